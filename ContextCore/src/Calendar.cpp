@@ -47,6 +47,9 @@ Calendar::Calendar(std::string_view timeZoneID, std::string_view localeID) {
     // Always Gregorian: days and weeks are counted the same way whatever the locale's calendar.
     auto calendar = std::make_unique<icu::GregorianCalendar>(zone, locale, status);
     check(status);
+    // A wall time that a clock set back repeats is its first occurrence: otherwise a day whose
+    // midnight repeats would start after the instants of its first hour.
+    calendar->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
     state_ = std::make_unique<State>(std::move(calendar));
 }
 

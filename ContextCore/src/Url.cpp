@@ -200,6 +200,10 @@ bool Url::isFileUrl() const {
 Url Url::standardizedFileUrl() const {
     if (!isFileUrl()) return *this;
     UrlComponents c = components_;
+    // Redundant separators name the same file too; collapse them before ".." is resolved, as the
+    // file system would.
+    c.path.erase(std::unique(c.path.begin(), c.path.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                 c.path.end());
     c.path = removeDotSegments(c.path);
     if (c == components_) return *this;
     auto text = c.string();

@@ -40,8 +40,8 @@ public:
     std::optional<std::string> host() const;
     bool isFileUrl() const;
 
-    // For a file URL, the same URL with "." and ".." segments removed from its path;
-    // any other URL unchanged.
+    // For a file URL, the same URL with redundant separators and "." and ".." segments removed
+    // from its path; any other URL unchanged.
     Url standardizedFileUrl() const;
     // The last path segment, percent-decoded; "/" for the root, empty without a path.
     std::string lastPathComponent() const;
