@@ -1,0 +1,66 @@
+// quenlot-replay [--json] [--tick-every SECONDS] [--time-zone ZONE] [FILE]
+// Replays recorded activity (JSON Lines, from FILE or standard input) through the engine and
+// prints its decisions.
+#include "Replay.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+using namespace quenlot;
+
+namespace {
+int usage() {
+    std::cerr << "usage: quenlot-replay [--json] [--tick-every SECONDS] [--time-zone ZONE] [FILE]\n";
+    return 2;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    replay::Options options;
+    bool asJson = false;
+    std::optional<std::string> path, zone;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--json") {
+            asJson = true;
+        } else if (arg == "--tick-every" && i + 1 < argc) {
+            char* end = nullptr;
+            options.tickEvery = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(options.tickEvery >= 0)) return usage();
+        } else if (arg == "--time-zone" && i + 1 < argc) {
+            zone = argv[++i];
+        } else if (!arg.starts_with("-") && !path) {
+            path = arg;
+        } else {
+            return usage();
+        }
+    }
+
+    std::ifstream file;
+    if (path) {
+        file.open(*path);
+        if (!file) {
+            std::cerr << "quenlot-replay: cannot open " << *path << '\n';
+            return 1;
+        }
+    }
+    std::istream& in = path ? static_cast<std::istream&>(file) : std::cin;
+
+    Calendar calendar = zone ? Calendar(*zone, "en_US") : Calendar::current();
+    replay::Replayer replayer(options, calendar, [&](const replay::Emitted& e) {
+        if (asJson) std::cout << replay::jsonLine(e).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        else std::cout << replay::readableLine(e, calendar) << '\n';
+    });
+
+    std::string line;
+    for (long number = 1; std::getline(in, line); ++number) {
+        if (auto error = replayer.feed(line); !error.empty()) {
+            std::cout.flush();
+            std::cerr << (path ? *path : "stdin") << ":" << number << ": " << error << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}

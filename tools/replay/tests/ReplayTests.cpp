@@ -1,0 +1,134 @@
+#include "Replay.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace quenlot;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+struct Recorder {
+    std::vector<replay::Emitted> emitted;
+    replay::Replayer replayer;
+
+    explicit Recorder(replay::Options options = {})
+        : replayer(options, Calendar("UTC", "en_US"), [this](const replay::Emitted& e) { emitted.push_back(e); }) {}
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : emitted) out.emplace_back(caseName(e.decision));
+        return out;
+    }
+};
+
+std::string eventLine(double at, const std::string& title, const std::string& extra = "") {
+    return R"({"event":{"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0","timestamp":)" + std::to_string(at) +
+           R"(,"bundleID":"code","appName":"Code","pid":1,"windowTitle":")" + title + "\"" + extra + "}}";
+}
+
+} // namespace
+
+TEST(Replay, RefusesMalformedLinesWithAReason) {
+    struct Case {
+        std::string line;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"{not json", "not valid JSON"},
+        {R"({"tick":1,"event":{}})", "exactly one key"},
+        {R"({"sleep":3})", "unknown key \"sleep\""},
+        {R"({"tick":"soon"})", "expected a number"},
+        {R"({"event":{"id":"x"}})", "\"id\""},
+        {R"({"settings":{"thresholds":{"cooldown":1}}})", "missing key"},
+        {R"({"settings":{"sensitivity":"Strict"}})", "not a sensitivity"},
+        {R"({"settings":{"volume":3}})", "unknown setting"},
+        {R"({"op":{"name":"teleport"}})", "unknown operation"},
+        {R"({"op":{"name":"pin"}})", "missing key \"context\""},
+        {R"({"op":{"name":"setUnreturnedNotes","notes":{"k":"yesterday"}}})", "\"notes\""},
+    };
+    for (const auto& [line, reason] : cases) {
+        SCOPED_TRACE(line);
+        Recorder r;
+        EXPECT_THAT(r.replayer.feed(line), HasSubstr(reason));
+    }
+}
+
+TEST(Replay, ARefusedLineChangesNothing) {
+    Recorder r;
+    ASSERT_EQ(r.replayer.feed(eventLine(1000, "main.cpp")), "");
+    const ContextEngine before = r.replayer.engine();
+    EXPECT_EQ(r.replayer.feed(R"({"tick":500})"), "time goes backwards");
+    EXPECT_NE(r.replayer.feed(R"({"settings":{"focusModeDeclares":true,"dayTaskKeys":"x"}})"), "");
+    EXPECT_FALSE(r.replayer.engine().focusModeDeclares);
+    EXPECT_EQ(r.replayer.engine().timeline, before.timeline);
+    EXPECT_EQ(r.replayer.engine().tracker, before.tracker);
+    EXPECT_TRUE(r.emitted.empty());
+}
+
+TEST(Replay, TicksEverySecondBetweenInputsUnlessToldOtherwise) {
+    Recorder everySecond;
+    everySecond.replayer.feed(eventLine(1000, "main.cpp"));
+    everySecond.replayer.feed(eventLine(1181, "main.cpp \u25CF"));  // same context: no decision of its own
+    ASSERT_THAT(everySecond.names(), ElementsAre("anchorChanged"));
+    EXPECT_EQ(everySecond.emitted[0].at, Date(1180));
+
+    Recorder explicitOnly(replay::Options{.tickEvery = 0});
+    explicitOnly.replayer.feed(eventLine(1000, "main.cpp"));
+    explicitOnly.replayer.feed(eventLine(5000, "main.cpp \u25CF"));
+    EXPECT_TRUE(explicitOnly.emitted.empty());
+    explicitOnly.replayer.feed(R"({"tick":5001})");
+    EXPECT_THAT(explicitOnly.names(), ElementsAre("anchorChanged"));
+}
+
+TEST(Replay, SettingsAndOperationsReachTheEngine) {
+    Recorder r;
+    ASSERT_EQ(r.replayer.feed(R"({"settings":{"sensitivity":"strict","deepFocusMinutes":25,
+        "distractionHosts":["news.example"],"focusModeDeclares":true,"pausedUntil":9000}})"), "");
+    const auto& engine = r.replayer.engine();
+    EXPECT_EQ(engine.thresholds, Thresholds::forSensitivity(Sensitivity::strict, 1500));
+    EXPECT_TRUE(engine.distractionHosts.contains("news.example"));
+    EXPECT_EQ(engine.pausedUntil, Date(9000));
+
+    ASSERT_EQ(r.replayer.feed(eventLine(1000, "main.cpp")), "");
+    ASSERT_EQ(r.replayer.feed(R"({"op":{"name":"pin","context":{"key":{"rawValue":"code|main.cpp"},
+        "bundleID":"code","appName":"Code","title":"main.cpp","pid":1}}})"), "");
+    EXPECT_THAT(r.names(), ElementsAre("anchorChanged"));
+    EXPECT_TRUE(engine.isPinned());
+    ASSERT_EQ(r.replayer.feed(R"({"op":{"name":"setUnreturnedNotes","notes":{"code|main.cpp":900}}})"), "");
+    EXPECT_EQ(engine.resume.unreturnedNotes.at(ContextKey("code|main.cpp")), Date(900));
+    ASSERT_EQ(r.replayer.feed(R"({"settings":{"pausedUntil":null}})"), "");
+    EXPECT_FALSE(engine.pausedUntil);
+}
+
+TEST(Replay, JsonLinesCarryTheCaseAndItsLabelledPayload) {
+    replay::Emitted e{Date(42), decision::ReturnedToAnchor{ContextInfo(), Date(7), true}};
+    Json j = replay::jsonLine(e);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    EXPECT_THAT(keys, ElementsAre("at", "decision", "anchor", "leftAt", "afterDrift"));
+    EXPECT_EQ(j["decision"], "returnedToAnchor");
+    EXPECT_EQ(j["anchor"]["key"], Json::parse(R"({"rawValue":""})"));
+
+    Json offer = replay::jsonLine({Date(1), decision::OfferResume{ContextKey("a|b"), 1500}});
+    EXPECT_EQ(offer, Json::parse(R"({"at":1,"decision":"offerResume","key":{"rawValue":"a|b"},"awayFor":1500})"));
+}
+
+TEST(Replay, TheSampleDayTellsItsStory) {
+    Recorder r;
+    std::ifstream sample(QUENLOT_SAMPLE_DAY);
+    ASSERT_TRUE(sample);
+    std::string line;
+    for (int number = 1; std::getline(sample, line); ++number)
+        ASSERT_EQ(r.replayer.feed(line), "") << "line " << number;
+    auto names = r.names();
+    for (const char* expected : {"anchorChanged", "focusSessionEnded", "takeSnapshot", "askResumeNote",
+                                 "showBreadcrumb", "returnedToAnchor", "offerResume"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+    }
+    // The two quick trips to the project's code-hosting page linked it to the task.
+    EXPECT_EQ(r.replayer.engine().workingSet.links.at("project:quenlot").at("site:github.com"), 2);
+}
