@@ -20,40 +20,50 @@ std::optional<std::string> siteHost(const std::optional<Url>& tabURL) {
     return lower;
 }
 
+// Both the key and the display title need the normalised title; a context computes it once.
+ContextKey keyFor(const ActivityEvent& e, const std::optional<std::string>& normalizedTitle) {
+    std::string discriminator;
+    if (e.documentURL) {
+        discriminator = e.documentURL->standardizedFileUrl().absoluteString();
+    } else if (auto tab = e.tabURL ? normalizedTabURL(*e.tabURL) : std::nullopt) {
+        discriminator = std::move(*tab);
+    } else if (normalizedTitle) {
+        discriminator = *normalizedTitle;
+    }
+    return ContextKey(e.bundleID + "|" + discriminator);
+}
+
+std::string titleFor(const ActivityEvent& e, const std::optional<std::string>& normalizedTitle) {
+    if (normalizedTitle && !normalizedTitle->empty()) return *normalizedTitle;
+    if (e.documentURL) return e.documentURL->lastPathComponent();
+    return e.appName;
+}
+
+std::optional<std::string> normalizedWindowTitle(const ActivityEvent& e) {
+    if (!e.windowTitle) return std::nullopt;
+    return TitleNormalizer::normalize(*e.windowTitle);
+}
+
 } // namespace
 
 std::string ContextKey::bundleID() const { return rawValue_.substr(0, rawValue_.find('|')); }
 
-ContextKey ActivityEvent::contextKey() const {
-    std::string discriminator;
-    if (documentURL) {
-        discriminator = documentURL->standardizedFileUrl().absoluteString();
-    } else if (auto tab = tabURL ? normalizedTabURL(*tabURL) : std::nullopt) {
-        discriminator = std::move(*tab);
-    } else if (windowTitle) {
-        discriminator = TitleNormalizer::normalize(*windowTitle);
-    }
-    return ContextKey(bundleID + "|" + discriminator);
-}
+ContextKey ActivityEvent::contextKey() const { return keyFor(*this, normalizedWindowTitle(*this)); }
 
-std::string ActivityEvent::displayTitle() const {
-    if (windowTitle) {
-        if (auto normalized = TitleNormalizer::normalize(*windowTitle); !normalized.empty()) return normalized;
-    }
-    if (documentURL) return documentURL->lastPathComponent();
-    return appName;
-}
+std::string ActivityEvent::displayTitle() const { return titleFor(*this, normalizedWindowTitle(*this)); }
 
 bool ActivityEvent::isSameActivity(const ActivityEvent& other) const {
     return bundleID == other.bundleID && pid == other.pid && windowTitle == other.windowTitle &&
            documentURL == other.documentURL && tabURL == other.tabURL;
 }
 
-ContextInfo::ContextInfo(const ActivityEvent& event)
-    : key(event.contextKey()),
+ContextInfo::ContextInfo(const ActivityEvent& event) : ContextInfo(event, normalizedWindowTitle(event)) {}
+
+ContextInfo::ContextInfo(const ActivityEvent& event, const std::optional<std::string>& normalizedTitle)
+    : key(keyFor(event, normalizedTitle)),
       bundleID(event.bundleID),
       appName(event.appName),
-      title(event.displayTitle()),
+      title(titleFor(event, normalizedTitle)),
       windowTitle(event.windowTitle),
       documentURL(event.documentURL),
       tabURL(event.tabURL),

@@ -37,7 +37,7 @@ std::optional<double> ReminderStats::Tally::wentBackRate() const {
 void ReminderStats::rollWeek(Date date, const Calendar& calendar) {
     const Date start = calendar.weekInterval(date).start;
     if (weekStart == start) return;
-    weekStart = start;
+    weekStart.emplace(start);
     thisWeek = Tally{};
 }
 

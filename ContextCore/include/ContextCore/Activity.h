@@ -73,6 +73,9 @@ struct ContextInfo {
     std::string relatedKey() const;
 
     friend bool operator==(const ContextInfo&, const ContextInfo&) = default;
+
+private:
+    ContextInfo(const ActivityEvent& event, const std::optional<std::string>& normalizedTitle);
 };
 
 // The source of the current time that the engine and the services are given.

@@ -1,0 +1,115 @@
+// The engine's hot paths: one ingest per activity sample, one tick per second, and a whole
+// recorded day through the replay.
+#include "ContextCore/ContextEngine.h"
+#include "Replay.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace quenlot;
+
+namespace {
+
+constexpr Date dayStart{818'928'000};  // a Monday, midnight UTC
+
+ActivityEvent sample(int i) {
+    static const char* const titles[] = {"engine.cpp — quenlot", "timeline.cpp — quenlot", "ana@desk: ~/src/quenlot"};
+    ActivityEvent e;
+    e.id = Uuid::random();
+    switch (i % 4) {
+    case 0:
+    case 1:
+        e.bundleID = "code";
+        e.windowTitle = titles[i % 2];
+        e.documentURL = Url::parse(i % 2 ? "file:///home/ana/src/quenlot/src/timeline.cpp"
+                                         : "file:///home/ana/src/quenlot/src/engine.cpp");
+        e.project = "quenlot";
+        break;
+    case 2:
+        e.bundleID = "org.chromium.Chromium";
+        e.windowTitle = "(3) Pull requests · ana/quenlot";
+        e.tabURL = Url::parse("https://github.com/ana/quenlot/pulls?q=is%3Aopen#top");
+        break;
+    default:
+        e.bundleID = "org.gnome.Terminal";
+        e.windowTitle = titles[2];
+        e.project = "quenlot";
+        break;
+    }
+    e.appName = e.bundleID;
+    e.pid = 4000 + i % 4;
+    return e;
+}
+
+// A day's worth of state: idle periods, a large working set, the user's own distraction hosts.
+ContextEngine busyEngine(const std::shared_ptr<ManualClock>& clock) {
+    ContextEngine engine(clock, Thresholds::standard(), {"org.gnome.Shell"}, Calendar("Europe/Paris", "fr_FR"));
+    for (int i = 0; i < 120; ++i) {  // a pause every few minutes over the last day
+        engine.timeline.idleBegan(dayStart + i * 600.0);
+        engine.timeline.idleEnded(dayStart + i * 600.0 + 150);
+    }
+    for (int i = 0; i < 200; ++i) {
+        ActivityEvent member = sample(2);
+        member.tabURL = Url::parse("https://site" + std::to_string(i) + ".example/page");
+        for (int n = 0; n < 2; ++n) engine.workingSet.observe(ContextInfo(member), "project:quenlot");
+    }
+    for (int i = 0; i < 50; ++i) engine.distractionHosts.insert("distraction" + std::to_string(i) + ".example");
+    engine.focusModeDeclares = true;
+    clock->set(dayStart + 72'000);
+    ActivityEvent first = sample(0);
+    first.timestamp = clock->now();
+    engine.ingest(first);
+    engine.pin(ContextInfo(first));
+    return engine;
+}
+
+void ingest(benchmark::State& state) {
+    auto clock = std::make_shared<ManualClock>();
+    ContextEngine engine = busyEngine(clock);
+    std::vector<ActivityEvent> events;
+    for (int i = 0; i < 64; ++i) events.push_back(sample(i));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        clock->advance(2);
+        ActivityEvent& e = events[i++ % events.size()];
+        e.timestamp = clock->now();
+        benchmark::DoNotOptimize(engine.ingest(e));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ingest);
+
+void tick(benchmark::State& state) {
+    auto clock = std::make_shared<ManualClock>();
+    ContextEngine engine = busyEngine(clock);
+    ActivityEvent away = sample(2);
+    away.tabURL = Url::parse("https://shop.example/cart");
+    away.timestamp = clock->now();
+    engine.ingest(away);  // an open departure, measured every tick
+    for (auto _ : state) {
+        clock->advance(0.001);
+        benchmark::DoNotOptimize(engine.tick());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(tick);
+
+void replaySampleDay(benchmark::State& state) {
+    std::ifstream file(QUENLOT_SAMPLE_DAY);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (auto _ : state) {
+        std::size_t decisions = 0;
+        replay::Replayer replayer({}, Calendar("Europe/Paris", "fr_FR"), [&](const replay::Emitted&) { ++decisions; });
+        for (const auto& line : lines)
+            if (!replayer.feed(line).empty()) state.SkipWithError("the sample day does not replay");
+        benchmark::DoNotOptimize(decisions);
+    }
+}
+BENCHMARK(replaySampleDay)->Unit(benchmark::kMillisecond);
+
+} // namespace
