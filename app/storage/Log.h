@@ -1,0 +1,124 @@
+#pragma once
+
+// The application's loggers: one subsystem, one category per area, each logger made once on
+// first use (thread-safe) and shared everywhere. Every fixed log text lives below, once, so
+// that callers use the constant and never retype the text. Log texts are French.
+#include "platform/Log.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenlot {
+
+namespace Log {
+
+inline constexpr std::string_view fallbackSubsystem = "com.quenlot.app";
+
+// The subsystem for a bundle identifier: the identifier itself, else the fallback.
+std::string subsystemFor(const std::optional<std::string>& bundleIdentifier);
+// The main bundle's identifier or the fallback, settled by the first logger made.
+const std::string& subsystem();
+
+// Opens a logger of the subsystem for `category`; the loggers below are made only through it.
+platform::Logger make(std::string_view category);
+
+const platform::Logger& activity();
+const platform::Logger& accessibility();
+const platform::Logger& browsers();
+const platform::Logger& permissions();
+const platform::Logger& engine();
+const platform::Logger& notch();
+const platform::Logger& persistence();
+const platform::Logger& restore();
+const platform::Logger& intelligence();
+const platform::Logger& updates();
+
+} // namespace Log
+
+namespace LogCategory {
+inline constexpr std::string_view activity = "Activity";
+inline constexpr std::string_view accessibility = "Accessibility";
+inline constexpr std::string_view browsers = "Browsers";
+inline constexpr std::string_view permissions = "Permissions";
+inline constexpr std::string_view engine = "Engine";
+inline constexpr std::string_view notch = "Notch";
+inline constexpr std::string_view persistence = "Persistence";
+inline constexpr std::string_view restore = "Restore";
+inline constexpr std::string_view intelligence = "Intelligence";
+inline constexpr std::string_view updates = "Updates";
+} // namespace LogCategory
+
+// The messages, by category, with the level each is written at and what its placeholders
+// take. Identifiers of applications and the scripting and language-model error texts are
+// public; user content is private; persistence and restore error texts carry no mark, so they
+// stay redacted; the short state words are StaticText values so they show in clear.
+namespace LogText {
+
+// Activity, debug: application name, window title (or noWindowTitle).
+inline constexpr std::string_view activityEvent = "%{public}s: %{private}s";
+inline constexpr platform::StaticText noWindowTitle{"∅"};
+
+// Accessibility, error: process id.
+inline constexpr std::string_view observerCreateFailed = "AXObserverCreate a échoué pour pid %d";
+
+// Browsers: debug, error number and bundle identifier; default, bundle identifier; debug,
+// error number and bundle identifier.
+inline constexpr std::string_view tabReadFailed = "Lecture d'onglets impossible (%ld) pour %{public}s";
+inline constexpr std::string_view automationDenied = "Automatisation refusée pour %{public}s : on continue sans URL";
+inline constexpr std::string_view tabSelectFailed = "Sélection d'onglet impossible (%ld) pour %{public}s";
+
+// Permissions, info: accessibilityGranted or accessibilityRevoked.
+inline constexpr std::string_view accessibilityChanged = "Accessibilité : %s";
+inline constexpr platform::StaticText accessibilityGranted{"accordée"};
+inline constexpr platform::StaticText accessibilityRevoked{"retirée"};
+
+// Engine: info, the declared flag; info, the decision's description; info, demo mode; info,
+// idleBegan or idleEnded; default, the status code.
+inline constexpr std::string_view focusDeclared = "Concentration : tâche déclarée %{bool}d";
+inline constexpr std::string_view decision = "Décision : %{private}s";
+inline constexpr std::string_view thresholdsUpdated = "Seuils mis à jour (présentation : %{bool}d)";
+inline constexpr std::string_view idleChanged = "Inactivité : %s";
+inline constexpr platform::StaticText idleBegan{"début"};
+inline constexpr platform::StaticText idleEnded{"fin"};
+inline constexpr std::string_view defaultMicrophoneUnreadable = "Micro par défaut illisible (%d)";
+
+// Notch, info: none; the notch style's name.
+inline constexpr std::string_view fullScreenQuiet = "Plein écran : notch non affiché";
+inline constexpr std::string_view notchExpanded = "Notch déplié (%s)";
+
+// Persistence: default, default, then error, error, error, fault with the error text.
+inline constexpr std::string_view allDataErased = "Toutes les données ont été effacées";
+inline constexpr std::string_view noteWithoutSnapshot = "Note enregistrée sans snapshot (capture pas encore terminée)";
+inline constexpr std::string_view saveFailed = "Sauvegarde impossible : %s";
+inline constexpr std::string_view eraseFailed = "Effacement impossible : %s";
+inline constexpr std::string_view purgeFailed = "Purge impossible : %s";
+inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossible : %s. Repli en mémoire.";
+// Persistence, default: a setting's key whose stored value is unreadable and so reads as
+// its default.
+inline constexpr std::string_view settingUnreadable = "Réglage %{public}s illisible : valeur par défaut";
+
+// Restore: info, windows and browsers; default, the failure text; info, placed, reopened and
+// failures; error, bundle identifier and error text (twice); info, application name and
+// whether the window was raised.
+inline constexpr std::string_view snapshotTaken = "Snapshot : %ld fenêtre(s), %ld navigateur(s)";
+inline constexpr std::string_view notRestored = "Non restauré : %{private}s";
+inline constexpr std::string_view restoreSummary = "Restauration : %ld placée(s), %ld rouverte(s), %ld échec(s)";
+inline constexpr std::string_view activationFailed = "Activation impossible de %{public}s : %s";
+inline constexpr std::string_view openFailed = "Ouverture impossible avec %{public}s : %s";
+inline constexpr std::string_view returnedTo = "Retour vers %{public}s (fenêtre remontée : %{bool}d)";
+
+// Intelligence: info, the window title; default, the error text (three times); info, none.
+inline constexpr std::string_view relatedByModel = "Lié à la tâche par Apple Intelligence : %{private}s";
+inline constexpr std::string_view daySummaryFailed = "Bilan du jour impossible : %{public}s";
+inline constexpr std::string_view relatednessFailed = "Lien à la tâche impossible à juger : %{public}s";
+inline constexpr std::string_view modelUnavailable = "Modèle on-device indisponible : pas de suggestion";
+inline constexpr std::string_view suggestionFailed = "Suggestion impossible : %{public}s";
+
+// Updates, error: the error text (twice).
+inline constexpr std::string_view updaterStartFailed = "Le module de mise à jour n'a pas démarré : %{public}s";
+inline constexpr std::string_view updateFailed = "Mise à jour : %{public}s";
+
+} // namespace LogText
+
+} // namespace quenlot

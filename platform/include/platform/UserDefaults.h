@@ -1,0 +1,137 @@
+#pragma once
+
+// The user defaults: a typed key-value store of the application's options and small state.
+// Every value keeps its type, because readers decide by the stored type (a string "NO" is no
+// Boolean). Keys are the names the application gives them.
+#include "platform/Log.h"
+
+#include "ContextCore/Activity.h"
+#include "ContextCore/Date.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+class DefaultsValue {
+public:
+    using Data = std::vector<std::uint8_t>;
+    using Array = std::vector<DefaultsValue>;
+    using Dictionary = std::map<std::string, DefaultsValue, std::less<>>;
+    using Storage = std::variant<bool, std::int64_t, double, std::string, Data, quenlot::Date, Array, Dictionary>;
+
+    DefaultsValue(bool value) : storage_(value) {}
+    template <std::integral I>
+        requires(!std::same_as<I, bool>)
+    DefaultsValue(I value) : storage_(static_cast<std::int64_t>(value)) {}
+    DefaultsValue(double value) : storage_(value) {}
+    DefaultsValue(std::string value) : storage_(std::move(value)) {}
+    DefaultsValue(std::string_view value) : storage_(std::string(value)) {}
+    DefaultsValue(const char* value) : storage_(std::string(value)) {}
+    DefaultsValue(Data value) : storage_(std::move(value)) {}
+    DefaultsValue(quenlot::Date value) : storage_(value) {}
+    DefaultsValue(Array value) : storage_(std::move(value)) {}
+    DefaultsValue(Dictionary value) : storage_(std::move(value)) {}
+
+    const Storage& storage() const { return storage_; }
+
+    // The value when it has that type, else null.
+    const bool* boolean() const { return std::get_if<bool>(&storage_); }
+    const std::int64_t* integer() const { return std::get_if<std::int64_t>(&storage_); }
+    const double* real() const { return std::get_if<double>(&storage_); }
+    const std::string* string() const { return std::get_if<std::string>(&storage_); }
+    const Data* data() const { return std::get_if<Data>(&storage_); }
+    const quenlot::Date* date() const { return std::get_if<quenlot::Date>(&storage_); }
+    const Array* array() const { return std::get_if<Array>(&storage_); }
+    const Dictionary* dictionary() const { return std::get_if<Dictionary>(&storage_); }
+
+    // The strings of an array whose every element is a string; none otherwise.
+    std::optional<std::vector<std::string>> stringArray() const;
+
+    friend bool operator==(const DefaultsValue&, const DefaultsValue&) = default;
+
+private:
+    Storage storage_;
+};
+
+// The store's own, loose reading of a Boolean: a Boolean as it is; a number, true when not
+// zero; a string (blanks around it ignored, letters in any case) "yes", "true", "y" or "t" is
+// true, "no", "false", "n" or "f" is false, a whole number is true when not zero. Any other
+// value has no Boolean reading.
+std::optional<bool> looseBoolean(const DefaultsValue& value);
+
+class UserDefaults {
+public:
+    virtual ~UserDefaults() = default;
+
+    // None when the key is absent.
+    virtual std::optional<DefaultsValue> value(std::string_view key) const = 0;
+    // Stores the value and makes it durable at once.
+    virtual void set(std::string_view key, DefaultsValue value) = 0;
+    virtual void remove(std::string_view key) = 0;
+
+    // The loose Boolean reading of the key; false when absent or without one.
+    bool boolValue(std::string_view key) const;
+};
+
+// Values kept in memory only: tests, and a fallback when no folder can hold the file.
+class MemoryUserDefaults final : public UserDefaults {
+public:
+    std::optional<DefaultsValue> value(std::string_view key) const override;
+    void set(std::string_view key, DefaultsValue value) override;
+    void remove(std::string_view key) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, DefaultsValue, std::less<>> values_;
+};
+
+// One JSON file per application, `defaults.json` in the application's folder: mode 0600 in a
+// folder of mode 0700, rewritten whole on every change through a temporary file, fsync,
+// rename and an fsync of the folder, so a crash leaves either the old file or the new one.
+// The file is read once, when the object is made. A file that cannot be read as ours is moved
+// aside (renamed with the time) and the store starts empty: it is never overwritten.
+class FileUserDefaults final : public UserDefaults {
+public:
+    static constexpr std::string_view fileName = "defaults.json";
+
+    // $XDG_CONFIG_HOME/<bundle identifier> (an absolute XDG_CONFIG_HOME only), else
+    // ~/.config/<bundle identifier>; none when no home folder is known.
+    static std::optional<std::filesystem::path> standardFolder(std::string_view bundleIdentifier);
+
+    // `clock` names a file moved aside and must outlive the store; `logger` gets the failures.
+    FileUserDefaults(std::filesystem::path folder, const quenlot::WallClock& clock, Logger logger);
+
+    std::filesystem::path filePath() const { return folder_ / fileName; }
+
+    std::optional<DefaultsValue> value(std::string_view key) const override;
+    void set(std::string_view key, DefaultsValue value) override;
+    void remove(std::string_view key) override;
+
+private:
+    void load();
+    void moveAside(const std::string& reason);
+    void save();
+
+    std::filesystem::path folder_;
+    const quenlot::WallClock& clock_;
+    Logger logger_;
+    mutable std::mutex mutex_;
+    std::map<std::string, DefaultsValue, std::less<>> values_;
+    // False when an unreadable file could not be moved aside: writing would destroy it.
+    bool writable_ = true;
+};
+
+// The file's JSON form: {"version": 1, "values": {key: {"type": ..., "value": ...}}}.
+// Decoding throws std::runtime_error when the text is not such a file.
+std::string encodeDefaults(const std::map<std::string, DefaultsValue, std::less<>>& values);
+std::map<std::string, DefaultsValue, std::less<>> decodeDefaults(std::string_view text);
+
+} // namespace platform

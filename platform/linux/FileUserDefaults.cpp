@@ -1,0 +1,204 @@
+// The file-backed user defaults. Durability comes from the classic sequence: write a
+// temporary file in the same folder, fsync it, rename it over the file, fsync the folder.
+#include "platform/UserDefaults.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The failures the user may need to know about. The file's path holds the user's name and the
+// reasons may quote the file, so they carry no mark and stay redacted by default.
+constexpr std::string_view unreadableText = "Préférences illisibles, mises de côté sous %{public}s : %s";
+constexpr std::string_view cannotMoveAsideText = "Préférences illisibles et impossibles à mettre de côté : %s";
+constexpr std::string_view cannotWriteText = "Écriture des préférences impossible : %s";
+
+constexpr std::string_view temporaryPrefix = "defaults.json.tmp-";
+
+std::string systemError(int code) { return std::system_category().message(code); }
+
+// Closes a descriptor on every path out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+void ensurePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::system_category(), "mkdir");
+    // An existing folder is ours: tighten it so the file is not listed to others either.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::system_category(), "stat");
+    if (!S_ISDIR(info.st_mode)) throw std::runtime_error("not a folder");
+    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        throw std::system_error(errno, std::system_category(), "chmod");
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::system_category(), "write");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// "20240501T101500Z" for the UTC time of `date`.
+std::string timestamp(quenlot::Date date) {
+    const auto seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    std::array<char, 32> text{};
+    const auto n = std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &utc);
+    return std::string(text.data(), n);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> FileUserDefaults::standardFolder(std::string_view bundleIdentifier) {
+    // The XDG base-directory rules: a relative XDG_CONFIG_HOME is invalid and ignored.
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
+        return std::filesystem::path(config) / bundleIdentifier;
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
+        home = h;
+    } else {
+        std::array<char, 4096> buffer{};
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty()) return std::nullopt;
+    return std::filesystem::path(home) / ".config" / bundleIdentifier;
+}
+
+FileUserDefaults::FileUserDefaults(std::filesystem::path folder, const quenlot::WallClock& clock, Logger logger)
+    : folder_(std::move(folder)), clock_(clock), logger_(std::move(logger)) {
+    load();
+}
+
+std::optional<DefaultsValue> FileUserDefaults::value(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+void FileUserDefaults::set(std::string_view key, DefaultsValue value) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(std::string(key), std::move(value));
+    save();
+}
+
+void FileUserDefaults::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    save();
+}
+
+void FileUserDefaults::load() {
+    // Temporary files are only ever renamed into place whole; one still lying here was left by
+    // a write that never finished, and is never read.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+        if (entry.path().filename().string().starts_with(temporaryPrefix)) std::filesystem::remove(entry.path(), error);
+    }
+
+    Descriptor file(::open(filePath().c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) moveAside(systemError(errno));
+        return;
+    }
+    std::string text;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            moveAside(systemError(errno));
+            return;
+        }
+        if (n == 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    try {
+        values_ = decodeDefaults(text);
+    } catch (const std::exception& e) {
+        values_.clear();
+        moveAside(e.what());
+    }
+}
+
+void FileUserDefaults::moveAside(const std::string& reason) {
+    const std::string stem = std::string(fileName) + ".corrupt-" + timestamp(clock_.now());
+    std::filesystem::path aside = folder_ / stem;
+    for (int n = 2; std::filesystem::exists(aside); ++n) aside = folder_ / (stem + "-" + std::to_string(n));
+    if (::rename(filePath().c_str(), aside.c_str()) != 0) {
+        writable_ = false;
+        logger_.fault(cannotMoveAsideText, reason + " / " + systemError(errno));
+        return;
+    }
+    logger_.error(unreadableText, aside.filename().string(), reason);
+}
+
+void FileUserDefaults::save() {
+    if (!writable_) {
+        logger_.error(cannotWriteText, StaticText("le fichier illisible est toujours en place"));
+        return;
+    }
+    std::string temporary;
+    try {
+        ensurePrivateFolder(folder_);
+        const std::string bytes = encodeDefaults(values_);
+        temporary = (folder_ / (std::string(temporaryPrefix) + "XXXXXX")).string();
+        Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (file.get() < 0) {
+            temporary.clear();
+            throw std::system_error(errno, std::system_category(), "mkostemp");
+        }
+        if (::fchmod(file.get(), 0600) != 0) throw std::system_error(errno, std::system_category(), "fchmod");
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0) throw std::system_error(errno, std::system_category(), "fsync");
+        if (::close(file.release()) != 0) throw std::system_error(errno, std::system_category(), "close");
+        if (::rename(temporary.c_str(), filePath().c_str()) != 0)
+            throw std::system_error(errno, std::system_category(), "rename");
+        temporary.clear();
+        // The rename is durable only once the folder's entry is on disk.
+        Descriptor directory(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory.get() < 0 || ::fsync(directory.get()) != 0)
+            throw std::system_error(errno, std::system_category(), "fsync folder");
+    } catch (const std::exception& e) {
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        logger_.error(cannotWriteText, std::string(e.what()));
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,248 @@
+#include "platform/UserDefaults.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Values = std::map<std::string, DefaultsValue, std::less<>>;
+
+// Deeper nesting than this is not something the application writes: the file is not ours.
+constexpr int maximumDepth = 64;
+
+constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encodeBase64(const DefaultsValue::Data& data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < data.size(); i += 3) {
+        const unsigned n = (unsigned{data[i]} << 16) | (unsigned{data[i + 1]} << 8) | data[i + 2];
+        for (int shift : {18, 12, 6, 0}) out.push_back(base64Alphabet[(n >> shift) & 63]);
+    }
+    if (const auto rest = data.size() - i; rest > 0) {
+        unsigned n = unsigned{data[i]} << 16;
+        if (rest == 2) n |= unsigned{data[i + 1]} << 8;
+        out.push_back(base64Alphabet[(n >> 18) & 63]);
+        out.push_back(base64Alphabet[(n >> 12) & 63]);
+        out.push_back(rest == 2 ? base64Alphabet[(n >> 6) & 63] : '=');
+        out.push_back('=');
+    }
+    return out;
+}
+
+DefaultsValue::Data decodeBase64(std::string_view text) {
+    if (text.size() % 4 != 0) throw std::runtime_error("data is not base64");
+    DefaultsValue::Data out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::array<unsigned, 4> sextets{};
+        int padding = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++padding;
+                continue;
+            }
+            const auto at = base64Alphabet.find(c);
+            if (at == std::string_view::npos || padding > 0) throw std::runtime_error("data is not base64");
+            sextets[k] = static_cast<unsigned>(at);
+        }
+        const unsigned n = (sextets[0] << 18) | (sextets[1] << 12) | (sextets[2] << 6) | sextets[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+Json encodeValue(const DefaultsValue& value);
+
+Json typed(std::string_view type, Json value) {
+    Json j = Json::object();
+    j["type"] = type;
+    j["value"] = std::move(value);
+    return j;
+}
+
+// JSON has no infinities or NaN; they are written as words.
+Json encodeReal(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return v;
+}
+
+Json encodeValue(const DefaultsValue& value) {
+    return std::visit(
+        [](const auto& v) -> Json {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return typed("boolean", v);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return typed("integer", v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return typed("double", encodeReal(v));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return typed("string", v);
+            } else if constexpr (std::is_same_v<T, DefaultsValue::Data>) {
+                return typed("data", encodeBase64(v));
+            } else if constexpr (std::is_same_v<T, quenlot::Date>) {
+                return typed("date", encodeReal(v.seconds));
+            } else if constexpr (std::is_same_v<T, DefaultsValue::Array>) {
+                Json a = Json::array();
+                for (const auto& element : v) a.push_back(encodeValue(element));
+                return typed("array", std::move(a));
+            } else {
+                Json o = Json::object();
+                for (const auto& [key, element] : v) o[key] = encodeValue(element);
+                return typed("dictionary", std::move(o));
+            }
+        },
+        value.storage());
+}
+
+[[noreturn]] void malformed(std::string_view what) { throw std::runtime_error(std::string(what)); }
+
+double decodeReal(const Json& j) {
+    if (j.is_number()) return j.get<double>();
+    if (j.is_string()) {
+        const auto& word = j.get_ref<const std::string&>();
+        if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
+        if (word == "inf") return std::numeric_limits<double>::infinity();
+        if (word == "-inf") return -std::numeric_limits<double>::infinity();
+    }
+    malformed("a number is expected");
+}
+
+DefaultsValue decodeValue(const Json& j, int depth) {
+    if (depth > maximumDepth) malformed("values are nested too deeply");
+    if (!j.is_object()) malformed("a typed value is expected");
+    const auto type = j.find("type");
+    const auto value = j.find("value");
+    if (type == j.end() || !type->is_string() || value == j.end()) malformed("a typed value is expected");
+    const auto& name = type->get_ref<const std::string&>();
+    if (name == "boolean") {
+        if (!value->is_boolean()) malformed("a Boolean is expected");
+        return value->get<bool>();
+    }
+    if (name == "integer") {
+        if (value->is_number_integer() && !value->is_number_unsigned()) return value->get<std::int64_t>();
+        if (value->is_number_unsigned() &&
+            value->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(value->get<std::uint64_t>());
+        malformed("an integer is expected");
+    }
+    if (name == "double") return decodeReal(*value);
+    if (name == "string") {
+        if (!value->is_string()) malformed("a string is expected");
+        return value->get<std::string>();
+    }
+    if (name == "data") {
+        if (!value->is_string()) malformed("data is expected");
+        return decodeBase64(value->get_ref<const std::string&>());
+    }
+    if (name == "date") return quenlot::Date(decodeReal(*value));
+    if (name == "array") {
+        if (!value->is_array()) malformed("an array is expected");
+        DefaultsValue::Array a;
+        a.reserve(value->size());
+        for (const auto& element : *value) a.push_back(decodeValue(element, depth + 1));
+        return a;
+    }
+    if (name == "dictionary") {
+        if (!value->is_object()) malformed("a dictionary is expected");
+        DefaultsValue::Dictionary d;
+        for (const auto& [key, element] : value->items()) d.emplace(key, decodeValue(element, depth + 1));
+        return d;
+    }
+    malformed("unknown value type");
+}
+
+constexpr int formatVersion = 1;
+
+std::string lowerTrimmed(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> DefaultsValue::stringArray() const {
+    const auto* elements = array();
+    if (elements == nullptr) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(elements->size());
+    for (const auto& element : *elements) {
+        const auto* text = element.string();
+        if (text == nullptr) return std::nullopt;
+        out.push_back(*text);
+    }
+    return out;
+}
+
+std::optional<bool> looseBoolean(const DefaultsValue& value) {
+    if (const auto* b = value.boolean()) return *b;
+    if (const auto* i = value.integer()) return *i != 0;
+    if (const auto* r = value.real()) {
+        if (std::isnan(*r)) return std::nullopt;
+        return *r != 0;
+    }
+    if (const auto* s = value.string()) {
+        const auto word = lowerTrimmed(*s);
+        if (word == "yes" || word == "true" || word == "y" || word == "t") return true;
+        if (word == "no" || word == "false" || word == "n" || word == "f") return false;
+        std::int64_t number = 0;
+        const char* begin = word.data() + (word.starts_with('+') ? 1 : 0);
+        const char* end = word.data() + word.size();
+        auto [stop, error] = std::from_chars(begin, end, number);
+        if (error == std::errc() && stop == end && begin != end) return number != 0;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool UserDefaults::boolValue(std::string_view key) const {
+    const auto stored = value(key);
+    return stored ? looseBoolean(*stored).value_or(false) : false;
+}
+
+std::string encodeDefaults(const Values& values) {
+    Json values_ = Json::object();
+    for (const auto& [key, value] : values) values_[key] = encodeValue(value);
+    Json file = Json::object();
+    file["version"] = formatVersion;
+    file["values"] = std::move(values_);
+    // Invalid UTF-8 in a string is replaced rather than failing the whole write.
+    return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Values decodeDefaults(std::string_view text) {
+    const Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (file.is_discarded()) malformed("not valid JSON");
+    if (!file.is_object()) malformed("not a defaults file");
+    const auto version = file.find("version");
+    const auto values = file.find("values");
+    if (version == file.end() || !version->is_number_integer() || version->get<std::int64_t>() != formatVersion)
+        malformed("unknown defaults file version");
+    if (values == file.end() || !values->is_object()) malformed("not a defaults file");
+    Values out;
+    for (const auto& [key, value] : values->items()) out.emplace(key, decodeValue(value, 0));
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,203 @@
+#include "platform/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+using namespace platform;
+using quenlot::Date;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+unsigned mode(const fs::path& p) {
+    struct stat info {};
+    ::stat(p.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// A private folder per test, so nothing touches the real home.
+struct DefaultsFolder : testing::Test {
+    fs::path root;
+    fs::path folder;
+    quenlot::ManualClock clock{Date::fromUnix(1'714'558'500)};  // 2024-05-01T10:15:00Z
+    std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quenlot-defaults-XXXXXX").string();
+        root = ::mkdtemp(pattern.data());
+        folder = root / "config" / "com.example.app";
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    FileUserDefaults open() {
+        return FileUserDefaults(folder, clock, Logger("com.example.app", "Persistence", {LogLevel::debug, false, sink}));
+    }
+    std::vector<fs::path> filesInFolder() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TEST_F(DefaultsFolder, EveryTypeSurvivesAReopen) {
+    const DefaultsValue::Dictionary nested{
+        {"list", DefaultsValue::Array{DefaultsValue(1), DefaultsValue("deux"), DefaultsValue(false)}},
+        {"empty", DefaultsValue::Dictionary{}}};
+    const std::vector<std::pair<std::string, DefaultsValue>> values{
+        {"bool", true},
+        {"int", std::int64_t{-9'007'199'254'740'993}},  // beyond a double's exact integers
+        {"double", 0.1},
+        {"infinite", -std::numeric_limits<double>::infinity()},
+        {"string", "Café \"cité\"\n"},
+        {"data", DefaultsValue::Data{0x00, 0xff, 0x10, 0x80, 0x7f}},
+        {"date", Date(736'000'000.25)},
+        {"array", DefaultsValue::Array{DefaultsValue("a"), DefaultsValue(2.5)}},
+        {"dictionary", nested},
+    };
+    {
+        auto defaults = open();
+        for (const auto& [key, value] : values) defaults.set(key, value);
+        defaults.set("gone", 1);
+        defaults.remove("gone");
+    }
+    auto reopened = open();
+    for (const auto& [key, value] : values) EXPECT_EQ(reopened.value(key), value) << key;
+    EXPECT_EQ(reopened.value("gone"), std::nullopt);
+    EXPECT_EQ(reopened.value("never"), std::nullopt);
+    // A double that holds a whole number is still a double, and an integer is no double.
+    reopened.set("whole", 2.0);
+    EXPECT_NE(open().value("whole")->real(), nullptr);
+    EXPECT_EQ(open().value("int")->real(), nullptr);
+    EXPECT_TRUE(sink->entries().empty());
+}
+
+TEST_F(DefaultsFolder, FileAndFolderAreOwnerOnly) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0755));
+    open().set("k", 1);
+    EXPECT_EQ(mode(folder), 0700u);
+    EXPECT_EQ(mode(folder / "defaults.json"), 0600u);
+}
+
+TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
+    open().set("sensitivity", "strict");
+    // What a crash between writing a temporary file and renaming it leaves behind.
+    writeFile(folder / "defaults.json.tmp-Ab12Cd",
+              R"({"version":1,"values":{"sensitivity":{"type":"string","value":"gentle"}}})");
+    writeFile(folder / "defaults.json.tmp-Zz99Zz", R"({"vers)");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+    defaults.set("focusMinutes", 25);
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+    EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+}
+
+TEST_F(DefaultsFolder, WriteFailureKeepsTheValueAndIsLogged) {
+    fs::create_directories(folder.parent_path());
+    writeFile(folder, "a file where the folder should be");
+    auto defaults = open();
+    defaults.set("k", true);
+    EXPECT_EQ(defaults.value("k"), DefaultsValue(true));
+    ASSERT_EQ(sink->entries().size(), 1u);
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
+    EXPECT_EQ(readFile(folder), "a file where the folder should be");
+}
+
+class CorruptFile : public DefaultsFolder, public testing::WithParamInterface<std::string> {};
+
+TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
+    fs::create_directories(folder);
+    writeFile(folder / "defaults.json", GetParam());
+
+    auto defaults = open();
+    EXPECT_EQ(defaults.value("sensitivity"), std::nullopt);
+    const auto aside = folder / "defaults.json.corrupt-20240501T101500Z";
+    EXPECT_EQ(readFile(aside), GetParam());
+    ASSERT_EQ(sink->entries().size(), 1u);
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
+    EXPECT_EQ(sink->entries()[0].message,
+              "Préférences illisibles, mises de côté sous defaults.json.corrupt-20240501T101500Z : <private>");
+
+    // The store starts afresh beside the kept file, and a second bad file in the same second
+    // does not overwrite the first one kept.
+    defaults.set("k", 1);
+    EXPECT_EQ(open().value("k"), DefaultsValue(1));
+    writeFile(folder / "defaults.json", "{");
+    open();
+    EXPECT_EQ(readFile(aside), GetParam());
+    EXPECT_EQ(readFile(folder / "defaults.json.corrupt-20240501T101500Z-2"), "{");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
+                         testing::Values("", "not json at all", "[]", R"({"version":1})",
+                                         R"({"version":2,"values":{}})",
+                                         R"({"version":1,"values":{"k":{"type":"boolean","value":"YES"}}})",
+                                         R"({"version":1,"values":{"k":{"type":"integer","value":1.5}}})",
+                                         R"({"version":1,"values":{"k":{"type":"data","value":"@@@="}}})",
+                                         R"({"version":1,"values":{"k":{"type":"colour","value":"red"}}})",
+                                         R"({"version":1,"values":{"k":3}})",
+                                         "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}"));
+
+TEST(StandardFolder, FollowsTheXdgRules) {
+    const auto saved = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto config = saved("XDG_CONFIG_HOME");
+    const auto home = saved("HOME");
+
+    ::setenv("HOME", "/home/test", 1);
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(FileUserDefaults::standardFolder("com.example.app"), fs::path("/tmp/xdg/com.example.app"));
+    ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    EXPECT_EQ(FileUserDefaults::standardFolder("com.example.app"), fs::path("/home/test/.config/com.example.app"));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(FileUserDefaults::standardFolder("com.example.app"), fs::path("/home/test/.config/com.example.app"));
+
+    config ? ::setenv("XDG_CONFIG_HOME", config->c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+    home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
+}
+
+TEST(LooseBoolean, ReadsWhatTheStoreConverts) {
+    const std::vector<std::pair<DefaultsValue, std::optional<bool>>> cases{
+        {true, true},           {false, false},         {std::int64_t{0}, false}, {std::int64_t{-2}, true},
+        {0.0, false},           {0.5, true},            {"YES", true},            {" true ", true},
+        {"y", true},            {"No", false},          {"FALSE", false},         {"1", true},
+        {"0", false},           {"+7", true},           {"", std::nullopt},       {"maybe", std::nullopt},
+        {"1.5", std::nullopt},  {Date(1), std::nullopt}, {DefaultsValue::Array{}, std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(looseBoolean(value), expected);
+
+    MemoryUserDefaults defaults;
+    EXPECT_FALSE(defaults.boolValue("demoMode"));
+    defaults.set("demoMode", "YES");
+    EXPECT_TRUE(defaults.boolValue("demoMode"));
+    defaults.set("demoMode", DefaultsValue::Dictionary{});
+    EXPECT_FALSE(defaults.boolValue("demoMode"));
+}
+
+} // namespace
