@@ -2,9 +2,6 @@
 
 #include "ContextCore/Text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <pwd.h>
 #include <unistd.h>
 
@@ -34,38 +31,13 @@ std::optional<std::string> homeFolderName() {
     return slash == std::string::npos ? home : home.substr(slash + 1);
 }
 
-// White space as window titles use it: the Unicode space separators and tab, not line breaks.
-bool isTitleSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-std::string trimmedTitlePart(std::string_view s) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    const auto length = static_cast<int32_t>(s.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isTitleSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !isTitleSpace(c)) break;
-        end = previous;
-    }
-    return std::string(s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
-}
-
 // Every part between separators, trimmed; empty parts are kept.
 std::vector<std::string> titleParts(std::string_view title, std::string_view separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (true) {
         auto found = title.find(separator, start);
-        parts.push_back(trimmedTitlePart(title.substr(start, found == std::string_view::npos ? found : found - start)));
+        parts.push_back(text::trimmedSpaces(title.substr(start, found == std::string_view::npos ? found : found - start)));
         if (found == std::string_view::npos) break;
         start = found + separator.size();
     }

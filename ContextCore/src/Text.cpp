@@ -25,8 +25,10 @@ std::string lowercased(std::string_view s) {
     return toUtf8(u);
 }
 
-std::string trimmed(std::string_view s) {
-    auto isSpace = [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; };
+namespace {
+
+template <class IsSpace>
+std::string trimmedWhere(std::string_view s, IsSpace isSpace) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     const auto length = static_cast<int32_t>(s.size());
     int32_t begin = 0;
@@ -48,14 +50,17 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
 }
 
-namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+} // namespace
+
+std::string trimmed(std::string_view s) {
+    return trimmedWhere(s, [](UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85 || c == 0x2028 || c == 0x2029; });
 }
 
+std::string trimmedSpaces(std::string_view s) {
+    return trimmedWhere(s, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+}
+
+namespace {
 bool isValidUtf8(std::string_view s) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     const auto length = static_cast<int32_t>(s.size());
@@ -77,8 +82,8 @@ std::string percentDecoded(std::string_view s) {
             continue;
         }
         if (i + 2 >= s.size()) return std::string(s);
-        int hi = hexValue(s[i + 1]);
-        int lo = hexValue(s[i + 2]);
+        int hi = hexDigitValue(s[i + 1]);
+        int lo = hexDigitValue(s[i + 2]);
         if (hi < 0 || lo < 0) return std::string(s);
         out.push_back(static_cast<char>(hi << 4 | lo));
         i += 2;

@@ -1,18 +1,13 @@
 #include "ContextCore/Uuid.h"
 
+#include "ContextCore/Text.h"
+
 #include <random>
 #include <string_view>
 
 namespace quenlot {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 constexpr bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
@@ -45,8 +40,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        int hi = hexValue(text[i]);
-        int lo = hexValue(text[i + 1]);
+        int hi = text::hexDigitValue(text[i]);
+        int lo = text::hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0 || isDashPosition(i + 1)) return std::nullopt;
         u.bytes_[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
         i += 2;

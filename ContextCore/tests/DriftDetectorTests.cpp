@@ -1,5 +1,7 @@
 #include "ContextCore/DriftDetector.h"
 
+#include "Contexts.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,26 +11,10 @@
 namespace quenlot {
 namespace {
 
+using test::tab;
+using test::window;
+
 using Outputs = std::vector<DriftDetector::Output>;
-
-ContextInfo window(const std::string& bundleID, const std::string& title) {
-    ActivityEvent event;
-    event.bundleID = bundleID;
-    event.appName = bundleID;
-    event.pid = 3;
-    event.windowTitle = title;
-    return ContextInfo(event);
-}
-
-ContextInfo tab(const std::string& url, const std::string& title = "page") {
-    ActivityEvent event;
-    event.bundleID = "org.example.browser";
-    event.appName = "Browser";
-    event.pid = 4;
-    event.windowTitle = title;
-    event.tabURL = Url::parse(url);
-    return ContextInfo(event);
-}
 
 class DriftDetectorTest : public ::testing::Test {
 protected:

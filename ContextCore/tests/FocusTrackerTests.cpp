@@ -1,5 +1,7 @@
 #include "ContextCore/FocusTracker.h"
 
+#include "Contexts.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,27 +11,10 @@
 namespace quenlot {
 namespace {
 
+using test::window;
+using test::document;
+
 using Transitions = std::vector<FocusTracker::Transition>;
-
-// A window of a document: the key follows the document, the title the window.
-ContextInfo document(const std::string& path, const std::string& title) {
-    ActivityEvent event;
-    event.bundleID = "org.example.editor";
-    event.appName = "Editor";
-    event.pid = 7;
-    event.windowTitle = title;
-    event.documentURL = Url::fileUrl(path);
-    return ContextInfo(event);
-}
-
-ContextInfo window(const std::string& bundleID, const std::string& title) {
-    ActivityEvent event;
-    event.bundleID = bundleID;
-    event.appName = bundleID;
-    event.pid = 9;
-    event.windowTitle = title;
-    return ContextInfo(event);
-}
 
 class FocusTrackerTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "ContextCore/ResumePolicy.h"
 
+#include "Contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,16 +10,9 @@
 namespace quenlot {
 namespace {
 
-using Outputs = std::vector<ResumePolicy::Output>;
+using test::window;
 
-ContextInfo window(const std::string& bundleID, const std::string& title) {
-    ActivityEvent event;
-    event.bundleID = bundleID;
-    event.appName = bundleID;
-    event.pid = 5;
-    event.windowTitle = title;
-    return ContextInfo(event);
-}
+using Outputs = std::vector<ResumePolicy::Output>;
 
 class ResumePolicyTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "ContextCore/WorkingSet.h"
 
+#include "Contexts.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -9,20 +11,8 @@
 namespace quenlot {
 namespace {
 
-ContextInfo app(const std::string& bundleID, const std::string& title = "window") {
-    ActivityEvent event;
-    event.bundleID = bundleID;
-    event.appName = bundleID;
-    event.pid = 11;
-    event.windowTitle = title;
-    return ContextInfo(event);
-}
-
-ContextInfo tab(const std::string& url) {
-    ContextInfo context = app("org.example.browser", "page");
-    context.tabURL = Url::parse(url);
-    return context;
-}
+using test::tab;
+using test::window;
 
 // Key order is not part of the format: compare as unordered JSON.
 nlohmann::json plain(const Json& j) { return nlohmann::json::parse(j.dump()); }
@@ -40,7 +30,7 @@ TEST(WorkingSetTest, MemberKeyIsTheNormalisedSiteElseTheApplication) {
         {tab("https://m.docs.example.com/other"), "site:docs.example.com"},
         {tab("https://mobile.docs.example.com/"), "site:docs.example.com"},
         {tab("file:///home/u/page.html"), "org.example.browser"},
-        {app("org.example.terminal"), "org.example.terminal"},
+        {window("org.example.terminal"), "org.example.terminal"},
     };
     for (const auto& c : cases) EXPECT_EQ(WorkingSet::memberKey(c.context), c.key) << c.context.key.rawValue();
 }
@@ -54,7 +44,7 @@ TEST(WorkingSetTest, SecondSightingLinksAMember) {
     set.observe(tab("https://m.docs.example.com/c"), task);
     EXPECT_TRUE(set.isLinked(tab("https://docs.example.com/b"), task));
     EXPECT_FALSE(set.isLinked(tab("https://docs.example.com/b"), otherTask));
-    EXPECT_FALSE(set.isLinked(app("org.example.terminal"), task));
+    EXPECT_FALSE(set.isLinked(window("org.example.terminal"), task));
 }
 
 TEST(WorkingSetTest, LinkRaisesTheCountToTwoButNeverLowersIt) {
@@ -62,7 +52,7 @@ TEST(WorkingSetTest, LinkRaisesTheCountToTwoButNeverLowersIt) {
     for (auto [sightings, expected] : cases) {
         SCOPED_TRACE(sightings);
         WorkingSet set;
-        ContextInfo terminal = app("org.example.terminal");
+        ContextInfo terminal = window("org.example.terminal");
         for (int i = 0; i < sightings; ++i) set.observe(terminal, task);
         set.link(terminal, task);
         EXPECT_EQ(set.links.at(task).at("org.example.terminal"), expected);
@@ -73,8 +63,8 @@ TEST(WorkingSetTest, LinkRaisesTheCountToTwoButNeverLowersIt) {
 
 TEST(WorkingSetTest, UnlinkRefusesFurtherSightingsForThatTaskOnly) {
     WorkingSet set;
-    ContextInfo terminal = app("org.example.terminal");
-    ContextInfo mail = app("org.example.mail");
+    ContextInfo terminal = window("org.example.terminal");
+    ContextInfo mail = window("org.example.mail");
     set.link(terminal, task);
     set.link(mail, task);
 
@@ -99,7 +89,7 @@ TEST(WorkingSetTest, UnlinkRefusesFurtherSightingsForThatTaskOnly) {
 
 TEST(WorkingSetTest, RefusalsShowInJsonUntilReset) {
     WorkingSet set;
-    ContextInfo terminal = app("org.example.terminal");
+    ContextInfo terminal = window("org.example.terminal");
     set.observe(terminal, task);
     set.unlink("org.example.terminal", task);
     EXPECT_EQ(plain(encode(set)), nlohmann::json::parse(R"({"links": {}, "unlinked": {"project:quenlot": ["org.example.terminal"]}})"));
@@ -118,12 +108,12 @@ TEST(WorkingSetTest, RefusalsShowInJsonUntilReset) {
 
 TEST(WorkingSetTest, LinkedMembersListsOnlyLinksInCodePointOrder) {
     WorkingSet set;
-    set.link(app("org.zeta"), "task:b");
-    set.link(app("org.Alpha"), "task:b");
-    set.link(app("org.\xc3\xa9t\xc3\xa9"), "task:b");  // "org.été" sorts after every ASCII key
-    set.observe(app("org.once"), "task:b");
-    set.observe(app("org.once"), "task:a");
-    set.link(app("org.beta"), "task:C");
+    set.link(window("org.zeta"), "task:b");
+    set.link(window("org.Alpha"), "task:b");
+    set.link(window("org.\xc3\xa9t\xc3\xa9"), "task:b");  // "org.été" sorts after every ASCII key
+    set.observe(window("org.once"), "task:b");
+    set.observe(window("org.once"), "task:a");
+    set.link(window("org.beta"), "task:C");
 
     EXPECT_EQ(set.linkedMembers(), (std::vector<WorkingSet::LinkedTask>{
                                        {"task:C", {"org.beta"}},
@@ -134,8 +124,8 @@ TEST(WorkingSetTest, LinkedMembersListsOnlyLinksInCodePointOrder) {
 TEST(WorkingSetTest, JsonRoundTripKeepsAbsentAndEmptyRefusalsApart) {
     WorkingSet set;
     set.observe(tab("https://docs.example.com/a"), task);
-    set.link(app("org.example.terminal"), task);
-    set.link(app("org.example.terminal"), otherTask);
+    set.link(window("org.example.terminal"), task);
+    set.link(window("org.example.terminal"), otherTask);
     set.unlink("org.example.mail", otherTask);
 
     Json encoded = encode(set);
@@ -182,9 +172,9 @@ TEST(WorkingSetTest, StoredValueThatDoesNotDecodeReadsAsEmpty) {
 
 TEST(WorkingSetTest, AStoredCountAtItsLimitDoesNotOverflow) {
     WorkingSet set = WorkingSet::fromStoredText(R"({"links": {"t": {"org.example.terminal": 9223372036854775807}}})");
-    set.observe(app("org.example.terminal"), "t");
+    set.observe(window("org.example.terminal"), "t");
     EXPECT_EQ(set.links.at("t").at("org.example.terminal"), std::numeric_limits<std::int64_t>::max());
-    EXPECT_TRUE(set.isLinked(app("org.example.terminal"), "t"));
+    EXPECT_TRUE(set.isLinked(window("org.example.terminal"), "t"));
 }
 
 } // namespace

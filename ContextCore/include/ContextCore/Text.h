@@ -9,8 +9,18 @@ namespace quenlot::text {
 std::string lowercased(std::string_view s);
 // Removes white space and line breaks at both ends.
 std::string trimmed(std::string_view s);
+// Removes the space separators and tabs at both ends, as within one line of a title.
+std::string trimmedSpaces(std::string_view s);
 // Decodes %XX escapes; returns the input unchanged when an escape is broken or the
 // result is not valid UTF-8.
 std::string percentDecoded(std::string_view s);
+
+// The value of a hexadecimal digit, or -1.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 } // namespace quenlot::text
