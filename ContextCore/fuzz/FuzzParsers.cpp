@@ -1,8 +1,13 @@
-// Arbitrary bytes into every parser that sees outside input: URLs, window titles and the
-// JSON forms of events and contexts. Bad input must give no value or a decoding error.
+// Arbitrary bytes into every parser that sees outside input: URLs, window titles, the JSON
+// forms of events and contexts and the stored values read back at start. Bad input must give
+// no value, a decoding error or the caller's default, never a crash.
 #include "ContextCore/Activity.h"
+#include "ContextCore/DailyRules.h"
+#include "ContextCore/ReminderStats.h"
 #include "ContextCore/TitleNormalizer.h"
 #include "ContextCore/Url.h"
+#include "ContextCore/WorkingSet.h"
+#include "ContextCore/WorkspaceSnapshot.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,5 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)quenlot::encode(context).dump();
     }
     (void)quenlot::decodeText<quenlot::ContextInfo>(input);
+
+    (void)quenlot::snapshotData(quenlot::snapshotFromData(input));
+    (void)quenlot::WorkingSet::fromStoredText(input).linkedMembers();
+    (void)quenlot::ReminderStats::fromStoredText(input);
+    (void)quenlot::DayPicks::fromStoredText(input);
+    (void)quenlot::DailyID::fromStoredText(input);
     return 0;
 }
