@@ -35,7 +35,7 @@ std::optional<Json> encodeSnapshot(const WorkspaceSnapshot& snapshot) {
 
 std::string snapshotData(const WorkspaceSnapshot& snapshot) {
     auto encoded = encodeSnapshot(snapshot);
-    return encoded ? encoded->dump() : std::string();
+    return encoded ? toText(*encoded) : std::string();
 }
 
 WorkspaceSnapshot snapshotFromData(std::string_view data) {

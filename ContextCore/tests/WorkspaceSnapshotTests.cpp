@@ -150,3 +150,13 @@ TEST(WorkspaceSnapshot, NonFiniteNumbersRefuseToEncode) {
         EXPECT_FALSE(encodeSnapshot(s));
     }
 }
+
+TEST(WorkspaceSnapshot, TitlesThatAreNotUtf8StillEncode) {
+    auto s = sample();
+    s.windows[1].title = std::string("build \xFF\xFE log");
+    const std::string data = snapshotData(s);
+    ASSERT_FALSE(data.empty());
+    auto back = snapshotFromData(data);
+    EXPECT_EQ(back.windows.size(), 2u);
+    EXPECT_EQ(back.windows[1].title, "build \uFFFD\uFFFD log");
+}

@@ -228,7 +228,7 @@ std::string encodeDefaults(const Values& values) {
     file["version"] = formatVersion;
     file["values"] = std::move(values_);
     // Invalid UTF-8 in a string is replaced rather than failing the whole write.
-    return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return quenlot::toText(file, 2) + "\n";
 }
 
 Values decodeDefaults(std::string_view text) {

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
 
     Calendar calendar = zone ? Calendar(*zone, "en_US") : Calendar::current();
     replay::Replayer replayer(options, calendar, [&](const replay::Emitted& e) {
-        if (asJson) std::cout << replay::jsonLine(e).dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        if (asJson) std::cout << toText(replay::jsonLine(e)) << '\n';
         else std::cout << replay::readableLine(e, calendar) << '\n';
     });
 

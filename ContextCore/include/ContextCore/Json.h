@@ -103,6 +103,12 @@ Json encode(const T& value) {
     return Json(value);
 }
 
+// JSON text; strings that are not UTF-8 (a title read from another application) have their
+// bad bytes replaced rather than making the whole value unwritable.
+inline std::string toText(const Json& j, int indent = -1) {
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 // ---- leaf codecs ----------------------------------------------------------------------
 
 inline void to_json(Json& j, const Date& d) { j = d.seconds; }

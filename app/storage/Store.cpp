@@ -1,0 +1,795 @@
+#include "storage/Store.h"
+
+#include "storage/Schema.h"
+#include "storage/Sqlite.h"
+
+#include "platform/Bundle.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+namespace quenlot {
+
+using sqlite::Blob;
+using sqlite::Statement;
+using sqlite::Status;
+using sqlite::Value;
+
+namespace {
+
+constexpr std::string_view fallbackBundleIdentifier = "com.quenlot.app";
+
+// ---- SQL ---------------------------------------------------------------------------------
+// Every statement is a fixed text with numbered parameters; values are only ever bound.
+// The column lists are shared by the statements that read and write each table.
+
+#define QUENLOT_RESUME_COLUMNS                                                                              \
+    "id, contextKey, bundleID, appName, title, windowTitle, documentURL, tabURL, note, createdAt, leftAt, " \
+    "restitutedAt, snapshotData, kindRaw"
+#define QUENLOT_JOURNAL_COLUMNS \
+    "id, \"date\", kindRaw, title, appName, bundleID, duration, windowTitle, documentURL, tabURL"
+#define QUENLOT_THOUGHT_COLUMNS "id, uuid, \"text\", createdAt, taskTitle, bundleID, doneAt"
+#define QUENLOT_PROJECT_COLUMNS "id, \"key\", name, snapshotData, updatedAt"
+
+constexpr std::string_view insertResume =
+    "INSERT INTO ResumeRecord (" QUENLOT_RESUME_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+    "?13, ?14)";
+constexpr std::string_view updateResume =
+    "UPDATE ResumeRecord SET contextKey = ?2, bundleID = ?3, appName = ?4, title = ?5, windowTitle = ?6, "
+    "documentURL = ?7, tabURL = ?8, note = ?9, createdAt = ?10, leftAt = ?11, restitutedAt = ?12, "
+    "snapshotData = ?13, kindRaw = ?14 WHERE id = ?1";
+constexpr std::string_view deleteResume = "DELETE FROM ResumeRecord WHERE id = ?1";
+
+constexpr std::string_view insertActivity =
+    "INSERT INTO ActivityRecord (id, \"timestamp\", bundleID, appName, windowTitle, documentURL, tabURL) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view updateActivity =
+    "UPDATE ActivityRecord SET \"timestamp\" = ?2, bundleID = ?3, appName = ?4, windowTitle = ?5, "
+    "documentURL = ?6, tabURL = ?7 WHERE id = ?1";
+constexpr std::string_view deleteActivity = "DELETE FROM ActivityRecord WHERE id = ?1";
+
+constexpr std::string_view insertJournal = "INSERT INTO JournalEntry (" QUENLOT_JOURNAL_COLUMNS
+                                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr std::string_view updateJournal =
+    "UPDATE JournalEntry SET \"date\" = ?2, kindRaw = ?3, title = ?4, appName = ?5, bundleID = ?6, "
+    "duration = ?7, windowTitle = ?8, documentURL = ?9, tabURL = ?10 WHERE id = ?1";
+constexpr std::string_view deleteJournal = "DELETE FROM JournalEntry WHERE id = ?1";
+
+constexpr std::string_view insertThought =
+    "INSERT INTO ParkedThought (" QUENLOT_THOUGHT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view updateThought =
+    "UPDATE ParkedThought SET uuid = ?2, \"text\" = ?3, createdAt = ?4, taskTitle = ?5, bundleID = ?6, "
+    "doneAt = ?7 WHERE id = ?1";
+constexpr std::string_view deleteThought = "DELETE FROM ParkedThought WHERE id = ?1";
+
+constexpr std::string_view updateProject =
+    "UPDATE ProjectState SET \"key\" = ?2, name = ?3, snapshotData = ?4, updatedAt = ?5 WHERE id = ?1";
+constexpr std::string_view deleteProject = "DELETE FROM ProjectState WHERE id = ?1";
+// The project's row is found by its key, never duplicated.
+constexpr std::string_view upsertProject =
+    "INSERT INTO ProjectState (" QUENLOT_PROJECT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (\"key\") DO UPDATE SET name = excluded.name, snapshotData = excluded.snapshotData, "
+    "updatedAt = excluded.updatedAt";
+
+constexpr std::string_view selectOpenNotes =
+    "SELECT contextKey, max(leftAt) FROM ResumeRecord WHERE note IS NOT NULL AND restitutedAt IS NULL "
+    "GROUP BY contextKey";
+constexpr std::string_view selectLatestOpenResume =
+    "SELECT " QUENLOT_RESUME_COLUMNS " FROM ResumeRecord WHERE contextKey = ?1 AND note IS NOT NULL "
+    "AND restitutedAt IS NULL ORDER BY createdAt DESC, id DESC LIMIT 1";
+constexpr std::string_view selectLatestResume = "SELECT " QUENLOT_RESUME_COLUMNS
+                                                " FROM ResumeRecord WHERE contextKey = ?1 "
+                                                "ORDER BY createdAt DESC, id DESC LIMIT 1";
+constexpr std::string_view selectResumeInRange = "SELECT " QUENLOT_RESUME_COLUMNS
+                                                 " FROM ResumeRecord WHERE createdAt >= ?1 AND createdAt < ?2 "
+                                                 "ORDER BY createdAt DESC, id DESC";
+constexpr std::string_view restitute =
+    "UPDATE ResumeRecord SET restitutedAt = ?2 WHERE contextKey = ?1 AND restitutedAt IS NULL";
+constexpr std::string_view selectProject =
+    "SELECT " QUENLOT_PROJECT_COLUMNS " FROM ProjectState WHERE \"key\" = ?1 LIMIT 1";
+constexpr std::string_view selectJournalInRange =
+    "SELECT " QUENLOT_JOURNAL_COLUMNS " FROM JournalEntry WHERE kindRaw = ?1 AND \"date\" >= ?2 AND \"date\" < ?3 "
+    "ORDER BY \"date\", id";
+constexpr std::string_view countJournalInRange =
+    "SELECT count(*) FROM JournalEntry WHERE kindRaw = ?1 AND \"date\" >= ?2 AND \"date\" < ?3";
+constexpr std::string_view selectLastJournalDate =
+    "SELECT \"date\" FROM JournalEntry WHERE \"date\" < ?1 ORDER BY \"date\" DESC LIMIT 1";
+constexpr std::string_view selectOpenThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
+                                                " FROM ParkedThought WHERE doneAt IS NULL AND createdAt >= ?1 "
+                                                "ORDER BY createdAt, id";
+constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
+constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
+constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
+
+#undef QUENLOT_RESUME_COLUMNS
+#undef QUENLOT_JOURNAL_COLUMNS
+#undef QUENLOT_THOUGHT_COLUMNS
+#undef QUENLOT_PROJECT_COLUMNS
+
+// The erase order is the schema order of the record types.
+constexpr std::array<std::string_view, 5> deleteEverything{
+    "DELETE FROM ResumeRecord", "DELETE FROM ActivityRecord", "DELETE FROM JournalEntry",
+    "DELETE FROM ParkedThought", "DELETE FROM ProjectState"};
+
+// ---- values --------------------------------------------------------------------------------
+
+Value idValue(RowId id) {
+    if (id == 0) return std::monostate{};
+    return std::int64_t{id};
+}
+Value date(Date d) { return d.seconds; }
+Value optionalDate(const std::optional<Date>& d) {
+    if (!d) return std::monostate{};
+    return d->seconds;
+}
+Value optionalUrl(const std::optional<Url>& url) {
+    if (!url) return std::monostate{};
+    return url->absoluteString();
+}
+
+std::optional<Url> urlColumn(const Statement& row, int column) {
+    const auto text = row.optionalText(column);
+    if (!text) return std::nullopt;
+    return Url::parse(*text);
+}
+std::optional<Date> dateColumn(const Statement& row, int column) {
+    const auto seconds = row.optionalReal(column);
+    if (!seconds) return std::nullopt;
+    return Date(*seconds);
+}
+
+// Every row's values, id first, in the column order of its insert and update statements.
+std::vector<Value> values(const ResumeRecord& r) {
+    return {idValue(r.id),           r.contextKey,
+            r.bundleID,              r.appName,
+            r.title,                 sqlite::optionalText(r.windowTitle),
+            optionalUrl(r.documentURL), optionalUrl(r.tabURL),
+            sqlite::optionalText(r.note), date(r.createdAt),
+            date(r.leftAt),          optionalDate(r.restitutedAt),
+            Blob{r.snapshotData},    sqlite::optionalText(r.kindRaw)};
+}
+std::vector<Value> values(const ActivityRecord& r) {
+    return {idValue(r.id), date(r.timestamp), r.bundleID, r.appName, sqlite::optionalText(r.windowTitle),
+            optionalUrl(r.documentURL), optionalUrl(r.tabURL)};
+}
+std::vector<Value> values(const JournalEntry& r) {
+    return {idValue(r.id), date(r.date),   r.kindRaw,
+            r.title,       r.appName,      r.bundleID,
+            r.duration,    sqlite::optionalText(r.windowTitle), optionalUrl(r.documentURL),
+            optionalUrl(r.tabURL)};
+}
+std::vector<Value> values(const ParkedThought& r) {
+    return {idValue(r.id),          r.uuid.string(), r.text, date(r.createdAt), sqlite::optionalText(r.taskTitle),
+            sqlite::optionalText(r.bundleID), optionalDate(r.doneAt)};
+}
+std::vector<Value> values(const ProjectState& r) {
+    return {idValue(r.id), r.key, r.name, Blob{r.snapshotData}, date(r.updatedAt)};
+}
+
+ResumeRecord readResume(const Statement& row) {
+    ResumeRecord r;
+    r.id = row.integer(0);
+    r.contextKey = row.text(1);
+    r.bundleID = row.text(2);
+    r.appName = row.text(3);
+    r.title = row.text(4);
+    r.windowTitle = row.optionalText(5);
+    r.documentURL = urlColumn(row, 6);
+    r.tabURL = urlColumn(row, 7);
+    r.note = row.optionalText(8);
+    r.createdAt = Date(row.real(9));
+    r.leftAt = Date(row.real(10));
+    r.restitutedAt = dateColumn(row, 11);
+    r.snapshotData = row.blob(12);
+    r.kindRaw = row.optionalText(13);
+    return r;
+}
+JournalEntry readJournal(const Statement& row) {
+    JournalEntry r;
+    r.id = row.integer(0);
+    r.date = Date(row.real(1));
+    r.kindRaw = row.text(2);
+    r.title = row.text(3);
+    r.appName = row.text(4);
+    r.bundleID = row.text(5);
+    r.duration = row.real(6);
+    r.windowTitle = row.optionalText(7);
+    r.documentURL = urlColumn(row, 8);
+    r.tabURL = urlColumn(row, 9);
+    return r;
+}
+ParkedThought readThought(const Statement& row) {
+    ParkedThought r;
+    r.id = row.integer(0);
+    r.uuid = Uuid::parse(row.text(1)).value_or(Uuid());
+    r.text = row.text(2);
+    r.createdAt = Date(row.real(3));
+    r.taskTitle = row.optionalText(4);
+    r.bundleID = row.optionalText(5);
+    r.doneAt = dateColumn(row, 6);
+    return r;
+}
+ProjectState readProject(const Statement& row) {
+    ProjectState r;
+    r.id = row.integer(0);
+    r.key = row.text(1);
+    r.name = row.text(2);
+    r.snapshotData = row.blob(3);
+    r.updatedAt = Date(row.real(4));
+    return r;
+}
+
+// ---- the file ------------------------------------------------------------------------------
+
+// Makes each missing folder of `directory` with mode 0700; errors are left for the open to meet.
+void makeDirectories(const std::filesystem::path& directory) {
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (partial == partial.root_path()) continue;
+        ::mkdir(partial.c_str(), 0700);
+    }
+}
+
+// SQLite would create the file with 0644 and give its journals the same mode: make it first,
+// empty (a valid empty database), with 0600. An existing file is never touched.
+void createPrivateFile(const std::filesystem::path& file) {
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+// Opens and prepares the file without writing to it until it is known to be sound, writable
+// and of a schema this program knows.
+sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& status) {
+    makeDirectories(file.parent_path());
+    createPrivateFile(file);
+    auto connection = sqlite::Connection::openFile(file.string(), status);
+    if (!status.ok()) return {};
+    const auto fail = [&](Status failure) {
+        status = std::move(failure);
+        connection.close();
+        return sqlite::Connection();
+    };
+    // SQLite quietly opens a file it may not write read-only.
+    if (connection.isReadOnly()) return fail(Status{SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY)});
+    // Reading the whole file once catches damage before anything is written into it.
+    const auto check = connection.scalarText("PRAGMA quick_check(1)");
+    if (!check) return fail(connection.lastError());
+    if (*check != "ok") return fail(Status{SQLITE_CORRUPT, std::string(sqlite3_errstr(SQLITE_CORRUPT)) + ": " + *check});
+    const auto version = schema::version(connection);
+    if (!version) return fail(connection.lastError());
+    if (*version > schema::currentVersion()) {
+        return fail(Status{SQLITE_CANTOPEN, "schema version " + std::to_string(*version) + " is newer than " +
+                                                std::to_string(schema::currentVersion())});
+    }
+    if (auto s = connection.execute("PRAGMA busy_timeout = 2000"); !s.ok()) return fail(s);
+    const auto mode = connection.scalarText("PRAGMA journal_mode = WAL");
+    if (mode != "wal") return fail(mode ? Status{SQLITE_CANTOPEN, "journal mode " + *mode} : connection.lastError());
+    // A save that returned is on disk, even through a power cut; the log is kept small; and a
+    // large purge or save fits in the page cache instead of spilling half-way.
+    constexpr std::string_view tuning =
+        "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA cache_size = -16000";
+    if (auto s = connection.execute(tuning); !s.ok()) return fail(s);
+    if (auto s = schema::migrate(connection, schema::migrations()); !s.ok()) return fail(s);
+    return connection;
+}
+
+sqlite::Connection openMemoryStore(Status& status) {
+    auto connection = sqlite::Connection::openMemory(status);
+    if (!status.ok()) return connection;
+    status = schema::migrate(connection, schema::migrations());
+    return connection;
+}
+
+// Runs `body`, or gives `fallback` when anything in it throws: the store never fails outward.
+template <class T, class F>
+T guarded(T fallback, F&& body) {
+    try {
+        return body();
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+// ---- Location ------------------------------------------------------------------------------
+
+Store::Location Store::Location::standard() { return Location(storeDirectory() / fileName, false); }
+Store::Location Store::Location::file(std::filesystem::path path) { return Location(std::move(path), false); }
+Store::Location Store::Location::memory() { return Location({}, true); }
+
+std::filesystem::path Store::storeDirectory(const std::optional<std::string>& xdgDataHome, const std::string& home,
+                                            const std::optional<std::string>& bundleIdentifier) {
+    std::filesystem::path base;
+    if (xdgDataHome && std::filesystem::path(*xdgDataHome).is_absolute()) {
+        base = *xdgDataHome;
+    } else {
+        base = std::filesystem::path(home) / ".local" / "share";
+    }
+    const bool named = bundleIdentifier && !bundleIdentifier->empty();
+    return base / (named ? *bundleIdentifier : std::string(fallbackBundleIdentifier));
+}
+
+std::filesystem::path Store::storeDirectory() {
+    std::optional<std::string> xdg;
+    if (const char* value = std::getenv("XDG_DATA_HOME")) xdg = value;
+    std::string home;
+    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0') {
+        home = value;
+    } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        home = entry->pw_dir;
+    }
+    return storeDirectory(xdg, home, platform::mainBundleIdentifier());
+}
+
+// ---- Impl ----------------------------------------------------------------------------------
+
+struct Store::Impl {
+    // A change that ran inside the open transaction, kept to be run again if SQLite drops it.
+    struct Change {
+        std::string_view sql;  // one of the fixed statements above
+        std::vector<Value> values;
+    };
+
+    platform::Logger logger;
+    sqlite::Connection connection;
+    bool inMemory = false;
+    bool fellBack = false;
+    std::unordered_map<std::string_view, Statement> statements;
+    std::vector<Change> pending;
+    // SQLite rolled the open transaction back (a failed commit, an I/O error): the pending
+    // changes are no longer in the database and must be run again.
+    bool pendingLost = false;
+    bool changedSinceNotice = false;
+    std::vector<std::pair<ObserverId, std::function<void()>>> observers;
+    ObserverId nextObserver = 1;
+
+    explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
+
+    ~Impl() {
+        // Statements first, so that closing finds none left; unsaved changes are rolled back.
+        statements.clear();
+        if (connection.inTransaction()) connection.execute("ROLLBACK");
+    }
+
+    Statement* statement(std::string_view sql, Status& status) {
+        if (auto found = statements.find(sql); found != statements.end()) {
+            status = Status::success();
+            return &found->second;
+        }
+        Statement prepared = connection.prepare(sql, status);
+        if (!status.ok()) return nullptr;
+        return &statements.emplace(sql, std::move(prepared)).first->second;
+    }
+
+    // Runs a statement with `values` bound; `onRow` sees each row it yields.
+    template <class OnRow>
+    Status run(std::string_view sql, std::span<const Value> values, OnRow&& onRow) {
+        Status status;
+        Statement* s = statement(sql, status);
+        if (s == nullptr) return status;
+        status = s->bindAll(values);
+        if (status.ok()) {
+            Statement::Step step = Statement::Step::row;
+            while ((step = s->step()) == Statement::Step::row) onRow(*s);
+            if (step == Statement::Step::error) status = s->lastError();
+        }
+        // Reset at once: a statement left mid-way would hold its read open.
+        s->reset();
+        return status;
+    }
+
+    Status run(std::string_view sql, std::span<const Value> values) {
+        return run(sql, values, [](const Statement&) {});
+    }
+
+    Status begin() { return connection.execute("BEGIN IMMEDIATE"); }
+
+    // Puts the pending changes back into a new transaction after SQLite dropped them. A change
+    // that now fails on its own is reported and left out; the others stay.
+    Status restorePending() {
+        if (auto status = begin(); !status.ok()) return status;
+        std::vector<bool> refused(pending.size(), false);
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (auto status = run(pending[i].sql, pending[i].values); !status.ok()) {
+                // Dropped again: everything stays pending for the next attempt.
+                if (!connection.inTransaction()) return status;
+                logger.error(LogText::saveFailed, status.message);
+                refused[i] = true;
+            }
+        }
+        std::vector<Change> kept;
+        kept.reserve(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (!refused[i]) kept.push_back(std::move(pending[i]));
+        }
+        pending = std::move(kept);
+        pendingLost = false;
+        return Status::success();
+    }
+
+    Status ensureTransaction() {
+        if (pendingLost) return restorePending();
+        if (connection.inTransaction()) return Status::success();
+        return begin();
+    }
+
+    // Runs one change inside the open transaction and keeps it pending. For an insert, the
+    // id SQLite chose is written into the change, so that running it again gives the same row.
+    Status apply(Change change, RowId* insertedId = nullptr) {
+        if (auto status = ensureTransaction(); !status.ok()) return status;
+        if (auto status = run(change.sql, change.values); !status.ok()) {
+            // A constraint undoes only its own statement; an I/O error may undo the whole
+            // transaction, and then what was pending is put back.
+            if (!connection.inTransaction()) {
+                pendingLost = true;
+                restorePending();
+            }
+            return status;
+        }
+        if (insertedId != nullptr) {
+            *insertedId = connection.lastInsertRowId();
+            change.values.front() = std::int64_t{*insertedId};
+        }
+        pending.push_back(std::move(change));
+        changedSinceNotice = true;
+        return Status::success();
+    }
+
+    // A main-context change: logged when refused; true when it ran and touched a row.
+    bool change(std::string_view sql, std::vector<Value> values) {
+        if (auto status = apply(Change{sql, std::move(values)}); !status.ok()) {
+            logger.error(LogText::saveFailed, status.message);
+            return false;
+        }
+        return connection.changes() > 0;
+    }
+
+    template <class Record>
+    bool insert(std::string_view sql, Record& record) {
+        RowId id = 0;
+        if (auto status = apply(Change{sql, values(record)}, &id); !status.ok()) {
+            logger.error(LogText::saveFailed, status.message);
+            return false;
+        }
+        record.id = id;
+        return true;
+    }
+
+    Status commit() {
+        if (pendingLost) {
+            if (auto status = restorePending(); !status.ok()) return status;
+        }
+        if (!connection.inTransaction()) return Status::success();
+        auto status = connection.execute("COMMIT");
+        if (status.ok()) {
+            pending.clear();
+        } else if (!connection.inTransaction()) {
+            pendingLost = true;
+            restorePending();
+        }
+        return status;
+    }
+
+    bool save() {
+        const auto status = commit();
+        if (!status.ok()) logger.error(LogText::saveFailed, status.message);
+        notifyIfChanged();
+        return status.ok();
+    }
+
+    void notifyIfChanged() {
+        if (!changedSinceNotice) return;
+        changedSinceNotice = false;
+        // A copy: an observer may add or remove observers while being called.
+        const auto current = observers;
+        for (const auto& [id, observer] : current) {
+            if (observer) observer();
+        }
+    }
+
+    template <class Record, class Read>
+    std::optional<Record> first(std::string_view sql, std::span<const Value> values, Read read) {
+        std::optional<Record> found;
+        const auto status = run(sql, values, [&](const Statement& row) {
+            if (!found) found = read(row);
+        });
+        if (!status.ok()) return std::nullopt;
+        return found;
+    }
+
+    template <class Record, class Read>
+    std::vector<Record> all(std::string_view sql, std::span<const Value> values, Read read) {
+        std::vector<Record> rows;
+        const auto status = run(sql, values, [&](const Statement& row) { rows.push_back(read(row)); });
+        if (!status.ok()) return {};
+        return rows;
+    }
+
+    // Zeroes freed pages, rewrites the file without them and empties the write-ahead log, so
+    // that erased rows leave no trace on disk.
+    Status scrub() {
+        if (inMemory) return Status::success();
+        if (auto status = connection.execute("VACUUM"); !status.ok()) return status;
+        Status status;
+        Statement checkpoint = connection.prepare("PRAGMA wal_checkpoint(TRUNCATE)", status);
+        if (!status.ok()) return status;
+        if (checkpoint.step() != Statement::Step::row) return checkpoint.lastError();
+        // The first column says whether a reader kept the checkpoint from completing.
+        if (checkpoint.integer(0) != 0) return Status{SQLITE_BUSY, sqlite3_errstr(SQLITE_BUSY)};
+        return Status::success();
+    }
+};
+
+// ---- Store ---------------------------------------------------------------------------------
+
+Store::Store(Location location, platform::Logger logger) : impl_(std::make_unique<Impl>(std::move(logger))) {
+    Status status;
+    if (!location.isMemory()) {
+        impl_->connection = openStoreFile(location.path(), status);
+        if (status.ok()) return;
+        impl_->logger.fault(LogText::storeOpenFailed, status.message);
+        impl_->fellBack = true;
+    }
+    impl_->inMemory = true;
+    impl_->connection = openMemoryStore(status);
+    if (!status.ok()) {
+        // Without even a memory store the application cannot run at all.
+        std::fprintf(stderr, "Impossible de créer le conteneur de modèles en mémoire : %s\n", status.message.c_str());
+        std::abort();
+    }
+}
+
+Store::~Store() = default;
+
+bool Store::isInMemory() const { return impl_->inMemory; }
+bool Store::fellBackToMemory() const { return impl_->fellBack; }
+sqlite3* Store::databaseHandle() const { return impl_->connection.handle(); }
+
+bool Store::insert(ResumeRecord& record) {
+    return guarded(false, [&] { return impl_->insert(insertResume, record); });
+}
+bool Store::insert(ActivityRecord& record) {
+    return guarded(false, [&] { return impl_->insert(insertActivity, record); });
+}
+bool Store::insert(JournalEntry& record) {
+    return guarded(false, [&] { return impl_->insert(insertJournal, record); });
+}
+bool Store::insert(ParkedThought& record) {
+    return guarded(false, [&] { return impl_->insert(insertThought, record); });
+}
+
+bool Store::update(const ResumeRecord& record) {
+    return guarded(false, [&] { return impl_->change(updateResume, values(record)); });
+}
+bool Store::update(const ActivityRecord& record) {
+    return guarded(false, [&] { return impl_->change(updateActivity, values(record)); });
+}
+bool Store::update(const JournalEntry& record) {
+    return guarded(false, [&] { return impl_->change(updateJournal, values(record)); });
+}
+bool Store::update(const ParkedThought& record) {
+    return guarded(false, [&] { return impl_->change(updateThought, values(record)); });
+}
+bool Store::update(const ProjectState& record) {
+    return guarded(false, [&] { return impl_->change(updateProject, values(record)); });
+}
+
+bool Store::remove(const ResumeRecord& record) {
+    return guarded(false, [&] { return impl_->change(deleteResume, {std::int64_t{record.id}}); });
+}
+bool Store::remove(const ActivityRecord& record) {
+    return guarded(false, [&] { return impl_->change(deleteActivity, {std::int64_t{record.id}}); });
+}
+bool Store::remove(const JournalEntry& record) {
+    return guarded(false, [&] { return impl_->change(deleteJournal, {std::int64_t{record.id}}); });
+}
+bool Store::remove(const ParkedThought& record) {
+    return guarded(false, [&] { return impl_->change(deleteThought, {std::int64_t{record.id}}); });
+}
+bool Store::remove(const ProjectState& record) {
+    return guarded(false, [&] { return impl_->change(deleteProject, {std::int64_t{record.id}}); });
+}
+
+bool Store::save() {
+    return guarded(false, [&] { return impl_->save(); });
+}
+
+bool Store::hasChanges() const { return !impl_->pending.empty() || impl_->pendingLost; }
+
+std::map<ContextKey, Date> Store::openResumeNotes() const {
+    return guarded(std::map<ContextKey, Date>(), [&] {
+        std::map<ContextKey, Date> notes;
+        const auto status = impl_->run(selectOpenNotes, {}, [&](const Statement& row) {
+            notes.insert_or_assign(ContextKey(row.text(0)), Date(row.real(1)));
+        });
+        if (!status.ok()) return std::map<ContextKey, Date>();
+        return notes;
+    });
+}
+
+std::optional<ResumeRecord> Store::latestOpenResume(const ContextKey& key) const {
+    return guarded(std::optional<ResumeRecord>(), [&] {
+        const std::array<Value, 1> arguments{key.rawValue()};
+        return impl_->first<ResumeRecord>(selectLatestOpenResume, arguments, readResume);
+    });
+}
+
+std::optional<ResumeRecord> Store::latestResume(const ContextKey& key) const {
+    return guarded(std::optional<ResumeRecord>(), [&] {
+        const std::array<Value, 1> arguments{key.rawValue()};
+        return impl_->first<ResumeRecord>(selectLatestResume, arguments, readResume);
+    });
+}
+
+std::optional<ResumeRecord> Store::dayStopRecord(const DateInterval& interval) const {
+    return guarded(std::optional<ResumeRecord>(), [&]() -> std::optional<ResumeRecord> {
+        const std::array<Value, 2> arguments{date(interval.start), date(interval.end)};
+        auto records = impl_->all<ResumeRecord>(selectResumeInRange, arguments, readResume);
+        const auto evening = std::ranges::find_if(
+            records, [](const ResumeRecord& r) { return r.kind() == ResumeRecord::Kind::evening; });
+        if (evening != records.end()) return std::move(*evening);
+        const auto withNote = std::ranges::find_if(records, [](const ResumeRecord& r) { return r.note.has_value(); });
+        if (withNote != records.end()) return std::move(*withNote);
+        if (!records.empty()) return std::move(records.front());
+        return std::nullopt;
+    });
+}
+
+std::optional<ProjectState> Store::projectState(std::string_view key) const {
+    return guarded(std::optional<ProjectState>(), [&] {
+        const std::array<Value, 1> arguments{std::string(key)};
+        return impl_->first<ProjectState>(selectProject, arguments, readProject);
+    });
+}
+
+std::vector<FocusVisit> Store::journalVisits(Date start, Date end, JournalEntry::Kind kind) const {
+    return guarded(std::vector<FocusVisit>(), [&] {
+        const std::array<Value, 3> arguments{std::string(JournalEntry::rawValue(kind)), date(start), date(end)};
+        // A day's entries come back to the same few tasks, and rebuilding a context (title
+        // rules, URL parsing) costs far more than the row: rebuild each distinct one once.
+        std::unordered_map<std::string, ContextInfo> contexts;
+        std::string fields;
+        return impl_->all<FocusVisit>(selectJournalInRange, arguments, [&](const Statement& row) {
+            fields.clear();
+            for (int column = 3; column <= 9; ++column) {
+                if (column == 6) continue;  // the duration
+                // Length-prefixed, so that no two rows' fields run together into one key.
+                if (row.isNull(column)) {
+                    fields += "-;";
+                    continue;
+                }
+                const auto text = row.text(column);
+                fields += std::to_string(text.size());
+                fields += ':';
+                fields += text;
+            }
+            auto found = contexts.find(fields);
+            if (found == contexts.end()) found = contexts.emplace(fields, readJournal(row).context()).first;
+            return FocusVisit{found->second, Date(row.real(1)), row.real(6)};
+        });
+    });
+}
+
+int Store::journalCount(Date start, Date end, std::string_view kindRaw) const {
+    return guarded(0, [&] {
+        const std::array<Value, 3> arguments{std::string(kindRaw), date(start), date(end)};
+        std::int64_t count = 0;
+        const auto status = impl_->run(countJournalInRange, arguments, [&](const Statement& row) {
+            count = row.integer(0);
+        });
+        return status.ok() ? static_cast<int>(count) : 0;
+    });
+}
+
+int Store::driftCount(Date start, Date end) const {
+    return journalCount(start, end, JournalEntry::rawValue(JournalEntry::Kind::drift));
+}
+
+int Store::returnedCount(Date start, Date end) const {
+    return journalCount(start, end, JournalEntry::rawValue(JournalEntry::Kind::returned));
+}
+
+std::optional<DateInterval> Store::lastJournalDay(Date before, const Calendar& calendar) const {
+    return guarded(std::optional<DateInterval>(), [&]() -> std::optional<DateInterval> {
+        const std::array<Value, 1> arguments{date(before)};
+        const auto latest = impl_->first<Date>(selectLastJournalDate, arguments,
+                                               [](const Statement& row) { return Date(row.real(0)); });
+        if (!latest) return std::nullopt;
+        const Date start = calendar.startOfDay(*latest);
+        return DateInterval{start, calendar.startOfDay(calendar.addingDays(1, start))};
+    });
+}
+
+std::vector<ParkedThought> Store::openParkedThoughts(Date since) const {
+    return guarded(std::vector<ParkedThought>(), [&] {
+        const std::array<Value, 1> arguments{date(since)};
+        return impl_->all<ParkedThought>(selectOpenThoughts, arguments, readThought);
+    });
+}
+
+void Store::markRestituted(const ContextKey& key, Date when) {
+    guarded(false, [&] {
+        impl_->change(restitute, {key.rawValue(), date(when)});
+        return impl_->save();
+    });
+}
+
+void Store::setThoughtDone(const Uuid& uuid, bool done, Date when) {
+    guarded(false, [&] {
+        const std::array<Value, 1> arguments{uuid.string()};
+        const auto id = impl_->first<RowId>(selectThoughtId, arguments, [](const Statement& row) { return row.integer(0); });
+        if (!id) return false;
+        impl_->change(setThoughtDoneAt, {std::int64_t{*id}, done ? date(when) : Value()});
+        return impl_->save();
+    });
+}
+
+void Store::saveProjectState(std::string_view name, const WorkspaceSnapshot& snapshot, Date when) {
+    guarded(false, [&] {
+        impl_->change(upsertProject, values(ProjectState(std::string(name), snapshot, when)));
+        return impl_->save();
+    });
+}
+
+bool Store::purgeActivity(Date cutoff) {
+    return guarded(false, [&] {
+        if (auto status = impl_->apply(Impl::Change{purgeActivityBefore, {date(cutoff)}}); !status.ok()) {
+            impl_->logger.error(LogText::purgeFailed, status.message);
+            return false;
+        }
+        return impl_->save();
+    });
+}
+
+bool Store::eraseAll() {
+    return guarded(false, [&] {
+        bool succeeded = true;
+        // Deleted content is overwritten with zeros rather than left in free pages, whatever
+        // the library's default; that default is put back afterwards.
+        const auto previous = impl_->connection.scalarText("PRAGMA secure_delete");
+        impl_->connection.execute("PRAGMA secure_delete = ON");
+        for (const auto sql : deleteEverything) {
+            if (auto status = impl_->apply(Impl::Change{sql, {}}); !status.ok()) {
+                impl_->logger.error(LogText::eraseFailed, status.message);
+                succeeded = false;
+            }
+        }
+        if (!impl_->save()) {
+            succeeded = false;
+        } else if (auto status = impl_->scrub(); !status.ok()) {
+            impl_->logger.error(LogText::eraseFailed, status.message);
+            succeeded = false;
+        }
+        if (previous == "0") impl_->connection.execute("PRAGMA secure_delete = OFF");
+        if (previous == "2") impl_->connection.execute("PRAGMA secure_delete = FAST");
+        return succeeded;
+    });
+}
+
+Store::ObserverId Store::addChangeObserver(std::function<void()> observer) {
+    const ObserverId id = impl_->nextObserver++;
+    impl_->observers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Store::removeChangeObserver(ObserverId id) {
+    std::erase_if(impl_->observers, [id](const auto& entry) { return entry.first == id; });
+}
+
+} // namespace quenlot

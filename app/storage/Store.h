@@ -1,0 +1,159 @@
+#pragma once
+
+// The application's one persistence facade over an SQLite file: the five record types, the
+// queries and updates the application needs, purge, erase and save.
+//
+// Like a framework's main context, changes are visible to every query at once and become
+// durable at the next successful save(): they run inside one open transaction that save()
+// commits. The store keeps a list of those pending changes, so that a commit SQLite rolls
+// back does not lose them: they are applied again and the next save() retries.
+//
+// Nothing here throws or fails outward: queries give an empty result on failure, and failed
+// saves, purges and erases are logged. Use it from one thread (the GUI thread).
+#include "storage/Log.h"
+#include "storage/Records.h"
+
+#include "ContextCore/Activity.h"
+#include "ContextCore/Calendar.h"
+#include "ContextCore/DaySummary.h"
+#include "ContextCore/Date.h"
+#include "ContextCore/WorkspaceSnapshot.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace quenlot {
+
+class StoreTestAccess;
+
+class Store {
+public:
+    // Where a store keeps its rows.
+    class Location {
+    public:
+        // "Quenlot.store" in storeDirectory().
+        static Location standard();
+        // A file of the caller's choosing (tests, tools); missing folders are made 0700.
+        static Location file(std::filesystem::path path);
+        // Nothing survives the process.
+        static Location memory();
+
+        bool isMemory() const { return memory_; }
+        // Empty for memory.
+        const std::filesystem::path& path() const { return path_; }
+
+    private:
+        Location(std::filesystem::path path, bool memory) : path_(std::move(path)), memory_(memory) {}
+        std::filesystem::path path_;
+        bool memory_ = false;
+    };
+
+    static constexpr std::string_view fileName = "Quenlot.store";
+
+    // The per-user data folder (XDG_DATA_HOME, else ~/.local/share) with the main bundle's
+    // identifier appended (else "com.quenlot.app"). Not created here.
+    static std::filesystem::path storeDirectory();
+    // The same rule over given values: a relative or empty XDG_DATA_HOME is ignored, as the
+    // XDG base-directory rules require.
+    static std::filesystem::path storeDirectory(const std::optional<std::string>& xdgDataHome,
+                                                const std::string& home,
+                                                const std::optional<std::string>& bundleIdentifier);
+
+    // Always gives a working store: when the file cannot be opened (unreadable, unwritable,
+    // damaged, or written by a newer version), one fault line is logged and the store runs in
+    // memory for the rest of the process. The file is then left exactly as it was.
+    explicit Store(Location location = Location::standard(), platform::Logger logger = Log::persistence());
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // In memory, whether asked for or fallen back to: nothing will be kept after the process.
+    bool isInMemory() const;
+    // Whether a file was asked for and could not be opened.
+    bool fellBackToMemory() const;
+
+    // ---- the main context ----------------------------------------------------------------
+    // Inserts take the record's id when it has one (a record put back), else give it a new
+    // one. Each change runs at once; a change refused on its own (an id already in use) is
+    // logged and returns false, leaving every other pending change in place.
+    bool insert(ResumeRecord& record);
+    bool insert(ActivityRecord& record);
+    bool insert(JournalEntry& record);
+    bool insert(ParkedThought& record);
+    // Writes every field of the row with the record's id; false when there is no such row.
+    bool update(const ResumeRecord& record);
+    bool update(const ActivityRecord& record);
+    bool update(const JournalEntry& record);
+    bool update(const ParkedThought& record);
+    bool update(const ProjectState& record);
+    // Deletes the row with the record's id; false when there is no such row.
+    bool remove(const ResumeRecord& record);
+    bool remove(const ActivityRecord& record);
+    bool remove(const JournalEntry& record);
+    bool remove(const ParkedThought& record);
+    bool remove(const ProjectState& record);
+
+    // Makes the pending changes durable. A failure is logged and the changes stay pending.
+    bool save();
+    bool hasChanges() const;
+
+    // ---- queries; ranges are [start, end) ------------------------------------------------
+    // Open notes (with a note, never handed back): each key's latest leftAt.
+    std::map<ContextKey, Date> openResumeNotes() const;
+    std::optional<ResumeRecord> latestOpenResume(const ContextKey& key) const;
+    std::optional<ResumeRecord> latestResume(const ContextKey& key) const;
+    // Where the interval's day stopped: its newest "evening" record, else its newest record
+    // with a note, else its newest record.
+    std::optional<ResumeRecord> dayStopRecord(const DateInterval& interval) const;
+    // `key` is already lower-cased by the caller.
+    std::optional<ProjectState> projectState(std::string_view key) const;
+    // Oldest first.
+    std::vector<FocusVisit> journalVisits(Date start, Date end, JournalEntry::Kind kind) const;
+    int journalCount(Date start, Date end, std::string_view kindRaw) const;
+    int driftCount(Date start, Date end) const;
+    int returnedCount(Date start, Date end) const;
+    // The calendar day of the newest entry dated before `before`.
+    std::optional<DateInterval> lastJournalDay(Date before, const Calendar& calendar) const;
+    // Not done, created at or after `since`, oldest first.
+    std::vector<ParkedThought> openParkedThoughts(Date since) const;
+
+    // ---- updates, each followed by a save ------------------------------------------------
+    // Stamps every record of the key that lacks restitutedAt; saves in every case.
+    void markRestituted(const ContextKey& key, Date date);
+    // No thought with that uuid: nothing changes and nothing is saved.
+    void setThoughtDone(const Uuid& uuid, bool done, Date date);
+    // One row per lower-cased name: created the first time, then updated in place.
+    void saveProjectState(std::string_view name, const WorkspaceSnapshot& snapshot, Date date);
+    // Deletes activity older than the cutoff without loading it, then saves; a failed delete
+    // is logged and nothing is saved.
+    bool purgeActivity(Date cutoff);
+    // Deletes every row of every type, then saves; the erased content is overwritten in the
+    // file and the write-ahead log is emptied. True when all of it succeeded.
+    bool eraseAll();
+
+    // ---- change notification -------------------------------------------------------------
+    // Called after a save that follows changes, so that views can query again. Observers
+    // must not throw.
+    using ObserverId = std::uint64_t;
+    ObserverId addChangeObserver(std::function<void()> observer);
+    void removeChangeObserver(ObserverId id);
+
+private:
+    friend class StoreTestAccess;
+    struct Impl;
+
+    sqlite3* databaseHandle() const;
+
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quenlot

@@ -1,0 +1,748 @@
+#include "storage/Schema.h"
+#include "storage/Store.h"
+
+#include "StoreTestSupport.h"
+
+#include "ContextCore/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+
+using namespace quenlot;
+using namespace quenlot::testing_support;
+
+namespace {
+
+const ContextKey keyA = context("com.example.editor", "Editor", "Alpha").key;
+const ContextKey keyB = context("com.example.editor", "Editor", "Beta").key;
+
+ResumeRecord resume(const std::string& title, Date createdAt, std::optional<std::string> note,
+                    std::optional<std::string> kindRaw = std::string("leaving"), std::optional<Date> leftAt = {}) {
+    ResumeRecord r(context("com.example.editor", "Editor", title), std::move(note), createdAt, leftAt.value_or(createdAt),
+                   WorkspaceSnapshot::empty(), ResumeRecord::Kind::leaving);
+    r.kindRaw = std::move(kindRaw);
+    return r;
+}
+
+JournalEntry journal(std::string_view kindRaw, Date date, Duration duration = 60, const std::string& title = "Alpha") {
+    JournalEntry e(JournalEntry::Kind::anchor, context("com.example.editor", "Editor", title), date, duration);
+    e.kindRaw = std::string(kindRaw);
+    return e;
+}
+
+ActivityRecord activity(Date timestamp, const std::string& title = "Alpha") {
+    ActivityEvent event;
+    event.timestamp = timestamp;
+    event.bundleID = "com.example.editor";
+    event.appName = "Editor";
+    event.windowTitle = title;
+    return ActivityRecord(event);
+}
+
+int count(const Store& store, const char* table) {
+    return std::stoi(scalar(store, (std::string("SELECT count(*) FROM ") + table).c_str()));
+}
+
+// Makes the store's deletes from one table fail as a refused statement would.
+void denyDeletesFrom(const Store& store, const std::string& table) {
+    static std::string denied;
+    denied = table;
+    sqlite3_set_authorizer(
+        StoreTestAccess::handle(store),
+        [](void* user, int action, const char* name, const char*, const char*, const char*) {
+            const auto& refused = *static_cast<const std::string*>(user);
+            return action == SQLITE_DELETE && name != nullptr && refused == name ? SQLITE_DENY : SQLITE_OK;
+        },
+        &denied);
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    RecordingLogger log;
+    Store store{Store::Location::memory(), log.logger};
+};
+
+// ---- the main context ----------------------------------------------------------------------
+
+TEST_F(StoreTest, InsertsAndDeletesAreSeenAtOnceAndLastOnlyOnceSaved) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    {
+        Store file(Store::Location::file(path), log.logger);
+        ASSERT_FALSE(file.isInMemory());
+        auto kept = resume("Alpha", Date(10), std::string("note"));
+        auto dropped = resume("Beta", Date(11), std::string("note"));
+        ASSERT_TRUE(file.insert(kept));
+        ASSERT_TRUE(file.insert(dropped));
+        EXPECT_NE(kept.id, 0);
+        EXPECT_NE(kept.id, dropped.id);
+        EXPECT_TRUE(file.hasChanges());
+        EXPECT_EQ(file.latestResume(keyA), kept);
+        ASSERT_TRUE(file.remove(dropped));
+        EXPECT_EQ(file.latestResume(keyB), std::nullopt);
+        EXPECT_FALSE(file.remove(dropped));  // already gone
+        ASSERT_TRUE(file.save());
+        EXPECT_FALSE(file.hasChanges());
+
+        auto unsaved = resume("Beta", Date(12), std::string("never saved"));
+        ASSERT_TRUE(file.insert(unsaved));
+        EXPECT_TRUE(file.latestResume(keyB).has_value());
+    }
+    Store reopened(Store::Location::file(path), log.logger);
+    ASSERT_FALSE(reopened.isInMemory());
+    EXPECT_TRUE(reopened.latestResume(keyA).has_value());
+    EXPECT_EQ(reopened.latestResume(keyB), std::nullopt);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(StoreTest, UpdatesWriteEveryFieldOfTheRow) {
+    auto entry = journal("focus", Date(100), 0);
+    ASSERT_TRUE(store.insert(entry));
+    entry.duration = 1500;
+    ASSERT_TRUE(store.update(entry));
+    const auto visits = store.journalVisits(Date(0), Date(200), JournalEntry::Kind::focus);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0].duration, 1500);
+
+    JournalEntry stranger = entry;
+    stranger.id = entry.id + 100;
+    EXPECT_FALSE(store.update(stranger));
+}
+
+// ---- resume notes --------------------------------------------------------------------------
+
+TEST_F(StoreTest, OpenNotesMapEachKeyToItsLatestLeaving) {
+    // The later leaving is inserted first, so that "last row wins" would be caught.
+    auto a1 = resume("Alpha", Date(10), std::string("n1"), "leaving", Date(80));
+    auto a2 = resume("Alpha", Date(20), std::string("n2"), "leaving", Date(50));
+    auto aNoNote = resume("Alpha", Date(30), std::nullopt, "leaving", Date(95));
+    auto b = resume("Beta", Date(40), std::string("n"), "meeting", Date(40));
+    auto bGivenBack = resume("Beta", Date(41), std::string("n"), "meeting", Date(90));
+    bGivenBack.restitutedAt = Date(60);
+    auto cNoNote = resume("Gamma", Date(42), std::nullopt);
+    for (auto* r : {&a1, &a2, &aNoNote, &b, &bGivenBack, &cNoNote}) ASSERT_TRUE(store.insert(*r));
+
+    const std::map<ContextKey, Date> expected{{keyA, Date(80)}, {keyB, Date(40)}};
+    EXPECT_EQ(store.openResumeNotes(), expected);
+
+    // The newest record of a key, with or without a note; the newest open one.
+    EXPECT_EQ(store.latestResume(keyA), aNoNote);
+    EXPECT_EQ(store.latestOpenResume(keyA), a2);
+    EXPECT_EQ(store.latestResume(keyB), bGivenBack);
+    EXPECT_EQ(store.latestOpenResume(keyB), b);
+    EXPECT_EQ(store.latestOpenResume(cNoNote.context().key), std::nullopt);
+    EXPECT_TRUE(store.latestResume(cNoNote.context().key).has_value());
+}
+
+TEST_F(StoreTest, MarkRestitutedStampsOnlyWhatLacksAStampAndAlwaysSaves) {
+    auto withNote = resume("Alpha", Date(10), std::string("n"));
+    auto withoutNote = resume("Alpha", Date(11), std::nullopt);
+    auto stamped = resume("Alpha", Date(12), std::string("n"));
+    stamped.restitutedAt = Date(5);
+    auto other = resume("Beta", Date(13), std::string("n"));
+    for (auto* r : {&withNote, &withoutNote, &stamped, &other}) ASSERT_TRUE(store.insert(*r));
+
+    store.markRestituted(keyA, Date(99));
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_EQ(scalar(store, "SELECT group_concat(coalesce(restitutedAt, 'none'), ',') FROM "
+                            "(SELECT restitutedAt FROM ResumeRecord ORDER BY id)"),
+              "99.0,99.0,5.0,none");
+    EXPECT_EQ(store.openResumeNotes(), (std::map<ContextKey, Date>{{keyB, Date(13)}}));
+
+    // Everything of the key already stamped: nothing changes, and the save still happens.
+    auto pending = resume("Gamma", Date(14), std::nullopt);
+    ASSERT_TRUE(store.insert(pending));
+    store.markRestituted(keyA, Date(200));
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_EQ(count(store, "ResumeRecord WHERE restitutedAt = 200"), 0);
+}
+
+TEST(StoreDayStop, ChoosesEveningThenNoteThenNewestWithinTheInterval) {
+    struct Row {
+        double createdAt;
+        std::optional<std::string> note;
+        std::optional<std::string> kindRaw;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::optional<std::size_t> chosen;  // index into rows
+    };
+    const std::string n = "note";
+    const Case cases[] = {
+        {"an older evening beats a newer note", {{1100, {}, "evening"}, {1500, n, "leaving"}}, 0},
+        {"the newest with a note", {{1100, n, "leaving"}, {1200, n, "meeting"}, {1300, {}, "leaving"}}, 1},
+        {"the newest when none has note or kind", {{1400, {}, {}}, {1100, {}, {}}}, 0},
+        {"the newer of two evenings", {{1100, {}, "evening"}, {1300, {}, "evening"}}, 1},
+        {"a misspelt kind is not evening", {{1100, {}, "Evening"}, {1200, n, {}}}, 1},
+        {"the start is inside", {{1000, {}, {}}}, 0},
+        {"the end is outside", {{2000, n, "evening"}, {1999.5, {}, {}}}, 1},
+        {"before the start is outside", {{999.5, n, "evening"}}, std::nullopt},
+        {"nothing", {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Store store(Store::Location::memory());
+        std::vector<ResumeRecord> inserted;
+        for (const auto& row : c.rows) {
+            inserted.push_back(resume("Alpha", Date(row.createdAt), row.note, row.kindRaw));
+            ASSERT_TRUE(store.insert(inserted.back()));
+        }
+        const auto chosen = store.dayStopRecord(DateInterval{Date(1000), Date(2000)});
+        if (c.chosen) {
+            EXPECT_EQ(chosen, inserted[*c.chosen]) << c.name;
+        } else {
+            EXPECT_EQ(chosen, std::nullopt) << c.name;
+        }
+    }
+}
+
+// ---- journal -------------------------------------------------------------------------------
+
+TEST_F(StoreTest, JournalQueriesTakeStartButNotEndOldestFirst) {
+    const std::vector<std::pair<std::string_view, double>> entries{
+        {"anchor", 1999.999}, {"anchor", 1000}, {"anchor", 999.999}, {"anchor", 2000}, {"anchor", 1500},
+        {"drift", 1000},      {"drift", 1999},  {"drift", 2000},     {"returned", 1500}, {"bogus", 1500},
+        {"focus", 1200},
+    };
+    for (const auto& [kind, at] : entries) {
+        auto e = journal(kind, Date(at));
+        ASSERT_TRUE(store.insert(e));
+    }
+    struct Case {
+        JournalEntry::Kind kind;
+        std::vector<double> starts;
+    };
+    const Case cases[] = {
+        {JournalEntry::Kind::anchor, {1000, 1500, 1999.999}},
+        {JournalEntry::Kind::drift, {1000, 1999}},
+        {JournalEntry::Kind::returned, {1500}},
+        {JournalEntry::Kind::focus, {1200}},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> starts;
+        for (const auto& visit : store.journalVisits(Date(1000), Date(2000), c.kind)) starts.push_back(visit.start.seconds);
+        EXPECT_EQ(starts, c.starts) << JournalEntry::rawValue(c.kind);
+        EXPECT_EQ(store.journalCount(Date(1000), Date(2000), JournalEntry::rawValue(c.kind)),
+                  static_cast<int>(c.starts.size()));
+    }
+    EXPECT_EQ(store.driftCount(Date(1000), Date(2000)), 2);
+    EXPECT_EQ(store.returnedCount(Date(1000), Date(2000)), 1);
+    EXPECT_EQ(store.journalCount(Date(1000), Date(2000), "bogus"), 1);
+    EXPECT_EQ(store.journalCount(Date(2000), Date(1000), "anchor"), 0);
+}
+
+TEST_F(StoreTest, JournalVisitsCarryTheRebuiltContextAndDuration) {
+    auto entry = journal("anchor", Date(1200), 420, "Quarterly plan");
+    entry.windowTitle.reset();
+    ASSERT_TRUE(store.insert(entry));
+    const auto visits = store.journalVisits(Date(1000), Date(2000), JournalEntry::Kind::anchor);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_EQ(visits[0], (FocusVisit{entry.context(), Date(1200), 420}));
+    EXPECT_EQ(visits[0].context.title, "Quarterly plan");
+}
+
+TEST_F(StoreTest, LastJournalDayIsTheCalendarDayOfTheNewestEarlierEntry) {
+    const Calendar paris("Europe/Paris", "fr_FR");
+    // 31 March 2024 lasts 23 hours in Paris.
+    for (const Date at : {paris.date(2024, 3, 30, 10), paris.date(2024, 3, 31, 12), paris.date(2024, 4, 2, 0)}) {
+        auto e = journal("drift", at);
+        ASSERT_TRUE(store.insert(e));
+    }
+    struct Case {
+        Date before;
+        std::optional<DateInterval> day;
+    };
+    const Case cases[] = {
+        {paris.date(2024, 4, 2, 0), DateInterval{paris.date(2024, 3, 31), paris.date(2024, 4, 1)}},
+        {paris.date(2024, 4, 2, 0, 0, 1), DateInterval{paris.date(2024, 4, 2), paris.date(2024, 4, 3)}},
+        {paris.date(2024, 3, 31, 11), DateInterval{paris.date(2024, 3, 30), paris.date(2024, 3, 31)}},
+        {paris.date(2024, 3, 30, 10), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(store.lastJournalDay(c.before, paris), c.day) << c.before.seconds;
+    EXPECT_EQ(store.lastJournalDay(paris.date(2024, 4, 2, 0), paris)->duration(), 23 * 3600);
+}
+
+// ---- parked thoughts -----------------------------------------------------------------------
+
+TEST_F(StoreTest, OpenThoughtsAreUndoneSinceTheDateOldestFirst) {
+    ParkedThought late("late", Date(1200), std::nullopt);
+    ParkedThought atSince("at since", Date(1000), std::nullopt);
+    ParkedThought before("before", Date(999), std::nullopt);
+    ParkedThought done("done", Date(1100), std::nullopt);
+    done.doneAt = Date(1150);
+    for (auto* t : {&late, &atSince, &before, &done}) ASSERT_TRUE(store.insert(*t));
+    EXPECT_EQ(store.openParkedThoughts(Date(1000)), (std::vector<ParkedThought>{atSince, late}));
+}
+
+TEST_F(StoreTest, SetThoughtDoneTogglesAndIgnoresUnknownThoughts) {
+    ParkedThought thought("call back", Date(10), std::nullopt);
+    ASSERT_TRUE(store.insert(thought));
+    store.setThoughtDone(thought.uuid, true, Date(20));
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_TRUE(store.openParkedThoughts(Date(0)).empty());
+
+    store.setThoughtDone(thought.uuid, false, Date(30));
+    const auto open = store.openParkedThoughts(Date(0));
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].doneAt, std::nullopt);
+
+    // No such thought: nothing changes and nothing is saved, so earlier changes stay pending.
+    ParkedThought pending("pending", Date(40), std::nullopt);
+    ASSERT_TRUE(store.insert(pending));
+    store.setThoughtDone(Uuid::random(), true, Date(50));
+    EXPECT_TRUE(store.hasChanges());
+    EXPECT_EQ(store.openParkedThoughts(Date(0)).size(), 2u);
+}
+
+// ---- projects ------------------------------------------------------------------------------
+
+TEST_F(StoreTest, ProjectStateIsOneRowPerLowerCasedName) {
+    WorkspaceSnapshot first;
+    first.takenAt = Date(1);
+    WorkspaceSnapshot second;
+    second.takenAt = Date(2);
+    second.tabs.push_back(BrowserTabs{"org.example.browser", {*Url::parse("https://example.org/")}});
+
+    store.saveProjectState("Acme", first, Date(10));
+    store.saveProjectState("ACME", second, Date(20));
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_EQ(count(store, "ProjectState"), 1);
+    const auto state = store.projectState("acme");
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->key, "acme");
+    EXPECT_EQ(state->name, "ACME");
+    EXPECT_EQ(state->snapshot(), second);
+    EXPECT_EQ(state->updatedAt, Date(20));
+    // The caller lower-cases the key; the store compares it as given.
+    EXPECT_EQ(store.projectState("ACME"), std::nullopt);
+    EXPECT_TRUE(log.entries().empty());
+}
+
+// ---- purge and erase -----------------------------------------------------------------------
+
+TEST_F(StoreTest, PurgeDeletesOnlyActivityBeforeTheCutoffAndSaves) {
+    for (const double at : {100.0, 199.9, 200.0, 300.0}) {
+        auto a = activity(Date(at));
+        ASSERT_TRUE(store.insert(a));
+    }
+    EXPECT_TRUE(store.purgeActivity(Date(200)));
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_EQ(scalar(store, "SELECT group_concat(\"timestamp\", ',') FROM ActivityRecord"), "200.0,300.0");
+}
+
+TEST_F(StoreTest, AFailedPurgeIsLoggedAndSavesNothing) {
+    auto earlier = journal("anchor", Date(5));
+    ASSERT_TRUE(store.insert(earlier));
+    denyDeletesFrom(store, "ActivityRecord");
+    EXPECT_FALSE(store.purgeActivity(Date(200)));
+    EXPECT_TRUE(store.hasChanges());
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, platform::LogLevel::error);
+    EXPECT_EQ(entries[0].message, "Purge impossible : not authorized");
+}
+
+TEST_F(StoreTest, EraseGoesOnPastAFailingTypeAndStillSaves) {
+    auto r = resume("Alpha", Date(1), std::string("n"));
+    auto a = activity(Date(1));
+    auto j = journal("anchor", Date(1));
+    ParkedThought t("t", Date(1), std::nullopt);
+    ASSERT_TRUE(store.insert(r) && store.insert(a) && store.insert(j) && store.insert(t));
+    store.saveProjectState("Acme", WorkspaceSnapshot::empty(), Date(1));
+    denyDeletesFrom(store, "JournalEntry");
+
+    EXPECT_FALSE(store.eraseAll());
+    EXPECT_FALSE(store.hasChanges());
+    for (const char* table : {"ResumeRecord", "ActivityRecord", "ParkedThought", "ProjectState"}) {
+        EXPECT_EQ(count(store, table), 0) << table;
+    }
+    EXPECT_EQ(count(store, "JournalEntry"), 1);
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "Effacement impossible : not authorized");
+}
+
+TEST(StoreErase, LeavesNoTraceInTheFileOrItsLog) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    const std::string marker = "ZQX-private-marker-7731";
+    Store store(Store::Location::file(path));
+    ASSERT_FALSE(store.isInMemory());
+    // Several saves, so that older copies of the rows sit in the log as well.
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            auto r = resume(marker + " title " + std::to_string(i), Date(i), marker + " note");
+            auto a = activity(Date(i), marker + " window");
+            auto j = journal("anchor", Date(i), 60, marker + " journal");
+            ParkedThought t(marker + " thought", Date(i), std::nullopt);
+            ASSERT_TRUE(store.insert(r) && store.insert(a) && store.insert(j) && store.insert(t));
+        }
+        store.saveProjectState(marker + " project", WorkspaceSnapshot::empty(), Date(round));
+        ASSERT_TRUE(store.save());
+    }
+    const bool written = fileBytes(path).find(marker) != std::string::npos ||
+                         fileBytes(path.string() + "-wal").find(marker) != std::string::npos;
+    ASSERT_TRUE(written);
+
+    EXPECT_TRUE(store.eraseAll());
+    for (const char* table : {"ResumeRecord", "ActivityRecord", "JournalEntry", "ParkedThought", "ProjectState"}) {
+        EXPECT_EQ(count(store, table), 0) << table;
+    }
+    EXPECT_EQ(fileBytes(path).find(marker), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(path.string() + "-wal"), 0u);
+
+    // The store goes on working after an erase.
+    auto again = resume("Alpha", Date(1), std::string("n"));
+    EXPECT_TRUE(store.insert(again) && store.save());
+}
+
+// ---- faults --------------------------------------------------------------------------------
+
+TEST(StoreFaults, AFailedCommitKeepsChangesAndTheNextSaveWritesThem) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        auto first = resume("Alpha", Date(1), std::string("first"));
+        auto gone = journal("anchor", Date(2));
+        ASSERT_TRUE(store.insert(first) && store.insert(gone) && store.save());
+        auto second = resume("Beta", Date(3), std::string("second"));
+        ASSERT_TRUE(store.insert(second) && store.remove(gone));
+
+        // The commit hook turns the commit into a rollback, as a failing disk would.
+        sqlite3_commit_hook(StoreTestAccess::handle(store), [](void*) { return 1; }, nullptr);
+        EXPECT_FALSE(store.save());
+        EXPECT_FALSE(store.save());
+        ASSERT_EQ(log.entries().size(), 2u);
+        EXPECT_EQ(log.entries()[0].level, platform::LogLevel::error);
+        EXPECT_TRUE(log.entries()[0].message.starts_with("Sauvegarde impossible : ")) << log.entries()[0].message;
+        // Still what the queries see, and still pending.
+        EXPECT_TRUE(store.hasChanges());
+        EXPECT_EQ(store.latestResume(keyB), second);
+        EXPECT_EQ(store.journalCount(Date(0), Date(10), "anchor"), 0);
+
+        sqlite3_commit_hook(StoreTestAccess::handle(store), nullptr, nullptr);
+        auto third = resume("Gamma", Date(4), std::string("third"));
+        ASSERT_TRUE(store.insert(third));
+        EXPECT_TRUE(store.save());
+        EXPECT_FALSE(store.hasChanges());
+    }
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_TRUE(reopened.latestResume(keyA).has_value());
+    EXPECT_TRUE(reopened.latestResume(keyB).has_value());
+    EXPECT_EQ(reopened.openResumeNotes().size(), 3u);
+    EXPECT_EQ(reopened.journalCount(Date(0), Date(10), "anchor"), 0);
+}
+
+TEST(StoreFaults, AChangeRefusedOnItsOwnLeavesTheRestOfTheBatch) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        auto before = resume("Alpha", Date(1), std::string("before"));
+        ASSERT_TRUE(store.insert(before));
+        auto clash = resume("Beta", Date(2), std::string("clash"));
+        clash.id = before.id;
+        EXPECT_FALSE(store.insert(clash));
+        auto after = resume("Gamma", Date(3), std::string("after"));
+        EXPECT_TRUE(store.insert(after));
+        EXPECT_TRUE(store.save());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].message, "Sauvegarde impossible : UNIQUE constraint failed: ResumeRecord.id");
+    }
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(reopened.openResumeNotes().size(), 2u);
+    EXPECT_EQ(reopened.latestResume(keyA)->note, "before");
+    EXPECT_EQ(reopened.latestResume(keyB), std::nullopt);
+}
+
+TEST(StoreText, QuotesSemicolonsAndSqlComeBackExactly) {
+    const std::vector<std::string> nasty{
+        "Robert'); DROP TABLE ResumeRecord;--",
+        "\"double\" 'single' `back` ; -- /* comment */ % _ \\ ?1 :name @x $y",
+        "line\nbreak\ttab and NUL-free émoji 🚀 and ' OR '1'='1",
+    };
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    std::vector<ResumeRecord> written;
+    {
+        Store store(Store::Location::file(path));
+        for (const auto& text : nasty) {
+            // One tab per text, since the tab's address makes the context's key.
+            const auto tab = "https://example.org/a';DROP%20TABLE%20x;--/" + std::to_string(written.size()) +
+                             "?q='1'#frag'";
+            auto ctx = context("com.example.editor'; --", "Editor \"Pro\"", text, std::nullopt, tab);
+            ResumeRecord r(ctx, text, Date(1), Date(1), WorkspaceSnapshot::empty(), ResumeRecord::Kind::evening);
+            ASSERT_TRUE(store.insert(r));
+            written.push_back(r);
+            ParkedThought t(text, Date(1), ctx);
+            auto j = JournalEntry(JournalEntry::Kind::drift, ctx, Date(1), 1);
+            ASSERT_TRUE(store.insert(t) && store.insert(j));
+            store.saveProjectState(text, WorkspaceSnapshot::empty(), Date(1));
+        }
+        ASSERT_TRUE(store.save());
+    }
+    Store store(Store::Location::file(path));
+    ASSERT_FALSE(store.isInMemory());
+    for (const auto& r : written) {
+        EXPECT_EQ(store.latestResume(ContextKey(r.contextKey)), r);
+        ASSERT_TRUE(r.tabURL.has_value());
+    }
+    std::vector<std::string> thoughts;
+    for (const auto& t : store.openParkedThoughts(Date(0))) thoughts.push_back(t.text);
+    EXPECT_EQ(thoughts, nasty);
+    for (const auto& text : nasty) {
+        const auto state = store.projectState(text::lowercased(text));
+        ASSERT_TRUE(state.has_value()) << text;
+        EXPECT_EQ(state->name, text);
+    }
+    EXPECT_EQ(store.driftCount(Date(0), Date(2)), 3);
+}
+
+// ---- change notification -------------------------------------------------------------------
+
+TEST_F(StoreTest, ObserversHearOfSavedChangesUntilRemoved) {
+    int calls = 0;
+    const auto id = store.addChangeObserver([&] { ++calls; });
+    auto first = journal("anchor", Date(1));
+    ASSERT_TRUE(store.insert(first) && store.save());
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(store.save());  // nothing changed
+    store.setThoughtDone(Uuid::random(), true, Date(2));
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(store.purgeActivity(Date(10)));
+    EXPECT_EQ(calls, 2);
+
+    store.removeChangeObserver(id);
+    auto second = journal("anchor", Date(2));
+    ASSERT_TRUE(store.insert(second) && store.save());
+    EXPECT_EQ(calls, 2);
+}
+
+// ---- file, schema and location -------------------------------------------------------------
+
+TEST(StoreFile, IsPrivateVersionedAndWriteAhead) {
+    TempDir dir;
+    const auto folder = dir / "data" / "com.quenlot.app";
+    const auto path = folder / "Quenlot.store";
+    {
+        Store store(Store::Location::file(path));
+        ASSERT_FALSE(store.isInMemory());
+        EXPECT_FALSE(store.fellBackToMemory());
+        auto r = resume("Alpha", Date(1), std::string("n"));
+        ASSERT_TRUE(store.insert(r) && store.save());
+        EXPECT_EQ(scalar(store, "PRAGMA user_version"), "1");
+        EXPECT_EQ(scalar(store, "PRAGMA journal_mode"), "wal");
+        EXPECT_EQ(modeOf(dir / "data"), 0700u);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path.string() + "-wal"), 0600u);
+    }
+    Store reopened(Store::Location::file(path));
+    EXPECT_FALSE(reopened.isInMemory());
+    EXPECT_TRUE(reopened.latestResume(keyA).has_value());
+    EXPECT_TRUE(Store(Store::Location::memory()).isInMemory());
+}
+
+TEST(StoreSchema, MigrationsRunOnceEachInItsOwnTransaction) {
+    sqlite::Status status;
+    auto connection = sqlite::Connection::openMemory(status);
+    ASSERT_TRUE(status.ok());
+    const auto v1 = schema::migrations()[0];
+    const std::array<schema::Migration, 2> upToTwo{{v1, {2, "CREATE TABLE Later (x)"}}};
+    ASSERT_TRUE(schema::migrate(connection, upToTwo).ok());
+    EXPECT_EQ(schema::version(connection), 2);
+    EXPECT_TRUE(schema::migrate(connection, upToTwo).ok());  // nothing left to run
+
+    // A broken step leaves the file at the last complete version, without its half-done work.
+    const std::array<schema::Migration, 3> broken{
+        {v1, upToTwo[1], {3, "CREATE TABLE Partial (x); CREATE TABLE Broken ("}}};
+    EXPECT_FALSE(schema::migrate(connection, broken).ok());
+    EXPECT_EQ(schema::version(connection), 2);
+    EXPECT_EQ(connection.scalarText("SELECT count(*) FROM sqlite_master WHERE name = 'Partial'"), "0");
+    EXPECT_FALSE(connection.inTransaction());
+
+    // A file newer than this program is refused.
+    const std::array<schema::Migration, 1> onlyOne{{v1}};
+    EXPECT_FALSE(schema::migrate(connection, onlyOne).ok());
+    EXPECT_EQ(schema::version(connection), 2);
+    EXPECT_EQ(schema::currentVersion(), 1);
+}
+
+TEST(StoreLocation, FollowsXdgThenHomeUnderTheBundleIdentifier) {
+    struct Case {
+        std::optional<std::string> xdg;
+        std::optional<std::string> bundle;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/xdg/data", "org.example.focus", "/xdg/data/org.example.focus"},
+        {"/xdg/data", std::nullopt, "/xdg/data/com.quenlot.app"},
+        {"", std::string(), "/home/me/.local/share/com.quenlot.app"},
+        {"relative/data", std::nullopt, "/home/me/.local/share/com.quenlot.app"},
+        {std::nullopt, "org.example.focus", "/home/me/.local/share/org.example.focus"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Store::storeDirectory(c.xdg, "/home/me", c.bundle), c.expected) << c.xdg.value_or("(unset)");
+    }
+}
+
+TEST(StoreLocation, TheStandardStoreLivesInTheDataFolder) {
+    TempDir dir;
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    {
+        Store store;
+        EXPECT_FALSE(store.isInMemory());
+        EXPECT_EQ(Store::storeDirectory(), dir / "com.quenlot.app");
+        EXPECT_TRUE(std::filesystem::exists(dir / "com.quenlot.app" / "Quenlot.store"));
+        EXPECT_EQ(modeOf(dir / "com.quenlot.app"), 0700u);
+    }
+    if (previous) {
+        ::setenv("XDG_DATA_HOME", previous->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+}
+
+// ---- opening failures ----------------------------------------------------------------------
+
+// The one fault line with the error text, a working store in memory.
+bool fellBackProperly(Store& store, const RecordingLogger& log, std::string* why) {
+    const auto fail = [&](std::string reason) {
+        *why = std::move(reason);
+        return false;
+    };
+    const auto entries = log.entries();
+    if (!store.isInMemory() || !store.fellBackToMemory()) return fail("not in memory");
+    if (entries.size() != 1 || entries[0].level != platform::LogLevel::fault) return fail("not one fault line");
+    const auto& message = entries[0].message;
+    constexpr std::string_view prefix = "Ouverture du store impossible : ";
+    constexpr std::string_view suffix = ". Repli en mémoire.";
+    if (!message.starts_with(prefix) || !message.ends_with(suffix) || message.size() <= prefix.size() + suffix.size()) {
+        return fail("log line: " + message);
+    }
+    auto r = resume("Alpha", Date(1), std::string("kept in memory"));
+    if (!store.insert(r) || !store.save() || !store.latestOpenResume(keyA)) return fail("memory store broken");
+    return true;
+}
+
+// A valid store file with a few rows, closed.
+void writeValidStore(const std::filesystem::path& path, int rows = 200) {
+    Store store(Store::Location::file(path));
+    for (int i = 0; i < rows; ++i) {
+        auto j = journal("anchor", Date(i), 60, "entry " + std::to_string(i));
+        store.insert(j);
+    }
+    store.save();
+}
+
+TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"not a database", [](const auto& p) { writeBytes(p, std::string(8192, 'x')); }},
+        {"a damaged page",
+         [](const auto& p) {
+             writeValidStore(p);
+             auto bytes = fileBytes(p);
+             for (std::size_t i = 4096; i < 4096 + 2048 && i < bytes.size(); ++i) bytes[i] = '\xA5';
+             writeBytes(p, bytes);
+         }},
+        {"cut short",
+         [](const auto& p) {
+             writeValidStore(p, 2000);
+             auto bytes = fileBytes(p);
+             writeBytes(p, bytes.substr(0, bytes.size() / 2));
+         }},
+        {"written by a newer version",
+         [](const auto& p) {
+             writeValidStore(p);
+             sqlite::Status status;
+             auto connection = sqlite::Connection::openFile(p.string(), status);
+             connection.execute("PRAGMA user_version = 99");
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir / "Quenlot.store";
+        c.make(path);
+        const auto bytes = fileBytes(path);
+        const auto listing = folderListing(dir.path());
+        {
+            RecordingLogger log;
+            Store store(Store::Location::file(path), log.logger);
+            std::string why;
+            EXPECT_TRUE(fellBackProperly(store, log, &why)) << c.name << ": " << why;
+        }
+        EXPECT_EQ(fileBytes(path), bytes) << c.name;
+        EXPECT_EQ(folderListing(dir.path()), listing) << c.name;
+    }
+}
+
+// Runs `check` in a child process that file permissions bind (root becomes nobody there).
+int runUnprivileged(const std::function<bool()>& check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) {
+    struct Case {
+        const char* name;
+        bool fileExists;
+        unsigned fileMode;
+        unsigned folderMode;
+    };
+    // Folders the child may enter; 0755 keeps a root-owned folder closed to it, 0555 any folder.
+    const unsigned closedFolder = ::geteuid() == 0 ? 0755 : 0555;
+    const Case cases[] = {
+        {"a read-only file", true, 0444, 0777},
+        {"a closed folder without a store", false, 0, closedFolder},
+        {"a closed folder with a store", true, 0666, closedFolder},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto folder = dir / "com.quenlot.app";
+        const auto path = folder / "Quenlot.store";
+        std::filesystem::create_directory(folder);
+        if (c.fileExists) {
+            writeValidStore(path);
+            ::chmod(path.c_str(), c.fileMode);
+        }
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(folder.c_str(), c.folderMode);
+        const auto bytes = fileBytes(path);
+        const auto listing = folderListing(folder);
+
+        const int result = runUnprivileged([&] {
+            RecordingLogger log;
+            Store store(Store::Location::file(path), log.logger);
+            std::string why;
+            if (fellBackProperly(store, log, &why)) return true;
+            std::fprintf(stderr, "%s: %s\n", c.name, why.c_str());
+            return false;
+        });
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_EQ(fileBytes(path), bytes) << c.name;
+        EXPECT_EQ(folderListing(folder), listing) << c.name;
+        ::chmod(folder.c_str(), 0700);
+    }
+}
+
+} // namespace

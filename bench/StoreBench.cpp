@@ -1,0 +1,192 @@
+// The store's heavy paths on a real file: a large save, the day's journal over a year, the
+// weekly activity purge, and the open notes loaded at launch.
+#include "storage/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace quenlot;
+
+namespace {
+
+constexpr double day = 86'400;
+constexpr Date epoch{757'382'400};  // 2025-01-01T00:00:00Z
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quenlot-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void removeStore(const std::filesystem::path& file) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
+}
+
+const platform::Logger& quietLogger() {
+    static const platform::Logger logger("com.quenlot.app", "Persistence",
+                                         platform::LogConfiguration{platform::LogLevel::fault, false,
+                                                                    std::make_shared<platform::RecordingLogSink>()});
+    return logger;
+}
+
+ActivityRecord sample(int i, Date at) {
+    ActivityEvent e;
+    e.timestamp = at;
+    switch (i % 3) {
+    case 0:
+        e.bundleID = "code";
+        e.appName = "Code";
+        e.windowTitle = "engine.cpp — quenlot";
+        e.documentURL = Url::parse("file:///home/ana/src/quenlot/src/engine.cpp");
+        break;
+    case 1:
+        e.bundleID = "org.chromium.Chromium";
+        e.appName = "Chromium";
+        e.windowTitle = "(3) Pull requests · ana/quenlot";
+        e.tabURL = Url::parse("https://example.org/ana/quenlot/pulls?q=is%3Aopen");
+        break;
+    default:
+        e.bundleID = "org.gnome.Terminal";
+        e.appName = "Terminal";
+        e.windowTitle = "ana@desk: ~/src/quenlot";
+        break;
+    }
+    return ActivityRecord(e);
+}
+
+ContextInfo task(int i) {
+    ActivityEvent e;
+    e.bundleID = "code";
+    e.appName = "Code";
+    e.windowTitle = "file" + std::to_string(i) + ".cpp — quenlot";
+    e.documentURL = Url::parse("file:///home/ana/src/quenlot/src/file" + std::to_string(i) + ".cpp");
+    return ContextInfo(e);
+}
+
+// 100,000 activity samples inserted and saved at once.
+void InsertAndSave100k(benchmark::State& state) {
+    Scratch scratch;
+    const auto file = scratch.file("Quenlot.store");
+    std::vector<ActivityRecord> samples;
+    for (int i = 0; i < 100'000; ++i) samples.push_back(sample(i, epoch + i * 5.0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeStore(file);
+        auto store = std::make_unique<Store>(Store::Location::file(file), quietLogger());
+        auto batch = samples;
+        state.ResumeTiming();
+        for (auto& record : batch) store->insert(record);
+        const bool saved = store->save();
+        benchmark::DoNotOptimize(saved);
+        state.PauseTiming();
+        if (!saved || store->isInMemory()) state.SkipWithError("save failed");
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(InsertAndSave100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The visits of one day among a year of journal entries, 500 a day, over as many distinct
+// tasks a day as the argument says (500: every entry a task of its own).
+void JournalVisitsOfADay(benchmark::State& state) {
+    const auto tasks = static_cast<int>(state.range(0));
+    Scratch scratch;
+    Store store(Store::Location::file(scratch.file("Quenlot.store")), quietLogger());
+    for (int d = 0; d < 365; ++d) {
+        for (int i = 0; i < 500; ++i) {
+            JournalEntry entry(JournalEntry::Kind::anchor, task(i % tasks), epoch + d * day + 8 * 3600 + i * 60.0, 55);
+            store.insert(entry);
+        }
+    }
+    store.save();
+    const Date start = epoch + 200 * day;
+    std::size_t visits = 0;
+    for (auto _ : state) {
+        const auto found = store.journalVisits(start, start + day, JournalEntry::Kind::anchor);
+        visits = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    if (visits != 500) state.SkipWithError("expected 500 visits");
+}
+BENCHMARK(JournalVisitsOfADay)->Arg(40)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The purge at the seven-day cutoff over 1,000,000 samples spread over eight days.
+void PurgeOneDayOfEight(benchmark::State& state) {
+    Scratch scratch;
+    const auto master = scratch.file("master.store");
+    const auto file = scratch.file("Quenlot.store");
+    constexpr int count = 1'000'000;
+    {
+        Store store(Store::Location::file(master), quietLogger());
+        for (int i = 0; i < count; ++i) {
+            auto record = sample(i, epoch + i * (8 * day / count));
+            store.insert(record);
+        }
+        store.save();
+    }
+    const Date now = epoch + 8 * day;
+    for (auto _ : state) {
+        state.PauseTiming();
+        removeStore(file);
+        std::filesystem::copy_file(master, file);
+        auto store = std::make_unique<Store>(Store::Location::file(file), quietLogger());
+        state.ResumeTiming();
+        const bool purged = store->purgeActivity(now - 604'800);
+        benchmark::DoNotOptimize(purged);
+        state.PauseTiming();
+        if (!purged || store->isInMemory()) state.SkipWithError("purge failed");
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(PurgeOneDayOfEight)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The open notes over 10,000 resume records, most with a note, some handed back.
+void OpenResumeNotes10k(benchmark::State& state) {
+    Scratch scratch;
+    Store store(Store::Location::file(scratch.file("Quenlot.store")), quietLogger());
+    WorkspaceSnapshot snapshot;
+    snapshot.takenAt = epoch;
+    snapshot.windows.push_back(WindowSnapshot{"code", "Code", std::string("engine.cpp — quenlot"),
+                                              Url::fileUrl("/home/ana/src/quenlot/src/engine.cpp"),
+                                              WindowFrame{0, 0, 1200, 800}, std::string("DP-1")});
+    for (int i = 0; i < 10'000; ++i) {
+        ActivityEvent e;
+        e.bundleID = "code";
+        e.appName = "Code";
+        e.windowTitle = "task " + std::to_string(i % 2'000);
+        const Date at = epoch + i * 600.0;
+        ResumeRecord record(ContextInfo(e), i % 5 == 0 ? std::nullopt : std::optional<std::string>("where I was"), at,
+                            at, snapshot, ResumeRecord::Kind::leaving);
+        if (i % 7 == 0) record.restitutedAt = at + 60;
+        store.insert(record);
+    }
+    store.save();
+    std::size_t keys = 0;
+    for (auto _ : state) {
+        const auto notes = store.openResumeNotes();
+        keys = notes.size();
+        benchmark::DoNotOptimize(keys);
+    }
+    if (keys == 0) state.SkipWithError("no open notes");
+}
+BENCHMARK(OpenResumeNotes10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
