@@ -1,6 +1,7 @@
 // The engine's hot paths: one ingest per activity sample, one tick per second, and a whole
 // recorded day through the replay.
 #include "ContextCore/ContextEngine.h"
+#include "ContextCore/TitleNormalizer.h"
 #include "Replay.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +96,15 @@ void tick(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(tick);
+
+void normalizeTitle(benchmark::State& state) {
+    const std::string titles[] = {"engine.cpp — quenlot", "(3) Inbox — Mail", "● report.md — Edited",
+                                  "Pull requests · ana/quenlot", "ana@desk: ~/src/quenlot"};
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(TitleNormalizer::normalize(titles[i++ % std::size(titles)]));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(normalizeTitle);
 
 void replaySampleDay(benchmark::State& state) {
     std::ifstream file(QUENLOT_SAMPLE_DAY);

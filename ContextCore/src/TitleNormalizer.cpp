@@ -3,8 +3,10 @@
 #include "IcuString.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace quenlot::TitleNormalizer {
@@ -14,27 +16,29 @@ namespace {
 struct Step {
     const char16_t* pattern;
     const char16_t* replacement;
+    // No match is possible without one of these characters, so a title without any skips the
+    // step (titles are short, the regex engine is not).
+    const char16_t* needs;
 };
 
 // Applied in this order, each to every match.
-constexpr std::array<Step, 6> steps{{
-    {u"^\\s*\\(\\d+\\+?\\)\\s*", u""},                                                // leading counter "(3) "
-    {u"\\s*\\(\\d+\\+?\\)\\s*$", u""},                                                // trailing counter
-    {u"(?i)\\s*[\\x{2014}\\x{2013}-]\\s*(edited|modified|modifiée?)\\s*$", u""},     // " — Edited"
-    {u"^\\s*[•●◦*]+\\s*", u""},                                                       // leading unsaved marks
-    {u"\\s*[•●◦*]+\\s*$", u""},                                                       // trailing unsaved marks
-    {u"\\s+", u" "},                                                                  // runs of white space
+constexpr std::array<Step, 5> decorations{{
+    {u"^\\s*\\(\\d+\\+?\\)\\s*", u"", u"("},                                                  // leading counter "(3) "
+    {u"\\s*\\(\\d+\\+?\\)\\s*$", u"", u"("},                                                  // trailing counter
+    {u"(?i)\\s*[\\x{2014}\\x{2013}-]\\s*(edited|modified|modifiée?)\\s*$", u"", u"\u2014\u2013-"},  // " — Edited"
+    {u"^\\s*[•●◦*]+\\s*", u"", u"•●◦*"},                                                     // leading unsaved marks
+    {u"\\s*[•●◦*]+\\s*$", u"", u"•●◦*"},                                                     // trailing unsaved marks
 }};
+// The last step, "/\s+/" to one space, is collapseSpaces below.
 
-// Compiled once; a RegexPattern is immutable and may be shared across threads, while each
-// call makes its own matcher.
-const std::array<std::unique_ptr<icu::RegexPattern>, steps.size()>& compiledPatterns() {
+// Compiled once; a RegexPattern is immutable and may be shared across threads.
+const std::array<std::unique_ptr<icu::RegexPattern>, decorations.size()>& compiledPatterns() {
     static const auto patterns = [] {
-        std::array<std::unique_ptr<icu::RegexPattern>, steps.size()> out;
-        for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::array<std::unique_ptr<icu::RegexPattern>, decorations.size()> out;
+        for (std::size_t i = 0; i < decorations.size(); ++i) {
             UErrorCode status = U_ZERO_ERROR;
             UParseError parseError;
-            out[i].reset(icu::RegexPattern::compile(icu::UnicodeString(steps[i].pattern), parseError, status));
+            out[i].reset(icu::RegexPattern::compile(icu::UnicodeString(decorations[i].pattern), parseError, status));
             if (U_FAILURE(status)) std::abort();  // a fixed pattern that does not compile is a build fault
         }
         return out;
@@ -42,18 +46,56 @@ const std::array<std::unique_ptr<icu::RegexPattern>, steps.size()>& compiledPatt
     return patterns;
 }
 
+// A matcher holds the text it works on, so each thread keeps its own, reset for every title.
+icu::RegexMatcher* matcherFor(std::size_t step) {
+    thread_local std::array<std::unique_ptr<icu::RegexMatcher>, decorations.size()> matchers;
+    if (!matchers[step]) {
+        UErrorCode status = U_ZERO_ERROR;
+        matchers[step].reset(compiledPatterns()[step]->matcher(status));
+        if (U_FAILURE(status)) matchers[step].reset();
+    }
+    return matchers[step].get();
+}
+
+bool containsAnyOf(const icu::UnicodeString& text, const char16_t* characters) {
+    for (const char16_t* c = characters; *c; ++c)
+        if (text.indexOf(static_cast<char16_t>(*c)) >= 0) return true;
+    return false;
+}
+
+// "\s+" to one space, as ICU's regex engine would: its "\s" is the White_Space property
+// (vertical tab and next line included).
+icu::UnicodeString collapseSpaces(const icu::UnicodeString& text) {
+    icu::UnicodeString out;
+    bool inRun = false;
+    for (int32_t i = 0; i < text.length();) {
+        UChar32 c = text.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_isUWhiteSpace(c)) {
+            if (!inRun) out.append(u' ');
+            inRun = true;
+        } else {
+            out.append(c);
+            inRun = false;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string normalize(std::string_view title) {
-    const auto& patterns = compiledPatterns();
     icu::UnicodeString text = icu_bridge::toIcu(title);
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    for (std::size_t i = 0; i < decorations.size(); ++i) {
+        if (!containsAnyOf(text, decorations[i].needs)) continue;
+        icu::RegexMatcher* matcher = matcherFor(i);
+        if (!matcher) continue;
+        matcher->reset(text);
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(patterns[i]->matcher(text, status));
-        if (U_FAILURE(status)) continue;
-        icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString(steps[i].replacement), status);
+        icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString(decorations[i].replacement), status);
         if (U_SUCCESS(status)) text = replaced;
     }
+    text = collapseSpaces(text);
     text.trim();  // ICU's trim removes white space and line breaks at both ends
     return icu_bridge::toUtf8(text);
 }

@@ -49,6 +49,10 @@ TEST(TitleNormalizer, RemovesDecorations) {
              {"Chapter (draft)", "Chapter (draft)"},
              {"Edited", "Edited"},
              {"(\u0663) Arabic digits", "Arabic digits"},  // \d is Unicode-aware
+             // White space as the regex engine sees it, with and without a decoration.
+             {"\u2028 x\u000B\u0085\u3000y \t", "x y"},
+             {"(1) \u2028 x\u000B\u0085\u3000y \t", "x y"},
+             {"x\u200By", "x\u200By"},  // a zero-width space is not white space
          }) {
         SCOPED_TRACE(in);
         EXPECT_EQ(TitleNormalizer::normalize(in), out);
