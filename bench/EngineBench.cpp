@@ -3,6 +3,7 @@
 #include "ContextCore/ContextEngine.h"
 #include "ContextCore/TitleNormalizer.h"
 #include "Replay.h"
+#include "SampleActivity.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,35 +16,6 @@ namespace {
 
 constexpr Date dayStart{818'928'000};  // a Monday, midnight UTC
 
-ActivityEvent sample(int i) {
-    static const char* const titles[] = {"engine.cpp — quenlot", "timeline.cpp — quenlot", "ana@desk: ~/src/quenlot"};
-    ActivityEvent e;
-    e.id = Uuid::random();
-    switch (i % 4) {
-    case 0:
-    case 1:
-        e.bundleID = "code";
-        e.windowTitle = titles[i % 2];
-        e.documentURL = Url::parse(i % 2 ? "file:///home/ana/src/quenlot/src/timeline.cpp"
-                                         : "file:///home/ana/src/quenlot/src/engine.cpp");
-        e.project = "quenlot";
-        break;
-    case 2:
-        e.bundleID = "org.chromium.Chromium";
-        e.windowTitle = "(3) Pull requests · ana/quenlot";
-        e.tabURL = Url::parse("https://github.com/ana/quenlot/pulls?q=is%3Aopen#top");
-        break;
-    default:
-        e.bundleID = "org.gnome.Terminal";
-        e.windowTitle = titles[2];
-        e.project = "quenlot";
-        break;
-    }
-    e.appName = e.bundleID;
-    e.pid = 4000 + i % 4;
-    return e;
-}
-
 // A day's worth of state: idle periods, a large working set, the user's own distraction hosts.
 ContextEngine busyEngine(const std::shared_ptr<ManualClock>& clock) {
     ContextEngine engine(clock, Thresholds::standard(), {"org.gnome.Shell"}, Calendar("Europe/Paris", "fr_FR"));
@@ -52,14 +24,14 @@ ContextEngine busyEngine(const std::shared_ptr<ManualClock>& clock) {
         engine.timeline.idleEnded(dayStart + i * 600.0 + 150);
     }
     for (int i = 0; i < 200; ++i) {
-        ActivityEvent member = sample(2);
+        ActivityEvent member = bench::sampleEvent(2);
         member.tabURL = Url::parse("https://site" + std::to_string(i) + ".example/page");
         for (int n = 0; n < 2; ++n) engine.workingSet.observe(ContextInfo(member), "project:quenlot");
     }
     for (int i = 0; i < 50; ++i) engine.distractionHosts.insert("distraction" + std::to_string(i) + ".example");
     engine.focusModeDeclares = true;
     clock->set(dayStart + 72'000);
-    ActivityEvent first = sample(0);
+    ActivityEvent first = bench::sampleEvent(0);
     first.timestamp = clock->now();
     engine.ingest(first);
     engine.pin(ContextInfo(first));
@@ -70,7 +42,7 @@ void ingest(benchmark::State& state) {
     auto clock = std::make_shared<ManualClock>();
     ContextEngine engine = busyEngine(clock);
     std::vector<ActivityEvent> events;
-    for (int i = 0; i < 64; ++i) events.push_back(sample(i));
+    for (int i = 0; i < 64; ++i) events.push_back(bench::sampleEvent(i));
     std::size_t i = 0;
     for (auto _ : state) {
         clock->advance(2);
@@ -85,7 +57,7 @@ BENCHMARK(ingest);
 void tick(benchmark::State& state) {
     auto clock = std::make_shared<ManualClock>();
     ContextEngine engine = busyEngine(clock);
-    ActivityEvent away = sample(2);
+    ActivityEvent away = bench::sampleEvent(2);
     away.tabURL = Url::parse("https://shop.example/cart");
     away.timestamp = clock->now();
     engine.ingest(away);  // an open departure, measured every tick

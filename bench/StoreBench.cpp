@@ -1,5 +1,6 @@
 // The store's heavy paths on a real file: a large save, the day's journal over a year, the
 // weekly activity purge, and the open notes loaded at launch.
+#include "SampleActivity.h"
 #include "storage/Store.h"
 
 #include <benchmark/benchmark.h>
@@ -46,30 +47,7 @@ const platform::Logger& quietLogger() {
     return logger;
 }
 
-ActivityRecord sample(int i, Date at) {
-    ActivityEvent e;
-    e.timestamp = at;
-    switch (i % 3) {
-    case 0:
-        e.bundleID = "code";
-        e.appName = "Code";
-        e.windowTitle = "engine.cpp — quenlot";
-        e.documentURL = Url::parse("file:///home/ana/src/quenlot/src/engine.cpp");
-        break;
-    case 1:
-        e.bundleID = "org.chromium.Chromium";
-        e.appName = "Chromium";
-        e.windowTitle = "(3) Pull requests · ana/quenlot";
-        e.tabURL = Url::parse("https://example.org/ana/quenlot/pulls?q=is%3Aopen");
-        break;
-    default:
-        e.bundleID = "org.gnome.Terminal";
-        e.appName = "Terminal";
-        e.windowTitle = "ana@desk: ~/src/quenlot";
-        break;
-    }
-    return ActivityRecord(e);
-}
+ActivityRecord sample(int i, Date at) { return ActivityRecord(bench::sampleEvent(i, at)); }
 
 ContextInfo task(int i) {
     ActivityEvent e;

@@ -75,7 +75,8 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> lifetimeMs(5, 90);
+    // Long enough that a writer slowed by the sanitizers and a busy machine still saves now and then.
+    std::uniform_int_distribution<int> lifetimeMs(10, 150);
 
     std::vector<RowId> saved;
     for (int round = 0; round < 20; ++round) {
@@ -120,6 +121,12 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
             saved.push_back(id);
         }
 
+        // Killed before it made the file (a slow start under the sanitizers): nothing to check
+        // yet, and nothing can have been saved.
+        if (!std::filesystem::exists(path)) {
+            ASSERT_TRUE(saved.empty()) << "round " << round;
+            continue;
+        }
         std::string integrity;
         const auto stored = storedJournalIds(path, &integrity);
         ASSERT_EQ(integrity, "ok") << "round " << round;
