@@ -109,8 +109,12 @@ std::vector<EngineDecision> ContextEngine::ingest(const ActivityEvent& event) {
     tracker.observe(context, now);  // a session's start is not a decision
     if (previous && previous->key == context.key) return {};
 
-    const std::vector<ContextInfo> visited = drift.visitedOther;
-    const auto outputs = drift.observe(context, relation(context), now, timeline);
+    const Relation r = relation(context);
+    // The places visited on the way are only needed when this event ends a departure, which
+    // also forgets them.
+    std::vector<ContextInfo> visited;
+    if (r == Relation::task && drift.anchorLeftAt) visited = drift.visitedOther;
+    const auto outputs = drift.observe(context, r, now, timeline);
 
     // A short trip away and straight back, without a nudge, teaches the working set that the
     // places visited on the way belong to the task.
