@@ -19,13 +19,16 @@ struct Step {
     // No match is possible without one of these characters, so a title without any skips the
     // step (titles are short, the regex engine is not).
     const char16_t* needs;
+    // When set, no match is possible unless the title's last character that is not white
+    // space is one of these (the edited marker ends its title, in either letter case).
+    const char16_t* mustEndWith = nullptr;
 };
 
 // Applied in this order, each to every match.
 constexpr std::array<Step, 5> decorations{{
     {u"^\\s*\\(\\d+\\+?\\)\\s*", u"", u"("},                                                  // leading counter "(3) "
     {u"\\s*\\(\\d+\\+?\\)\\s*$", u"", u"("},                                                  // trailing counter
-    {u"(?i)\\s*[\\x{2014}\\x{2013}-]\\s*(edited|modified|modifiée?)\\s*$", u"", u"\u2014\u2013-"},  // " — Edited"
+    {u"(?i)\\s*[\\x{2014}\\x{2013}-]\\s*(edited|modified|modifiée?)\\s*$", u"", u"\u2014\u2013-", u"dDeE\u00E9\u00C9"},  // " — Edited"
     {u"^\\s*[•●◦*]+\\s*", u"", u"•●◦*"},                                                     // leading unsaved marks
     {u"\\s*[•●◦*]+\\s*$", u"", u"•●◦*"},                                                     // trailing unsaved marks
 }};
@@ -63,6 +66,23 @@ bool containsAnyOf(const icu::UnicodeString& text, const char16_t* characters) {
     return false;
 }
 
+bool lastVisibleIsOneOf(const icu::UnicodeString& text, const char16_t* characters) {
+    for (int32_t i = text.length(); i > 0;) {
+        UChar32 c = text.char32At(i - 1);
+        i -= U16_LENGTH(c);
+        if (u_isUWhiteSpace(c)) continue;
+        for (const char16_t* candidate = characters; *candidate; ++candidate)
+            if (c == *candidate) return true;
+        return false;
+    }
+    return false;
+}
+
+bool mayMatch(const Step& step, const icu::UnicodeString& text) {
+    if (!containsAnyOf(text, step.needs)) return false;
+    return !step.mustEndWith || lastVisibleIsOneOf(text, step.mustEndWith);
+}
+
 // "\s+" to one space, as ICU's regex engine would: its "\s" is the White_Space property
 // (vertical tab and next line included).
 icu::UnicodeString collapseSpaces(const icu::UnicodeString& text) {
@@ -87,7 +107,7 @@ icu::UnicodeString collapseSpaces(const icu::UnicodeString& text) {
 std::string normalize(std::string_view title) {
     icu::UnicodeString text = icu_bridge::toIcu(title);
     for (std::size_t i = 0; i < decorations.size(); ++i) {
-        if (!containsAnyOf(text, decorations[i].needs)) continue;
+        if (!mayMatch(decorations[i], text)) continue;
         icu::RegexMatcher* matcher = matcherFor(i);
         if (!matcher) continue;
         matcher->reset(text);

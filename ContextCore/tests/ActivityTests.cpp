@@ -40,6 +40,8 @@ TEST(TitleNormalizer, RemovesDecorations) {
              {"Report \u2013 modifiée", "Report"},
              {"Report - MODIFIED", "Report"},
              {"Report-edited", "Report"},
+             {"Rapport \u2014 MODIFI\u00C9E \u2028", "Rapport"},
+             {"Notes \u2014 edited log", "Notes \u2014 edited log"},
              {"\u2022 main.cpp", "main.cpp"},
              {"main.cpp \u25CF", "main.cpp"},
              {"**notes**", "notes"},
