@@ -1,12 +1,11 @@
 #include "ContextCore/Relation.h"
 
 #include "ContextCore/Text.h"
+#include "IcuRegex.h"
 #include "IcuString.h"
 
-#include <unicode/regex.h>
 
 #include <array>
-#include <memory>
 
 namespace quenlot {
 
@@ -162,26 +161,17 @@ const std::unordered_set<std::string>& bundleIDs() {
 
 namespace {
 // The search company's domain under any country or generic ending, matched as a whole.
-const icu::RegexPattern* searchCompanyPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> p(
-            icu::RegexPattern::compile(u"google(\\.[a-z]{2,3}){1,2}", parseError, status));
-        return U_SUCCESS(status) ? std::move(p) : nullptr;
-    }();
-    return pattern.get();
+const icu_bridge::FixedRegex& searchCompanyPattern() {
+    static const icu_bridge::FixedRegex pattern(u"google(\\.[a-z]{2,3}){1,2}");
+    return pattern;
 }
 } // namespace
 
 bool isSearchEngine(std::string_view host) {
     if (searchHosts().contains(std::string(host))) return true;
-    const auto* pattern = searchCompanyPattern();
-    if (!pattern) return false;
+    icu::RegexMatcher* matcher = searchCompanyPattern().matcher(icu_bridge::toIcu(host));
+    if (!matcher) return false;  // a pattern that cannot be evaluated is no match
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text = icu_bridge::toIcu(host);
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
-    if (U_FAILURE(status)) return false;
     bool whole = matcher->matches(status);
     return U_SUCCESS(status) && whole;
 }

@@ -1,13 +1,12 @@
 #include "ContextCore/TitleNormalizer.h"
 
+#include "IcuRegex.h"
 #include "IcuString.h"
 
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 
 #include <array>
-#include <cstdlib>
-#include <memory>
+#include <utility>
 
 namespace quenlot::TitleNormalizer {
 
@@ -34,30 +33,14 @@ constexpr std::array<Step, 5> decorations{{
 }};
 // The last step, "/\s+/" to one space, is collapseSpaces below.
 
-// Compiled once; a RegexPattern is immutable and may be shared across threads.
-const std::array<std::unique_ptr<icu::RegexPattern>, decorations.size()>& compiledPatterns() {
-    static const auto patterns = [] {
-        std::array<std::unique_ptr<icu::RegexPattern>, decorations.size()> out;
-        for (std::size_t i = 0; i < decorations.size(); ++i) {
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError parseError;
-            out[i].reset(icu::RegexPattern::compile(icu::UnicodeString(decorations[i].pattern), parseError, status));
-            if (U_FAILURE(status)) std::abort();  // a fixed pattern that does not compile is a build fault
-        }
-        return out;
-    }();
-    return patterns;
+template <std::size_t... I>
+std::array<icu_bridge::FixedRegex, sizeof...(I)> compile(std::index_sequence<I...>) {
+    return {icu_bridge::FixedRegex(decorations[I].pattern)...};
 }
 
-// A matcher holds the text it works on, so each thread keeps its own, reset for every title.
-icu::RegexMatcher* matcherFor(std::size_t step) {
-    thread_local std::array<std::unique_ptr<icu::RegexMatcher>, decorations.size()> matchers;
-    if (!matchers[step]) {
-        UErrorCode status = U_ZERO_ERROR;
-        matchers[step].reset(compiledPatterns()[step]->matcher(status));
-        if (U_FAILURE(status)) matchers[step].reset();
-    }
-    return matchers[step].get();
+const std::array<icu_bridge::FixedRegex, decorations.size()>& compiledPatterns() {
+    static const auto patterns = compile(std::make_index_sequence<decorations.size()>());
+    return patterns;
 }
 
 bool containsAnyOf(const icu::UnicodeString& text, const char16_t* characters) {
@@ -108,9 +91,8 @@ std::string normalize(std::string_view title) {
     icu::UnicodeString text = icu_bridge::toIcu(title);
     for (std::size_t i = 0; i < decorations.size(); ++i) {
         if (!mayMatch(decorations[i], text)) continue;
-        icu::RegexMatcher* matcher = matcherFor(i);
-        if (!matcher) continue;
-        matcher->reset(text);
+        icu::RegexMatcher* matcher = compiledPatterns()[i].matcher(text);
+        if (!matcher) continue;  // cannot happen with these fixed patterns; a step then does nothing
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString(decorations[i].replacement), status);
         if (U_SUCCESS(status)) text = replaced;
