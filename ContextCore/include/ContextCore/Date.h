@@ -20,7 +20,6 @@ struct Date {
     constexpr double unixSeconds() const { return seconds + unixOffset; }
 
     static constexpr Date distantPast() { return Date(-63'114'076'800.0); }
-    static constexpr Date distantFuture() { return Date(63'113'904'000.0); }
 
     constexpr Date operator+(Duration d) const { return Date(seconds + d); }
     constexpr Date operator-(Duration d) const { return Date(seconds - d); }
