@@ -1,12 +1,19 @@
-# quenlot_add_test(<name> SOURCES ... LIBS ... [OWN_MAIN])
+# quenlot_add_test(<name> SOURCES ... LIBS ... [OWN_MAIN | QT_MAIN])
 # One GoogleTest binary whose cases are registered with CTest one by one. OWN_MAIN is for
-# binaries that bring their own main (a Qt test main that makes the application object).
+# binaries that bring their own main; QT_MAIN gives them one that makes Qt's core
+# application object first.
+add_library(quenlot_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/testmain/QtCoreTestMain.cpp)
+find_package(Qt6 REQUIRED COMPONENTS Core)
+target_link_libraries(quenlot_qt_test_main PUBLIC Qt6::Core GTest::gtest)
+
 function(quenlot_add_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   quenlot_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock)
-  if(NOT ARG_OWN_MAIN)
+  if(ARG_QT_MAIN)
+    target_link_libraries(${name} PRIVATE quenlot_qt_test_main)
+  elseif(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

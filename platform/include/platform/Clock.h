@@ -1,0 +1,54 @@
+#pragma once
+
+// Time as the services see it: wall time for what is shown and stored, a monotonic reading for
+// cadences (setting the wall clock back stalls nothing), and the user's calendar for days.
+#include "ContextCore/Activity.h"
+#include "ContextCore/Calendar.h"
+#include "ContextCore/Date.h"
+
+namespace platform {
+
+using quenlot::Date;
+using quenlot::Duration;
+
+class Clock : public quenlot::WallClock {
+public:
+    // Seconds on a clock that only moves forward; its origin means nothing.
+    virtual double monotonic() const = 0;
+    // The user's calendar now: the local time zone and the locale.
+    virtual quenlot::Calendar calendar() const = 0;
+};
+
+// The real clocks.
+class SystemClock final : public Clock {
+public:
+    Date now() const override;
+    double monotonic() const override;
+    quenlot::Calendar calendar() const override;
+};
+
+// Time that stands still until a test moves it. `advance` moves wall and monotonic time
+// together; `setWallTime` moves only the wall clock, as a user setting the clock would.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(Date start = Date(), quenlot::Calendar calendar = quenlot::Calendar("UTC", "en_US"))
+        : wall_(start), calendar_(std::move(calendar)) {}
+
+    Date now() const override { return wall_; }
+    double monotonic() const override { return monotonic_; }
+    quenlot::Calendar calendar() const override { return calendar_; }
+
+    void advance(Duration seconds) {
+        wall_ += seconds;
+        monotonic_ += seconds;
+    }
+    void setWallTime(Date d) { wall_ = d; }
+    void setCalendar(quenlot::Calendar calendar) { calendar_ = std::move(calendar); }
+
+private:
+    Date wall_;
+    double monotonic_ = 0;
+    quenlot::Calendar calendar_;
+};
+
+} // namespace platform

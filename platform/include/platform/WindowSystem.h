@@ -1,0 +1,59 @@
+#pragma once
+
+// Other applications' windows: their facts, moving and raising them, and notifications of
+// changes for the processes being observed. Reads and writes block and are safe from any
+// thread: callers run them on a worker with a deadline. Each request of the backend is itself
+// bounded (half a second), so a hung application cannot hold a worker for long.
+#include "platform/Geometry.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A window of another application (on X11 its window id); 0 is no window.
+using WindowHandle = std::uint64_t;
+
+class WindowSystem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The process's top-level windows in the application's order, minimised ones included.
+    virtual std::vector<WindowHandle> windows(std::int32_t pid) const = 0;
+    // None when the flag cannot be read.
+    virtual std::optional<bool> isMinimized(WindowHandle window) const = 0;
+    virtual std::optional<std::string> title(WindowHandle window) const = 0;
+    // The document the window shows, as a URL text, when the application tells.
+    virtual std::optional<std::string> document(WindowHandle window) const = 0;
+    // The outer frame, top-left origin.
+    virtual std::optional<Point> position(WindowHandle window) const = 0;
+    virtual std::optional<Size> size(WindowHandle window) const = 0;
+    virtual std::optional<WindowHandle> focusedWindow(std::int32_t pid) const = 0;
+    virtual std::optional<WindowHandle> mainWindow(std::int32_t pid) const = 0;
+
+    // True when the request was accepted.
+    virtual bool setPosition(WindowHandle window, Point origin) = 0;
+    virtual bool setSize(WindowHandle window, Size size) = 0;
+    virtual bool setMain(WindowHandle window) = 0;
+    // 0 on success, else an error code of the backend.
+    virtual int raise(WindowHandle window) = 0;
+
+    // Starts the notifications of a process (focused or main window changed, window created);
+    // false when it cannot be observed.
+    virtual bool observe(std::int32_t pid) = 0;
+    virtual void stopObserving(std::int32_t pid) = 0;
+    // Title changes of one window of an observed process.
+    virtual void watchTitle(std::int32_t pid, WindowHandle window) = 0;
+    virtual void unwatchTitle(std::int32_t pid, WindowHandle window) = 0;
+
+signals:
+    // A notification of an observed process; emitted on the GUI thread.
+    void windowChanged(int pid);
+};
+
+} // namespace platform

@@ -1,0 +1,125 @@
+#include "platform/SerialWorker.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+// The jobs and the threads that run them. Shared with the threads, so a thread left behind by
+// a hung job can still finish and exit after the worker is gone.
+struct SerialWorker::Queue {
+    struct Job {
+        std::uint64_t id;
+        std::function<void()> run;
+    };
+    // One per thread; a thread that was given up on exits after its job.
+    struct Runner {
+        std::thread thread;
+        std::uint64_t running = 0;  // the job in hand, 0 when idle
+        bool abandoned = false;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::shared_ptr<Runner> active;
+    std::uint64_t nextId = 1;
+    std::size_t abandonedCount = 0;
+    bool stopping = false;
+
+    void startRunner(const std::shared_ptr<Queue>& self) {
+        auto runner = std::make_shared<Runner>();
+        active = runner;
+        runner->thread = std::thread([self, runner] { self->loop(*runner); });
+    }
+
+    void loop(Runner& runner) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || runner.abandoned || !jobs.empty(); });
+            if (stopping || runner.abandoned) return;
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            runner.running = job.id;
+            lock.unlock();
+            job.run();
+            job.run = nullptr;  // release what it holds before taking the lock again
+            lock.lock();
+            runner.running = 0;
+        }
+    }
+};
+
+SerialWorker::SerialWorker(std::string name, Scheduler& scheduler, Mode mode)
+    : name_(std::move(name)), scheduler_(scheduler), mode_(mode), queue_(std::make_shared<Queue>()) {
+    if (mode_ == Mode::thread) {
+        std::lock_guard lock(queue_->mutex);
+        queue_->startRunner(queue_);
+    }
+}
+
+SerialWorker::~SerialWorker() {
+    // Callers still waiting resume with no answer.
+    auto pending = std::move(pending_);
+    for (auto& weak : pending) {
+        if (auto p = weak.lock()) p->abandon();
+    }
+    std::shared_ptr<Queue::Runner> runner;
+    bool busy = false;
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+        queue_->jobs.clear();
+        runner = queue_->active;
+        busy = runner && runner->running != 0;
+    }
+    queue_->wake.notify_all();
+    if (!runner) return;
+    // A thread stuck in a job cannot be joined without hanging the GUI: it exits on its own.
+    if (busy) {
+        runner->thread.detach();
+    } else if (runner->thread.joinable()) {
+        runner->thread.join();
+    }
+}
+
+std::size_t SerialWorker::abandonedThreads() const {
+    std::lock_guard lock(queue_->mutex);
+    return queue_->abandonedCount;
+}
+
+std::uint64_t SerialWorker::enqueue(std::function<void()> job) {
+    std::lock_guard lock(queue_->mutex);
+    const auto id = queue_->nextId++;
+    queue_->jobs.push_back({id, std::move(job)});
+    queue_->wake.notify_all();
+    return id;
+}
+
+void SerialWorker::giveUp(std::uint64_t id) {
+    std::lock_guard lock(queue_->mutex);
+    auto& jobs = queue_->jobs;
+    auto queued = std::find_if(jobs.begin(), jobs.end(), [&](const auto& job) { return job.id == id; });
+    if (queued != jobs.end()) {
+        jobs.erase(queued);
+        return;
+    }
+    auto runner = queue_->active;
+    if (!runner || runner->running != id) return;
+    // The job hangs: leave its thread behind and go on with a fresh one.
+    runner->abandoned = true;
+    runner->thread.detach();
+    ++queue_->abandonedCount;
+    queue_->startRunner(queue_);
+    queue_->wake.notify_all();
+}
+
+void SerialWorker::remember(std::shared_ptr<Pending> pending) {
+    std::erase_if(pending_, [](const auto& weak) { return weak.expired(); });
+    pending_.push_back(std::move(pending));
+}
+
+} // namespace platform

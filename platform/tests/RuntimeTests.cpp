@@ -1,0 +1,236 @@
+#include "platform/Async.h"
+#include "platform/Channel.h"
+#include "platform/SerialWorker.h"
+#include "platform/VirtualScheduler.h"
+#include "platform/testing/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct VirtualTime : ::testing::Test {
+    VirtualClock clock{quenlot::Date(1000)};
+    VirtualScheduler scheduler{clock};
+};
+
+using SchedulerTests = VirtualTime;
+
+TEST_F(SchedulerTests, RunsDueActionsInOrderWithTheClockAtTheirDueTime) {
+    std::vector<std::pair<std::string, double>> ran;
+    auto record = [&](std::string name) { return [&, name] { ran.emplace_back(name, clock.now().seconds); }; };
+    auto late = scheduler.after(0.45, record("late"));
+    auto early = scheduler.after(0.03, record("early"));
+    auto tick = scheduler.every(0.2, record("tick"));
+    scheduler.advance(0.5);
+    const std::vector<std::pair<std::string, double>> expected{
+        {"early", 1000.03}, {"tick", 1000.2}, {"tick", 1000.4}, {"late", 1000.45}};
+    ASSERT_EQ(ran.size(), expected.size());
+    for (std::size_t i = 0; i < ran.size(); ++i) {
+        EXPECT_EQ(ran[i].first, expected[i].first);
+        EXPECT_NEAR(ran[i].second, expected[i].second, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(clock.now().seconds, 1000.5);
+    EXPECT_FALSE(early.isActive());
+    EXPECT_TRUE(tick.isActive());
+}
+
+TEST_F(SchedulerTests, AReplacedOrDroppedHandleNeverFires) {
+    int fired = 0;
+    Timer held = scheduler.after(1, [&] { fired += 1; });
+    held = scheduler.after(2, [&] { fired += 10; });  // replaces: the first is cancelled
+    { auto dropped = scheduler.after(0.5, [&] { fired += 100; }); }
+    Timer cancelled = scheduler.every(0.1, [&] { fired += 1000; });
+    cancelled.cancel();
+    scheduler.advance(3);
+    EXPECT_EQ(fired, 10);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(SchedulerTests, AnActionMayDropItsOwnHandleAndPostedWorkRunsAfterTheWorkInHand) {
+    std::vector<int> order;
+    Timer self;
+    self = scheduler.after(1, [&] {
+        self = Timer();  // drops the entry that is running now
+        scheduler.post([&] { order.push_back(2); });
+        order.push_back(1);
+    });
+    scheduler.advance(1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(SchedulerTests, SettingTheWallClockBackStallsNoCadence) {
+    int ticks = 0;
+    auto tick = scheduler.every(20, [&] { ++ticks; });
+    clock.setWallTime(clock.now() - 3600);
+    scheduler.advance(60);
+    EXPECT_EQ(ticks, 3);
+}
+
+Task<> sleeper(Scheduler& scheduler, Duration delay, CancelToken token, std::vector<std::string>& log) {
+    const bool whole = co_await sleep(scheduler, delay, token);
+    log.push_back(whole ? "slept" : "cancelled");
+}
+
+using AsyncTests = VirtualTime;
+
+TEST_F(AsyncTests, SleepEndsAfterItsDelayOrSoonAfterCancellation) {
+    std::vector<std::string> log;
+    CancelSource keep;
+    detach(sleeper(scheduler, 0.3, keep.token(), log));
+    scheduler.advance(0.29);
+    EXPECT_TRUE(log.empty());
+    scheduler.advance(0.01);
+    EXPECT_EQ(log, (std::vector<std::string>{"slept"}));
+
+    CancelSource stop;
+    detach(sleeper(scheduler, 10, stop.token(), log));
+    stop.cancel();
+    EXPECT_EQ(log.size(), 1u) << "a cancelled sleep resumes after the canceller's work, not inside it";
+    scheduler.runUntilIdle();
+    EXPECT_EQ(log.back(), "cancelled");
+    EXPECT_DOUBLE_EQ(clock.now().seconds, 1000.3);
+
+    detach(sleeper(scheduler, 10, stop.token(), log));  // already cancelled: no wait at all
+    EXPECT_EQ(log.back(), "cancelled");
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+Task<> consume(Channel<int>& channel, std::vector<int>& got, bool& ended) {
+    while (auto value = co_await channel.next()) got.push_back(*value);
+    ended = true;
+}
+
+using ChannelTests = VirtualTime;
+
+TEST_F(ChannelTests, KeepsTheNewestValuesForASlowConsumer) {
+    Channel<int> channel(scheduler, Buffering::newest(3));
+    for (int i = 1; i <= 5; ++i) channel.send(i);
+    std::vector<int> got;
+    bool ended = false;
+    detach(consume(channel, got, ended));
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 5}));
+    channel.send(6);
+    EXPECT_EQ(got.size(), 3u) << "the consumer resumes after the sender's work";
+    scheduler.runUntilIdle();
+    EXPECT_EQ(got, (std::vector<int>{3, 4, 5, 6}));
+    channel.finish();
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(ChannelTests, AnUnboundedChannelKeepsEverythingAndItsEndReleasesTheConsumer) {
+    std::vector<int> got;
+    bool ended = false;
+    {
+        Channel<int> channel(scheduler, Buffering::unbounded());
+        detach(consume(channel, got, ended));
+        for (int i = 0; i < 1000; ++i) channel.send(i);
+        scheduler.runUntilIdle();
+        EXPECT_EQ(got.size(), 1000u);
+        EXPECT_FALSE(ended);
+    }
+    EXPECT_TRUE(ended) << "a channel that goes away ends the loop that waits on it";
+}
+
+// A job that blocks until the test lets it go, like an application that stopped answering.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> entered{0};
+    void wait() {
+        ++entered;
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+Task<> ask(SerialWorker& worker, Duration deadline, std::function<int()> job, std::vector<std::optional<int>>& answers) {
+    answers.push_back(co_await worker.call<int>(deadline, std::move(job)));
+}
+
+using WorkerTests = VirtualTime;
+
+TEST_F(WorkerTests, AnswersComeBackOnTheCallersThread) {
+    SerialWorker worker("test", scheduler);
+    std::vector<std::optional<int>> answers;
+    const auto caller = QThread::currentThread();
+    std::atomic<bool> offThread{false};
+    detach(ask(worker, 5, [&] { offThread = QThread::currentThread() != caller; return 42; }, answers));
+    ASSERT_TRUE(testing::waitUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers.front(), 42);
+    EXPECT_TRUE(offThread);
+}
+
+TEST_F(WorkerTests, AHungCallAnswersNothingAtItsDeadlineAndDoesNotHoldTheNextOne) {
+    auto gate = std::make_shared<Gate>();
+    std::vector<std::optional<int>> answers;
+    {
+        SerialWorker worker("test", scheduler);
+        detach(ask(worker, 0.5, [gate] { gate->wait(); return 1; }, answers));
+        ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
+        scheduler.advance(0.5);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], std::nullopt);
+        EXPECT_EQ(worker.abandonedThreads(), 1u);
+
+        detach(ask(worker, 0.5, [] { return 2; }, answers));
+        ASSERT_TRUE(testing::waitUntil([&] { return answers.size() == 2; }));
+        EXPECT_EQ(answers[1], 2);
+    }
+    gate->release();  // the hung job ends late; its answer is dropped
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST_F(WorkerTests, InlineModeRunsAtOnceAndResumesAfterTheWorkInHand) {
+    SerialWorker worker("test", scheduler, SerialWorker::Mode::inline_);
+    std::vector<std::optional<int>> answers;
+    detach(ask(worker, 0.5, [] { return 7; }, answers));
+    EXPECT_TRUE(answers.empty());
+    scheduler.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<std::optional<int>>{7}));
+}
+
+TEST_F(WorkerTests, CallersStillWaitingWhenTheWorkerGoesAwayResumeWithNothing) {
+    auto gate = std::make_shared<Gate>();
+    std::vector<std::optional<int>> answers;
+    {
+        SerialWorker worker("test", scheduler);
+        detach(ask(worker, 60, [gate] { gate->wait(); return 1; }, answers));
+        ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
+    }
+    EXPECT_EQ(answers, (std::vector<std::optional<int>>{std::nullopt}));
+    gate->release();
+}
+
+TEST(QtSchedulerTests, RunsDelaysOnTheEventLoop) {
+    SystemClock clock;
+    QtScheduler scheduler(clock);
+    std::vector<int> ran;
+    auto a = scheduler.after(0.02, [&] { ran.push_back(2); });
+    auto cancelled = scheduler.after(0.01, [&] { ran.push_back(-1); });
+    cancelled.cancel();
+    scheduler.post([&] { ran.push_back(1); });
+    ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+} // namespace
+} // namespace platform
