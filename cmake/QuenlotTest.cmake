@@ -18,3 +18,20 @@ function(quenlot_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# quenlot_add_desktop_test(<name> SOURCES ... LIBS ... [QT_MAIN | OWN_MAIN])
+# Tests of the Linux backend against a real X server, D-Bus and sound server: labelled
+# "desktop", run by ./test inside scripts/headless-desktop, one at a time.
+function(quenlot_add_desktop_test name)
+  cmake_parse_arguments(ARG "OWN_MAIN;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  quenlot_warnings(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock)
+  if(ARG_QT_MAIN)
+    target_link_libraries(${name} PRIVATE quenlot_qt_test_main)
+  elseif(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS desktop RUN_SERIAL TRUE TIMEOUT 300)
+endfunction()
