@@ -22,13 +22,14 @@ constexpr double tabBudget = 1.8;
 // A browser family: its desktop ids and how its application names itself on the bus.
 struct Family {
     std::array<std::string_view, 4> ids;
-    std::array<std::string_view, 2> namePrefixes;  // lower case
+    std::array<std::string_view, 2> namePrefixes; // lower case
 };
 
 constexpr std::array<Family, 3> families{{
     {{"firefox", "firefox-esr", "org.mozilla.firefox", ""}, {"firefox", ""}},
     {{"chromium", "chromium-browser", "org.chromium.Chromium", ""}, {"chromium", ""}},
-    {{"google-chrome", "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome"}, {"google chrome", "chrome"}},
+    {{"google-chrome", "google-chrome-beta", "google-chrome-unstable", "com.google.Chrome"},
+     {"google chrome", "chrome"}},
 }};
 
 const Family* familyOf(const std::string& bundleID) {
@@ -99,9 +100,10 @@ TabSelection AtspiBrowserTabs::selectTab(const std::string& bundleID, const std:
 
 void AtspiBrowserTabs::noteNoTabList(const std::string& bundleID) {
     std::call_once(noTabListNoted_, [&] {
-        logger_.debug("AT-SPI ne donne ni la liste des onglets ni leur sélection (%{public}s) : "
-                      "on rouvre les URL à la place",
-                      bundleID);
+        logger_.debug(
+            "AT-SPI ne donne ni la liste des onglets ni leur sélection (%{public}s) : "
+            "on rouvre les URL à la place",
+            bundleID);
     });
 }
 

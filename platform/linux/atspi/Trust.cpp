@@ -60,7 +60,7 @@ struct DesktopAccessibilityTrust::Display {
                 std::free(reply);
                 return true;
             }
-            close();  // the server went away since: try a fresh connection once
+            close(); // the server went away since: try a fresh connection once
         }
         return false;
     }
@@ -69,8 +69,12 @@ struct DesktopAccessibilityTrust::Display {
 DesktopAccessibilityTrust::DesktopAccessibilityTrust(std::shared_ptr<AccessibilityBus> bus, QObject* parent)
     : DesktopAccessibilityTrust(std::move(bus), Hooks{}, parent) {}
 
-DesktopAccessibilityTrust::DesktopAccessibilityTrust(std::shared_ptr<AccessibilityBus> bus, Hooks hooks, QObject* parent)
-    : AccessibilityTrust(parent), bus_(std::move(bus)), hooks_(std::move(hooks)), display_(std::make_unique<Display>()) {
+DesktopAccessibilityTrust::DesktopAccessibilityTrust(std::shared_ptr<AccessibilityBus> bus, Hooks hooks,
+                                                     QObject* parent)
+    : AccessibilityTrust(parent),
+      bus_(std::move(bus)),
+      hooks_(std::move(hooks)),
+      display_(std::make_unique<Display>()) {
     if (!hooks_.displayAnswers) hooks_.displayAnswers = [display = display_.get()] { return display->answers(); };
     if (!hooks_.start) hooks_.start = startProgram;
     if (!hooks_.find) hooks_.find = findProgram;

@@ -42,8 +42,8 @@ std::shared_ptr<AccessibilityBus> sessionAccessibilityBus(const Clock& clock);
 // AT-SPI, else a full path that the title holds, else the newest entry of the recently used
 // files whose name the title shows. Blocks for at most about 0.4 s. What the X11 window system
 // takes as its document source.
-using DocumentSource =
-    std::function<std::optional<std::string>(WindowHandle window, std::int32_t pid, const std::optional<std::string>& title)>;
+using DocumentSource = std::function<std::optional<std::string>(WindowHandle window, std::int32_t pid,
+                                                                const std::optional<std::string>& title)>;
 DocumentSource makeDocumentSource(std::shared_ptr<AccessibilityBus> bus);
 
 // The front tab of Firefox and Chromium-based browsers: the "DocURL" (Firefox) or "URI"

@@ -42,15 +42,16 @@ TEST(AtspiBrowser, FirefoxGivesItsFrontTabsAddress) {
                           "user_pref(\"browser.tabs.warnOnClose\", false);\n"));
 
     testing::Programs programs;
-    auto* server = programs.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"),
-                                                             QStringLiteral("http.server"), QStringLiteral("0"),
-                                                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                                                             QStringLiteral("--directory"), site.path()});
+    auto* server = programs.start(
+        QStringLiteral("python3"),
+        {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), site.path()});
     ASSERT_NE(server, nullptr) << "python3 is needed to serve the page";
     QString port;
     ASSERT_TRUE(waitUntil([&] {
         server->waitForReadyRead(50);
-        const auto match = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(server->peek(4096)));
+        const auto match =
+            QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(server->peek(4096)));
         if (match.hasMatch()) port = match.captured(1);
         return !port.isEmpty();
     }));
@@ -70,10 +71,12 @@ TEST(AtspiBrowser, FirefoxGivesItsFrontTabsAddress) {
     AtspiBrowserTabs tabs(bus, Logger("test", "Browsers", LogConfiguration{}));
     ASSERT_TRUE(tabs.supports("firefox-esr"));
     TabReading reading;
-    const bool read = waitUntil([&] {
-        reading = tabs.frontTab("firefox-esr");
-        return !reading.urls.empty() && reading.urls.front().starts_with(base + "page");
-    }, 120000);
+    const bool read = waitUntil(
+        [&] {
+            reading = tabs.frontTab("firefox-esr");
+            return !reading.urls.empty() && reading.urls.front().starts_with(base + "page");
+        },
+        120000);
     ASSERT_TRUE(read) << "Firefox never showed the page on the accessibility bus";
     EXPECT_EQ(reading.status, TabReading::Status::ok);
     EXPECT_EQ(reading.urls, (std::vector<std::string>{base + "page%20one.html"})) << "the page, not its inner frame";

@@ -32,11 +32,11 @@ std::optional<std::string> accessibleWindowName(AccessibilityBus& bus, std::int3
 }
 
 void setDocumentsExposed(bool on) {
-    auto message = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Set"));
-    message.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                          QVariant::fromValue(QDBusVariant(on))});
+    auto message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    message.setArguments(
+        {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(on))});
     QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
 }
 
@@ -105,10 +105,13 @@ TEST_F(AtspiDesktop, AnEditorWithTheFullPathInItsTitleGivesThatFile) {
     const auto pid = static_cast<std::int32_t>(editor->processId());
 
     std::optional<std::string> title;
-    ASSERT_TRUE(waitUntil([&] {
-        title = accessibleWindowName(*bus, pid);
-        return title && title->find("draft notes.txt") != std::string::npos;
-    }, 60000)) << "mousepad never showed its window on the accessibility bus";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            title = accessibleWindowName(*bus, pid);
+            return title && title->find("draft notes.txt") != std::string::npos;
+        },
+        60000))
+        << "mousepad never showed its window on the accessibility bus";
 
     const auto source = makeDocumentSource(bus);
     const auto expected = "file://" + QString(path).replace(' ', "%20").toStdString();

@@ -54,17 +54,17 @@ TEST_F(TitlePaths, FindTheFileATitleNamesInFullOrByNameAndFolder) {
     };
     const std::vector<Case> cases{
         {r + "/docs/notes.txt - Mousepad", plain},
-        {"*" + r + "/docs/notes.txt - Mousepad", plain},                 // the edited mark
-        {r + "/docs/my notes - draft (2).txt - Mousepad", spaced},       // dashes and brackets inside the name
+        {"*" + r + "/docs/notes.txt - Mousepad", plain},           // the edited mark
+        {r + "/docs/my notes - draft (2).txt - Mousepad", spaced}, // dashes and brackets inside the name
         {"Editing " + r + "/docs/notes.txt", plain},
         {"~/notes/today.md — Editor", inHome},
         {"report.txt (" + r + "/docs/sub) - gedit", report},
         {"*report.txt (" + r + "/docs/sub) - gedit", report},
         {"today.md (~/notes) - gedit", inHome},
-        {"user@host: " + r + "/docs", std::nullopt},                     // a folder is no document
+        {"user@host: " + r + "/docs", std::nullopt}, // a folder is no document
         {r + "/docs/missing.txt - Mousepad", std::nullopt},
         {"a/b testing - Notes", std::nullopt},
-        {"notes.txt - Mousepad", std::nullopt},                          // a bare name is for the recent list
+        {"notes.txt - Mousepad", std::nullopt}, // a bare name is for the recent list
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -76,7 +76,12 @@ TEST_F(TitlePaths, ALongTitleCostsABoundedNumberOfLookUps) {
     std::string title;
     for (int i = 0; i < 500; ++i) title += " /x/y z";
     int lookUps = 0;
-    EXPECT_EQ(documentPathInTitle(title, home(), [&](const fs::path&) { ++lookUps; return false; }), std::nullopt);
+    EXPECT_EQ(documentPathInTitle(title, home(),
+                                  [&](const fs::path&) {
+                                      ++lookUps;
+                                      return false;
+                                  }),
+              std::nullopt);
     EXPECT_LE(lookUps, 64);
 }
 
@@ -101,12 +106,11 @@ TEST_F(RecentFiles, TheNewestExistingFileWhoseNameTheTitleShowsWins) {
     const auto older = make("docs/report.txt");
     const auto newer = make("docs/sub/report.txt");
     const auto other = make("docs/my-report.txt");
-    const auto gone = root() / "docs/old/report.txt";  // listed, since deleted
-    const auto files = parseRecentlyUsed(xbel(bookmark(fileHref(older), "2024-03-01T10:00:00Z") +
-                                              bookmark(fileHref(gone), "2024-05-01T10:00:00.5Z") +
-                                              bookmark(fileHref(newer), "2024-04-01T10:00:00.123456Z") +
-                                              bookmark(fileHref(other), "2024-06-01T10:00:00Z") +
-                                              bookmark("https://example.com/report.txt", "2024-07-01T10:00:00Z")));
+    const auto gone = root() / "docs/old/report.txt"; // listed, since deleted
+    const auto files = parseRecentlyUsed(xbel(
+        bookmark(fileHref(older), "2024-03-01T10:00:00Z") + bookmark(fileHref(gone), "2024-05-01T10:00:00.5Z") +
+        bookmark(fileHref(newer), "2024-04-01T10:00:00.123456Z") + bookmark(fileHref(other), "2024-06-01T10:00:00Z") +
+        bookmark("https://example.com/report.txt", "2024-07-01T10:00:00Z")));
     ASSERT_EQ(files.size(), 4u) << "only local files are kept";
     EXPECT_EQ(files[1].fileName, "report.txt");
 
@@ -119,8 +123,8 @@ TEST_F(RecentFiles, TheNewestExistingFileWhoseNameTheTitleShowsWins) {
 
 TEST_F(RecentFiles, EscapedNamesAreDecodedAndABrokenListKeepsWhatCameBeforeTheFault) {
     const auto spaced = make("docs/été notes.txt");
-    const std::string text = xbel(bookmark("file://" + root().string() + "/docs/%C3%A9t%C3%A9%20notes.txt",
-                                           "2024-03-01T10:00:00Z")) ;
+    const std::string text =
+        xbel(bookmark("file://" + root().string() + "/docs/%C3%A9t%C3%A9%20notes.txt", "2024-03-01T10:00:00Z"));
     const auto broken = text.substr(0, text.find("</xbel>")) + "<bookmark href=";
     const auto files = parseRecentlyUsed(broken);
     ASSERT_EQ(files.size(), 1u);
