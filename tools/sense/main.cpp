@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include <sys/socket.h>
@@ -67,9 +68,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::QtScheduler scheduler(clock);
-    quenlot::sense::Session session(desktop->services(), scheduler, clock, [](const std::string& line) {
-        std::cout << line << '\n' << std::flush;
-    });
-    session.start();
-    return app.exec();
+    auto session =
+        std::make_unique<quenlot::sense::Session>(desktop->services(), scheduler, clock, [](const std::string& line) {
+            std::cout << line << '\n' << std::flush;
+        });
+    session->start();
+    const int status = app.exec();
+    // The loops and delays that the session leaves end on the event loop: let them.
+    session.reset();
+    QCoreApplication::sendPostedEvents();
+    return status;
 }

@@ -27,8 +27,9 @@ TEST(Sense, EveryEventIsOneLineThatTheReplayTakes) {
     desktop.workspace.setFrontmost(100);
 
     std::vector<std::string> lines;
-    Session session({desktop.windows, desktop.workspace, desktop.trust, desktop.browsers}, scheduler, clock,
-                    [&](const std::string& line) { lines.push_back(line); }, platform::SerialWorker::Mode::inline_);
+    Session session(
+        {desktop.windows, desktop.workspace, desktop.trust, desktop.browsers}, scheduler, clock,
+        [&](const std::string& line) { lines.push_back(line); }, platform::SerialWorker::Mode::inline_);
     session.start();
     scheduler.runUntilIdle();
     desktop.workspace.activate(200);
