@@ -44,7 +44,8 @@ public:
 
     platform::Task<std::optional<Url>> frontTabURL(std::string bundleID);
     platform::Task<bool> selectTab(Url url, std::string bundleID);
-    // The URLs a property reads, in the browser's order; only URLs with a scheme.
+    // The URLs a property reads, in the browser's order; only URLs with a scheme. The front
+    // tab's property and everyTabProperty are read; any other reads nothing.
     platform::Task<std::vector<Url>> tabURLs(std::string bundleID, std::string property);
 
     // Browsers whose user refused us their tabs, until the program restarts.
