@@ -2,7 +2,7 @@
 // stand in for the real ones on the private buses of the headless desktop.
 #include "platform/linux/LinuxIdleSession.h"
 
-#include "platform/testing/Wait.h"
+#include "platform/testing/FakeSessionServices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,38 +20,8 @@ Logger testLogger(const std::shared_ptr<RecordingLogSink>& sink) {
 }
 
 // The stand-in services, driven line by line.
-class FakeServices {
-public:
-    FakeServices() {
-        process_.setProgram(QStringLiteral(QUENLOT_FAKE_SESSION));
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        ready_ = process_.waitForStarted() && waitForLine("ready");
-    }
-    ~FakeServices() {
-        process_.closeWriteChannel();  // its end of input ends it
-        if (!process_.waitForFinished(10000)) process_.kill();
-    }
-    bool isReady() const { return ready_; }
-
-    bool send(const std::string& command) {
-        process_.write(QByteArray::fromStdString(command + "\n"));
-        return waitForLine("done " + command);
-    }
-
-private:
-    bool waitForLine(const std::string& wanted) {
-        return waitUntil([&] {
-            while (process_.canReadLine()) {
-                if (process_.readLine().trimmed().toStdString() == wanted) return true;
-            }
-            process_.waitForReadyRead(20);
-            return false;
-        });
-    }
-
-    QProcess process_;
-    bool ready_ = false;
+struct FakeServices : testing::FakeSessionServices {
+    FakeServices() : FakeSessionServices(QStringLiteral(QUENLOT_FAKE_SESSION)) {}
 };
 
 struct Recorder {
