@@ -72,13 +72,15 @@ TEST_F(PulseDesktopTests, ARecordingOnTheDefaultSourceFlipsItToInUseAndBack) {
 
 TEST_F(PulseDesktopTests, ANewDefaultSourceIsAnnouncedAndAMonitorSourceIsNeverInUse) {
     PulseAudioInput audio(scheduler, logger());
-    ASSERT_TRUE(waitUntil([&] { return audio.defaultInput().device != 0; }));
-    const auto mic = audio.defaultInput().device;
     int announced = 0;
     QObject::connect(&audio, &AudioInput::defaultInputChanged, [&] { ++announced; });
+    // The first news: the server's default source, where there was none.
+    ASSERT_TRUE(waitUntil([&] { return announced == 1; }));
+    const auto mic = audio.defaultInput().device;
+    ASSERT_NE(mic, 0u);
 
     ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("test_sink.monitor")}));
-    EXPECT_TRUE(waitUntil([&] { return announced == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return announced == 2; }));
     const auto monitor = audio.defaultInput().device;
     EXPECT_NE(monitor, mic);
     audio.watchRunning(monitor);
@@ -92,7 +94,7 @@ TEST_F(PulseDesktopTests, ANewDefaultSourceIsAnnouncedAndAMonitorSourceIsNeverIn
         EXPECT_EQ(audio.isRunningSomewhere(monitor), false);
     }
     ASSERT_TRUE(pactl({QStringLiteral("set-default-source"), QStringLiteral("test_mic")}));
-    EXPECT_TRUE(waitUntil([&] { return announced == 2 && audio.defaultInput().device == mic; }));
+    EXPECT_TRUE(waitUntil([&] { return announced == 3 && audio.defaultInput().device == mic; }));
 }
 
 TEST_F(PulseDesktopTests, ALostServerReadsAsUnreadableAndIsReconnected) {
