@@ -26,6 +26,11 @@
 #include <variant>
 #include <vector>
 
+// Qt's `emit` keyword is a macro that would swallow the logger's member of that name when this
+// header comes after a Qt header; it is set aside here and put back at the end.
+#pragma push_macro("emit")
+#undef emit
+
 namespace platform {
 
 // The unified log's levels, lowest first; `notice` is the log's default level.
@@ -286,3 +291,5 @@ private:
 };
 
 } // namespace platform
+
+#pragma pop_macro("emit")
