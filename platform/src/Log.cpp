@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "ContextCore/Overloaded.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -7,10 +9,7 @@ namespace platform {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using quenlot::Overloaded;
 
 std::string decimal(auto value) {
     std::array<char, 24> buffer{};
@@ -109,7 +108,7 @@ const LogConfiguration& LogConfiguration::process() {
 Logger::Logger(std::string subsystem, std::string category, LogConfiguration configuration)
     : state_(std::make_shared<const State>(State{std::move(subsystem), std::move(category), std::move(configuration)})) {}
 
-void Logger::emit(LogLevel level, const std::string& message) const {
+void Logger::deliver(LogLevel level, const std::string& message) const {
     if (!state_->configuration.sink) return;
     state_->configuration.sink->write(LogRecord{level, state_->subsystem, state_->category, message});
 }

@@ -1,72 +1,77 @@
-// Real windows switched, renamed, moved and raised.
-#include "SensingDesktopFixture.h"
+// The monitors over the real Linux services of the headless desktop: what the application
+// will see, end to end.
+#include "sensing/IdleMonitor.h"
+#include "sensing/MicrophoneMonitor.h"
 
-namespace quenlot::testing {
+#include "platform/linux/LinuxIdleSession.h"
+#include "platform/linux/PulseAudioInput.h"
+#include "platform/testing/FakeSessionServices.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace quenlot {
 namespace {
 
-TEST_F(SensingDesktop, SwitchingBetweenTwoWindowsYieldsAnEventForEach) {
-    auto* a = xterm(QStringLiteral("Sensing A"));
-    auto* b = xterm(QStringLiteral("Sensing B"));
-    ASSERT_TRUE(a && b);
-    const auto windowA = windowOf(a);
-    const auto windowB = windowOf(b);
-    startMonitor();
+using ::testing::ElementsAre;
+using platform::testing::waitUntil;
 
-    activate(windowA);
-    ASSERT_TRUE(eventFor(a, "Sensing A"));
-    const auto before = events_.size();
-    activate(windowB);
-    ASSERT_TRUE(eventFor(b, "Sensing B"));
-    activate(windowA);
-    ASSERT_TRUE(eventFor(a, "Sensing A"));
-    ASSERT_EQ(events_.size(), before + 2) << "one event per switch, none for the way the manager goes through none";
-    for (const auto& event : events_) {
-        EXPECT_EQ(event.bundleID, "debian-xterm");
-        EXPECT_EQ(event.appName, "XTerm");
+template <class T>
+platform::Task<> collect(platform::Channel<T>& channel, std::vector<T>& out) {
+    while (auto value = co_await channel.next()) out.push_back(std::move(*value));
+}
+
+struct SensingDesktopTests : ::testing::Test {
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler{clock};
+    std::shared_ptr<platform::RecordingLogSink> sink = std::make_shared<platform::RecordingLogSink>();
+    platform::Logger logger() const {
+        return platform::Logger("test", "Engine", platform::LogConfiguration{platform::LogLevel::debug, false, sink});
     }
+};
+
+TEST_F(SensingDesktopTests, TheScreenLockOfTheLoginManagerMakesTheUserAwayAndBack) {
+    platform::testing::FakeSessionServices services(QStringLiteral(QUENLOT_FAKE_SESSION));
+    ASSERT_TRUE(services.isReady());
+    platform::LinuxIdleSession session(logger());
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+
+    std::vector<IdleChange> changes;
+    IdleMonitor monitor(session, scheduler, 3600, logger());  // input idleness stays out of it
+    platform::detach(collect(monitor.changes(), changes));
+    monitor.start();
+
+    const Date before = clock.now();
+    ASSERT_TRUE(services.send("lock"));
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 1; }));
+    ASSERT_TRUE(changes[0].asBegan());
+    EXPECT_GE(changes[0].asBegan()->since, before);
+    ASSERT_TRUE(services.send("locked-hint 0"));
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 2; }));
+    EXPECT_TRUE(changes[1].isEnded());
 }
 
-TEST_F(SensingDesktop, ARenamedWatchedWindowYieldsAnEventWithItsNewTitle) {
-    auto* window =
-        programs_.start(QStringLiteral(QUENLOT_TEST_WINDOW), {QStringLiteral("--title"), QStringLiteral("Before")});
-    ASSERT_TRUE(window);
-    const auto handle = windowOf(window);
-    startMonitor();
-    activate(handle);
-    ASSERT_TRUE(eventFor(window, "Before"));
-    window->write("title After — café\n");
-    ASSERT_TRUE(eventFor(window, "After — café"));
-}
+TEST_F(SensingDesktopTests, ARecordingOnTheDefaultMicrophoneIsPublishedAsInUseThenFree) {
+    platform::PulseAudioInput audio(scheduler, logger());
+    std::vector<bool> readings;
+    MicrophoneMonitor monitor(audio, scheduler, logger());
+    platform::detach(collect(monitor.changes(), readings));
+    monitor.start();
+    // Bound once the server has told its default source.
+    ASSERT_TRUE(waitUntil([&] { return monitor.device() != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !readings.empty(); }));
+    EXPECT_FALSE(readings.back());
 
-TEST_F(SensingDesktop, RestoredFramesReadBackAndARaisedWindowComesToTheFront) {
-    auto* moved = xterm(QStringLiteral("Sensing Moved"));
-    auto* other = xterm(QStringLiteral("Sensing Other"));
-    ASSERT_TRUE(moved && other);
-    const auto handle = windowOf(moved);
-    const auto otherHandle = windowOf(other);
-    const auto pid = static_cast<std::int32_t>(moved->processId());
-
-    const WindowSnapshot saved{"debian-xterm",     "XTerm",     "Sensing Moved", std::nullopt,
-                               {50, 60, 500, 300}, std::nullopt};
-    EXPECT_EQ(finish(ax_->restoreFrames(pid, {saved}, {0})), (std::set<std::size_t>{0}));
-    std::optional<AXWindowInfo> info;
-    // xterm keeps whole character cells: the size may come out a cell smaller.
-    EXPECT_TRUE(waitUntil([&] {
-        info = finish(ax_->windowInfo(handle));
-        return info && info->frame && info->frame->x == 50 && info->frame->y == 60;
-    })) << "frame "
-        << (info && info->frame ? info->frame->x : -1) << "," << (info && info->frame ? info->frame->y : -1);
-    ASSERT_TRUE(info && info->frame);
-    EXPECT_NEAR(info->frame->width, 500, 20);
-    EXPECT_NEAR(info->frame->height, 300, 30);
-
-    activate(otherHandle);
-    EXPECT_EQ(finish(ax_->raise(handle)), true);
-    EXPECT_TRUE(waitUntil([&] {
-        const auto front = workspace_->frontmostApplication();
-        return front && front->pid == pid;
-    }));
+    QProcess recording;
+    recording.start(QStringLiteral("parecord"), {QStringLiteral("--raw"), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(recording.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return readings.back(); }));
+    recording.terminate();
+    ASSERT_TRUE(recording.waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] { return !readings.back(); }));
 }
 
 } // namespace
-} // namespace quenlot::testing
+} // namespace quenlot

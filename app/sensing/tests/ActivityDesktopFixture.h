@@ -23,7 +23,7 @@ platform::Task<> into(platform::Task<T> task, std::optional<T>& result) {
     result = co_await std::move(task);
 }
 
-class SensingDesktop : public ::testing::Test {
+class ActivityDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         connection_ = platform::x11::openDisplay(logger_);

@@ -1,10 +1,10 @@
 // A real browser's page as the activity event's tab and document.
-#include "SensingDesktopFixture.h"
+#include "ActivityDesktopFixture.h"
 
 namespace quenlot::testing {
 namespace {
 
-TEST_F(SensingDesktop, FirefoxsPageIsTheEventsTabAndDocument) {
+TEST_F(ActivityDesktop, FirefoxsPageIsTheEventsTabAndDocument) {
     if (!platform::atspi::testing::FirefoxPage::isInstalled()) GTEST_SKIP() << "firefox-esr is not installed";
     platform::atspi::testing::FirefoxPage firefox;
     ASSERT_TRUE(firefox.open());
