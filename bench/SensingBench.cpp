@@ -5,7 +5,8 @@
 // SwitchToActivityEvent: from the request that makes another window active (_NET_ACTIVE_WINDOW,
 // as a taskbar sends it) to the activity monitor's event taken on the main thread, through the
 // accessibility client (window facts, the document source over AT-SPI) and the permission; 200
-// switches between two xterms; median and 99th percentile in counters.
+// switches between two xterms, then between an xterm and mousepad; median and 99th percentile
+// in counters.
 // MonitorIdle: the process's CPU time over 60 s in which nothing changes, the monitor running.
 #include "storage/Log.h"
 
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +58,23 @@ struct Sensing {
     std::vector<std::unique_ptr<QProcess>> terminals;
     std::vector<std::pair<std::int32_t, platform::WindowHandle>> targets; // pid, window
     std::function<void(const quenlot::ActivityEvent&)> onEvent = [](const quenlot::ActivityEvent&) {};
+    QTemporaryFile document;
+
+    // Starts the program and waits for its window.
+    bool launch(const QString& program, const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->start(program, arguments);
+        if (!process->waitForStarted(10000)) return false;
+        const auto pid = static_cast<std::int32_t>(process->processId());
+        terminals.push_back(std::move(process));
+        for (int i = 0; i < 1000 && windows->windows(pid).empty(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (windows->windows(pid).empty()) return false;
+        targets.emplace_back(pid, windows->windows(pid).front());
+        return true;
+    }
 
     bool start() {
         scheduler = std::make_unique<platform::QtScheduler>(clock);
@@ -68,19 +87,16 @@ struct Sensing {
         trust = std::make_unique<platform::atspi::DesktopAccessibilityTrust>(bus);
         tabs = std::make_unique<platform::atspi::AtspiBrowserTabs>(bus, quietLogger());
         for (const char* title : {"Bench A", "Bench B"}) {
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral("xterm"),
-                           {QStringLiteral("-T"), QString::fromLatin1(title), QStringLiteral("-e"),
-                            QStringLiteral("sleep"), QStringLiteral("3600")});
-            if (!process->waitForStarted(10000)) return false;
-            const auto pid = static_cast<std::int32_t>(process->processId());
-            terminals.push_back(std::move(process));
-            for (int i = 0; i < 1000 && windows->windows(pid).empty(); ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!launch(QStringLiteral("xterm"), {QStringLiteral("-T"), QString::fromLatin1(title), QStringLiteral("-e"),
+                                                  QStringLiteral("sleep"), QStringLiteral("3600")})) {
+                return false;
             }
-            if (windows->windows(pid).empty()) return false;
-            targets.emplace_back(pid, windows->windows(pid).front());
+        }
+        // A GTK editor that shows the document's path in its title, when one is installed.
+        if (document.open()) {
+            document.write("notes\n");
+            document.close();
+            launch(QStringLiteral("mousepad"), {document.fileName()});
         }
         permissions = std::make_unique<quenlot::Permissions>(*trust, *scheduler, quietLogger());
         ax = std::make_unique<quenlot::AccessibilityClient>(*windows, *scheduler, platform::SerialWorker::Mode::thread,
@@ -132,18 +148,21 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
+// Argument 0: between two xterms; 1: between an xterm and the GTK editor, whose document is
+// looked for over AT-SPI and found in its title.
 void SwitchToActivityEvent(benchmark::State& state) {
     auto& s = sensing();
-    if (s.targets.size() != 2 || !s.monitor) {
-        state.SkipWithError("no X desktop");
+    const std::size_t other = state.range(0) == 0 ? 1 : 2;
+    if (s.targets.size() <= other || !s.monitor) {
+        state.SkipWithError(other == 1 ? "no X desktop" : "no mousepad");
         return;
     }
     std::vector<double> samples;
     int misses = 0;
-    std::size_t next = 0;
+    bool toOther = true;
     for (auto _ : state) {
-        const auto [pid, window] = s.targets[next];
-        next = 1 - next;
+        const auto [pid, window] = s.targets[toOther ? other : 0];
+        toOther = !toOther;
         QEventLoop loop;
         Clock::time_point arrived{};
         s.onEvent = [&, pid = pid](const quenlot::ActivityEvent& event) {
@@ -170,7 +189,7 @@ void SwitchToActivityEvent(benchmark::State& state) {
     state.counters["max_ms"] = percentile(samples, 1.0);
     state.counters["misses"] = misses;
 }
-BENCHMARK(SwitchToActivityEvent)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SwitchToActivityEvent)->Arg(0)->Arg(1)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double processCpuSeconds() {
     timespec now{};
