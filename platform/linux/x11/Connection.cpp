@@ -165,6 +165,8 @@ bool Connection::setUp() {
         {"_NET_FRAME_EXTENTS", &atoms_.netFrameExtents},
         {"_NET_MOVERESIZE_WINDOW", &atoms_.netMoveResizeWindow},
         {"_NET_WORKAREA", &atoms_.netWorkarea},
+        {"_NET_WM_STRUT", &atoms_.netWmStrut},
+        {"_NET_WM_STRUT_PARTIAL", &atoms_.netWmStrutPartial},
         {"_NET_CURRENT_DESKTOP", &atoms_.netCurrentDesktop},
         {"_GTK_APPLICATION_ID", &atoms_.gtkApplicationId},
         {"_KDE_NET_WM_DESKTOP_FILE", &atoms_.kdeNetWmDesktopFile},

@@ -44,7 +44,6 @@ public:
         left_ -= pause;
         return true;
     }
-    bool exhausted() const { return left_.count() <= 0; }
 
 private:
     std::chrono::microseconds left_;
@@ -67,6 +66,8 @@ struct Atoms {
     xcb_atom_t netFrameExtents = XCB_NONE;
     xcb_atom_t netMoveResizeWindow = XCB_NONE;
     xcb_atom_t netWorkarea = XCB_NONE;
+    xcb_atom_t netWmStrut = XCB_NONE;
+    xcb_atom_t netWmStrutPartial = XCB_NONE;
     xcb_atom_t netCurrentDesktop = XCB_NONE;
     xcb_atom_t gtkApplicationId = XCB_NONE;
     xcb_atom_t kdeNetWmDesktopFile = XCB_NONE;

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Edid.h"
 #include "PropertyText.h"
+#include "Struts.h"
 
 #include <QMetaObject>
 
@@ -60,14 +61,19 @@ public:
         if (monitors.empty()) monitors = fromRoot();
         // The primary first; the others as the server lists them.
         std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-        const auto area = workArea(budget);
+        const auto desktop = desktopSize(budget);
+        const auto struts = this->struts(desktop, budget);
+        // The manager's work area is one rectangle for all screens together: it is exact only
+        // for one screen, where it also counts panels that are not windows of their own.
+        const auto area = monitors.size() == 1 ? workArea(budget) : std::nullopt;
 
         std::vector<ScreenInfo> result;
         for (const auto& monitor : monitors) {
             ScreenInfo screen;
             screen.frame = monitor.frame;
-            const auto visible = area ? intersection(monitor.frame, *area) : monitor.frame;
-            screen.visibleFrame = visible.isEmpty() ? monitor.frame : visible;
+            auto visible = withoutStruts(monitor.frame, struts, desktop);
+            if (area && !intersection(visible, *area).isEmpty()) visible = intersection(visible, *area);
+            screen.visibleFrame = visible;
             std::optional<EdidIdentity> edid;
             screen.isBuiltIn = isBuiltInOutput(monitor.name);
             for (auto id : monitor.outputs) {
@@ -184,6 +190,39 @@ private:
                                      std::size_t(xcb_randr_get_output_property_data_length(edid.get()))});
         }
         return output;
+    }
+
+    Size desktopSize(ReplyBudget& budget) const {
+        // The setup's size is that of the start; RandR may have changed it since.
+        if (auto geometry = connection_->reply<xcb_get_geometry_reply_t>(xcb_get_geometry(connection_->xcb(), connection_->root()), budget)) {
+            return {double(geometry->width), double(geometry->height)};
+        }
+        return {};
+    }
+
+    // What the managed windows (panels, docks) reserve at the desktop's edges.
+    std::vector<Strut> struts(Size desktop, ReplyBudget& budget) const {
+        const auto& atoms = connection_->atoms();
+        std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+        for (const auto& client : connection_->state().clients) {
+            cookies.emplace_back(connection_->requestProperty(client.window, atoms.netWmStrutPartial, XCB_ATOM_CARDINAL, 12),
+                                 connection_->requestProperty(client.window, atoms.netWmStrut, XCB_ATOM_CARDINAL, 4));
+        }
+        std::vector<Strut> result;
+        for (const auto& [partialCookie, plainCookie] : cookies) {
+            auto partial = connection_->reply<xcb_get_property_reply_t>(partialCookie, budget);
+            auto plain = connection_->reply<xcb_get_property_reply_t>(plainCookie, budget);
+            for (const auto* reply : {partial.get(), plain.get()}) {
+                if (!reply || reply->format != 32) continue;
+                const std::span values(static_cast<const std::uint32_t*>(xcb_get_property_value(reply)),
+                                       std::size_t(xcb_get_property_value_length(reply)) / 4);
+                if (auto strut = strutFrom(values, desktop)) {
+                    result.push_back(*strut);
+                    break;  // the partial form, when a window gives both
+                }
+            }
+        }
+        return result;
     }
 
     // The current desktop's work area: the desktop without the panels' struts.

@@ -12,6 +12,7 @@ add_library(platform_x11
   ${X11_DIR}/Edid.cpp
   ${X11_DIR}/ProcessWindows.cpp
   ${X11_DIR}/PropertyText.cpp
+  ${X11_DIR}/Struts.cpp
   ${X11_DIR}/X11Screens.cpp
   ${X11_DIR}/X11WindowSystem.cpp
   ${X11_DIR}/X11Workspace.cpp

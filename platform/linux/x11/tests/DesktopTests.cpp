@@ -308,6 +308,19 @@ TEST_F(X11Desktop, ScreensFromRandR) {
     EXPECT_EQ(split[0].frame, (platform::Rect{0, 0, double(half), double(height)}));
     EXPECT_EQ(split[1].id, "quenlot-right");
     EXPECT_EQ(split[1].frame, (platform::Rect{double(half), 0, double(half), double(height)}));
+
+    // A panel along the top of the left screen only.
+    auto& term = xterm(QStringLiteral("Quenlot panel"));
+    const auto panel = windowOf(term);
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel), QStringLiteral("-f"),
+                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                  QStringLiteral("0, 0, 40, 0, 0, 0, 0, 0, 0, %1, 0, 0").arg(half - 1)});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = screens_->screens();
+        return now.size() == 2 && now[0].visibleFrame == platform::Rect{0, 40, double(half), double(height - 40)};
+    }));
+    EXPECT_EQ(screens_->screens()[1].visibleFrame, split[1].frame);
 }
 
 TEST_F(X11Desktop, PointerMovesAreReportedWhileTracking) {

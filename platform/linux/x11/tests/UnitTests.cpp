@@ -5,6 +5,7 @@
 #include "Edid.h"
 #include "ProcessWindows.h"
 #include "PropertyText.h"
+#include "Struts.h"
 
 #include "platform/linux/X11Desktop.h"
 
@@ -132,6 +133,39 @@ TEST(ProcessWindows, GroupsByProcessInListOrder) {
     };
     EXPECT_EQ(groupByProcess(windows), expected);
     EXPECT_TRUE(groupByProcess({}).empty());
+}
+
+// ---- panels' struts ------------------------------------------------------------------------------
+
+TEST(Struts, EachStrutShrinksTheScreenItsInnerEdgeIsOn) {
+    using platform::Rect;
+    // Two screens side by side, the left one taller.
+    const platform::Size desktop{3840, 1200};
+    const Rect left{0, 0, 1920, 1200};
+    const Rect right{1920, 0, 1920, 1080};
+    auto partial = [&](std::vector<std::uint32_t> v) { return *strutFrom(v, desktop); };
+    struct Case {
+        const char* what;
+        Strut strut;
+        Rect left;
+        Rect right;
+    };
+    const Case cases[] = {
+        {"top panel on the left screen", partial({0, 0, 30, 0, 0, 0, 0, 0, 0, 1919, 0, 0}), {0, 30, 1920, 1170}, right},
+        {"bottom panel on the shorter right screen", partial({0, 0, 0, 160, 0, 0, 0, 0, 0, 0, 1920, 3839}), left,
+         {1920, 0, 1920, 1040}},
+        // Measured from the desktop's left edge, it lies wholly over the left screen too.
+        {"left panel on the right screen", partial({1980, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0}), left, {1980, 0, 1860, 1080}},
+        {"right panel", partial({0, 50, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0}), left, {1920, 0, 1870, 1080}},
+        {"whole bottom edge, old form", partial({0, 0, 0, 40}), {0, 0, 1920, 1160}, right},
+        {"beyond every screen", partial({0, 0, 5000, 0, 0, 0, 0, 0, 0, 3839, 0, 0}), left, right},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(withoutStruts(left, {c.strut}, desktop), c.left) << c.what;
+        EXPECT_EQ(withoutStruts(right, {c.strut}, desktop), c.right) << c.what;
+    }
+    const std::uint32_t odd[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(strutFrom(odd, desktop), std::nullopt);
 }
 
 // ---- naming a window's application --------------------------------------------------------------
