@@ -461,17 +461,9 @@ void Connection::refreshClients() {
     if (!list) return;  // unreadable for now: keep what we know
     const auto ids = words(list.get());
     const std::vector<xcb_window_t> windows(ids.begin(), ids.end());
-
-    std::vector<xcb_window_t> fresh;
-    {
-        std::lock_guard lock(stateMutex_);
-        std::set<xcb_window_t> known;
-        for (const auto& client : state_.clients) known.insert(client.window);
-        for (auto w : windows) {
-            if (!known.contains(w)) fresh.push_back(w);
-        }
-    }
-    const auto freshPids = readPids(fresh, budget);
+    // Every window's process, not only the new ones': the server reuses the ids of windows that
+    // went, so a known id with another process behind it is another window.
+    const auto pids = readPids(windows, budget);
 
     std::vector<ClientWindow> removed;
     std::vector<ClientWindow> added;
@@ -482,20 +474,23 @@ void Connection::refreshClients() {
         for (const auto& client : state_.clients) before.emplace(client.window, client);
         std::vector<ClientWindow> next;
         next.reserve(windows.size());
-        for (auto w : windows) {
-            if (auto it = before.find(w); it != before.end()) {
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const ClientWindow fresh{windows[i], pids[i], 0};
+            auto it = before.find(windows[i]);
+            if (it != before.end() && (pids[i] == 0 || it->second.pid == 0 || it->second.pid == pids[i])) {
                 next.push_back(it->second);
+                if (next.back().pid == 0) next.back().pid = pids[i];
                 before.erase(it);
-            } else {
-                const auto at = std::find(fresh.begin(), fresh.end(), w) - fresh.begin();
-                ClientWindow client{w, static_cast<std::size_t>(at) < freshPids.size() ? freshPids[std::size_t(at)] : 0, 0};
-                next.push_back(client);
-                added.push_back(client);
+                continue;
             }
+            next.push_back(fresh);
+            added.push_back(fresh);
         }
-        for (const auto& [w, client] : before) removed.push_back(client);
+        for (const auto& [w, client] : before) {
+            removed.push_back(client);
+            if (state_.active == w) state_.active = XCB_NONE;
+        }
         for (const auto& client : next) stillRunning.insert(client.pid);
-        if (before.contains(state_.active)) state_.active = XCB_NONE;
         state_.clients = std::move(next);
     }
     if (!removed.empty()) {
@@ -521,7 +516,9 @@ void Connection::refreshActive() {
     std::int32_t pid = 0;
     {
         std::lock_guard lock(stateMutex_);
-        if (window == state_.active) return;
+        // The same window again; unless its process was unknown, as for a window that had gone
+        // when we looked and whose id a new window now has.
+        if (window == state_.active && state_.activePid != 0) return;
         for (const auto& client : state_.clients) {
             if (client.window == window) pid = client.pid;
         }

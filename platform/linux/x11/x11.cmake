@@ -39,7 +39,7 @@ if(BUILD_TESTING)
   quenlot_add_desktop_test(X11BackendDesktopTests
     SOURCES
       ${X11_DIR}/tests/DesktopTests.cpp
-    LIBS platform_x11 platform_testing
+    LIBS platform_x11 platform_testing PkgConfig::X11_BACKEND
     QT_MAIN
   )
   add_dependencies(X11BackendDesktopTests quenlot-test-window)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,13 @@ public:
         process_.start();
         process_.waitForStarted(20000);
     }
-    ~Program() {
+    ~Program() { stop(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+    bool hasOutput() { return process_.bytesAvailable() > 0 || process_.waitForReadyRead(0); }
+    void stop() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
         if (!process_.waitForFinished(5000)) {
@@ -48,10 +55,6 @@ public:
             process_.waitForFinished(5000);
         }
     }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
     void send(const QString& line) {
         process_.write((line + QLatin1Char('\n')).toUtf8());
         process_.waitForBytesWritten(5000);
@@ -67,6 +70,19 @@ QString run(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Writes the root window's _NET_ACTIVE_WINDOW, as only the manager should.
+void setActiveWindowProperty(WindowHandle window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto value = static_cast<xcb_window_t>(window);
+    if (atom) xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &value);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done when answered
+    xcb_disconnect(c);
 }
 
 template <class T>
@@ -175,7 +191,8 @@ TEST_F(X11Desktop, FrontmostFollowsASwitchBetweenTwoWindows) {
 TEST_F(X11Desktop, TitleChangeOfTheWatchedWindowIsNotifiedInNfc) {
     auto& qt = testWindow(QStringLiteral("Before"), QString::fromLatin1(testWindowId));
     const auto window = windowOf(qt);
-    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    // Shown windows get the focus: wait for it, so that its notification comes before ours.
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
     std::vector<int> changed;
     QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
     ASSERT_TRUE(windows_->observe(qt.pid()));
@@ -271,6 +288,40 @@ TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
     qt.send(QStringLiteral("quit"));
     ASSERT_TRUE(waitUntil([&] { return contains(terminated, pid); }));
     EXPECT_TRUE(windows_->windows(pid).empty());
+}
+
+TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
+    // The server hands the id range of a client that left to the next one that comes. With
+    // two ranges free, a new connection of ours takes the lower and the next test window the
+    // range of the window that went, and so its ids.
+    auto& holder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+    ASSERT_TRUE(waitUntil([&] { return holder.hasOutput(); }));  // connected
+    std::vector<int> terminated;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
+    const auto firstWindow = windowOf(first);
+    const int firstPid = first.pid();
+    first.send(QStringLiteral("quit"));
+    ASSERT_TRUE(waitUntil([&] { return contains(terminated, firstPid); }));
+    holder.stop();
+    // As a manager that has not yet caught up would leave it: the window that went is active.
+    setActiveWindowProperty(firstWindow);
+
+    auto connection = platform::x11::openDisplay(logger_);
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    auto windows = platform::x11::makeWindowSystem(connection);
+    EXPECT_EQ(workspace->frontmostApplication(), std::nullopt);  // a gone window has no application
+    auto& second = testWindow(QStringLiteral("Second"), QString::fromLatin1(testWindowId));
+    ASSERT_TRUE(waitUntil([&] { return !windows->windows(second.pid()).empty(); }));
+    const auto secondWindow = windows->windows(second.pid()).front();
+    EXPECT_EQ(secondWindow, firstWindow) << "the case is not met: the id was not reused";
+    activate(secondWindow);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == second.pid();
+    }));
+    EXPECT_EQ(windows->title(secondWindow), "Second");
 }
 
 TEST_F(X11Desktop, ScreensFromRandR) {
