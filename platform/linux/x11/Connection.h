@@ -121,10 +121,9 @@ public:
     const Atoms& atoms() const { return atoms_; }
     const Logger& logger() const { return logger_; }
     bool isBroken() const { return xcb_connection_has_error(c_) != 0; }
-    // The first event number of RandR (none without it) and XInput's major opcode.
+    // The first event number of RandR, none without it.
     std::optional<std::uint8_t> randrFirstEvent() const { return randrFirstEvent_; }
     bool hasMonitors() const { return hasMonitors_; }
-    bool hasXInput2() const { return xinputOpcode_.has_value(); }
 
     // Waits for the answer to a request already made, within what is left of `budget`.
     template <class R, class Cookie>

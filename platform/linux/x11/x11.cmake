@@ -21,7 +21,7 @@ target_link_libraries(platform_x11 PUBLIC platform PRIVATE PkgConfig::X11_BACKEN
 quenlot_warnings(platform_x11)
 
 if(BUILD_TESTING)
-  # The pieces that need no display.
+  # The parts that need no display.
   quenlot_add_test(X11BackendUnitTests
     SOURCES
       ${X11_DIR}/tests/UnitTests.cpp

@@ -1,5 +1,5 @@
-// A plain Qt window for the desktop tests. It prints "window <id>" once shown and obeys lines on
-// its standard input: "title <text>" renames it, "quit" ends it.
+// A plain Qt window for the desktop tests. It obeys lines on its standard input: "title <text>"
+// renames it, "quit" ends it.
 //
 //   quenlot-test-window [--title TEXT] [--gtk-app-id ID]
 #include <QGuiApplication>
@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,8 +59,6 @@ int main(int argc, char** argv) {
     window.create();
     if (!gtkApplicationId.isEmpty()) setTextProperty(app, window.winId(), "_GTK_APPLICATION_ID", gtkApplicationId);
     window.show();
-    std::printf("window %llu\n", static_cast<unsigned long long>(window.winId()));
-    std::fflush(stdout);
 
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

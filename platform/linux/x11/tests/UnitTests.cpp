@@ -1,4 +1,4 @@
-// The X11 backend's pieces that need no display: property text, EDID, grouping windows into
+// The X11 backend's parts that need no display: property text, EDID, grouping windows into
 // applications, naming a window's application, the desktop entries, an unreachable display.
 #include "ApplicationIdentity.h"
 #include "DesktopEntries.h"
