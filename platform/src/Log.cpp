@@ -109,7 +109,7 @@ const LogConfiguration& LogConfiguration::process() {
 Logger::Logger(std::string subsystem, std::string category, LogConfiguration configuration)
     : state_(std::make_shared<const State>(State{std::move(subsystem), std::move(category), std::move(configuration)})) {}
 
-void Logger::emit(LogLevel level, const std::string& message) const {
+void Logger::deliver(LogLevel level, const std::string& message) const {
     if (!state_->configuration.sink) return;
     state_->configuration.sink->write(LogRecord{level, state_->subsystem, state_->category, message});
 }

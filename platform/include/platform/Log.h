@@ -278,9 +278,10 @@ private:
         // The level check comes first: a disabled level converts and formats nothing.
         if (!isEnabled(level)) return;
         const std::array<LogArgument, sizeof...(Args)> arguments{detail::toLogArgument(args)...};
-        emit(level, formatLogMessage(format, arguments, state_->configuration.showsPrivate));
+        deliver(level, formatLogMessage(format, arguments, state_->configuration.showsPrivate));
     }
-    void emit(LogLevel level, const std::string& message) const;
+    // Not "emit": Qt defines that word as a macro, and this header meets Qt's in many files.
+    void deliver(LogLevel level, const std::string& message) const;
 
     std::shared_ptr<const State> state_;
 };

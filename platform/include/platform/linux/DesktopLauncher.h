@@ -11,10 +11,10 @@
 //
 // The launcher always starts the application; bringing a running one forward instead is the
 // workspace's business, since only it knows the windows.
-#include "platform/Log.h"  // before any Qt header: it has a member that Qt's "emit" macro would eat
 #ifndef Q_MOC_RUN
 #include "platform/Async.h"
 #endif
+#include "platform/Log.h"
 #include "platform/SerialWorker.h"
 #include "platform/Workspace.h"
 
