@@ -1,0 +1,104 @@
+#include "update/Feed.h"
+
+#include "update/BuildSettings.h"
+
+#include "TestArchives.h"
+
+#include <gtest/gtest.h>
+
+namespace quenlot::update {
+namespace {
+
+using testing::KeyPair;
+using testing::Offer;
+
+const QUrl archiveUrl("https://updates.example.org/quenlot-1.4.0.tar.gz");
+
+TEST(Feed, ReadsItemsAndIgnoresThoseItCannotTrust) {
+    const auto key = KeyPair::generate();
+    const QByteArray archive = "archive bytes";
+    auto feed = testing::feedJson({Offer{"1.4.0", "1.4", archiveUrl, archive, {}, {}}}, key);
+    // Items this version cannot use: a plain HTTP address, no digest, a zero or huge length,
+    // a broken signature, a version that is no version.
+    feed.replace("]}", R"(,{"version":"1.5","displayVersion":"1.5","url":"http://updates.example.org/a","length":1,"sha256":")" +
+                           QByteArray(64, 'a') + R"(","signature":"AAAA"},)"
+                           R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":1},)"
+                           R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":0,"sha256":")" +
+                           QByteArray(64, 'a') + R"(","signature":")" + QByteArray(86, 'A') + R"(=="},)"
+                           R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":2000000000,"sha256":")" +
+                           QByteArray(64, 'a') + R"(","signature":")" + QByteArray(86, 'A') + R"(=="},)"
+                           R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":1,"sha256":")" +
+                           QByteArray(64, 'a') + R"(","signature":"not base64!"},)"
+                           R"({"version":"latest","displayVersion":"1.5","url":"https://a.example/a","length":1,"sha256":")" +
+                           QByteArray(64, 'a') + R"(","signature":")" + QByteArray(86, 'A') + R"(=="},)"
+                           R"("not an item"]})");
+    const auto items = parseFeed(feed);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1u);
+    const auto& item = items->front();
+    EXPECT_EQ(item.version, "1.4.0");
+    EXPECT_EQ(item.displayVersion, "1.4");
+    EXPECT_EQ(item.url, archiveUrl);
+    EXPECT_EQ(item.length, static_cast<std::uint64_t>(archive.size()));
+    EXPECT_EQ(item.sha256, testing::sha256(archive));
+    EXPECT_TRUE(hasValidSignature(item, key.publicKey));
+
+    for (const char* notAFeed : {"", "[]", "{}", R"({"items":{}})", "{\"items\":[", "<html>"}) {
+        EXPECT_FALSE(parseFeed(notAFeed)) << notAFeed;
+    }
+    EXPECT_EQ(parseFeed(R"({"items":[]})")->size(), 0u);
+}
+
+TEST(Feed, OffersOnlyTheNewestStrictlyNewerItem) {
+    const auto item = [](std::string version) {
+        UpdateItem i;
+        i.version = std::move(version);
+        return i;
+    };
+    const std::vector<UpdateItem> items{item("1.3"), item("1.5-beta"), item("1.4.2"), item("0.9")};
+    EXPECT_EQ(newestOffer(items, "1.2")->version, "1.5-beta");
+    EXPECT_EQ(newestOffer(items, "1.5-alpha")->version, "1.5-beta");
+    // The same version written otherwise, or an older one, is never offered.
+    EXPECT_FALSE(newestOffer(items, "1.5.0-beta"));
+    EXPECT_FALSE(newestOffer(items, "1.5"));
+    EXPECT_FALSE(newestOffer({item("1.0.0")}, "1.0"));
+    EXPECT_FALSE(newestOffer({}, "1.0"));
+}
+
+TEST(Feed, TheSignatureCoversTheVersionTheLengthAndTheDigest) {
+    const auto key = KeyPair::generate();
+    UpdateItem item;
+    item.version = "1.4.0";
+    item.length = 42;
+    item.sha256.fill(0xab);
+    // The text a release tool signs; changing it breaks every published signature.
+    std::string hex;
+    for (int i = 0; i < 32; ++i) hex += "ab";
+    EXPECT_EQ(signedMessage(item.version, item.length, item.sha256),
+              "Quenlot update 1\nversion 1.4.0\nlength 42\nsha256 " + hex + "\n");
+    item.signature = testing::sign(signedMessage(item.version, item.length, item.sha256), key);
+    EXPECT_TRUE(hasValidSignature(item, key.publicKey));
+
+    auto older = item;
+    older.version = "1.5.0";  // an old archive offered as a newer version
+    EXPECT_FALSE(hasValidSignature(older, key.publicKey));
+    auto longer = item;
+    longer.length = 43;
+    EXPECT_FALSE(hasValidSignature(longer, key.publicKey));
+    auto other = item;
+    other.sha256[0] ^= 1;
+    EXPECT_FALSE(hasValidSignature(other, key.publicKey));
+    EXPECT_FALSE(hasValidSignature(item, KeyPair::generate().publicKey));
+}
+
+TEST(UpdaterSettings, ReadsTheKeyAndSetsNoFeedByDefault) {
+    EXPECT_FALSE(UpdaterSettings::decodePublicKey("c2hvcnQ="));
+    EXPECT_FALSE(UpdaterSettings::decodePublicKey("not base64 at all, not at all, really not=="));
+    EXPECT_TRUE(UpdaterSettings::decodePublicKey("SwZCPuO4XZ4B5ShESYLxelVYoRYJ4oVAFissa979a2M="));
+    // Without a feed address the program never looks for updates.
+    if (!std::string_view(build::feedUrl).empty()) GTEST_SKIP() << "this build sets an update feed";
+    EXPECT_FALSE(UpdaterSettings::fromBuild());
+}
+
+} // namespace
+} // namespace quenlot::update
