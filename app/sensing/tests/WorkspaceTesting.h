@@ -31,7 +31,7 @@ std::optional<T> runToEnd(platform::VirtualScheduler& scheduler, platform::Task<
     return answer;
 }
 
-struct DesktopOnVirtualTime : ::testing::Test {
+struct VirtualDesktop {
     platform::fake::FakeDesktop desktop;
     platform::VirtualClock clock{Date(700'000'000)};
     platform::VirtualScheduler scheduler{clock};
@@ -48,5 +48,7 @@ struct DesktopOnVirtualTime : ::testing::Test {
         return lines;
     }
 };
+
+struct DesktopOnVirtualTime : ::testing::Test, VirtualDesktop {};
 
 } // namespace quenlot::testing
