@@ -30,12 +30,14 @@ void addTo(Groups<Item>& groups, const std::string& key, Item item) {
     }
 }
 
-std::optional<platform::RunningApplication> firstRunning(const platform::Workspace& workspace,
-                                                         const std::string& bundleID) {
-    for (auto& app : workspace.runningApplications()) {
-        if (app.bundleID == bundleID) return app;
+// Every process of the program, in the workspace's order: one program often runs as several
+// (a terminal per window), and each shows only its own windows.
+std::vector<std::int32_t> processesOf(const platform::Workspace& workspace, const std::string& bundleID) {
+    std::vector<std::int32_t> pids;
+    for (const auto& app : workspace.runningApplications()) {
+        if (app.bundleID == bundleID) pids.push_back(app.pid);
     }
-    return std::nullopt;
+    return pids;
 }
 
 } // namespace
@@ -55,20 +57,22 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
         co_return report;
     }
 
-    // The first application of an identifier stands for it.
-    std::map<std::string, platform::RunningApplication> running;
-    for (auto& app : services.workspace.runningApplications()) {
-        if (app.bundleID) running.try_emplace(*app.bundleID, app);
+    std::map<std::string, std::vector<std::int32_t>> running;
+    for (const auto& app : services.workspace.runningApplications()) {
+        if (app.bundleID) running[*app.bundleID].push_back(app.pid);
     }
 
+    // What every process of each program shows now.
     std::map<std::string, std::vector<SnapshotMatcher::WindowDescription>> liveWindows;
     if (trusted) {
         for (const auto& window : snapshot.windows) {
             const auto app = running.find(window.bundleID);
             if (app == running.end() || liveWindows.contains(window.bundleID)) continue;
-            const auto infos = co_await ax.windows(app->second.pid);
             auto& live = liveWindows[window.bundleID];
-            for (const auto& info : infos) live.push_back({info.documentURL, info.title});
+            for (const auto pid : app->second) {
+                const auto infos = co_await ax.windows(pid);
+                for (const auto& info : infos) live.push_back({info.documentURL, info.title});
+            }
         }
     }
 
@@ -131,17 +135,19 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
         // A cancelled wait ends early; the attempt goes on at once.
         if (attempt > 0) co_await platform::sleep(services.scheduler, placementWait, cancel);
         for (const auto& [bundleID, indices] : windowGroups) {
-            const auto app = firstRunning(services.workspace, bundleID);
-            if (!app) continue;
             std::vector<WindowSnapshot> windows;
-            std::set<std::size_t> positions;
-            for (std::size_t position = 0; position < indices.size(); ++position) {
-                windows.push_back(snapshot.windows[indices[position]]);
-                if (pending.contains(indices[position])) positions.insert(position);
-            }
-            const auto placed = co_await ax.restoreFrames(app->pid, std::move(windows), std::move(positions));
-            for (const auto position : placed) {
-                if (position < indices.size()) pending.erase(indices[position]);
+            for (const auto index : indices) windows.push_back(snapshot.windows[index]);
+            // Each process in turn gets the group's windows still pending, and places those it shows.
+            for (const auto pid : processesOf(services.workspace, bundleID)) {
+                std::set<std::size_t> positions;
+                for (std::size_t position = 0; position < indices.size(); ++position) {
+                    if (pending.contains(indices[position])) positions.insert(position);
+                }
+                if (positions.empty()) break;
+                const auto placed = co_await ax.restoreFrames(pid, windows, std::move(positions));
+                for (const auto position : placed) {
+                    if (position < indices.size()) pending.erase(indices[position]);
+                }
             }
         }
     }

@@ -181,6 +181,24 @@ TEST_F(RestoreTest, APlacedWindowStaysInTheListButLaterAttemptsOnlyAskForThePend
     EXPECT_EQ(desktop.workspace.calls(), (std::vector<Call>{{"launch", terminal, {}, false}}));
 }
 
+// One program often runs as several processes, each with its own windows (a terminal per
+// window): all of them are looked at, not only the first.
+TEST_F(RestoreTest, EveryProcessOfAProgramShowsAndPlacesItsOwnWindows) {
+    desktop.workspace.addApplication(FakeApplication{terminal, 201, "Terminal"});
+    desktop.workspace.addApplication(FakeApplication{terminal, 202, "Terminal"});
+    desktop.windows.addWindow(FakeWindow{21, 201, "~", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}});
+    desktop.windows.addWindow(FakeWindow{22, 202, "log.txt", "file:///home/ana/log.txt", platform::Point{0, 0},
+                                         platform::Size{10, 10}});
+    const auto result = run({Date(1),
+                             {window(terminal, "Terminal", "~", std::nullopt, {1, 1, 100, 100}),
+                              window(terminal, "Terminal", "log.txt", "/home/ana/log.txt", {2, 2, 200, 200})},
+                             {}},
+                            true);
+    EXPECT_EQ(result.report, (RestoreReport{Date(42), 2, 0, {}}));
+    EXPECT_TRUE(desktop.workspace.calls().empty());  // the second process's document is open
+    EXPECT_EQ(desktop.windows.window(22)->position, (platform::Point{2, 2}));
+}
+
 TEST_F(RestoreTest, AProgramWhoseDocumentsAreReopenedIsNotStartedOnItsOwn) {
     run({Date(1), {window(terminal, "Terminal", "x", "/home/ana/x.sh")}, {}}, true);
     EXPECT_EQ(desktop.workspace.calls(), (std::vector<Call>{{"open", terminal, {"file:///home/ana/x.sh"}, false}}));
