@@ -1,5 +1,5 @@
 // The store's heavy paths on a real file: a large save, the day's journal over a year, the
-// weekly activity purge, and the open notes loaded at launch.
+// weekly activity purge, the open notes loaded at launch, and opening the file at launch.
 #include "SampleActivity.h"
 #include "storage/Store.h"
 
@@ -166,5 +166,65 @@ void OpenResumeNotes10k(benchmark::State& state) {
     if (keys == 0) state.SkipWithError("no open notes");
 }
 BENCHMARK(OpenResumeNotes10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A year of normal use, as the application leaves it: the last week of activity (a sample
+// every 15 s over 8 hours a day; older samples are purged), and for each of 250 working days
+// 60 journal lines, 12 resume notes with a snapshot of a working desk, 3 parked thoughts,
+// and 30 projects with their last workspace.
+void writeAYearOfUse(const std::filesystem::path& file) {
+    Store store(Store::Location::file(file), quietLogger());
+    WorkspaceSnapshot desk;
+    for (int w = 0; w < 6; ++w) {
+        desk.windows.push_back(WindowSnapshot{"code", "Code", "file" + std::to_string(w) + ".cpp — quenlot",
+                                              Url::fileUrl("/home/ana/src/quenlot/src/file" + std::to_string(w) + ".cpp"),
+                                              WindowFrame{100.0 * w, 40, 1200, 800}, std::string("DP-1")});
+    }
+    BrowserTabs tabs{"org.chromium.Chromium", {}};
+    for (int t = 0; t < 12; ++t) {
+        tabs.urls.push_back(*Url::parse("https://github.com/ana/quenlot/pull/" + std::to_string(100 + t) + "/files"));
+    }
+    desk.tabs.push_back(tabs);
+    for (int d = 0; d < 250; ++d) {
+        const Date morning = epoch + d * day + 8 * 3600;
+        for (int i = 0; i < 60; ++i) {
+            JournalEntry entry(JournalEntry::Kind::anchor, task(i % 25), morning + i * 480.0, 420);
+            store.insert(entry);
+        }
+        for (int i = 0; i < 12; ++i) {
+            desk.takenAt = morning + i * 2400.0;
+            ResumeRecord note(task(i), std::string("where I was"), desk.takenAt, desk.takenAt, desk,
+                              ResumeRecord::Kind::leaving);
+            store.insert(note);
+        }
+        for (int i = 0; i < 3; ++i) {
+            ParkedThought thought("call back about the release " + std::to_string(i), morning + i * 3600.0, task(i));
+            store.insert(thought);
+        }
+        store.save();
+    }
+    for (int p = 0; p < 30; ++p) store.saveProjectState("project " + std::to_string(p), desk, epoch + 250 * day);
+    const Date weekAgo = epoch + 243 * day;
+    for (int d = 0; d < 7; ++d) {
+        for (int i = 0; i < 8 * 240; ++i) {
+            auto record = sample(i, weekAgo + d * day + 8 * 3600 + i * 15.0);
+            store.insert(record);
+        }
+        store.save();
+    }
+}
+
+// Opening the store at launch, on the GUI thread, after a year of normal use.
+void OpenAfterAYear(benchmark::State& state) {
+    Scratch scratch;
+    const auto file = scratch.file("Quenlot.store");
+    writeAYearOfUse(file);
+    for (auto _ : state) {
+        Store store(Store::Location::file(file), quietLogger());
+        benchmark::DoNotOptimize(&store);
+        if (store.isInMemory()) state.SkipWithError("open failed");
+    }
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(OpenAfterAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -24,7 +24,7 @@ std::optional<std::string> siteHost(const std::optional<Url>& tabURL) {
 ContextKey keyFor(const ActivityEvent& e, const std::optional<std::string>& normalizedTitle) {
     std::string discriminator;
     if (e.documentURL) {
-        discriminator = e.documentURL->standardizedFileUrl().absoluteString();
+        discriminator = e.documentURL->withoutUserInfo().standardizedFileUrl().absoluteString();
     } else if (auto tab = e.tabURL ? normalizedTabURL(*e.tabURL) : std::nullopt) {
         discriminator = std::move(*tab);
     } else if (normalizedTitle) {

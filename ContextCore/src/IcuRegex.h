@@ -23,7 +23,8 @@ public:
     FixedRegex(const FixedRegex&) = delete;
     FixedRegex& operator=(const FixedRegex&) = delete;
 
-    // This thread's matcher, reset to `text`; null when the pattern did not compile.
+    // This thread's matcher, reset to `text`; null when the pattern did not compile. The
+    // matcher keeps a reference to `text`, which must outlive every use of the matcher.
     icu::RegexMatcher* matcher(const icu::UnicodeString& text) const {
         if (!pattern_) return nullptr;
         thread_local std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
@@ -40,6 +41,8 @@ public:
         matcher->reset(text);
         return matcher.get();
     }
+    // A temporary would be gone before the match reads it.
+    icu::RegexMatcher* matcher(const icu::UnicodeString&& text) const = delete;
 
 private:
     // Each pattern's matchers sit at its own index of every thread's list.

@@ -2,34 +2,11 @@
 
 #include "ContextCore/Text.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace quenlot::ProjectResolver {
 
 namespace {
-
-// The last component of the user's home folder: a document directly in it names no project.
-std::optional<std::string> homeFolderName() {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && *env) {
-        home = env;
-    } else {
-        std::vector<char> buffer(16384);
-        passwd entry{};
-        passwd* found = nullptr;
-        if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-            home = found->pw_dir;
-    }
-    while (home.size() > 1 && home.ends_with('/')) home.pop_back();
-    if (home.empty()) return std::nullopt;
-    if (home == "/") return home;
-    auto slash = home.rfind('/');
-    return slash == std::string::npos ? home : home.substr(slash + 1);
-}
 
 // Every part between separators, trimmed; empty parts are kept.
 std::vector<std::string> titleParts(std::string_view title, std::string_view separator) {
@@ -56,14 +33,17 @@ std::optional<Url> enclosingFolder(const Url& document) {
     return Url::parse(c.string());
 }
 
-std::optional<std::string> fromDocument(const Url& document, const RootFinder& rootFinder) {
+std::optional<std::string> fromDocument(const Url& document, const RootFinder& rootFinder,
+                                        const UserFolderNames& userFolderNames) {
     if (rootFinder) {
         if (auto root = rootFinder(document)) return root->lastPathComponent();
     }
     auto folder = enclosingFolder(document);
     if (!folder) return std::nullopt;
     auto name = folder->lastPathComponent();
-    if (name.empty() || name == "/" || ignoredFolderNames().contains(name)) return std::nullopt;
+    if (name.empty() || name == "/" || ignoredFolderNames().contains(name) || userFolderNames.contains(name)) {
+        return std::nullopt;
+    }
     return name;
 }
 
@@ -108,15 +88,12 @@ std::optional<std::string> fromJetBrainsTitle(std::string_view title) {
 } // namespace
 
 const std::unordered_set<std::string>& ignoredFolderNames() {
-    static const std::unordered_set<std::string> table = [] {
-        std::unordered_set<std::string> names{
-            "Desktop", "Documents", "Downloads", "Movies", "Music", "Pictures", "Public", "tmp", "private",
-            "com~apple~CloudDocs", "Mobile Documents", "Library", "Users", "Volumes",
-            // The same places on a Linux desktop: the XDG user folders and the roots of homes and mounts.
-            "Videos", "Templates", "home", "media", "mnt", "run"};
-        if (auto home = homeFolderName()) names.insert(*home);
-        return names;
-    }();
+    static const std::unordered_set<std::string> table{
+        "Desktop", "Documents", "Downloads", "Movies", "Music", "Pictures", "Public", "tmp", "private",
+        "com~apple~CloudDocs", "Mobile Documents", "Library", "Users", "Volumes",
+        // The same places on a Linux desktop: the XDG user folders' English names and the roots
+        // of homes and mounts.
+        "Videos", "Templates", "home", "media", "mnt", "run"};
     return table;
 }
 
@@ -141,9 +118,10 @@ bool isJetBrainsFamily(std::string_view bundleID) {
            bundleID == "com.google.AndroidStudio";
 }
 
-std::optional<std::string> resolve(const ContextInfo& context, const RootFinder& rootFinder) {
+std::optional<std::string> resolve(const ContextInfo& context, const RootFinder& rootFinder,
+                                   const UserFolderNames& userFolderNames) {
     if (context.documentURL && context.documentURL->isFileUrl()) {
-        if (auto name = fromDocument(*context.documentURL, rootFinder)) return name;
+        if (auto name = fromDocument(*context.documentURL, rootFinder, userFolderNames)) return name;
     }
     if (context.tabURL) {
         if (auto name = fromCodeHost(*context.tabURL)) return name;

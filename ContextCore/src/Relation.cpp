@@ -169,7 +169,8 @@ const icu_bridge::FixedRegex& searchCompanyPattern() {
 
 bool isSearchEngine(std::string_view host) {
     if (searchHosts().contains(std::string(host))) return true;
-    icu::RegexMatcher* matcher = searchCompanyPattern().matcher(icu_bridge::toIcu(host));
+    const icu::UnicodeString text = icu_bridge::toIcu(host);  // read by the match below
+    icu::RegexMatcher* matcher = searchCompanyPattern().matcher(text);
     if (!matcher) return false;  // a pattern that cannot be evaluated is no match
     UErrorCode status = U_ZERO_ERROR;
     bool whole = matcher->matches(status);

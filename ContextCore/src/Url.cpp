@@ -222,8 +222,17 @@ std::string Url::lastPathComponent() const {
 
 std::string Url::filePath() const { return text::percentDecoded(components_.path); }
 
+Url Url::withoutUserInfo() const {
+    if (!components_.userInfo) return *this;
+    UrlComponents c = components_;
+    c.userInfo.reset();
+    std::string text = c.string();
+    return Url(std::move(text), std::move(c));
+}
+
 std::optional<std::string> normalizedTabURL(const Url& url) {
     UrlComponents c = url.components();
+    c.userInfo.reset();
     c.query.reset();
     c.fragment.reset();
     if (c.host) c.host = text::lowercased(*c.host);

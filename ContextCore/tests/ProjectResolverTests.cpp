@@ -39,7 +39,7 @@ std::optional<Url> checkouts(const Url& document) {
 void expectAll(const std::vector<Sample>& samples) {
     for (const auto& s : samples) {
         SCOPED_TRACE(s.name);
-        EXPECT_EQ(ProjectResolver::resolve(context(s), checkouts), s.expected);
+        EXPECT_EQ(ProjectResolver::resolve(context(s), checkouts, {}), s.expected);
     }
 }
 
@@ -67,14 +67,30 @@ TEST(ProjectResolver, DocumentFolder) {
     });
 }
 
-TEST(ProjectResolver, HomeFolderItselfNamesNoProject) {
-    const char* home = std::getenv("HOME");
-    if (!home || std::string_view(home).size() < 2) GTEST_SKIP() << "no home folder";
-    auto document = Url::fileUrl(std::string(home) + "/notes.txt");
-    ContextInfo c;
-    c.bundleID = "app";
-    c.documentURL = document;
-    EXPECT_EQ(ProjectResolver::resolve(c, {}), std::nullopt);
+TEST(ProjectResolver, TheUsersOwnFoldersNameNoProject) {
+    // The home folder, and a French desktop's downloads and desktop folders.
+    const ProjectResolver::UserFolderNames own{"me", "Téléchargements", "Bureau"};
+    struct Case {
+        const char* document;
+        std::optional<std::string> withOwn;
+        std::optional<std::string> withoutOwn;
+    };
+    const Case cases[] = {
+        {"file:///home/me/notes.txt", std::nullopt, "me"},
+        {"file:///home/me/T%C3%A9l%C3%A9chargements/devis.pdf", std::nullopt, "Téléchargements"},
+        {"file:///home/me/Bureau/liste.txt", std::nullopt, "Bureau"},
+        {"file:///home/me/bureau/liste.txt", "bureau", "bureau"},  // case-sensitive
+        {"file:///home/me/Clients/Acme/devis.pdf", "Acme", "Acme"},
+        {"file:///home/me/src/quenlot/a.cpp", "quenlot", "quenlot"},  // a root wins
+        {"file:///home/me/src/Downloads/a.txt", "Downloads", "Downloads"},
+    };
+    for (const auto& c : cases) {
+        ContextInfo context;
+        context.bundleID = "app";
+        context.documentURL = Url::parse(c.document);
+        EXPECT_EQ(ProjectResolver::resolve(context, checkouts, own), c.withOwn) << c.document;
+        EXPECT_EQ(ProjectResolver::resolve(context, checkouts, {}), c.withoutOwn) << c.document;
+    }
 }
 
 TEST(ProjectResolver, CodeHostingPage) {

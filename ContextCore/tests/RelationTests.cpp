@@ -1,6 +1,10 @@
 #include "ContextCore/Relation.h"
 
+#include "IcuRegex.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace quenlot;
 
@@ -14,6 +18,12 @@ ContextInfo context(std::optional<std::string> tab, std::string bundle = "org.ch
     if (tab) e.tabURL = Url::parse(*tab);
     return ContextInfo(e);
 }
+
+// A matcher reads its text after the call that hands it over, so it must refuse a temporary.
+template <class Text>
+concept Matchable = requires(const icu_bridge::FixedRegex& regex, Text&& text) { regex.matcher(std::forward<Text>(text)); };
+static_assert(Matchable<icu::UnicodeString&> && Matchable<const icu::UnicodeString&>);
+static_assert(!Matchable<icu::UnicodeString> && !Matchable<const icu::UnicodeString>);
 
 } // namespace
 
@@ -97,6 +107,23 @@ TEST(Relation, NeutralTest) {
          }) {
         SCOPED_TRACE(tab.value_or("(none)") + " " + bundle);
         EXPECT_EQ(NeutralRule::isNeutral(context(tab, bundle)), neutral);
+    }
+}
+
+// Hosts longer than ICU keeps inline live on the heap while the pattern reads them.
+TEST(Relation, SearchCompanyPatternMatchesWholeHostsOfAnyLength) {
+    const std::string longLabel(40, 'a');
+    for (const auto& [host, search] : std::initializer_list<std::pair<std::string, bool>>{
+             {"google.com", true},
+             {"google.co.uk", true},
+             {"google.co.uk.evil", false},
+             {longLabel + ".google.com", false},
+             {"google." + longLabel, false},
+             {"google.com" + longLabel, false},
+             {"www.bing.com", false},  // normalised hosts have no www.
+             {"bing.com", true},
+         }) {
+        EXPECT_EQ(NeutralRule::isSearchEngine(host), search) << host;
     }
 }
 

@@ -43,11 +43,31 @@ TEST(Url, NormalizedTabUrlDropsQueryAndFragmentAndLowersOnlyTheHost) {
              {"https://Site.COM/Page?x=1#top", "https://site.com/Page", true},
              {"https://site.com/Page", "https://site.com/page", false},
              {"https://site.com/p?", "https://site.com/p#", true},
+             {"https://user:secret@site.com/p", "https://site.com/p", true},
          }) {
         SCOPED_TRACE(std::string(a) + " vs " + b);
         EXPECT_EQ(normalizedTabURL(*Url::parse(a)) == normalizedTabURL(*Url::parse(b)), same);
     }
     EXPECT_EQ(normalizedTabURL(*Url::parse("HTTPS://Www.Site.com:8443/Path?q#f")), "HTTPS://www.site.com:8443/Path");
+}
+
+TEST(Url, WithoutUserInfoDropsOnlyTheCredentials) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const auto& [in, out] : std::initializer_list<Case>{
+             {"https://user:secret@Host.example:8443/a/b?q=1#f", "https://Host.example:8443/a/b?q=1#f"},
+             {"ftp://anonymous@files.example/pub/", "ftp://files.example/pub/"},
+             {"https://:@host.example/", "https://host.example/"},
+             {"https://host.example/user@home", "https://host.example/user@home"},  // an @ in the path stays
+             {"mailto:ana@example.org", "mailto:ana@example.org"},                  // no authority
+             {"file:///tmp/a.txt", "file:///tmp/a.txt"},
+         }) {
+        const auto stripped = Url::parse(in)->withoutUserInfo();
+        EXPECT_EQ(stripped.absoluteString(), out) << in;
+        EXPECT_EQ(Url::parse(out)->components(), stripped.components()) << in;
+    }
 }
 
 TEST(Url, StandardizesOnlyFileUrls) {

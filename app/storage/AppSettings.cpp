@@ -84,6 +84,14 @@ private:
 
 std::optional<Sensitivity> sensitivityFromRaw(std::string_view raw) { return sensitivityFromRawValue(raw); }
 
+// An assigned number of minutes kept within the range that reading accepts, so that the
+// session never runs on a value the next start would refuse.
+int clamped(int value, int minimum, int maximum, std::string_view key, const platform::Logger& logger) {
+    const int kept = std::clamp(value, minimum, maximum);
+    if (kept != value) logger.notice(LogText::settingClamped, key, value, kept);
+    return kept;
+}
+
 // The stored forms: Booleans, integers, raw strings and arrays of strings.
 DefaultsValue stored(bool value) { return value; }
 DefaultsValue stored(int value) { return static_cast<std::int64_t>(value); }
@@ -196,6 +204,7 @@ AppSettings::AppSettings(platform::UserDefaults& defaults, const WallClock& cloc
     driftRemindersEnabled_ = read.boolean("driftRemindersEnabled", true);
     sensitivity_ = read.enumeration("sensitivity", Sensitivity::balanced, &sensitivityFromRaw);
     resumeQuestionEnabled_ = read.boolean("resumeQuestionEnabled", true);
+    // The ranges are the setters' too.
     deepFocusMinutes_ = read.integer("deepFocusMinutes", 15, 1, maximumMinutes);
     aiSuggestionsEnabled_ = read.boolean("aiSuggestionsEnabled", true);
     offerRestore_ = read.boolean("offerRestore", true);
@@ -244,7 +253,8 @@ void AppSettings::setResumeQuestionEnabled(bool value) {
     assign(resumeQuestionEnabled_, value, "resumeQuestionEnabled", &AppSettings::resumeQuestionEnabledChanged);
 }
 void AppSettings::setDeepFocusMinutes(int value) {
-    assign(deepFocusMinutes_, value, "deepFocusMinutes", &AppSettings::deepFocusMinutesChanged);
+    const int kept = clamped(value, 1, maximumMinutes, "deepFocusMinutes", logger_);
+    assign(deepFocusMinutes_, kept, "deepFocusMinutes", &AppSettings::deepFocusMinutesChanged);
 }
 void AppSettings::setAiSuggestionsEnabled(bool value) {
     assign(aiSuggestionsEnabled_, value, "aiSuggestionsEnabled", &AppSettings::aiSuggestionsEnabledChanged);
@@ -286,7 +296,8 @@ void AppSettings::setEveningQuestionEnabled(bool value) {
     assign(eveningQuestionEnabled_, value, "eveningQuestionEnabled", &AppSettings::eveningQuestionEnabledChanged);
 }
 void AppSettings::setEveningMinutes(int value) {
-    assign(eveningMinutes_, value, "eveningMinutes", &AppSettings::eveningMinutesChanged);
+    const int kept = clamped(value, 0, maximumMinutes - 1, "eveningMinutes", logger_);
+    assign(eveningMinutes_, kept, "eveningMinutes", &AppSettings::eveningMinutesChanged);
 }
 void AppSettings::setMorningRecapEnabled(bool value) {
     assign(morningRecapEnabled_, value, "morningRecapEnabled", &AppSettings::morningRecapEnabledChanged);
@@ -298,7 +309,8 @@ void AppSettings::setWeekReviewEnabled(bool value) {
     assign(weekReviewEnabled_, value, "weekReviewEnabled", &AppSettings::weekReviewEnabledChanged);
 }
 void AppSettings::setFocusMinutes(int value) {
-    assign(focusMinutes_, value, "focusMinutes", &AppSettings::focusMinutesChanged);
+    const int kept = clamped(value, 1, maximumMinutes, "focusMinutes", logger_);
+    assign(focusMinutes_, kept, "focusMinutes", &AppSettings::focusMinutesChanged);
 }
 void AppSettings::setMeetingCountdownEnabled(bool value) {
     assign(meetingCountdownEnabled_, value, "meetingCountdownEnabled", &AppSettings::meetingCountdownEnabledChanged);

@@ -76,7 +76,7 @@ public:
     static const QStringList& defaultIgnoredBundleIDs();
 
     // Up to a day for the two lengths; a time of day for the evening. A stored value outside
-    // these reads as the default.
+    // these reads as the default; an assigned one is brought to the nearest bound, and logged.
     static constexpr int maximumMinutes = 24 * 60;
 
     // `defaults` and `clock` must outlive the object. `calendar` is the user's (days and the

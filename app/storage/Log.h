@@ -97,6 +97,9 @@ inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossib
 // Persistence, default: a setting's key whose stored value is unreadable and so reads as
 // its default.
 inline constexpr std::string_view settingUnreadable = "Réglage %{public}s illisible : valeur par défaut";
+// Persistence, default: a setting's key, the value assigned outside its range and the
+// nearest value of the range, which is kept.
+inline constexpr std::string_view settingClamped = "Réglage %{public}s hors limites (%d) : %d retenu";
 
 // Restore: info, windows and browsers; default, the failure text; info, placed, reopened and
 // failures; error, bundle identifier and error text (twice); info, application name and

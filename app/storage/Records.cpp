@@ -12,6 +12,20 @@ namespace {
 constexpr std::array<std::string_view, 3> resumeKindNames{"leaving", "meeting", "evening"};
 constexpr std::array<std::string_view, 4> journalKindNames{"anchor", "focus", "drift", "returned"};
 
+std::optional<Url> withoutCredentials(const std::optional<Url>& url) {
+    if (!url) return std::nullopt;
+    return url->withoutUserInfo();
+}
+
+// The stored bytes of a snapshot whose documents and tabs carry no user information.
+std::string storedSnapshotData(WorkspaceSnapshot snapshot) {
+    for (auto& window : snapshot.windows) window.documentURL = withoutCredentials(window.documentURL);
+    for (auto& browser : snapshot.tabs) {
+        for (auto& url : browser.urls) url = url.withoutUserInfo();
+    }
+    return snapshotData(snapshot);
+}
+
 // Both rebuilders go through an ActivityEvent so that the key and the display title follow
 // exactly the rules of live events. The event's id is dropped by ContextInfo, so it is left nil.
 ContextInfo rebuiltContext(Date timestamp, const std::string& bundleID, const std::string& appName,
@@ -39,12 +53,12 @@ ResumeRecord::ResumeRecord(const ContextInfo& context, std::optional<std::string
       appName(context.appName),
       title(context.title),
       windowTitle(context.windowTitle),
-      documentURL(context.documentURL),
-      tabURL(context.tabURL),
+      documentURL(withoutCredentials(context.documentURL)),
+      tabURL(withoutCredentials(context.tabURL)),
       note(std::move(note)),
       createdAt(createdAt),
       leftAt(leftAt),
-      snapshotData(quenlot::snapshotData(snapshot)),
+      snapshotData(storedSnapshotData(snapshot)),
       kindRaw(std::string(rawValue(kind))) {}
 
 std::string_view ResumeRecord::rawValue(Kind kind) { return resumeKindNames.at(static_cast<std::size_t>(kind)); }
@@ -74,8 +88,8 @@ ActivityRecord::ActivityRecord(const ActivityEvent& event)
       bundleID(event.bundleID),
       appName(event.appName),
       windowTitle(event.windowTitle),
-      documentURL(event.documentURL),
-      tabURL(event.tabURL) {}
+      documentURL(withoutCredentials(event.documentURL)),
+      tabURL(withoutCredentials(event.tabURL)) {}
 
 // ---- JournalEntry ------------------------------------------------------------------------
 
@@ -87,8 +101,8 @@ JournalEntry::JournalEntry(Kind kind, const ContextInfo& context, Date date, Dur
       bundleID(context.bundleID),
       duration(duration),
       windowTitle(context.windowTitle),
-      documentURL(context.documentURL),
-      tabURL(context.tabURL) {}
+      documentURL(withoutCredentials(context.documentURL)),
+      tabURL(withoutCredentials(context.tabURL)) {}
 
 std::string_view JournalEntry::rawValue(Kind kind) { return journalKindNames.at(static_cast<std::size_t>(kind)); }
 
@@ -117,11 +131,11 @@ ParkedThought::ParkedThought(std::string text, Date createdAt, const std::option
 // ---- ProjectState ------------------------------------------------------------------------
 
 ProjectState::ProjectState(std::string name, const WorkspaceSnapshot& snapshot, Date updatedAt)
-    : key(text::lowercased(name)), name(std::move(name)), snapshotData(quenlot::snapshotData(snapshot)),
+    : key(text::lowercased(name)), name(std::move(name)), snapshotData(storedSnapshotData(snapshot)),
       updatedAt(updatedAt) {}
 
 WorkspaceSnapshot ProjectState::snapshot() const { return snapshotFromData(snapshotData); }
 
-void ProjectState::setSnapshot(const WorkspaceSnapshot& snapshot) { snapshotData = quenlot::snapshotData(snapshot); }
+void ProjectState::setSnapshot(const WorkspaceSnapshot& snapshot) { snapshotData = storedSnapshotData(snapshot); }
 
 } // namespace quenlot

@@ -2,8 +2,9 @@
 
 // The five kinds of rows the store keeps between launches: resume notes with their workspace
 // snapshots, raw activity samples, journal lines, parked thoughts and each project's last
-// workspace. Plain values: `id` is the row's identity in the store (0 until inserted), and
-// the records refer to one another only through string keys.
+// workspace. Plain values: `id` is the row's identity in the store (0 until inserted, never
+// given to another row once used), and the records refer to one another only through string
+// keys. URLs are kept without their user information, in the fields and in the snapshots.
 #include "ContextCore/Activity.h"
 #include "ContextCore/Date.h"
 #include "ContextCore/Url.h"
@@ -11,6 +12,7 @@
 #include "ContextCore/WorkspaceSnapshot.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,17 @@
 namespace quenlot {
 
 using RowId = std::int64_t;
+
+// The values a copy of a record had when the store last read or wrote it. An update writes
+// only the fields changed since, so that an older copy never undoes a change made through
+// another one. Only the store fills it in; it is not part of the record's value and never
+// makes two records differ.
+struct StoredState {
+    struct Row;  // the store's own
+    std::shared_ptr<const Row> row;
+
+    friend bool operator==(const StoredState&, const StoredState&) { return true; }
+};
 
 // A "where was I" note and the workspace snapshot for one task context.
 struct ResumeRecord {
@@ -38,6 +51,7 @@ struct ResumeRecord {
     std::optional<Date> restitutedAt;  // when the note was handed back
     std::string snapshotData;          // JSON bytes of a WorkspaceSnapshot; empty when it failed
     std::optional<std::string> kindRaw;
+    StoredState stored;
 
     ResumeRecord() = default;
     ResumeRecord(const ContextInfo& context, std::optional<std::string> note, Date createdAt, Date leftAt,
@@ -65,6 +79,7 @@ struct ActivityRecord {
     std::optional<std::string> windowTitle;
     std::optional<Url> documentURL;
     std::optional<Url> tabURL;
+    StoredState stored;
 
     ActivityRecord() = default;
     // The event's id, pid and project are not kept.
@@ -87,6 +102,7 @@ struct JournalEntry {
     std::optional<std::string> windowTitle;
     std::optional<Url> documentURL;
     std::optional<Url> tabURL;
+    StoredState stored;
 
     JournalEntry() = default;
     JournalEntry(Kind kind, const ContextInfo& context, Date date, Duration duration);
@@ -111,6 +127,7 @@ struct ParkedThought {
     std::optional<std::string> taskTitle;  // the task it was parked from
     std::optional<std::string> bundleID;
     std::optional<Date> doneAt;  // present means done
+    StoredState stored;
 
     ParkedThought() = default;
     // A fresh random uuid; the task fields come from the context when there is one.
@@ -126,6 +143,7 @@ struct ProjectState {
     std::string name;  // as the caller passed it
     std::string snapshotData;
     Date updatedAt;
+    StoredState stored;
 
     ProjectState() = default;
     ProjectState(std::string name, const WorkspaceSnapshot& snapshot, Date updatedAt);

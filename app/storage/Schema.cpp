@@ -82,7 +82,104 @@ CREATE TABLE ProjectState (
 );
 )sql";
 
-constexpr std::array<Migration, 1> steps{{{1, version1}}};
+// Version 2: ids are never given again once used (AUTOINCREMENT), so that a stale copy of a
+// deleted record can never reach a newer, unrelated row. SQLite cannot change a table's key
+// in place: each table is rebuilt with every row and id kept, then its indexes remade. The
+// sequence of each table starts from its highest kept id.
+constexpr std::string_view version2 = R"sql(
+CREATE TABLE ResumeRecord2 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    contextKey TEXT NOT NULL,
+    bundleID TEXT NOT NULL,
+    appName TEXT NOT NULL,
+    title TEXT NOT NULL,
+    windowTitle TEXT,
+    documentURL TEXT,
+    tabURL TEXT,
+    note TEXT,
+    createdAt REAL NOT NULL,
+    leftAt REAL NOT NULL,
+    restitutedAt REAL,
+    snapshotData BLOB NOT NULL,
+    kindRaw TEXT
+);
+INSERT INTO ResumeRecord2 (id, contextKey, bundleID, appName, title, windowTitle, documentURL, tabURL, note,
+                           createdAt, leftAt, restitutedAt, snapshotData, kindRaw)
+    SELECT id, contextKey, bundleID, appName, title, windowTitle, documentURL, tabURL, note,
+           createdAt, leftAt, restitutedAt, snapshotData, kindRaw FROM ResumeRecord;
+DROP TABLE ResumeRecord;
+ALTER TABLE ResumeRecord2 RENAME TO ResumeRecord;
+CREATE INDEX ResumeRecordByKey ON ResumeRecord (contextKey, createdAt);
+CREATE INDEX ResumeRecordByCreation ON ResumeRecord (createdAt);
+CREATE INDEX ResumeRecordOpen ON ResumeRecord (contextKey, leftAt)
+    WHERE note IS NOT NULL AND restitutedAt IS NULL;
+
+CREATE TABLE ActivityRecord2 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    "timestamp" REAL NOT NULL,
+    bundleID TEXT NOT NULL,
+    appName TEXT NOT NULL,
+    windowTitle TEXT,
+    documentURL TEXT,
+    tabURL TEXT
+);
+INSERT INTO ActivityRecord2 (id, "timestamp", bundleID, appName, windowTitle, documentURL, tabURL)
+    SELECT id, "timestamp", bundleID, appName, windowTitle, documentURL, tabURL FROM ActivityRecord;
+DROP TABLE ActivityRecord;
+ALTER TABLE ActivityRecord2 RENAME TO ActivityRecord;
+CREATE INDEX ActivityRecordByTime ON ActivityRecord ("timestamp");
+
+CREATE TABLE JournalEntry2 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    "date" REAL NOT NULL,
+    kindRaw TEXT NOT NULL,
+    title TEXT NOT NULL,
+    appName TEXT NOT NULL,
+    bundleID TEXT NOT NULL,
+    duration REAL NOT NULL,
+    windowTitle TEXT,
+    documentURL TEXT,
+    tabURL TEXT
+);
+INSERT INTO JournalEntry2 (id, "date", kindRaw, title, appName, bundleID, duration, windowTitle, documentURL,
+                           tabURL)
+    SELECT id, "date", kindRaw, title, appName, bundleID, duration, windowTitle, documentURL, tabURL
+    FROM JournalEntry;
+DROP TABLE JournalEntry;
+ALTER TABLE JournalEntry2 RENAME TO JournalEntry;
+CREATE INDEX JournalEntryByKind ON JournalEntry (kindRaw, "date");
+CREATE INDEX JournalEntryByDate ON JournalEntry ("date");
+
+CREATE TABLE ParkedThought2 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    uuid TEXT NOT NULL,
+    "text" TEXT NOT NULL,
+    createdAt REAL NOT NULL,
+    taskTitle TEXT,
+    bundleID TEXT,
+    doneAt REAL
+);
+INSERT INTO ParkedThought2 (id, uuid, "text", createdAt, taskTitle, bundleID, doneAt)
+    SELECT id, uuid, "text", createdAt, taskTitle, bundleID, doneAt FROM ParkedThought;
+DROP TABLE ParkedThought;
+ALTER TABLE ParkedThought2 RENAME TO ParkedThought;
+CREATE INDEX ParkedThoughtByUuid ON ParkedThought (uuid);
+CREATE INDEX ParkedThoughtByCreation ON ParkedThought (createdAt);
+
+CREATE TABLE ProjectState2 (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    "key" TEXT NOT NULL UNIQUE,
+    name TEXT NOT NULL,
+    snapshotData BLOB NOT NULL,
+    updatedAt REAL NOT NULL
+);
+INSERT INTO ProjectState2 (id, "key", name, snapshotData, updatedAt)
+    SELECT id, "key", name, snapshotData, updatedAt FROM ProjectState;
+DROP TABLE ProjectState;
+ALTER TABLE ProjectState2 RENAME TO ProjectState;
+)sql";
+
+constexpr std::array<Migration, 2> steps{{{1, version1}, {2, version2}}};
 
 } // namespace
 

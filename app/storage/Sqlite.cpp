@@ -1,5 +1,7 @@
 #include "storage/Sqlite.h"
 
+#include "ContextCore/Overloaded.h"
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -19,11 +21,6 @@ int byteCount(const std::string& s) {
     // SQLite takes an int length; anything longer is refused as too big.
     return s.size() > static_cast<std::size_t>(INT_MAX) ? -1 : static_cast<int>(s.size());
 }
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 } // namespace
 

@@ -45,40 +45,63 @@ constexpr std::string_view fallbackBundleIdentifier = "com.quenlot.app";
 #define QUENLOT_THOUGHT_COLUMNS "id, uuid, \"text\", createdAt, taskTitle, bundleID, doneAt"
 #define QUENLOT_PROJECT_COLUMNS "id, \"key\", name, snapshotData, updatedAt"
 
-constexpr std::string_view insertResume =
+// One table: its name and its columns, id first, in the order of its records' values(). An
+// update names, from this list, only the columns it writes.
+struct Table {
+    std::string_view name;
+    std::span<const std::string_view> columns;
+    std::string_view insert;
+    std::string_view remove;
+    std::string_view exists;
+    // The highest id the table has given out, or that a row holds: ids are never given twice.
+    std::string_view lastId;
+};
+
+#define QUENLOT_TABLE_STATEMENTS(T)                                                          \
+    "DELETE FROM " T " WHERE id = ?1", "SELECT 1 FROM " T " WHERE id = ?1",                  \
+        "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = '" T "'), 0), "   \
+        "coalesce((SELECT max(id) FROM " T "), 0))"
+
+constexpr std::array<std::string_view, 14> resumeColumns{
+    "id",     "contextKey", "bundleID", "appName",      "title",        "windowTitle", "documentURL",
+    "tabURL", "note",       "createdAt", "leftAt",      "restitutedAt", "snapshotData", "kindRaw"};
+constexpr Table resumeTable{
+    "ResumeRecord", resumeColumns,
     "INSERT INTO ResumeRecord (" QUENLOT_RESUME_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-    "?13, ?14)";
-constexpr std::string_view updateResume =
-    "UPDATE ResumeRecord SET contextKey = ?2, bundleID = ?3, appName = ?4, title = ?5, windowTitle = ?6, "
-    "documentURL = ?7, tabURL = ?8, note = ?9, createdAt = ?10, leftAt = ?11, restitutedAt = ?12, "
-    "snapshotData = ?13, kindRaw = ?14 WHERE id = ?1";
-constexpr std::string_view deleteResume = "DELETE FROM ResumeRecord WHERE id = ?1";
+    "?13, ?14)",
+    QUENLOT_TABLE_STATEMENTS("ResumeRecord")};
 
-constexpr std::string_view insertActivity =
+constexpr std::array<std::string_view, 7> activityColumns{"id",          "\"timestamp\"", "bundleID", "appName",
+                                                          "windowTitle", "documentURL",   "tabURL"};
+constexpr Table activityTable{
+    "ActivityRecord", activityColumns,
     "INSERT INTO ActivityRecord (id, \"timestamp\", bundleID, appName, windowTitle, documentURL, tabURL) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view updateActivity =
-    "UPDATE ActivityRecord SET \"timestamp\" = ?2, bundleID = ?3, appName = ?4, windowTitle = ?5, "
-    "documentURL = ?6, tabURL = ?7 WHERE id = ?1";
-constexpr std::string_view deleteActivity = "DELETE FROM ActivityRecord WHERE id = ?1";
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    QUENLOT_TABLE_STATEMENTS("ActivityRecord")};
 
-constexpr std::string_view insertJournal = "INSERT INTO JournalEntry (" QUENLOT_JOURNAL_COLUMNS
-                                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
-constexpr std::string_view updateJournal =
-    "UPDATE JournalEntry SET \"date\" = ?2, kindRaw = ?3, title = ?4, appName = ?5, bundleID = ?6, "
-    "duration = ?7, windowTitle = ?8, documentURL = ?9, tabURL = ?10 WHERE id = ?1";
-constexpr std::string_view deleteJournal = "DELETE FROM JournalEntry WHERE id = ?1";
+constexpr std::array<std::string_view, 10> journalColumns{"id",       "\"date\"", "kindRaw",     "title",
+                                                          "appName",  "bundleID", "duration",    "windowTitle",
+                                                          "documentURL", "tabURL"};
+constexpr Table journalTable{
+    "JournalEntry", journalColumns,
+    "INSERT INTO JournalEntry (" QUENLOT_JOURNAL_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+    QUENLOT_TABLE_STATEMENTS("JournalEntry")};
 
-constexpr std::string_view insertThought =
-    "INSERT INTO ParkedThought (" QUENLOT_THOUGHT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view updateThought =
-    "UPDATE ParkedThought SET uuid = ?2, \"text\" = ?3, createdAt = ?4, taskTitle = ?5, bundleID = ?6, "
-    "doneAt = ?7 WHERE id = ?1";
-constexpr std::string_view deleteThought = "DELETE FROM ParkedThought WHERE id = ?1";
+constexpr std::array<std::string_view, 7> thoughtColumns{"id",        "uuid",     "\"text\"", "createdAt",
+                                                         "taskTitle", "bundleID", "doneAt"};
+constexpr Table thoughtTable{
+    "ParkedThought", thoughtColumns,
+    "INSERT INTO ParkedThought (" QUENLOT_THOUGHT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    QUENLOT_TABLE_STATEMENTS("ParkedThought")};
 
-constexpr std::string_view updateProject =
-    "UPDATE ProjectState SET \"key\" = ?2, name = ?3, snapshotData = ?4, updatedAt = ?5 WHERE id = ?1";
-constexpr std::string_view deleteProject = "DELETE FROM ProjectState WHERE id = ?1";
+constexpr std::array<std::string_view, 5> projectColumns{"id", "\"key\"", "name", "snapshotData", "updatedAt"};
+constexpr Table projectTable{
+    "ProjectState", projectColumns,
+    "INSERT INTO ProjectState (" QUENLOT_PROJECT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5)",
+    QUENLOT_TABLE_STATEMENTS("ProjectState")};
+
+#undef QUENLOT_TABLE_STATEMENTS
+
 // The project's row is found by its key, never duplicated.
 constexpr std::string_view upsertProject =
     "INSERT INTO ProjectState (" QUENLOT_PROJECT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5) "
@@ -136,9 +159,10 @@ Value optionalDate(const std::optional<Date>& d) {
     if (!d) return std::monostate{};
     return d->seconds;
 }
+// Whatever a caller put in a record, no stored URL carries credentials.
 Value optionalUrl(const std::optional<Url>& url) {
     if (!url) return std::monostate{};
-    return url->absoluteString();
+    return url->withoutUserInfo().absoluteString();
 }
 
 std::optional<Url> urlColumn(const Statement& row, int column) {
@@ -180,6 +204,26 @@ std::vector<Value> values(const ProjectState& r) {
     return {idValue(r.id), r.key, r.name, Blob{r.snapshotData}, date(r.updatedAt)};
 }
 
+} // namespace
+
+// The values of a record as the store last read or wrote them.
+struct StoredState::Row {
+    std::vector<Value> values;
+};
+
+namespace {
+
+template <class Record>
+void remember(Record& record, std::vector<Value> written) {
+    record.stored.row = std::make_shared<const StoredState::Row>(StoredState::Row{std::move(written)});
+}
+
+template <class Record>
+Record remembered(Record record) {
+    remember(record, values(record));
+    return record;
+}
+
 ResumeRecord readResume(const Statement& row) {
     ResumeRecord r;
     r.id = row.integer(0);
@@ -196,7 +240,7 @@ ResumeRecord readResume(const Statement& row) {
     r.restitutedAt = dateColumn(row, 11);
     r.snapshotData = row.blob(12);
     r.kindRaw = row.optionalText(13);
-    return r;
+    return remembered(std::move(r));
 }
 JournalEntry readJournal(const Statement& row) {
     JournalEntry r;
@@ -210,7 +254,7 @@ JournalEntry readJournal(const Statement& row) {
     r.windowTitle = row.optionalText(7);
     r.documentURL = urlColumn(row, 8);
     r.tabURL = urlColumn(row, 9);
-    return r;
+    return remembered(std::move(r));
 }
 ParkedThought readThought(const Statement& row) {
     ParkedThought r;
@@ -221,7 +265,7 @@ ParkedThought readThought(const Statement& row) {
     r.taskTitle = row.optionalText(4);
     r.bundleID = row.optionalText(5);
     r.doneAt = dateColumn(row, 6);
-    return r;
+    return remembered(std::move(r));
 }
 ProjectState readProject(const Statement& row) {
     ProjectState r;
@@ -230,7 +274,7 @@ ProjectState readProject(const Statement& row) {
     r.name = row.text(2);
     r.snapshotData = row.blob(3);
     r.updatedAt = Date(row.real(4));
-    return r;
+    return remembered(std::move(r));
 }
 
 // ---- the file ------------------------------------------------------------------------------
@@ -309,30 +353,51 @@ T guarded(T fallback, F&& body) {
 
 // ---- Location ------------------------------------------------------------------------------
 
-Store::Location Store::Location::standard() { return Location(storeDirectory() / fileName, false); }
+Store::Location Store::Location::standard() {
+    // Without a folder the path stays empty, and opening falls back to memory.
+    const auto directory = storeDirectory();
+    return Location(directory ? *directory / fileName : std::filesystem::path(), false);
+}
 Store::Location Store::Location::file(std::filesystem::path path) { return Location(std::move(path), false); }
 Store::Location Store::Location::memory() { return Location({}, true); }
 
-std::filesystem::path Store::storeDirectory(const std::optional<std::string>& xdgDataHome, const std::string& home,
-                                            const std::optional<std::string>& bundleIdentifier) {
+std::optional<std::filesystem::path> Store::storeDirectory(const std::optional<std::string>& xdgDataHome,
+                                                           const std::optional<std::string>& home,
+                                                           const std::optional<std::string>& bundleIdentifier) {
+    const auto absolute = [](const std::optional<std::string>& path) {
+        return path && std::filesystem::path(*path).is_absolute();
+    };
     std::filesystem::path base;
-    if (xdgDataHome && std::filesystem::path(*xdgDataHome).is_absolute()) {
+    if (absolute(xdgDataHome)) {
         base = *xdgDataHome;
+    } else if (absolute(home)) {
+        base = std::filesystem::path(*home) / ".local" / "share";
     } else {
-        base = std::filesystem::path(home) / ".local" / "share";
+        return std::nullopt;  // a relative path would land wherever the program was started
     }
     const bool named = bundleIdentifier && !bundleIdentifier->empty();
     return base / (named ? *bundleIdentifier : std::string(fallbackBundleIdentifier));
 }
 
-std::filesystem::path Store::storeDirectory() {
+std::optional<std::string> Store::passwordEntryHome() {
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] != '/') {
+        return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+}
+
+std::optional<std::filesystem::path> Store::storeDirectory() {
     std::optional<std::string> xdg;
     if (const char* value = std::getenv("XDG_DATA_HOME")) xdg = value;
-    std::string home;
-    if (const char* value = std::getenv("HOME"); value != nullptr && *value != '\0') {
+    std::optional<std::string> home;
+    if (const char* value = std::getenv("HOME"); value != nullptr && value[0] == '/') {
         home = value;
-    } else if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        home = entry->pw_dir;
+    } else {
+        home = passwordEntryHome();
     }
     return storeDirectory(xdg, home, platform::mainBundleIdentifier());
 }
@@ -340,20 +405,28 @@ std::filesystem::path Store::storeDirectory() {
 // ---- Impl ----------------------------------------------------------------------------------
 
 struct Store::Impl {
-    // A change that ran inside the open transaction, kept to be run again if SQLite drops it.
+    // A change that ran inside the open transaction, or could not run yet, kept to be run
+    // again if SQLite drops it.
     struct Change {
-        std::string_view sql;  // one of the fixed statements above
+        std::string sql;  // a fixed statement above, or an update naming fixed columns
         std::vector<Value> values;
+    };
+
+    // Statements by their text, looked up without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
     platform::Logger logger;
     sqlite::Connection connection;
     bool inMemory = false;
     bool fellBack = false;
-    std::unordered_map<std::string_view, Statement> statements;
+    std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements;
     std::vector<Change> pending;
-    // SQLite rolled the open transaction back (a failed commit, an I/O error): the pending
-    // changes are no longer in the database and must be run again.
+    // SQLite rolled the open transaction back (a failed commit, an I/O error), or no
+    // transaction could be opened (another process holds the write lock): some pending changes
+    // are not in the database and must be run again.
     bool pendingLost = false;
     bool changedSinceNotice = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers;
@@ -374,7 +447,7 @@ struct Store::Impl {
         }
         Statement prepared = connection.prepare(sql, status);
         if (!status.ok()) return nullptr;
-        return &statements.emplace(sql, std::move(prepared)).first->second;
+        return &statements.emplace(std::string(sql), std::move(prepared)).first->second;
     }
 
     // Runs a statement with `values` bound; `onRow` sees each row it yields.
@@ -429,18 +502,26 @@ struct Store::Impl {
         return begin();
     }
 
-    // Runs one change inside the open transaction and keeps it pending. For an insert, the
-    // id SQLite chose is written into the change, so that running it again gives the same row.
-    Status apply(Change change, RowId* insertedId = nullptr) {
-        if (auto status = ensureTransaction(); !status.ok()) return status;
-        if (auto status = run(change.sql, change.values); !status.ok()) {
+    // How a change went: refused (the reason is in the status), run inside the open
+    // transaction, or kept to run at the next save because no transaction could be opened.
+    enum class Outcome { refused, ran, deferred };
+
+    // Runs one change inside the open transaction and keeps it pending. For an insert, the id
+    // SQLite chose is written into the change, so that running it again gives the same row.
+    // When no transaction can be opened (another process holds the write lock beyond the busy
+    // timeout), the change waits in the pending list like the changes of a refused commit:
+    // the next save runs it, or reports false. An insert then takes the next id itself.
+    Outcome apply(Change change, Status& status, const Table* insertInto = nullptr, RowId* insertedId = nullptr) {
+        status = ensureTransaction();
+        if (!status.ok()) return defer(std::move(change), status, insertInto, insertedId);
+        if (status = run(change.sql, change.values); !status.ok()) {
             // A constraint undoes only its own statement; an I/O error may undo the whole
             // transaction, and then what was pending is put back.
             if (!connection.inTransaction()) {
                 pendingLost = true;
                 restorePending();
             }
-            return status;
+            return Outcome::refused;
         }
         if (insertedId != nullptr) {
             *insertedId = connection.lastInsertRowId();
@@ -448,27 +529,99 @@ struct Store::Impl {
         }
         pending.push_back(std::move(change));
         changedSinceNotice = true;
-        return Status::success();
+        return Outcome::ran;
     }
 
-    // A main-context change: logged when refused; true when it ran and touched a row.
-    bool change(std::string_view sql, std::vector<Value> values) {
-        if (auto status = apply(Change{sql, std::move(values)}); !status.ok()) {
+    Outcome defer(Change change, Status& status, const Table* insertInto, RowId* insertedId) {
+        if (insertInto != nullptr) {
+            if (!std::holds_alternative<std::int64_t>(change.values.front())) {
+                const auto id = nextFreeId(*insertInto);
+                if (!id) {
+                    status = connection.lastError();
+                    return Outcome::refused;
+                }
+                change.values.front() = std::int64_t{*id};
+            }
+            *insertedId = std::get<std::int64_t>(change.values.front());
+        }
+        pending.push_back(std::move(change));
+        pendingLost = true;
+        changedSinceNotice = true;
+        status = Status::success();
+        return Outcome::deferred;
+    }
+
+    // The id after every one the table has given out, holds, or waits to be given.
+    std::optional<RowId> nextFreeId(const Table& table) {
+        const auto last = first<RowId>(table.lastId, {}, [](const Statement& row) { return row.integer(0); });
+        if (!last) return std::nullopt;
+        RowId highest = *last;
+        for (const auto& change : pending) {
+            if (change.sql != table.insert) continue;
+            if (const auto* id = std::get_if<std::int64_t>(&change.values.front())) highest = std::max(highest, *id);
+        }
+        return highest + 1;
+    }
+
+    // A main-context change: logged when refused; true when it touched a row, or waits to run.
+    bool change(std::string sql, std::vector<Value> values) {
+        Status status;
+        switch (apply(Change{std::move(sql), std::move(values)}, status)) {
+        case Outcome::refused:
             logger.error(LogText::saveFailed, status.message);
             return false;
+        case Outcome::deferred:
+            return true;
+        case Outcome::ran:
+            break;
         }
         return connection.changes() > 0;
     }
 
     template <class Record>
-    bool insert(std::string_view sql, Record& record) {
+    bool insert(const Table& table, Record& record) {
+        auto written = values(record);
+        Status status;
         RowId id = 0;
-        if (auto status = apply(Change{sql, values(record)}, &id); !status.ok()) {
+        if (apply(Change{std::string(table.insert), written}, status, &table, &id) == Outcome::refused) {
             logger.error(LogText::saveFailed, status.message);
             return false;
         }
         record.id = id;
+        written.front() = std::int64_t{id};
+        remember(record, std::move(written));
         return true;
+    }
+
+    // Writes the fields that differ from what this copy was read or last written with; every
+    // field when the store never saw this copy of the row.
+    template <class Record>
+    bool update(const Table& table, Record& record) {
+        auto current = values(record);
+        const std::vector<Value>* before = nullptr;
+        if (record.stored.row && record.stored.row->values.size() == current.size() &&
+            record.stored.row->values.front() == current.front()) {
+            before = &record.stored.row->values;
+        }
+        std::string sql;
+        std::vector<Value> bound{current.front()};
+        for (std::size_t i = 1; i < current.size(); ++i) {
+            if (before != nullptr && (*before)[i] == current[i]) continue;
+            sql += sql.empty() ? "UPDATE " + std::string(table.name) + " SET " : ", ";
+            sql += table.columns[i];
+            sql += " = ?" + std::to_string(bound.size() + 1);
+            bound.push_back(current[i]);
+        }
+        if (sql.empty()) return exists(table, record.id);  // nothing to write
+        sql += " WHERE id = ?1";
+        if (!change(std::move(sql), std::move(bound))) return false;
+        remember(record, std::move(current));
+        return true;
+    }
+
+    bool exists(const Table& table, RowId id) {
+        const std::array<Value, 1> arguments{std::int64_t{id}};
+        return first<bool>(table.exists, arguments, [](const Statement&) { return true; }).value_or(false);
     }
 
     Status commit() {
@@ -541,8 +694,12 @@ struct Store::Impl {
 Store::Store(Location location, platform::Logger logger) : impl_(std::make_unique<Impl>(std::move(logger))) {
     Status status;
     if (!location.isMemory()) {
-        impl_->connection = openStoreFile(location.path(), status);
-        if (status.ok()) return;
+        if (location.path().empty()) {
+            status = Status{SQLITE_CANTOPEN, "no home folder to keep the store in"};
+        } else {
+            impl_->connection = openStoreFile(location.path(), status);
+            if (status.ok()) return;
+        }
         impl_->logger.fault(LogText::storeOpenFailed, status.message);
         impl_->fellBack = true;
     }
@@ -562,48 +719,48 @@ bool Store::fellBackToMemory() const { return impl_->fellBack; }
 sqlite3* Store::databaseHandle() const { return impl_->connection.handle(); }
 
 bool Store::insert(ResumeRecord& record) {
-    return guarded(false, [&] { return impl_->insert(insertResume, record); });
+    return guarded(false, [&] { return impl_->insert(resumeTable, record); });
 }
 bool Store::insert(ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->insert(insertActivity, record); });
+    return guarded(false, [&] { return impl_->insert(activityTable, record); });
 }
 bool Store::insert(JournalEntry& record) {
-    return guarded(false, [&] { return impl_->insert(insertJournal, record); });
+    return guarded(false, [&] { return impl_->insert(journalTable, record); });
 }
 bool Store::insert(ParkedThought& record) {
-    return guarded(false, [&] { return impl_->insert(insertThought, record); });
+    return guarded(false, [&] { return impl_->insert(thoughtTable, record); });
 }
 
-bool Store::update(const ResumeRecord& record) {
-    return guarded(false, [&] { return impl_->change(updateResume, values(record)); });
+bool Store::update(ResumeRecord& record) {
+    return guarded(false, [&] { return impl_->update(resumeTable, record); });
 }
-bool Store::update(const ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->change(updateActivity, values(record)); });
+bool Store::update(ActivityRecord& record) {
+    return guarded(false, [&] { return impl_->update(activityTable, record); });
 }
-bool Store::update(const JournalEntry& record) {
-    return guarded(false, [&] { return impl_->change(updateJournal, values(record)); });
+bool Store::update(JournalEntry& record) {
+    return guarded(false, [&] { return impl_->update(journalTable, record); });
 }
-bool Store::update(const ParkedThought& record) {
-    return guarded(false, [&] { return impl_->change(updateThought, values(record)); });
+bool Store::update(ParkedThought& record) {
+    return guarded(false, [&] { return impl_->update(thoughtTable, record); });
 }
-bool Store::update(const ProjectState& record) {
-    return guarded(false, [&] { return impl_->change(updateProject, values(record)); });
+bool Store::update(ProjectState& record) {
+    return guarded(false, [&] { return impl_->update(projectTable, record); });
 }
 
 bool Store::remove(const ResumeRecord& record) {
-    return guarded(false, [&] { return impl_->change(deleteResume, {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->change(std::string(resumeTable.remove), {std::int64_t{record.id}}); });
 }
 bool Store::remove(const ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->change(deleteActivity, {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->change(std::string(activityTable.remove), {std::int64_t{record.id}}); });
 }
 bool Store::remove(const JournalEntry& record) {
-    return guarded(false, [&] { return impl_->change(deleteJournal, {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->change(std::string(journalTable.remove), {std::int64_t{record.id}}); });
 }
 bool Store::remove(const ParkedThought& record) {
-    return guarded(false, [&] { return impl_->change(deleteThought, {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->change(std::string(thoughtTable.remove), {std::int64_t{record.id}}); });
 }
 bool Store::remove(const ProjectState& record) {
-    return guarded(false, [&] { return impl_->change(deleteProject, {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->change(std::string(projectTable.remove), {std::int64_t{record.id}}); });
 }
 
 bool Store::save() {
@@ -725,7 +882,7 @@ std::vector<ParkedThought> Store::openParkedThoughts(Date since) const {
 
 void Store::markRestituted(const ContextKey& key, Date when) {
     guarded(false, [&] {
-        impl_->change(restitute, {key.rawValue(), date(when)});
+        impl_->change(std::string(restitute), {key.rawValue(), date(when)});
         return impl_->save();
     });
 }
@@ -735,21 +892,23 @@ void Store::setThoughtDone(const Uuid& uuid, bool done, Date when) {
         const std::array<Value, 1> arguments{uuid.string()};
         const auto id = impl_->first<RowId>(selectThoughtId, arguments, [](const Statement& row) { return row.integer(0); });
         if (!id) return false;
-        impl_->change(setThoughtDoneAt, {std::int64_t{*id}, done ? date(when) : Value()});
+        impl_->change(std::string(setThoughtDoneAt), {std::int64_t{*id}, done ? date(when) : Value()});
         return impl_->save();
     });
 }
 
 void Store::saveProjectState(std::string_view name, const WorkspaceSnapshot& snapshot, Date when) {
     guarded(false, [&] {
-        impl_->change(upsertProject, values(ProjectState(std::string(name), snapshot, when)));
+        impl_->change(std::string(upsertProject), values(ProjectState(std::string(name), snapshot, when)));
         return impl_->save();
     });
 }
 
 bool Store::purgeActivity(Date cutoff) {
     return guarded(false, [&] {
-        if (auto status = impl_->apply(Impl::Change{purgeActivityBefore, {date(cutoff)}}); !status.ok()) {
+        Status status;
+        if (impl_->apply(Impl::Change{std::string(purgeActivityBefore), {date(cutoff)}}, status) ==
+            Impl::Outcome::refused) {
             impl_->logger.error(LogText::purgeFailed, status.message);
             return false;
         }
@@ -765,7 +924,8 @@ bool Store::eraseAll() {
         const auto previous = impl_->connection.scalarText("PRAGMA secure_delete");
         impl_->connection.execute("PRAGMA secure_delete = ON");
         for (const auto sql : deleteEverything) {
-            if (auto status = impl_->apply(Impl::Change{sql, {}}); !status.ok()) {
+            Status status;
+            if (impl_->apply(Impl::Change{std::string(sql), {}}, status) == Impl::Outcome::refused) {
                 impl_->logger.error(LogText::eraseFailed, status.message);
                 succeeded = false;
             }

@@ -40,7 +40,7 @@ public:
     // Where a store keeps its rows.
     class Location {
     public:
-        // "Quenlot.store" in storeDirectory().
+        // "Quenlot.store" in storeDirectory(); without one, a store that falls back to memory.
         static Location standard();
         // A file of the caller's choosing (tests, tools); missing folders are made 0700.
         static Location file(std::filesystem::path path);
@@ -60,13 +60,16 @@ public:
     static constexpr std::string_view fileName = "Quenlot.store";
 
     // The per-user data folder (XDG_DATA_HOME, else ~/.local/share) with the main bundle's
-    // identifier appended (else "com.quenlot.app"). Not created here.
-    static std::filesystem::path storeDirectory();
+    // identifier appended (else "com.quenlot.app"). The home folder is HOME, else the
+    // password entry's. None without any of them. Not created here.
+    static std::optional<std::filesystem::path> storeDirectory();
     // The same rule over given values: a relative or empty XDG_DATA_HOME is ignored, as the
-    // XDG base-directory rules require.
-    static std::filesystem::path storeDirectory(const std::optional<std::string>& xdgDataHome,
-                                                const std::string& home,
-                                                const std::optional<std::string>& bundleIdentifier);
+    // XDG base-directory rules require, and so is a relative or empty home folder.
+    static std::optional<std::filesystem::path> storeDirectory(const std::optional<std::string>& xdgDataHome,
+                                                               const std::optional<std::string>& home,
+                                                               const std::optional<std::string>& bundleIdentifier);
+    // The home folder of the user's password entry; none when it has none or not an absolute one.
+    static std::optional<std::string> passwordEntryHome();
 
     // Always gives a working store: when the file cannot be opened (unreadable, unwritable,
     // damaged, or written by a newer version), one fault line is logged and the store runs in
@@ -83,18 +86,23 @@ public:
 
     // ---- the main context ----------------------------------------------------------------
     // Inserts take the record's id when it has one (a record put back), else give it a new
-    // one. Each change runs at once; a change refused on its own (an id already in use) is
-    // logged and returns false, leaving every other pending change in place.
+    // one; an id once given is never given again, even after its row is deleted. Each change
+    // runs at once; a change refused on its own (an id already in use) is logged and returns
+    // false, leaving every other pending change in place. A change that cannot take the write
+    // lock (another process holds it) is kept pending like the changes of a refused commit:
+    // it is not seen by queries until a save writes it, and save() reports false until then.
     bool insert(ResumeRecord& record);
     bool insert(ActivityRecord& record);
     bool insert(JournalEntry& record);
     bool insert(ParkedThought& record);
-    // Writes every field of the row with the record's id; false when there is no such row.
-    bool update(const ResumeRecord& record);
-    bool update(const ActivityRecord& record);
-    bool update(const JournalEntry& record);
-    bool update(const ParkedThought& record);
-    bool update(const ProjectState& record);
+    // Writes the fields this copy changed since the store read or last wrote it (all of them
+    // for a copy the store never saw), so that an older copy does not undo changes made
+    // through another; false when there is no row with the record's id.
+    bool update(ResumeRecord& record);
+    bool update(ActivityRecord& record);
+    bool update(JournalEntry& record);
+    bool update(ParkedThought& record);
+    bool update(ProjectState& record);
     // Deletes the row with the record's id; false when there is no such row.
     bool remove(const ResumeRecord& record);
     bool remove(const ActivityRecord& record);

@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view unreadableText = "Préférences illisibles, mises de côté sous %{public}s : %s";
 constexpr std::string_view cannotMoveAsideText = "Préférences illisibles et impossibles à mettre de côté : %s";
 constexpr std::string_view cannotWriteText = "Écriture des préférences impossible : %s";
+// The key is the application's own or a newer version's; the value is not shown.
+constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
 
 constexpr std::string_view temporaryPrefix = "defaults.json.tmp-";
 
@@ -47,17 +49,16 @@ private:
     int fd_;
 };
 
+// Makes the folder owner-only when it makes it; an existing folder keeps the mode its owner
+// gave it (made read-only, it then refuses the write, which is logged).
 void ensurePrivateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::system_category(), "mkdir");
-    // An existing folder is ours: tighten it so the file is not listed to others either.
+    if (::mkdir(folder.c_str(), 0700) == 0) return;
+    if (errno != EEXIST) throw std::system_error(errno, std::system_category(), "mkdir");
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::system_category(), "stat");
     if (!S_ISDIR(info.st_mode)) throw std::runtime_error("not a folder");
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
-        throw std::system_error(errno, std::system_category(), "chmod");
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -107,20 +108,22 @@ FileUserDefaults::FileUserDefaults(std::filesystem::path folder, const quenlot::
 
 std::optional<DefaultsValue> FileUserDefaults::value(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    const auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    const auto it = file_.values.find(key);
+    if (it == file_.values.end()) return std::nullopt;
     return it->second;
 }
 
 void FileUserDefaults::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::string(key), std::move(value));
+    file_.values.insert_or_assign(std::string(key), std::move(value));
+    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
     save();
 }
 
 void FileUserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    if (const auto it = file_.values.find(key); it != file_.values.end()) file_.values.erase(it);
+    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
     save();
 }
 
@@ -150,11 +153,13 @@ void FileUserDefaults::load() {
         text.append(buffer.data(), static_cast<std::size_t>(n));
     }
     try {
-        values_ = decodeDefaults(text);
+        file_ = decodeDefaults(text);
     } catch (const std::exception& e) {
-        values_.clear();
+        file_ = DefaultsFile();
         moveAside(e.what());
+        return;
     }
+    for (const auto& [key, entry] : file_.unreadable) logger_.notice(entryUnreadableText, key, entry.reason);
 }
 
 void FileUserDefaults::moveAside(const std::string& reason) {
@@ -177,7 +182,7 @@ void FileUserDefaults::save() {
     std::string temporary;
     try {
         ensurePrivateFolder(folder_);
-        const std::string bytes = encodeDefaults(values_);
+        const std::string bytes = encodeDefaults(file_);
         temporary = (folder_ / (std::string(temporaryPrefix) + "XXXXXX")).string();
         Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
         if (file.get() < 0) {

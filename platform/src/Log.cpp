@@ -1,5 +1,7 @@
 #include "platform/Log.h"
 
+#include "ContextCore/Overloaded.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -7,10 +9,7 @@ namespace platform {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
+using quenlot::Overloaded;
 
 std::string decimal(auto value) {
     std::array<char, 24> buffer{};

@@ -221,27 +221,53 @@ bool UserDefaults::boolValue(std::string_view key) const {
     return stored ? looseBoolean(*stored).value_or(false) : false;
 }
 
-std::string encodeDefaults(const Values& values) {
-    Json values_ = Json::object();
-    for (const auto& [key, value] : values) values_[key] = encodeValue(value);
+std::string encodeDefaults(const DefaultsFile& content) {
+    // Both maps are sorted by key and share none; merged, the file stays in key order.
+    Json values = Json::object();
+    auto readable = content.values.begin();
+    auto kept = content.unreadable.begin();
+    while (readable != content.values.end() || kept != content.unreadable.end()) {
+        if (kept == content.unreadable.end() || (readable != content.values.end() && readable->first < kept->first)) {
+            values[readable->first] = encodeValue(readable->second);
+            ++readable;
+        } else {
+            values[kept->first] = kept->second.value;
+            ++kept;
+        }
+    }
     Json file = Json::object();
-    file["version"] = formatVersion;
-    file["values"] = std::move(values_);
+    file["version"] = std::max<std::int64_t>(content.version, formatVersion);
+    file["values"] = std::move(values);
+    if (content.otherMembers.is_object()) {
+        for (const auto& [name, member] : content.otherMembers.items()) {
+            if (name != "version" && name != "values") file[name] = member;
+        }
+    }
     // Invalid UTF-8 in a string is replaced rather than failing the whole write.
     return quenlot::toText(file, 2) + "\n";
 }
 
-Values decodeDefaults(std::string_view text) {
-    const Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+DefaultsFile decodeDefaults(std::string_view text) {
+    Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");
     const auto version = file.find("version");
     const auto values = file.find("values");
-    if (version == file.end() || !version->is_number_integer() || version->get<std::int64_t>() != formatVersion)
+    if (version == file.end() || !version->is_number_integer() || version->get<std::int64_t>() < formatVersion)
         malformed("unknown defaults file version");
     if (values == file.end() || !values->is_object()) malformed("not a defaults file");
-    Values out;
-    for (const auto& [key, value] : values->items()) out.emplace(key, decodeValue(value, 0));
+    DefaultsFile out;
+    out.version = version->get<std::int64_t>();
+    for (auto& [key, value] : values->items()) {
+        try {
+            out.values.emplace(key, decodeValue(value, 0));
+        } catch (const std::exception& e) {
+            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), e.what()});
+        }
+    }
+    file.erase("version");
+    file.erase("values");
+    out.otherMembers = std::move(file);
     return out;
 }
 

@@ -92,12 +92,18 @@ TEST_F(DefaultsFolder, EveryTypeSurvivesAReopen) {
     EXPECT_TRUE(sink->entries().empty());
 }
 
-TEST_F(DefaultsFolder, FileAndFolderAreOwnerOnly) {
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms(0755));
+TEST_F(DefaultsFolder, TheFileIsOwnerOnlyAndSoIsTheFolderItMakes) {
     open().set("k", 1);
     EXPECT_EQ(mode(folder), 0700u);
     EXPECT_EQ(mode(folder / "defaults.json"), 0600u);
+
+    // A folder the user set up keeps the mode the user gave it, read-only included.
+    for (const unsigned userMode : {0755u, 0500u}) {
+        fs::permissions(folder, fs::perms(userMode));
+        open().set("k", 2);
+        EXPECT_EQ(mode(folder), userMode);
+        fs::permissions(folder, fs::perms(0700));
+    }
 }
 
 TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
@@ -154,13 +160,47 @@ TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          testing::Values("", "not json at all", "[]", R"({"version":1})",
-                                         R"({"version":2,"values":{}})",
-                                         R"({"version":1,"values":{"k":{"type":"boolean","value":"YES"}}})",
-                                         R"({"version":1,"values":{"k":{"type":"integer","value":1.5}}})",
-                                         R"({"version":1,"values":{"k":{"type":"data","value":"@@@="}}})",
-                                         R"({"version":1,"values":{"k":{"type":"colour","value":"red"}}})",
-                                         R"({"version":1,"values":{"k":3}})",
+                                         R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
+                                         R"({"version":1,"values":[]})",
                                          "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}"));
+
+// One bad entry costs that entry only: the others are read, and it is written back as it was.
+TEST_F(DefaultsFolder, EntriesThatCannotBeReadAreKeptAsTheyAre) {
+    const std::string unreadable[] = {
+        R"({"type":"boolean","value":"YES"})", R"({"type":"integer","value":1.5})",
+        R"({"type":"data","value":"@@@="})",   R"({"type":"colour","value":"red"})",
+        R"(3)",                                R"({"type":"array","value":[{"type":"set","value":[]}]})",
+    };
+    std::string values = R"("firstLaunchDate":{"type":"date","value":736000000},"sensitivity":{"type":"string","value":"strict"})";
+    for (std::size_t i = 0; i < std::size(unreadable); ++i) values += ",\"bad" + std::to_string(i) + "\":" + unreadable[i];
+    fs::create_directories(folder);
+    // Written by a newer version, with a member this one does not know.
+    writeFile(folder / "defaults.json", R"({"version":3,"values":{)" + values + R"(},"profiles":["work"]})");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+    EXPECT_EQ(defaults.value("firstLaunchDate"), DefaultsValue(Date(736'000'000)));
+    for (std::size_t i = 0; i < std::size(unreadable); ++i) EXPECT_EQ(defaults.value("bad" + std::to_string(i)), std::nullopt);
+    ASSERT_EQ(sink->entries().size(), std::size(unreadable));
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::notice);
+    EXPECT_EQ(sink->entries()[0].message, "Préférence bad0 illisible, conservée telle quelle : <private>");
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+
+    defaults.set("focusMinutes", 25);
+    defaults.set("bad0", true);  // an entry set again is this version's from then on
+    const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+    EXPECT_EQ(rewritten["version"], 3);
+    EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"(["work"])"));
+    for (std::size_t i = 1; i < std::size(unreadable); ++i) {
+        EXPECT_EQ(rewritten["values"]["bad" + std::to_string(i)], quenlot::Json::parse(unreadable[i])) << i;
+    }
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("bad0"), DefaultsValue(true));
+    EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+    reopened.remove("bad1");
+    EXPECT_FALSE(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"].contains("bad1"));
+}
 
 TEST(StandardFolder, FollowsTheXdgRules) {
     const auto saved = [](const char* name) {

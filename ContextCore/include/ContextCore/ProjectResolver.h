@@ -24,9 +24,11 @@ namespace ProjectResolver {
 
 // The project root folder that holds a document's file URL, or none.
 using RootFinder = std::function<std::optional<Url>(const Url& documentURL)>;
+// The names of the user's own folders, which name no project either: the home folder's name
+// and the user's folders in the desktop's language. The application reads them once at start.
+using UserFolderNames = std::unordered_set<std::string>;
 
 // Folders that hold documents of every kind and so name no project (exact, case-sensitive).
-// Includes the last component of the user's home folder, read when the table is built.
 const std::unordered_set<std::string>& ignoredFolderNames();
 // Code-hosting services whose owner/repository pages name a project (lower-case hosts).
 const std::unordered_set<std::string>& codeHosts();
@@ -36,8 +38,10 @@ const std::unordered_set<std::string>& editorBundleIDs();
 bool isJetBrainsFamily(std::string_view bundleID);
 
 // The project a context shows: its document's root or folder, its code-hosting page's
-// repository, or the workspace named in its editor's title; none when nothing names one.
-std::optional<std::string> resolve(const ContextInfo& context, const RootFinder& rootFinder);
+// repository, or the workspace named in its editor's title; none when nothing names one. A
+// folder named in `ignoredFolderNames` or in `userFolderNames` names no project.
+std::optional<std::string> resolve(const ContextInfo& context, const RootFinder& rootFinder,
+                                   const UserFolderNames& userFolderNames);
 
 } // namespace ProjectResolver
 

@@ -43,6 +43,9 @@ public:
     // For a file URL, the same URL with redundant separators and "." and ".." segments removed
     // from its path; any other URL unchanged.
     Url standardizedFileUrl() const;
+    // The same URL without its user information (a user name and a password before the
+    // host): what is stored or logged never carries credentials.
+    Url withoutUserInfo() const;
     // The last path segment, percent-decoded; "/" for the root, empty without a path.
     std::string lastPathComponent() const;
     // The path percent-decoded, for handing to the file system.
@@ -59,8 +62,9 @@ private:
     UrlComponents components_;
 };
 
-// The tab URL without query and fragment and with a lower-case host: the discriminator of a
-// browser tab's context key. None when the URL cannot be rebuilt.
+// The tab URL without user information, query and fragment and with a lower-case host: the
+// discriminator of a browser tab's context key, which is stored and so must not carry
+// credentials. None when the URL cannot be rebuilt.
 std::optional<std::string> normalizedTabURL(const Url& url);
 
 } // namespace quenlot

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -159,6 +160,53 @@ INSTANTIATE_TEST_SUITE_P(
                     strings({"site:news.example", "app|x"}), false},
         ReadingCase{"DictionaryIsNoArray", "distractionHosts", DefaultsValue::Dictionary{}, strings({}), true}),
     [](const auto& info) { return info.param.name; });
+
+// What an assignment leaves is what the next start reads: out-of-range minutes are brought to
+// the nearest bound that reading accepts, and logged.
+TEST_F(Settings, MinutesAssignedOutOfRangeAreClampedAsReadingWould) {
+    struct Case {
+        const char* key;
+        void (AppSettings::*set)(int);
+        int assigned;
+        int kept;
+    };
+    const Case cases[] = {
+        {"deepFocusMinutes", &AppSettings::setDeepFocusMinutes, -5, 1},
+        {"deepFocusMinutes", &AppSettings::setDeepFocusMinutes, 0, 1},
+        {"deepFocusMinutes", &AppSettings::setDeepFocusMinutes, 1441, 1440},
+        {"deepFocusMinutes", &AppSettings::setDeepFocusMinutes, 1440, 1440},
+        {"eveningMinutes", &AppSettings::setEveningMinutes, 2000, 1439},
+        {"eveningMinutes", &AppSettings::setEveningMinutes, -1, 0},
+        {"eveningMinutes", &AppSettings::setEveningMinutes, 0, 0},
+        {"focusMinutes", &AppSettings::setFocusMinutes, 0, 1},
+        {"focusMinutes", &AppSettings::setFocusMinutes, std::numeric_limits<int>::max(), 1440},
+        {"focusMinutes", &AppSettings::setFocusMinutes, 25, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.assigned));
+        sink = std::make_shared<platform::RecordingLogSink>();
+        auto s = make();
+        (s.get()->*c.set)(c.assigned);
+        EXPECT_EQ(s->property(c.key).toInt(), c.kept);
+        EXPECT_EQ(defaults.value(c.key), DefaultsValue(c.kept));
+        EXPECT_EQ(make()->property(c.key).toInt(), c.kept);
+        const auto entries = sink->entries();
+        if (c.kept == c.assigned) {
+            EXPECT_TRUE(entries.empty());
+        } else {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].message, std::string("Réglage ") + c.key + " hors limites (" +
+                                              std::to_string(c.assigned) + ") : " + std::to_string(c.kept) + " retenu");
+        }
+    }
+    // The deep-focus question is never prepared after a negative time, the evening never
+    // falls on the next day.
+    auto s = make();
+    s->setDeepFocusMinutes(-5);
+    EXPECT_GT(s->thresholds().deepFocusDuration, 0);
+    s->setEveningMinutes(2000);
+    EXPECT_EQ(s->eveningDate(), Calendar("Europe/Paris", "fr_FR").date(2024, 5, 1, 23, 59));
+}
 
 TEST_F(Settings, FirstLaunchDateIsKeptOrReplacedWhenUnreadable) {
     const Date earlier = launch - 5 * 86'400.0;

@@ -75,8 +75,9 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    // Long enough that a writer slowed by the sanitizers and a busy machine still saves now and then.
-    std::uniform_int_distribution<int> lifetimeMs(10, 150);
+    // Counted from the writer's first save, so that every round kills a writer with rows at
+    // stake however slowly it starts: mid-insert, mid-commit or mid-checkpoint.
+    std::uniform_int_distribution<int> lifetimeMs(0, 150);
 
     std::vector<RowId> saved;
     for (int round = 0; round < 20; ++round) {
@@ -92,20 +93,30 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
 
         // Read while the child writes, so that it never blocks on a full pipe, then kill it.
         std::string received;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs(random));
+        bool ended = false;  // the child closed its end: it stopped on its own
         const auto drain = [&](int timeoutMs) {
             pollfd watched{pipeEnds[0], POLLIN, 0};
             if (::poll(&watched, 1, timeoutMs) <= 0) return false;
             char buffer[65536];
             const auto n = ::read(pipeEnds[0], buffer, sizeof buffer);
-            if (n <= 0) return false;
+            if (n <= 0) {
+                ended = true;
+                return false;
+            }
             received.append(buffer, static_cast<std::size_t>(n));
             return true;
         };
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            drain(static_cast<int>(std::max<long>(1, left.count())));
-        }
+        const auto readUntil = [&](std::chrono::steady_clock::time_point deadline, auto done) {
+            while (!ended && !done() && std::chrono::steady_clock::now() < deadline) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                drain(static_cast<int>(std::clamp<long>(left.count(), 1, 100)));
+            }
+        };
+        // The first save is the sign of progress; the deadline only stops a writer that hangs.
+        readUntil(std::chrono::steady_clock::now() + std::chrono::minutes(2),
+                  [&] { return received.size() >= sizeof(RowId); });
+        readUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetimeMs(random)), [] { return false; });
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -114,6 +125,7 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
         ::close(pipeEnds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the writer stopped on its own, code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        ASSERT_GE(received.size(), sizeof(RowId)) << "round " << round << ": the writer never saved";
         ASSERT_EQ(received.size() % sizeof(RowId), 0u);
         for (std::size_t at = 0; at < received.size(); at += sizeof(RowId)) {
             RowId id = 0;
@@ -121,12 +133,6 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
             saved.push_back(id);
         }
 
-        // Killed before it made the file (a slow start under the sanitizers): nothing to check
-        // yet, and nothing can have been saved.
-        if (!std::filesystem::exists(path)) {
-            ASSERT_TRUE(saved.empty()) << "round " << round;
-            continue;
-        }
         std::string integrity;
         const auto stored = storedJournalIds(path, &integrity);
         ASSERT_EQ(integrity, "ok") << "round " << round;
@@ -139,7 +145,6 @@ TEST(StoreCrash, KillsAtRandomMomentsLoseNothingThatWasSaved) {
         Store reopened(Store::Location::file(path));
         ASSERT_FALSE(reopened.isInMemory()) << "round " << round;
     }
-    EXPECT_FALSE(saved.empty());
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(StoreTest, InsertsAndDeletesAreSeenAtOnceAndLastOnlyOnceSaved) {
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST_F(StoreTest, UpdatesWriteEveryFieldOfTheRow) {
+TEST_F(StoreTest, UpdatesWriteOnlyWhatTheCopyChangedSinceItWasRead) {
     auto entry = journal("focus", Date(100), 0);
     ASSERT_TRUE(store.insert(entry));
     entry.duration = 1500;
@@ -112,6 +112,70 @@ TEST_F(StoreTest, UpdatesWriteEveryFieldOfTheRow) {
     JournalEntry stranger = entry;
     stranger.id = entry.id + 100;
     EXPECT_FALSE(store.update(stranger));
+
+    // A copy read before the note was handed back edits the note: the stamp stays.
+    auto note = resume("Alpha", Date(10), std::string("first draft"));
+    ASSERT_TRUE(store.insert(note));
+    auto older = *store.latestOpenResume(keyA);
+    store.markRestituted(keyA, Date(50));
+    older.note = "edited later";
+    ASSERT_TRUE(store.update(older));
+    const auto stored = store.latestResume(keyA);
+    EXPECT_EQ(stored->note, "edited later");
+    EXPECT_EQ(stored->restitutedAt, Date(50));
+    EXPECT_TRUE(store.openResumeNotes().empty());
+
+    // Two copies changing different fields both keep their change; a copy changed again
+    // writes only its new change.
+    auto first = *store.latestResume(keyA);
+    auto second = first;
+    first.title = "Renamed";
+    second.kindRaw = "evening";
+    ASSERT_TRUE(store.update(first) && store.update(second));
+    EXPECT_EQ(store.latestResume(keyA)->title, "Renamed");
+    EXPECT_EQ(store.latestResume(keyA)->kindRaw, "evening");
+    second.note = "third";
+    ASSERT_TRUE(store.update(second));
+    EXPECT_EQ(store.latestResume(keyA)->title, "Renamed");
+
+    // A copy the store never saw writes every field; one without any change only finds its row.
+    ResumeRecord whole = resume("Alpha", Date(10), std::string("whole"));
+    whole.id = note.id;
+    ASSERT_TRUE(store.update(whole));
+    EXPECT_EQ(store.latestResume(keyA), whole);
+    EXPECT_TRUE(store.update(whole));
+    ASSERT_TRUE(store.remove(whole));
+    EXPECT_FALSE(store.update(whole));
+}
+
+TEST(StoreIds, AnIdIsNeverGivenTwiceSoAStaleCopyReachesNoOtherRow) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    ParkedThought staleB("B", Date(2), std::nullopt);
+    {
+        Store store(Store::Location::file(path));
+        ParkedThought a("A", Date(1), std::nullopt);
+        ASSERT_TRUE(store.insert(a) && store.insert(staleB) && store.save());
+        ASSERT_TRUE(store.remove(ParkedThought(staleB)));
+        ParkedThought c("C", Date(3), std::nullopt);
+        ASSERT_TRUE(store.insert(c));
+        EXPECT_GT(c.id, staleB.id);
+        staleB.text = "stale";
+        EXPECT_FALSE(store.update(staleB));
+        EXPECT_FALSE(store.remove(staleB));
+        ASSERT_TRUE(store.save());
+        // The highest row deleted and saved: its id stays spent after a restart too.
+        ASSERT_TRUE(store.remove(c) && store.save());
+        staleB = c;
+    }
+    Store reopened(Store::Location::file(path));
+    ParkedThought d("D", Date(4), std::nullopt);
+    ASSERT_TRUE(reopened.insert(d));
+    EXPECT_GT(d.id, staleB.id);
+    EXPECT_FALSE(reopened.remove(staleB));
+    std::vector<std::string> texts;
+    for (const auto& t : reopened.openParkedThoughts(Date(0))) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "D"}));
 }
 
 // ---- resume notes --------------------------------------------------------------------------
@@ -463,6 +527,88 @@ TEST(StoreFaults, AChangeRefusedOnItsOwnLeavesTheRestOfTheBatch) {
     EXPECT_EQ(reopened.latestResume(keyB), std::nullopt);
 }
 
+TEST(StoreFaults, AChangeThatCannotTakeTheWriteLockWaitsForTheNextSave) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    RowId waitingId = 0;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        auto kept = resume("Alpha", Date(1), std::string("kept"));
+        ASSERT_TRUE(store.insert(kept) && store.save());
+        // The lock is what matters here, not how long the store waits for it.
+        sqlite3_busy_timeout(StoreTestAccess::handle(store), 10);
+
+        sqlite::Status status;
+        auto otherWriter = sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(status.ok());
+        ASSERT_TRUE(otherWriter.execute("BEGIN IMMEDIATE").ok());
+        auto waiting = resume("Beta", Date(2), std::string("waiting"));
+        EXPECT_TRUE(store.insert(waiting));
+        waitingId = waiting.id;
+        EXPECT_GT(waitingId, kept.id);
+        auto second = resume("Gamma", Date(3), std::string("second"));
+        EXPECT_TRUE(store.insert(second));
+        EXPECT_GT(second.id, waitingId);
+        kept.note = "edited";
+        EXPECT_TRUE(store.update(kept));
+        EXPECT_FALSE(store.save());
+        EXPECT_FALSE(store.save());
+        EXPECT_TRUE(store.hasChanges());
+
+        ASSERT_TRUE(otherWriter.execute("ROLLBACK").ok());
+        EXPECT_TRUE(store.save());
+        EXPECT_FALSE(store.hasChanges());
+    }
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& entry : entries) EXPECT_TRUE(entry.message.starts_with("Sauvegarde impossible : ")) << entry.message;
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(reopened.latestResume(keyA)->note, "edited");
+    ASSERT_TRUE(reopened.latestResume(keyB).has_value());
+    EXPECT_EQ(reopened.latestResume(keyB)->id, waitingId);
+    EXPECT_EQ(reopened.openResumeNotes().size(), 3u);
+}
+
+TEST(StoreText, CredentialsInUrlsAreNeverStored) {
+    const std::string secret = "hunter2-ZQX";
+    const std::string tab = "https://ana:" + secret + "@intranet.example/wiki/Plan?x=1#top";
+    const std::string document = "sftp://ana:" + secret + "@files.example/home/ana/plan.txt";
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    {
+        Store store(Store::Location::file(path));
+        WorkspaceSnapshot snapshot;
+        snapshot.windows.push_back(WindowSnapshot{"org.example.editor", "Editor", std::string("plan.txt"),
+                                                  Url::parse(document), WindowFrame{0, 0, 800, 600}, std::nullopt});
+        snapshot.tabs.push_back(BrowserTabs{"org.example.browser", {*Url::parse(tab)}});
+        const auto onTab = context("org.example.browser", "Browser", "Plan", std::nullopt, tab);
+        const auto onDocument = context("org.example.editor", "Editor", "plan.txt", document);
+
+        ActivityEvent event;
+        event.bundleID = "org.example.browser";
+        event.appName = "Browser";
+        event.tabURL = Url::parse(tab);
+        event.documentURL = Url::parse(document);
+        ActivityRecord sample(event);
+        EXPECT_EQ(sample.tabURL->absoluteString(), "https://intranet.example/wiki/Plan?x=1#top");
+        ResumeRecord onTabNote(onTab, std::string("n"), Date(1), Date(1), snapshot, ResumeRecord::Kind::leaving);
+        ResumeRecord onDocumentNote(onDocument, std::string("n"), Date(1), Date(1), snapshot, ResumeRecord::Kind::leaving);
+        JournalEntry line(JournalEntry::Kind::drift, onTab, Date(1), 1);
+        // Put into a record by hand, past its initialiser.
+        JournalEntry byHand(JournalEntry::Kind::drift, onDocument, Date(2), 1);
+        byHand.tabURL = Url::parse(tab);
+        ASSERT_TRUE(store.insert(sample) && store.insert(onTabNote) && store.insert(onDocumentNote) &&
+                    store.insert(line) && store.insert(byHand));
+        store.saveProjectState("Plan", snapshot, Date(1));
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(store.latestResume(ContextKey(onTabNote.contextKey))->snapshot().tabs[0].urls[0].absoluteString(),
+                  "https://intranet.example/wiki/Plan?x=1#top");
+    }
+    EXPECT_EQ(fileBytes(path).find(secret), std::string::npos);
+    EXPECT_EQ(fileBytes(path.string() + "-wal").find(secret), std::string::npos);
+}
+
 TEST(StoreText, QuotesSemicolonsAndSqlComeBackExactly) {
     const std::vector<std::string> nasty{
         "Robert'); DROP TABLE ResumeRecord;--",
@@ -538,7 +684,7 @@ TEST(StoreFile, IsPrivateVersionedAndWriteAhead) {
         EXPECT_FALSE(store.fellBackToMemory());
         auto r = resume("Alpha", Date(1), std::string("n"));
         ASSERT_TRUE(store.insert(r) && store.save());
-        EXPECT_EQ(scalar(store, "PRAGMA user_version"), "1");
+        EXPECT_EQ(scalar(store, "PRAGMA user_version"), "2");
         EXPECT_EQ(scalar(store, "PRAGMA journal_mode"), "wal");
         EXPECT_EQ(modeOf(dir / "data"), 0700u);
         EXPECT_EQ(modeOf(folder), 0700u);
@@ -573,44 +719,129 @@ TEST(StoreSchema, MigrationsRunOnceEachInItsOwnTransaction) {
     const std::array<schema::Migration, 1> onlyOne{{v1}};
     EXPECT_FALSE(schema::migrate(connection, onlyOne).ok());
     EXPECT_EQ(schema::version(connection), 2);
-    EXPECT_EQ(schema::currentVersion(), 1);
+    EXPECT_EQ(schema::currentVersion(), 2);
+}
+
+TEST(StoreSchema, AFileOfTheFirstVersionKeepsEveryRowAndIdWhenUpgraded) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    const auto everything = [](sqlite::Connection& c) {
+        std::string all;
+        for (const char* sql :
+             {"SELECT group_concat(id || ':' || contextKey || ':' || coalesce(note, '-') || ':' || "
+              "length(snapshotData), ',') FROM ResumeRecord",
+              "SELECT group_concat(id || ':' || bundleID || ':' || coalesce(tabURL, '-'), ',') FROM ActivityRecord",
+              "SELECT group_concat(id || ':' || kindRaw || ':' || duration, ',') FROM JournalEntry",
+              "SELECT group_concat(id || ':' || \"text\" || ':' || coalesce(doneAt, '-'), ',') FROM ParkedThought",
+              "SELECT group_concat(id || ':' || \"key\" || ':' || name, ',') FROM ProjectState",
+              "SELECT count(*) FROM sqlite_master WHERE type = 'index'"}) {
+            all += c.scalarText(sql).value_or("?") + "\n";
+        }
+        return all;
+    };
+    std::string before;
+    {
+        std::ofstream(path.string()).close();
+        sqlite::Status status;
+        auto v1 = sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(status.ok());
+        ASSERT_TRUE(schema::migrate(v1, schema::migrations().first(1)).ok());
+        ASSERT_TRUE(v1.execute(R"sql(
+            INSERT INTO ResumeRecord VALUES (3, 'k|a', 'b', 'App', 'T', NULL, NULL, NULL, 'note', 1, 1, NULL, x'7B7D', 'leaving');
+            INSERT INTO ResumeRecord VALUES (7, 'k|b', 'b', 'App', 'T', 'w', NULL, 'https://h/', NULL, 2, 2, 3, x'', NULL);
+            INSERT INTO ActivityRecord VALUES (5, 10, 'b', 'App', NULL, NULL, 'https://h/p');
+            INSERT INTO JournalEntry VALUES (9, 20, 'drift', 'T', 'App', 'b', 12.5, NULL, NULL, NULL);
+            INSERT INTO ParkedThought VALUES (2, 'E621E1F8-C36C-495A-93FC-0C247A3E6E5F', 'idea', 30, NULL, NULL, 31);
+            INSERT INTO ProjectState VALUES (4, 'acme', 'Acme', x'', 40);
+        )sql").ok());
+        ASSERT_EQ(schema::version(v1), 1);
+        before = everything(v1);
+    }
+    Store store(Store::Location::file(path));
+    ASSERT_FALSE(store.isInMemory());
+    EXPECT_EQ(scalar(store, "PRAGMA user_version"), "2");
+    sqlite::Status status;
+    auto check = sqlite::Connection::openFile(path.string(), status);
+    EXPECT_EQ(everything(check), before);
+    EXPECT_EQ(check.scalarText("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
+              "5");
+    ParkedThought next("next", Date(50), std::nullopt);
+    ASSERT_TRUE(store.insert(next));
+    EXPECT_EQ(next.id, 3);
 }
 
 TEST(StoreLocation, FollowsXdgThenHomeUnderTheBundleIdentifier) {
     struct Case {
         std::optional<std::string> xdg;
+        std::optional<std::string> home;
         std::optional<std::string> bundle;
-        std::string expected;
+        std::optional<std::filesystem::path> expected;
     };
     const Case cases[] = {
-        {"/xdg/data", "org.example.focus", "/xdg/data/org.example.focus"},
-        {"/xdg/data", std::nullopt, "/xdg/data/com.quenlot.app"},
-        {"", std::string(), "/home/me/.local/share/com.quenlot.app"},
-        {"relative/data", std::nullopt, "/home/me/.local/share/com.quenlot.app"},
-        {std::nullopt, "org.example.focus", "/home/me/.local/share/org.example.focus"},
+        {"/xdg/data", "/home/me", "org.example.focus", "/xdg/data/org.example.focus"},
+        {"/xdg/data", "/home/me", std::nullopt, "/xdg/data/com.quenlot.app"},
+        {"", "/home/me", std::string(), "/home/me/.local/share/com.quenlot.app"},
+        {"relative/data", "/home/me", std::nullopt, "/home/me/.local/share/com.quenlot.app"},
+        {std::nullopt, "/home/me", "org.example.focus", "/home/me/.local/share/org.example.focus"},
+        {"/xdg/data", std::nullopt, std::nullopt, "/xdg/data/com.quenlot.app"},
+        // Never a path relative to wherever the program was started.
+        {std::nullopt, "", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"relative/data", "me", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Store::storeDirectory(c.xdg, "/home/me", c.bundle), c.expected) << c.xdg.value_or("(unset)");
+        EXPECT_EQ(Store::storeDirectory(c.xdg, c.home, c.bundle), c.expected)
+            << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
     }
+}
+
+// Sets environment variables for its lifetime.
+class ScopedEnvironment {
+public:
+    void set(const char* name, const char* value) {
+        const char* now = std::getenv(name);
+        saved_.emplace_back(name, now ? std::optional<std::string>(now) : std::nullopt);
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(StoreLocation, AnEmptyHomeGivesThePasswordEntrysElseAMemoryStore) {
+    {
+        ScopedEnvironment environment;
+        environment.set("XDG_DATA_HOME", nullptr);
+        environment.set("HOME", "");
+        const auto entryHome = Store::passwordEntryHome();
+        if (entryHome) {
+            EXPECT_EQ(Store::storeDirectory()->parent_path(), std::filesystem::path(*entryHome) / ".local" / "share");
+        } else {
+            EXPECT_EQ(Store::storeDirectory(), std::nullopt);
+        }
+    }
+    RecordingLogger log;
+    Store store(Store::Location::file({}), log.logger);
+    EXPECT_TRUE(store.isInMemory() && store.fellBackToMemory());
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, platform::LogLevel::fault);
+    EXPECT_TRUE(log.entries()[0].message.starts_with("Ouverture du store impossible : ")) << log.entries()[0].message;
 }
 
 TEST(StoreLocation, TheStandardStoreLivesInTheDataFolder) {
     TempDir dir;
-    const char* saved = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    {
-        Store store;
-        EXPECT_FALSE(store.isInMemory());
-        EXPECT_EQ(Store::storeDirectory(), dir / "com.quenlot.app");
-        EXPECT_TRUE(std::filesystem::exists(dir / "com.quenlot.app" / "Quenlot.store"));
-        EXPECT_EQ(modeOf(dir / "com.quenlot.app"), 0700u);
-    }
-    if (previous) {
-        ::setenv("XDG_DATA_HOME", previous->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
-    }
+    ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", dir.path().c_str());
+    Store store;
+    EXPECT_FALSE(store.isInMemory());
+    EXPECT_EQ(Store::storeDirectory(), dir / "com.quenlot.app");
+    EXPECT_TRUE(std::filesystem::exists(dir / "com.quenlot.app" / "Quenlot.store"));
+    EXPECT_EQ(modeOf(dir / "com.quenlot.app"), 0700u);
 }
 
 // ---- opening failures ----------------------------------------------------------------------

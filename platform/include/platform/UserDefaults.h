@@ -93,11 +93,34 @@ private:
     std::map<std::string, DefaultsValue, std::less<>> values_;
 };
 
+// The content of a defaults file: the values this version reads, and what it cannot read
+// kept as written, so that rewriting the file loses nothing (a value of a type a newer
+// version added, a value damaged by hand).
+struct DefaultsFile {
+    struct Unreadable {
+        quenlot::Json value;  // the entry as written
+        std::string reason;
+
+        friend bool operator==(const Unreadable&, const Unreadable&) = default;
+    };
+
+    std::map<std::string, DefaultsValue, std::less<>> values;
+    // By key; a key is in one of the two maps only.
+    std::map<std::string, Unreadable, std::less<>> unreadable;
+    // A newer file keeps its version and its other top-level members when rewritten.
+    std::int64_t version = 1;
+    quenlot::Json otherMembers = quenlot::Json::object();
+
+    friend bool operator==(const DefaultsFile&, const DefaultsFile&) = default;
+};
+
 // One JSON file per application, `defaults.json` in the application's folder: mode 0600 in a
-// folder of mode 0700, rewritten whole on every change through a temporary file, fsync,
-// rename and an fsync of the folder, so a crash leaves either the old file or the new one.
-// The file is read once, when the object is made. A file that cannot be read as ours is moved
-// aside (renamed with the time) and the store starts empty: it is never overwritten.
+// folder made with mode 0700, rewritten whole on every change through a temporary file,
+// fsync, rename and an fsync of the folder, so a crash leaves either the old file or the new
+// one. The file is read once, when the object is made. Each entry is read on its own: one
+// that cannot be read is absent to readers and written back as it was. A file that cannot be
+// read as ours at all is moved aside (renamed with the time) and the store starts empty: it
+// is never overwritten.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
@@ -124,14 +147,15 @@ private:
     const quenlot::WallClock& clock_;
     Logger logger_;
     mutable std::mutex mutex_;
-    std::map<std::string, DefaultsValue, std::less<>> values_;
+    DefaultsFile file_;
     // False when an unreadable file could not be moved aside: writing would destroy it.
     bool writable_ = true;
 };
 
 // The file's JSON form: {"version": 1, "values": {key: {"type": ..., "value": ...}}}.
-// Decoding throws std::runtime_error when the text is not such a file.
-std::string encodeDefaults(const std::map<std::string, DefaultsValue, std::less<>>& values);
-std::map<std::string, DefaultsValue, std::less<>> decodeDefaults(std::string_view text);
+// Decoding reads a file of any version from 1 up entry by entry, and throws
+// std::runtime_error only when the text is no such file at all.
+std::string encodeDefaults(const DefaultsFile& file);
+DefaultsFile decodeDefaults(std::string_view text);
 
 } // namespace platform
