@@ -1,6 +1,6 @@
 #include "intelligence/ResumeSuggester.h"
 
-#include "platform/Bundle.h"
+#include "platform/Localizations.h"
 
 #include <algorithm>
 #include <utility>

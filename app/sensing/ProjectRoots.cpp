@@ -98,10 +98,11 @@ platform::Task<std::optional<Url>> ProjectRoots::root(Url document) {
     co_return found;
 }
 
-platform::Task<std::optional<std::string>> ProjectRoots::project(ContextInfo context) {
+platform::Task<std::optional<std::string>> ProjectRoots::project(ContextInfo context,
+                                                                 std::unordered_set<std::string> userFolderNames) {
     std::optional<Url> found;
     if (context.documentURL && context.documentURL->isFileUrl()) found = co_await root(*context.documentURL);
-    co_return ProjectResolver::resolve(context, [&found](const Url&) { return found; });
+    co_return ProjectResolver::resolve(context, [&found](const Url&) { return found; }, userFolderNames);
 }
 
 } // namespace quenlot

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace quenlot {
 
@@ -39,8 +40,9 @@ public:
     // The root folder of a file document, or none. Answered from memory once the document's
     // folder has been resolved, also when there was no root.
     platform::Task<std::optional<Url>> root(Url document);
-    // The context's project, with this root finder for its document.
-    platform::Task<std::optional<std::string>> project(ContextInfo context);
+    // The context's project, with this root finder for its document; `userFolderNames` as the
+    // resolver takes them.
+    platform::Task<std::optional<std::string>> project(ContextInfo context, std::unordered_set<std::string> userFolderNames);
 
     // The walk itself, on the calling thread: the root folder's path for the documents of
     // `folder`, or none. `home` and everything above it are never roots.

@@ -2,7 +2,9 @@
 
 // What a workspace restore came to: how many windows went back to their frames, how many
 // documents and tabs were reopened, and what was not restored, in the user's words.
-#include "sensing/NotchToast.h"
+// The notch's toast is a plain value in a header of its own values; nothing of the notch's
+// library is needed for it.
+#include "notch/NotchContent.h"
 
 #include "ContextCore/Date.h"
 

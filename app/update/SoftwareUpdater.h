@@ -13,14 +13,10 @@
 //
 // Requests carry the delegate's feed parameters in the query, a User-Agent
 // "Quenlot/<version>", and nothing else: no cookies, no cache, no system profile.
-// The logger has a member named like Qt's `emit` keyword macro: hide the macro while its header
-// is read, so this header may come after any Qt header.
-#pragma push_macro("emit")
-#undef emit
+
 #include "platform/Log.h"
 #include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
-#pragma pop_macro("emit")
 
 #include "update/Installer.h"
 #include "update/UpdaterCallbacks.h"

@@ -246,6 +246,7 @@ std::optional<std::string> FakeWindowSystem::title(WindowHandle window) const { 
 std::optional<std::string> FakeWindowSystem::document(WindowHandle window) const { QUENLOT_FAKE_WINDOW_READ(document) }
 std::optional<Point> FakeWindowSystem::position(WindowHandle window) const { QUENLOT_FAKE_WINDOW_READ(position) }
 std::optional<Size> FakeWindowSystem::size(WindowHandle window) const { QUENLOT_FAKE_WINDOW_READ(size) }
+std::optional<bool> FakeWindowSystem::isFullScreen(WindowHandle window) const { QUENLOT_FAKE_WINDOW_READ(fullScreen) }
 
 #undef QUENLOT_FAKE_WINDOW_READ
 

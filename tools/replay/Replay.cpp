@@ -21,6 +21,10 @@ struct IdleBeganLine {
 struct IdleEndedLine {
     Date at;
 };
+struct MicrophoneLine {
+    bool busy = false;
+    Date at;
+};
 struct SettingsLine {
     std::optional<Thresholds> thresholds;
     std::optional<ContextEngine::StringSet> ignoredBundleIDs, notTaskKeys, dayTaskKeys;
@@ -90,19 +94,31 @@ OpLine parseOp(const Json& j) {
 } // namespace
 
 struct Replayer::Input {
-    std::variant<EventLine, TickLine, IdleBeganLine, IdleEndedLine, SettingsLine, OpLine> value;
+    std::variant<EventLine, TickLine, IdleBeganLine, IdleEndedLine, MicrophoneLine, SettingsLine, OpLine> value;
 };
 
-Replayer::Replayer(Options options, Calendar calendar, std::function<void(const Emitted&)> emit)
+Replayer::Replayer(Options options, Calendar calendar, std::function<void(const Emitted&)> emit,
+                   std::function<void(const EmittedCall&)> emitCall)
     : options_(options),
       clock_(std::make_shared<ManualClock>()),
       engine_(clock_, Thresholds::standard(), {}, std::move(calendar)),
-      emit_(std::move(emit)) {}
+      emit_(std::move(emit)),
+      emitCall_(std::move(emitCall)) {}
 
 std::string Replayer::feed(std::string_view line) {
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) return {};  // blank lines are allowed
     Json j = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return "not valid JSON";
+    // A microphone reading carries its date beside it: {"microphone": true, "at": ...}.
+    if (j.is_object() && j.contains("microphone")) {
+        for (const auto& [key, value] : j.items())
+            if (key != "microphone" && key != "at") return "\"microphone\": unexpected key \"" + key + "\"";
+        try {
+            return apply(Input{MicrophoneLine{json::required<bool>(j, "microphone"), json::required<Date>(j, "at")}});
+        } catch (const std::exception& e) {
+            return std::string("\"microphone\": ") + e.what();
+        }
+    }
     if (!j.is_object() || j.size() != 1) return "expected an object with exactly one key";
 
     Input input;
@@ -126,6 +142,12 @@ void Replayer::emitAll(const std::vector<EngineDecision>& decisions) {
     for (const auto& d : decisions) emit_({clock_->now(), d});
 }
 
+// One tick of the application: the engine's, then the call detector's poll.
+void Replayer::tick() {
+    emitAll(engine_.tick());
+    if (auto call = calls_.poll(clock_->now()); call && emitCall_) emitCall_({clock_->now(), *call});
+}
+
 // Ticks once per tickEvery seconds of recorded time up to (not including) `target`, then
 // stands the clock at `target`.
 void Replayer::advanceTo(Date target) {
@@ -133,7 +155,7 @@ void Replayer::advanceTo(Date target) {
     if (options_.tickEvery > 0) {
         while (*nextTick_ < target) {
             clock_->set(*nextTick_);
-            emitAll(engine_.tick());
+            tick();
             *nextTick_ += options_.tickEvery;
         }
     }
@@ -156,7 +178,7 @@ std::string Replayer::apply(const Input& input) {
             [&](const TickLine& line) -> std::string {
                 if (auto error = checkTime(line.at); !error.empty()) return error;
                 advanceTo(line.at);
-                emitAll(engine_.tick());
+                tick();
                 return {};
             },
             [&](const IdleBeganLine& line) -> std::string {
@@ -169,6 +191,12 @@ std::string Replayer::apply(const Input& input) {
                 if (auto error = checkTime(line.at); !error.empty()) return error;
                 advanceTo(line.at);
                 engine_.idleEnded();
+                return {};
+            },
+            [&](const MicrophoneLine& line) -> std::string {
+                if (auto error = checkTime(line.at); !error.empty()) return error;
+                advanceTo(line.at);
+                calls_.update(line.busy, line.at);
                 return {};
             },
             [&](const SettingsLine& s) -> std::string {
@@ -222,15 +250,45 @@ std::string subject(const EngineDecision& d) {
                       d);
 }
 
+std::string clockTime(Date at, const Calendar& calendar) {
+    auto c = calendar.components(at);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+    return time;
+}
+
 } // namespace
 
 std::string readableLine(const Emitted& emitted, const Calendar& calendar) {
-    auto c = calendar.components(emitted.at);
-    char time[16];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", c.hour, c.minute, c.second);
     std::string name(caseName(emitted.decision));
     name.resize(std::max<std::size_t>(name.size(), 18), ' ');
-    return std::string(time) + "  " + name + " " + subject(emitted.decision);
+    return clockTime(emitted.at, calendar) + "  " + name + " " + subject(emitted.decision);
+}
+
+std::string readableLine(const EmittedCall& emitted, const Calendar& calendar) {
+    return std::visit(Overloaded{
+                          [&](const CallDetector::Began& b) {
+                              return clockTime(emitted.at, calendar) + "  callBegan          since " +
+                                     clockTime(b.start, calendar);
+                          },
+                          [&](const CallDetector::Ended& e) {
+                              return clockTime(emitted.at, calendar) + "  callEnded          " +
+                                     clockTime(e.start, calendar) + " to " + clockTime(e.end, calendar);
+                          },
+                      },
+                      emitted.call);
+}
+
+Json jsonLine(const EmittedCall& emitted) {
+    return std::visit(Overloaded{
+                          [&](const CallDetector::Began& b) {
+                              return Json{{"at", emitted.at}, {"call", "began"}, {"start", b.start}};
+                          },
+                          [&](const CallDetector::Ended& e) {
+                              return Json{{"at", emitted.at}, {"call", "ended"}, {"start", e.start}, {"end", e.end}};
+                          },
+                      },
+                      emitted.call);
 }
 
 Json jsonLine(const Emitted& emitted) {

@@ -1,6 +1,6 @@
 // quenlot-replay [--json] [--tick-every SECONDS] [--time-zone ZONE] [FILE]
 // Replays recorded activity (JSON Lines, from FILE or standard input) through the engine and
-// prints its decisions.
+// prints its decisions, with the calls that the microphone readings make beside them.
 #include "Replay.h"
 
 #include <cstdlib>
@@ -49,10 +49,11 @@ int main(int argc, char** argv) {
     std::istream& in = path ? static_cast<std::istream&>(file) : std::cin;
 
     Calendar calendar = zone ? Calendar(*zone, "en_US") : Calendar::current();
-    replay::Replayer replayer(options, calendar, [&](const replay::Emitted& e) {
-        if (asJson) std::cout << toText(replay::jsonLine(e)) << '\n';
-        else std::cout << replay::readableLine(e, calendar) << '\n';
-    });
+    auto print = [&](const auto& emitted) {
+        if (asJson) std::cout << toText(replay::jsonLine(emitted)) << '\n';
+        else std::cout << replay::readableLine(emitted, calendar) << '\n';
+    };
+    replay::Replayer replayer(options, calendar, print, print);
 
     std::string line;
     for (long number = 1; std::getline(in, line); ++number) {

@@ -78,9 +78,9 @@ TEST_F(ProjectRootsTest, TheProjectOfAContextIsItsDocumentsRoot) {
     ContextInfo context;
     context.bundleID = "org.gnome.gedit";
     context.documentURL = Url::fileUrl("/home/ana/code/Downloads/src/a.c");
-    EXPECT_EQ(runToEnd(scheduler, roots.project(context)).value(), "Downloads");
+    EXPECT_EQ(runToEnd(scheduler, roots.project(context, {"ana"})).value(), "Downloads");
     context.documentURL = Url::parse("https://example.com/a");
-    EXPECT_EQ(runToEnd(scheduler, roots.project(context)).value(), std::nullopt);
+    EXPECT_EQ(runToEnd(scheduler, roots.project(context, {"ana"})).value(), std::nullopt);
 }
 
 // The real file system over a throw-away tree, with its home folder inside the tree.

@@ -35,6 +35,9 @@ public:
     virtual std::optional<Size> size(WindowHandle window) const = 0;
     virtual std::optional<WindowHandle> focusedWindow(std::int32_t pid) const = 0;
     virtual std::optional<WindowHandle> mainWindow(std::int32_t pid) const = 0;
+    // The window manager's full-screen state of the window; none where it does not tell, and
+    // callers then judge by the frame.
+    virtual std::optional<bool> isFullScreen(WindowHandle) const { return std::nullopt; }
 
     // True when the request was accepted.
     virtual bool setPosition(WindowHandle window, Point origin) = 0;

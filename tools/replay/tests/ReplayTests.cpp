@@ -13,10 +13,12 @@ namespace {
 
 struct Recorder {
     std::vector<replay::Emitted> emitted;
+    std::vector<replay::EmittedCall> calls;
     replay::Replayer replayer;
 
     explicit Recorder(replay::Options options = {})
-        : replayer(options, Calendar("UTC", "en_US"), [this](const replay::Emitted& e) { emitted.push_back(e); }) {}
+        : replayer(options, Calendar("UTC", "en_US"), [this](const replay::Emitted& e) { emitted.push_back(e); },
+                   [this](const replay::EmittedCall& c) { calls.push_back(c); }) {}
 
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -49,6 +51,9 @@ TEST(Replay, RefusesMalformedLinesWithAReason) {
         {R"({"op":{"name":"teleport"}})", "unknown operation"},
         {R"({"op":{"name":"pin"}})", "missing key \"context\""},
         {R"({"op":{"name":"setUnreturnedNotes","notes":{"k":"yesterday"}}})", "\"notes\""},
+        {R"({"microphone":true})", "\"microphone\": missing key \"at\""},
+        {R"({"microphone":"on","at":5})", "\"microphone\""},
+        {R"({"microphone":true,"at":5,"device":2})", "unexpected key \"device\""},
     };
     for (const auto& [line, reason] : cases) {
         SCOPED_TRACE(line);
@@ -104,6 +109,29 @@ TEST(Replay, SettingsAndOperationsReachTheEngine) {
     EXPECT_FALSE(engine.pausedUntil);
 }
 
+TEST(Replay, MicrophoneReadingsBecomeCallsReportedOnTheTicksBesideTheDecisions) {
+    Recorder r;
+    for (const char* line : {R"({"microphone":true,"at":1000})", R"({"microphone":false,"at":1010})",  // a blip
+                             R"({"microphone":true,"at":1100})", R"({"microphone":true,"at":1150})",
+                             R"({"microphone":false,"at":1300})", R"({"microphone":true,"at":1310})",  // a pause
+                             R"({"microphone":false,"at":1400})", R"({"tick":1500})"})
+        ASSERT_EQ(r.replayer.feed(line), "") << line;
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_EQ(r.calls[0].at, Date(1120)) << "reported by the first tick 20 s into the busy stretch";
+    EXPECT_EQ(r.calls[0].call, CallDetector::Output(CallDetector::Began{Date(1100)}));
+    EXPECT_EQ(r.calls[1].at, Date(1420));
+    EXPECT_EQ(r.calls[1].call, CallDetector::Output(CallDetector::Ended{Date(1100), Date(1400)}));
+    EXPECT_FALSE(r.replayer.calls().isInCall());
+
+    const Calendar utc("UTC", "en_US");
+    EXPECT_EQ(replay::readableLine(r.calls[0], utc), "00:18:40  callBegan          since 00:18:20");
+    EXPECT_EQ(replay::readableLine(r.calls[1], utc), "00:23:40  callEnded          00:18:20 to 00:23:20");
+    EXPECT_EQ(replay::jsonLine(r.calls[1]), Json::parse(R"({"at":1420,"call":"ended","start":1100,"end":1400})"));
+
+    // Readings, like every input, never go back in time.
+    EXPECT_EQ(r.replayer.feed(R"({"microphone":true,"at":1450})"), "time goes backwards");
+}
+
 TEST(Replay, JsonLinesCarryTheCaseAndItsLabelledPayload) {
     replay::Emitted e{Date(42), decision::ReturnedToAnchor{ContextInfo(), Date(7), true}};
     Json j = replay::jsonLine(e);
@@ -129,6 +157,10 @@ TEST(Replay, TheSampleDayTellsItsStory) {
                                  "showBreadcrumb", "returnedToAnchor", "offerResume"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     }
+    // The video call in the early afternoon.
+    ASSERT_EQ(r.calls.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<CallDetector::Began>(r.calls[0].call));
+    EXPECT_TRUE(std::holds_alternative<CallDetector::Ended>(r.calls[1].call));
     // The two quick trips to the project's code-hosting page linked it to the task.
     EXPECT_EQ(r.replayer.engine().workingSet.links.at("project:quenlot").at("site:github.com"), 2);
 }

@@ -112,6 +112,7 @@ struct FakeWindow {
     bool focused = false;
     bool main = false;
     bool refusesMoves = false;
+    std::optional<bool> fullScreen;  // as the window manager tells
 };
 
 class FakeWindowSystem final : public WindowSystem {
@@ -142,6 +143,7 @@ public:
     std::optional<Size> size(WindowHandle window) const override;
     std::optional<WindowHandle> focusedWindow(std::int32_t pid) const override;
     std::optional<WindowHandle> mainWindow(std::int32_t pid) const override;
+    std::optional<bool> isFullScreen(WindowHandle window) const override;
     bool setPosition(WindowHandle window, Point origin) override;
     bool setSize(WindowHandle window, Size size) override;
     bool setMain(WindowHandle window) override;

@@ -1,0 +1,165 @@
+#include "notch/NotchGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quenlot {
+
+using platform::Point;
+using platform::Rect;
+
+// ---- NotchCoordinates ------------------------------------------------------------------------
+
+NotchCoordinates NotchCoordinates::of(const std::vector<platform::ScreenInfo>& screens) {
+    return screens.empty() ? NotchCoordinates() : NotchCoordinates(screens.front().frame);
+}
+
+// The flip is its own inverse: the bottom edge in one system is the top edge in the other.
+Rect NotchCoordinates::toNotch(const Rect& desktop) const {
+    return {desktop.x, primaryBottom_ - desktop.maxY(), desktop.width, desktop.height};
+}
+
+Rect NotchCoordinates::toDesktop(const Rect& notch) const {
+    return {notch.x, primaryBottom_ - notch.maxY(), notch.width, notch.height};
+}
+
+Point NotchCoordinates::toNotch(Point desktop) const { return {desktop.x, primaryBottom_ - desktop.y}; }
+
+Point NotchCoordinates::toDesktop(Point notch) const { return {notch.x, primaryBottom_ - notch.y}; }
+
+Point NotchCoordinates::pointer(Point desktop) const { return {desktop.x, primaryBottom_ - (desktop.y + 1)}; }
+
+Rect NotchCoordinates::windowFrame(const Rect& desktop) const {
+    return {desktop.x, desktop.y - primaryTop_, desktop.width, desktop.height};
+}
+
+NotchScreen NotchCoordinates::screen(const platform::ScreenInfo& info) const {
+    NotchScreen s;
+    s.id = info.id;
+    s.frame = toNotch(info.frame);
+    s.visibleFrame = toNotch(info.visibleFrame);
+    s.isBuiltIn = info.isBuiltIn;
+    if (info.notch) {
+        const Rect housing = toNotch(*info.notch);
+        const double top = s.frame.maxY();
+        s.safeAreaTopInset = std::max(0.0, top - housing.minY());
+        const double stripY = top - s.safeAreaTopInset;
+        if (housing.minX() > s.frame.minX())
+            s.auxiliaryTopLeftArea = Rect{s.frame.minX(), stripY, housing.minX() - s.frame.minX(), s.safeAreaTopInset};
+        if (housing.maxX() < s.frame.maxX())
+            s.auxiliaryTopRightArea = Rect{housing.maxX(), stripY, s.frame.maxX() - housing.maxX(), s.safeAreaTopInset};
+    }
+    return s;
+}
+
+std::vector<NotchScreen> NotchCoordinates::screens(const std::vector<platform::ScreenInfo>& infos) const {
+    std::vector<NotchScreen> result;
+    result.reserve(infos.size());
+    for (const auto& info : infos) result.push_back(screen(info));
+    return result;
+}
+
+NotchDesktop NotchDesktop::read(const platform::Screens& desktop) {
+    const auto infos = desktop.screens();
+    NotchDesktop d;
+    d.coordinates = NotchCoordinates::of(infos);
+    d.screens = d.coordinates.screens(infos);
+    const Point pointer = d.coordinates.pointer(desktop.pointerPosition());
+    const auto holding = std::find_if(d.screens.begin(), d.screens.end(),
+                                      [&](const NotchScreen& s) { return s.frame.contains(pointer); });
+    if (holding != d.screens.end()) d.keyScreen = *holding;
+    return d;
+}
+
+// ---- the rules -------------------------------------------------------------------------------
+
+namespace NotchGeometry {
+
+NotchPlacement notchGeometry(const NotchScreen& screen, bool forcePill) {
+    const Rect frame = screen.frame;
+    const double top = frame.maxY();
+
+    double menuBarHeight = top - screen.visibleFrame.maxY();
+    if (menuBarHeight <= statusBarThickness) menuBarHeight = statusBarThickness;
+
+    const bool hasNotch =
+        screen.safeAreaTopInset > 0 && screen.auxiliaryTopLeftArea && screen.auxiliaryTopRightArea;
+
+    NotchPlacement placement;
+    placement.menuBarHeight = menuBarHeight;
+    placement.screenFrame = frame;
+    if (hasNotch && !forcePill) {
+        const double left = screen.auxiliaryTopLeftArea->maxX();
+        placement.style = NotchStyle::notch;
+        placement.notchRect = {left, top - screen.safeAreaTopInset, screen.auxiliaryTopRightArea->minX() - left,
+                               screen.safeAreaTopInset};
+    } else if (hasNotch) {
+        placement.style = NotchStyle::pill;
+        placement.notchRect = {frame.midX(), top - menuBarHeight, 0, menuBarHeight};
+    } else {
+        placement.style = forcePill ? NotchStyle::glassIsland : NotchStyle::island;
+        placement.notchRect = {frame.midX() - islandWidth / 2, top - (menuBarHeight + islandHeight) / 2, islandWidth,
+                               islandHeight};
+    }
+    return placement;
+}
+
+std::optional<Rect> toScreenCoordinates(const std::optional<Rect>& topLeftFrame, std::span<const NotchScreen> screens) {
+    if (!topLeftFrame || screens.empty()) return std::nullopt;
+    const double h = screens.front().frame.maxY();
+    return Rect{topLeftFrame->x, h - topLeftFrame->maxY(), topLeftFrame->width, topLeftFrame->height};
+}
+
+std::optional<NotchScreen> screenForTarget(const std::optional<Rect>& frontmostFrame, AppSettings::DisplayTarget target,
+                                           std::span<const NotchScreen> screens,
+                                           const std::optional<NotchScreen>& keyScreen) {
+    using Target = AppSettings::DisplayTarget;
+    std::optional<NotchScreen> builtIn;
+    for (const auto& s : screens) {
+        if (!s.id.empty() && s.isBuiltIn) {
+            builtIn = s;
+            break;
+        }
+    }
+    const std::optional<NotchScreen> first = screens.empty() ? std::nullopt : std::optional(screens.front());
+
+    switch (target) {
+    case Target::activeWindow:
+        if (const auto frame = toScreenCoordinates(frontmostFrame, screens)) {
+            const Point centre{frame->midX(), frame->midY()};
+            for (const auto& s : screens)
+                if (s.frame.contains(centre)) return s;
+        }
+        return builtIn ? builtIn : keyScreen;
+    case Target::builtIn:
+        return builtIn ? builtIn : first;
+    case Target::main:
+        return first;
+    }
+    return first;
+}
+
+bool isFullScreenWindow(const std::optional<Rect>& frame, std::span<const NotchScreen> screens) {
+    const auto window = toScreenCoordinates(frame, screens);
+    if (!window) return false;
+    const auto near = [](double a, double b) { return std::abs(a - b) < 2; };
+    return std::any_of(screens.begin(), screens.end(), [&](const NotchScreen& s) {
+        return near(s.frame.minX(), window->minX()) && near(s.frame.minY(), window->minY()) &&
+               near(s.frame.width, window->width) && near(s.frame.height, window->height);
+    });
+}
+
+bool isFullScreen(std::optional<bool> windowManagerState, const std::optional<Rect>& frame,
+                  std::span<const NotchScreen> screens) {
+    return windowManagerState ? *windowManagerState : isFullScreenWindow(frame, screens);
+}
+
+bool anyScreenHasNotch(std::span<const NotchScreen> screens) {
+    return std::any_of(screens.begin(), screens.end(), [](const NotchScreen& s) {
+        return notchGeometry(s, false).style == NotchStyle::notch;
+    });
+}
+
+} // namespace NotchGeometry
+
+} // namespace quenlot

@@ -1,0 +1,122 @@
+#pragma once
+
+// The screen questions of the notch: where the notch (or the island standing in for it) is on
+// a screen and which look it gets there, which screen a display target means, whether a window
+// covers a whole screen, and whether any screen has a camera notch.
+//
+// These rules think bottom-up: their coordinates have the origin on the bottom edge of the
+// primary screen and y growing upwards ("notch coordinates"); window frames come in top-left
+// form, origin at the primary screen's top-left corner. The desktop (Qt, the platform layer)
+// is top-left with its origin at the desktop's corner. NotchCoordinates is the one place where
+// the two meet; x is the same in all of them.
+#include "notch/NotchContent.h"
+
+#include "platform/Geometry.h"
+#include "platform/Screens.h"
+#include "storage/AppSettings.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quenlot {
+
+// A screen in notch coordinates, with what the rules read of it.
+struct NotchScreen {
+    std::string id;  // the display identifier; empty when the screen has none
+    platform::Rect frame;
+    platform::Rect visibleFrame;  // without the panels that reserve space at its edges
+    // A camera housing in the top edge: how far it reaches down, and the strips of the top
+    // edge on either side of it.
+    double safeAreaTopInset = 0;
+    std::optional<platform::Rect> auxiliaryTopLeftArea;
+    std::optional<platform::Rect> auxiliaryTopRightArea;
+    bool isBuiltIn = false;  // an eDP, LVDS or DSI output
+    friend bool operator==(const NotchScreen&, const NotchScreen&) = default;
+};
+
+// A screen's surface look, the notch (or pill anchor, or island) on it, the height of its top
+// panel and its frame; notch coordinates.
+struct NotchPlacement {
+    NotchStyle style = NotchStyle::notch;
+    platform::Rect notchRect;
+    double menuBarHeight = 0;
+    platform::Rect screenFrame;
+    friend bool operator==(const NotchPlacement&, const NotchPlacement&) = default;
+};
+
+// Between desktop coordinates and notch coordinates: a flip about the primary screen's
+// bottom edge, so the primary screen's bottom edge is y 0 and its top edge is its height.
+class NotchCoordinates {
+public:
+    NotchCoordinates() = default;
+    // The primary screen's frame in desktop coordinates.
+    explicit NotchCoordinates(const platform::Rect& primaryFrame)
+        : primaryTop_(primaryFrame.minY()), primaryBottom_(primaryFrame.maxY()) {}
+    // Over a screen list whose first screen is the primary one.
+    static NotchCoordinates of(const std::vector<platform::ScreenInfo>& screens);
+
+    platform::Rect toNotch(const platform::Rect& desktop) const;
+    platform::Rect toDesktop(const platform::Rect& notch) const;
+    platform::Point toNotch(platform::Point desktop) const;
+    platform::Point toDesktop(platform::Point notch) const;
+    // The pointer's position: the pixel row below desktop y, so the point that stands for it
+    // is that row's bottom edge once flipped. A pointer in a screen's top row is then inside
+    // that screen, as it is in the desktop.
+    platform::Point pointer(platform::Point desktop) const;
+
+    // A window frame of the desktop in the top-left form the rules take window frames in.
+    platform::Rect windowFrame(const platform::Rect& desktop) const;
+    // A desktop screen as the rules see it.
+    NotchScreen screen(const platform::ScreenInfo& info) const;
+    std::vector<NotchScreen> screens(const std::vector<platform::ScreenInfo>& infos) const;
+
+private:
+    double primaryTop_ = 0;
+    double primaryBottom_ = 0;
+};
+
+// The screens as read from the desktop at one moment, with their conversion.
+struct NotchDesktop {
+    NotchCoordinates coordinates;
+    std::vector<NotchScreen> screens;  // the primary screen first
+    // The screen the user works on when no window tells: the one holding the pointer.
+    std::optional<NotchScreen> keyScreen;
+
+    static NotchDesktop read(const platform::Screens& desktop);
+};
+
+namespace NotchGeometry {
+
+// The height of a top panel that is hidden or thinner than this.
+inline constexpr double statusBarThickness = 24;
+// The island that stands in for a notch.
+inline constexpr double islandWidth = 68;
+inline constexpr double islandHeight = 20;
+
+// The placement on `screen`; `forcePill` when the user chose the pill look.
+NotchPlacement notchGeometry(const NotchScreen& screen, bool forcePill);
+
+// A top-left window frame in notch coordinates; absent without a frame or a screen.
+std::optional<platform::Rect> toScreenCoordinates(const std::optional<platform::Rect>& topLeftFrame,
+                                                  std::span<const NotchScreen> screens);
+
+// The screen the notch uses for `target`, given the frontmost window's top-left frame; the
+// key screen is the last resort of `activeWindow`.
+std::optional<NotchScreen> screenForTarget(const std::optional<platform::Rect>& frontmostFrame,
+                                           AppSettings::DisplayTarget target, std::span<const NotchScreen> screens,
+                                           const std::optional<NotchScreen>& keyScreen);
+
+// Whether a window's top-left frame matches a screen's frame within 2 points in each value.
+bool isFullScreenWindow(const std::optional<platform::Rect>& frame, std::span<const NotchScreen> screens);
+
+// The window manager's word where it gives one (its full-screen state), else the frame rule.
+bool isFullScreen(std::optional<bool> windowManagerState, const std::optional<platform::Rect>& frame,
+                  std::span<const NotchScreen> screens);
+
+bool anyScreenHasNotch(std::span<const NotchScreen> screens);
+
+} // namespace NotchGeometry
+
+} // namespace quenlot

@@ -1,0 +1,107 @@
+#include "notch/NotchHoverSensor.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace quenlot {
+
+using platform::Point;
+using platform::Rect;
+
+NotchHoverSensor::NotchHoverSensor(platform::Screens& desktop, QObject* parent) : QObject(parent), desktop_(desktop) {
+    // Zones follow the screens so that none outlives its screen; the owner may still rebuild
+    // them whenever it likes.
+    connect(&desktop_, &platform::Screens::screensChanged, this, &NotchHoverSensor::screensDidChange);
+    screens_ = NotchDesktop::read(desktop_);
+}
+
+NotchHoverSensor::~NotchHoverSensor() { stopMonitors(); }
+
+void NotchHoverSensor::refreshNotchZones() {
+    screens_ = NotchDesktop::read(desktop_);
+    std::vector<Zone> zones;
+    for (const auto& screen : screens_.screens) {
+        const auto placement = NotchGeometry::notchGeometry(screen, false);
+        if (placement.style != NotchStyle::notch || !(placement.notchRect.width > 0)) continue;
+        Rect zone = placement.notchRect;
+        zone.y -= 2;
+        zone.height += 4;
+        zones.push_back({zone, screen.id});
+    }
+    notches_ = std::move(zones);
+}
+
+void NotchHoverSensor::screensDidChange() { refreshNotchZones(); }
+
+void NotchHoverSensor::startMonitors() {
+    if (!monitors_.empty()) return;
+    monitors_.push_back(connect(&desktop_, &platform::Screens::pointerMoved, this,
+                                [this](double, double) { handleMouseMove(); }));
+    desktop_.startPointerTracking();
+    if (auto* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        filtering_ = true;
+    }
+}
+
+void NotchHoverSensor::stopMonitors() {
+    if (filtering_) {
+        if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+        filtering_ = false;
+    }
+    if (!monitors_.empty()) desktop_.stopPointerTracking();
+    for (const auto& monitor : monitors_) disconnect(monitor);
+    monitors_.clear();
+    isInside_ = false;
+    lastPosition_.reset();
+}
+
+bool NotchHoverSensor::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if ((type == QEvent::MouseMove || type == QEvent::HoverMove) && watched->isWindowType()) {
+        // The desktop may report the same move as well; one move is handled once.
+        const Point position = screens_.coordinates.pointer(desktop_.pointerPosition());
+        if (position != lastPosition_) handleMouseMove();
+    }
+    return false;  // the window still gets its event
+}
+
+void NotchHoverSensor::handleMouseMove() {
+    const Point position = screens_.coordinates.pointer(desktop_.pointerPosition());
+    lastPosition_ = position;
+    if (onMove) onMove(position);
+
+    const NotchScreen* hit = nullptr;
+    const auto zone = std::find_if(notches_.begin(), notches_.end(), [&](const Zone& z) { return z.rect.contains(position); });
+    if (zone != notches_.end()) {
+        const auto screen = std::find_if(screens_.screens.begin(), screens_.screens.end(),
+                                         [&](const NotchScreen& s) { return s.id == zone->screenID; });
+        if (screen != screens_.screens.end()) hit = &*screen;
+    } else {
+        const auto extra = extraZone ? extraZone() : std::nullopt;
+        if (!extra) {
+            isInside_ = false;
+            return;
+        }
+        if (extra->contains(position)) {
+            const auto screen = std::find_if(screens_.screens.begin(), screens_.screens.end(),
+                                             [&](const NotchScreen& s) { return s.frame.contains(position); });
+            if (screen != screens_.screens.end()) hit = &*screen;
+        }
+    }
+
+    if (!hit) {
+        isInside_ = false;
+        return;
+    }
+    if (isInside_) return;
+    // Copied first: the callback may change the screens and so the zones.
+    const NotchScreen screen = *hit;
+    if (onHover) onHover(screen);
+    isInside_ = true;
+}
+
+} // namespace quenlot

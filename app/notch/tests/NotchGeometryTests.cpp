@@ -1,0 +1,190 @@
+#include "notch/NotchGeometry.h"
+
+#include "platform/fake/FakeDesktop.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace quenlot;
+using platform::Point;
+using platform::Rect;
+using platform::ScreenInfo;
+using platform::fake::FakeScreens;
+using Target = AppSettings::DisplayTarget;
+
+namespace {
+
+// A screen given directly in notch coordinates.
+NotchScreen screen(std::string id, Rect frame, double menuBar, bool builtIn = false) {
+    NotchScreen s;
+    s.id = std::move(id);
+    s.frame = frame;
+    s.visibleFrame = {frame.x, frame.y, frame.width, frame.height - menuBar};
+    s.isBuiltIn = builtIn;
+    return s;
+}
+
+// The laptop of the scripted desktop, alone, as the rules see it.
+NotchScreen laptop() {
+    const ScreenInfo info = FakeScreens::builtInNotched();
+    return NotchCoordinates(info.frame).screen(info);
+}
+
+} // namespace
+
+TEST(NotchGeometry, ReadsTheCameraHousingOfANotchedScreen) {
+    const NotchScreen s = laptop();
+    EXPECT_EQ(s.frame, (Rect{0, 0, 1512, 982}));
+    EXPECT_EQ(s.safeAreaTopInset, 32);
+    EXPECT_EQ(s.auxiliaryTopLeftArea, (Rect{0, 950, 663.5, 32}));
+    EXPECT_EQ(s.auxiliaryTopRightArea, (Rect{848.5, 950, 663.5, 32}));
+    EXPECT_TRUE(s.isBuiltIn);
+
+    // A housing at the very edge leaves no strip on that side.
+    ScreenInfo edge = FakeScreens::builtInNotched();
+    edge.notch = Rect{0, 0, 185, 32};
+    const NotchScreen atEdge = NotchCoordinates(edge.frame).screen(edge);
+    EXPECT_FALSE(atEdge.auxiliaryTopLeftArea);
+    EXPECT_TRUE(atEdge.auxiliaryTopRightArea);
+}
+
+TEST(NotchGeometry, PlacesTheNotchPillOrIsland) {
+    NotchScreen noRightArea = laptop();
+    noRightArea.auxiliaryTopRightArea.reset();
+    NotchScreen hiddenBar = screen("DP-1", {0, 0, 1440, 900}, 0);
+    NotchScreen thinBar = screen("DP-1", {0, 0, 1440, 900}, 10);
+
+    struct Case {
+        std::string what;
+        NotchScreen screen;
+        bool forcePill;
+        NotchPlacement expected;
+    };
+    const Rect laptopFrame{0, 0, 1512, 982};
+    const Rect plainFrame{0, 0, 1440, 900};
+    const std::vector<Case> cases{
+        {"notch", laptop(), false, {NotchStyle::notch, {663.5, 950, 185, 32}, 37, laptopFrame}},
+        {"pill on a notched screen", laptop(), true, {NotchStyle::pill, {756, 945, 0, 37}, 37, laptopFrame}},
+        {"island below a 24-point bar", screen("DP-1", plainFrame, 24), false,
+         {NotchStyle::island, {686, 878, 68, 20}, 24, plainFrame}},
+        {"pill look without a notch", screen("DP-1", plainFrame, 24), true,
+         {NotchStyle::glassIsland, {686, 878, 68, 20}, 24, plainFrame}},
+        {"hidden top panel", hiddenBar, false, {NotchStyle::island, {686, 878, 68, 20}, 24, plainFrame}},
+        {"thin top panel", thinBar, false, {NotchStyle::island, {686, 878, 68, 20}, 24, plainFrame}},
+        {"inset without a right strip", noRightArea, false,
+         {NotchStyle::island, {722, 953.5, 68, 20}, 37, laptopFrame}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NotchGeometry::notchGeometry(c.screen, c.forcePill), c.expected) << c.what;
+}
+
+TEST(NotchGeometry, ConvertsBetweenDesktopAndNotchCoordinates) {
+    // The primary screen sits 100 pixels lower than the external one to its right.
+    const Rect primary{0, 100, 1512, 982};
+    const Rect external{1512, 0, 1920, 1080};
+    const NotchCoordinates coordinates(primary);
+
+    EXPECT_EQ(coordinates.toNotch(primary), (Rect{0, 0, 1512, 982}));
+    EXPECT_EQ(coordinates.toNotch(external), (Rect{1512, 2, 1920, 1080}));
+    EXPECT_EQ(coordinates.toNotch(Point{20, 100}), (Point{20, 982}));
+    for (const Rect r : {primary, external, Rect{-30, -40, 10, 5}}) {
+        EXPECT_EQ(coordinates.toDesktop(coordinates.toNotch(r)), r);
+        EXPECT_EQ(coordinates.toNotch(coordinates.toDesktop(r)), r);
+    }
+    EXPECT_EQ(coordinates.toDesktop(coordinates.toNotch(Point{7, 9})), (Point{7, 9}));
+
+    // A window frame takes the same way through the rules' own conversion.
+    const std::vector<NotchScreen> screens{coordinates.screen({"eDP-1", "", primary, primary, true, std::nullopt})};
+    const Rect window{1600, 30, 400, 300};
+    EXPECT_EQ(NotchGeometry::toScreenCoordinates(coordinates.windowFrame(window), screens), coordinates.toNotch(window));
+    EXPECT_EQ(NotchGeometry::toScreenCoordinates(std::nullopt, screens), std::nullopt);
+    EXPECT_EQ(NotchGeometry::toScreenCoordinates(window, {}), std::nullopt);
+}
+
+TEST(NotchGeometry, ChoosesTheScreenForEachTarget) {
+    const NotchScreen builtIn = screen("eDP-1", {0, 0, 1512, 982}, 37, true);
+    const NotchScreen external = screen("DP-1", {1512, 0, 1920, 1080}, 24);
+    NotchScreen anonymousBuiltIn = builtIn;
+    anonymousBuiltIn.id.clear();
+    const NotchScreen key = screen("HDMI-1", {-1920, 0, 1920, 1080}, 24);
+
+    const Rect onExternal{1600, 100, 400, 300};  // top-left form
+    const Rect nowhere{5000, 100, 400, 300};
+    struct Case {
+        std::string what;
+        std::vector<NotchScreen> screens;
+        std::optional<Rect> frontmost;
+        Target target;
+        std::optional<NotchScreen> keyScreen;
+        std::optional<std::string> expected;  // the chosen screen's id
+    };
+    const std::vector<Case> cases{
+        {"window on the external screen", {builtIn, external}, onExternal, Target::activeWindow, key, "DP-1"},
+        {"window nowhere: built-in", {external, builtIn}, nowhere, Target::activeWindow, key, "eDP-1"},
+        {"no window: built-in", {external, builtIn}, std::nullopt, Target::activeWindow, key, "eDP-1"},
+        {"window nowhere, no built-in: key screen", {external}, nowhere, Target::activeWindow, key, "HDMI-1"},
+        {"nothing to go by", {external}, std::nullopt, Target::activeWindow, std::nullopt, std::nullopt},
+        {"built-in", {external, builtIn}, std::nullopt, Target::builtIn, key, "eDP-1"},
+        {"built-in without an id is not one", {external, anonymousBuiltIn}, std::nullopt, Target::builtIn, key, "DP-1"},
+        {"main is the first", {external, builtIn}, onExternal, Target::main, key, "DP-1"},
+        {"no screens", {}, onExternal, Target::main, key, std::nullopt},
+        {"no screens, built-in", {}, std::nullopt, Target::builtIn, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto chosen = NotchGeometry::screenForTarget(c.frontmost, c.target, c.screens, c.keyScreen);
+        EXPECT_EQ(chosen ? std::optional(chosen->id) : std::nullopt, c.expected) << c.what;
+    }
+}
+
+TEST(NotchGeometry, FullScreenWithinTwoPoints) {
+    // The external screen is taller and to the right; window frames are top-left.
+    const NotchCoordinates coordinates(Rect{0, 0, 1512, 982});
+    const std::vector<NotchScreen> screens{
+        coordinates.screen(FakeScreens::builtInNotched()),
+        coordinates.screen(FakeScreens::external()),
+    };
+    struct Case {
+        std::string what;
+        std::optional<Rect> frame;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"exactly the laptop", Rect{0, 0, 1512, 982}, true},
+        // Once flipped: x, y, width and height each 1.9 off.
+        {"1.9 off in every value", Rect{1.9, 0, 1513.9, 980.1}, true},
+        {"2 off in x", Rect{2, 0, 1512, 982}, false},
+        {"2 off in height", Rect{0, 0, 1512, 984}, false},
+        {"the external screen", Rect{1512, 0, 1920, 1080}, true},
+        {"a window", Rect{100, 100, 800, 600}, false},
+        {"no frame", std::nullopt, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NotchGeometry::isFullScreenWindow(c.frame, screens), c.expected) << c.what;
+    EXPECT_FALSE(NotchGeometry::isFullScreenWindow(Rect{0, 0, 1512, 982}, {}));
+
+    // The window manager's word goes first.
+    EXPECT_TRUE(NotchGeometry::isFullScreen(true, Rect{100, 100, 800, 600}, screens));
+    EXPECT_FALSE(NotchGeometry::isFullScreen(false, Rect{0, 0, 1512, 982}, screens));
+    EXPECT_TRUE(NotchGeometry::isFullScreen(std::nullopt, Rect{0, 0, 1512, 982}, screens));
+}
+
+TEST(NotchGeometry, KnowsWhetherAnyScreenHasANotch) {
+    const NotchCoordinates coordinates(Rect{0, 0, 1512, 982});
+    const NotchScreen external = coordinates.screen(FakeScreens::external());
+    EXPECT_FALSE(NotchGeometry::anyScreenHasNotch({}));
+    EXPECT_FALSE(NotchGeometry::anyScreenHasNotch(std::vector{external}));
+    EXPECT_TRUE(NotchGeometry::anyScreenHasNotch(std::vector{external, laptop()}));
+}
+
+TEST(NotchGeometry, ReadsTheDesktopAfresh) {
+    FakeScreens desktop;
+    EXPECT_TRUE(NotchDesktop::read(desktop).screens.empty());
+    desktop.setScreens({FakeScreens::builtInNotched(), FakeScreens::external()});
+    desktop.movePointer({2000, 500});
+    const NotchDesktop d = NotchDesktop::read(desktop);
+    ASSERT_EQ(d.screens.size(), 2u);
+    EXPECT_EQ(d.screens[0], laptop());
+    ASSERT_TRUE(d.keyScreen);
+    EXPECT_EQ(d.keyScreen->id, "DP-1");
+}

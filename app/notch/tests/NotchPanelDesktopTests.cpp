@@ -1,0 +1,370 @@
+// The notch panel on a real X server, window manager and compositor: where it appears, that it
+// leaves the focus where it was, which clicks it takes and which it lets through, and what it
+// looks like (a screenshot kept in the build folder).
+#include "notch/NotchGeometry.h"
+#include "notch/NotchHostingView.h"
+#include "notch/NotchModel.h"
+#include "notch/NotchPanel.h"
+
+#include "platform/linux/X11Panel.h"
+#include "platform/testing/Wait.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace quenlot;
+using platform::testing::waitUntil;
+
+namespace {
+
+// ---- reading the X server ----------------------------------------------------------------------
+
+xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+
+xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
+
+xcb_atom_t atom(const std::string& name) {
+    auto* reply = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, name.size(), name.c_str()), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+std::vector<std::uint32_t> property(xcb_window_t window, const std::string& name, xcb_atom_t type) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_property_reply(x(), xcb_get_property(x(), 0, window, atom(name), type, 0, 1024), &error);
+    std::free(error);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool hasAtom(xcb_window_t window, const std::string& list, const std::string& name) {
+    const auto atoms = property(window, list, XCB_ATOM_ATOM);
+    return std::find(atoms.begin(), atoms.end(), atom(name)) != atoms.end();
+}
+
+xcb_window_t activeWindow() {
+    const auto v = property(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v.front();
+}
+
+std::optional<QPoint> rootPosition(xcb_window_t window) {
+    auto* reply = xcb_translate_coordinates_reply(x(), xcb_translate_coordinates(x(), window, root(), 0, 0), nullptr);
+    std::optional<QPoint> p;
+    if (reply) p = QPoint(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return p;
+}
+
+std::uint8_t depth(xcb_window_t window) {
+    auto* reply = xcb_get_geometry_reply(x(), xcb_get_geometry(x(), window), nullptr);
+    const std::uint8_t d = reply ? reply->depth : 0;
+    std::free(reply);
+    return d;
+}
+
+bool exists(xcb_window_t window) {
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), &error);
+    std::free(error);
+    std::free(reply);
+    return reply != nullptr;
+}
+
+// Taken in by the window manager.
+bool isManaged(xcb_window_t window) { return !property(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty(); }
+
+bool isMapped(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
+    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return mapped;
+}
+
+// The rectangles of one of a window's shapes.
+std::vector<QRect> shape(xcb_window_t window, xcb_shape_kind_t kind) {
+    auto* reply = xcb_shape_get_rectangles_reply(x(), xcb_shape_get_rectangles(x(), window, kind), nullptr);
+    std::vector<QRect> rects;
+    if (reply) {
+        const auto* r = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    }
+    std::free(reply);
+    return rects;
+}
+
+// Runs a helper program to its end.
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool click(QPoint at) {
+    return run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// Counts the presses a window gets.
+class PressCounter : public QObject {
+public:
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++presses;
+        return false;
+    }
+};
+
+// A plain grey window that stands for the user's windows below the panel.
+class Below final : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), QColor(200, 200, 200)); }
+};
+
+// ---- the fixture -------------------------------------------------------------------------------
+
+// An xterm that has the focus, and the panel laid out as the notch's owner lays it out: at the
+// top of the primary screen, centred on the island.
+struct Panel : testing::Test {
+    QProcess xterm;
+    xcb_window_t xtermWindow = 0;
+    platform::VirtualClock clock;
+    NotchModel model{clock};
+    QQmlEngine engine;
+    std::unique_ptr<NotchPanel> panel;
+    std::unique_ptr<NotchHostingView> view;
+    QRect frame;      // the panel's, desktop coordinates
+    QRect island;     // desktop coordinates
+    PressCounter panelPresses;
+
+    void SetUp() override {
+        // The user's window, with the focus, under where the panel goes.
+        xterm.start("xterm", {"-geometry", "80x24+300+0", "-T", "below the notch", "-e", "sleep", "600"});
+        ASSERT_TRUE(xterm.waitForStarted(60000));
+        const auto pid = static_cast<std::uint32_t>(xterm.processId());
+        ASSERT_TRUE(waitUntil([&] {
+            const xcb_window_t active = activeWindow();
+            const auto pids = property(active, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (active == 0 || pids.empty() || pids.front() != pid || !isMapped(active) || !isManaged(active))
+                return false;
+            xtermWindow = active;
+            return true;
+        })) << "the xterm never got the focus";
+
+        panel = std::make_unique<NotchPanel>();
+        view = std::make_unique<NotchHostingView>(*panel, engine, NotchHostingView::placeholderRootView(), model);
+        ASSERT_NE(view->root(), nullptr) << view->errors().value(0).toString().toStdString();
+        panel->installEventFilter(&panelPresses);
+        model.onSurfaceFrame = [this] { panel->setSurface(model.surfaceFrame()); };
+        panel->setSurface(model.surfaceFrame());
+
+        // The primary screen as the rules see it; this desktop has no top panel.
+        QScreen* primary = QGuiApplication::primaryScreen();
+        const QRect g = primary->geometry();
+        const QRect a = primary->availableGeometry();
+        const platform::ScreenInfo info{primary->name().toStdString(), primary->name().toStdString(),
+                                        {double(g.x()), double(g.y()), double(g.width()), double(g.height())},
+                                        {double(a.x()), double(a.y()), double(a.width()), double(a.height())},
+                                        false, std::nullopt};
+        const NotchCoordinates coordinates(info.frame);
+        const NotchScreen screen = coordinates.screen(info);
+        const NotchPlacement placement = NotchGeometry::notchGeometry(screen, false);
+        ASSERT_EQ(placement.style, NotchStyle::island);
+
+        model.setStyle(placement.style);
+        model.setNotchSize(QSizeF(placement.notchRect.width, placement.notchRect.height));
+        model.setShowsIsland(true);
+        model.setMenuBarHeight(placement.menuBarHeight);
+        model.setIslandTop(screen.frame.maxY() - placement.notchRect.maxY());
+
+        const platform::Rect r = coordinates.toDesktop(placement.notchRect);
+        island = QRect(int(r.x), int(r.y), int(r.width), int(r.height));
+        frame = QRect(int(r.midX()) - 280, g.y(), 560, 80);
+        panel->setFrame(frame);
+    }
+
+    void TearDown() override {
+        view.reset();
+        panel.reset();
+        xterm.kill();
+        xterm.waitForFinished(60000);
+        // The X server hands a gone client's window ids to the next one, and the window manager
+        // may leave the gone window named active: the next test must not take it for its own.
+        EXPECT_TRUE(waitUntil([&] { return !exists(xtermWindow); }));
+    }
+
+    xcb_window_t panelWindow() const { return static_cast<xcb_window_t>(panel->winId()); }
+
+    // Shown, managed by the window manager, and drawn.
+    void show() {
+        bool swapped = false;
+        QObject::connect(panel.get(), &QQuickWindow::frameSwapped, panel.get(), [&] { swapped = true; });
+        panel->show();
+        ASSERT_TRUE(waitUntil([&] {
+            return swapped && isMapped(panelWindow()) && isManaged(panelWindow());
+        })) << "the panel never showed";
+        ASSERT_TRUE(waitUntil([&] { return !panel->surface().isEmpty(); })) << "the view never reported its surface";
+    }
+};
+
+} // namespace
+
+TEST_F(Panel, AppearsAtTheTopCentreAndLeavesTheFocusAlone) {
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(isMapped(panelWindow()));
+    EXPECT_TRUE(panel->isTranslucent());
+    EXPECT_EQ(depth(panelWindow()), 32);
+
+    show();
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(rootPosition(panelWindow()), QPoint(g.x() + (g.width() - 560) / 2, g.y()));
+    EXPECT_EQ(island.topLeft(), QPoint(g.x() + g.width() / 2 - 34, g.y() + 2));
+    EXPECT_EQ(panel->surface(), QRectF(246, 2, 68, 20));
+    EXPECT_EQ(activeWindow(), xtermWindow);
+
+    // Each state the window manager knows of is kept (openbox has no sticky state: being on
+    // every workspace is its desktop number "all").
+    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                              "_NET_WM_STATE_SKIP_PAGER"}) {
+        if (hasAtom(root(), "_NET_SUPPORTED", state)) {
+            EXPECT_TRUE(hasAtom(panelWindow(), "_NET_WM_STATE", state)) << state;
+        }
+    }
+    EXPECT_EQ(property(panelWindow(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0xFFFFFFFF});
+    EXPECT_FALSE(hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"));
+    EXPECT_FALSE(hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+
+    // Not allowed to take the keyboard: asking does nothing.
+    EXPECT_FALSE(panel->canBecomeKey());
+    EXPECT_FALSE(panel->takeKeyboard());
+
+    // The screenshot: the black island over the xterm, and the xterm showing through beside it.
+    const QString shot = QStringLiteral(QUENLOT_ARTIFACT_DIR "/notch-island.png");
+    QImage image;
+    const QPoint islandCentre = island.center();
+    const QPoint beside(frame.left() + 60, frame.top() + 40);
+    const bool looksRight = waitUntil([&] {
+        if (!run("import", {"-window", "root", shot})) return false;
+        image = QImage(shot);
+        return !image.isNull() && image.pixelColor(islandCentre) == QColor(Qt::black) &&
+               image.pixelColor(beside).lightness() > 100;
+    });
+    EXPECT_TRUE(looksRight) << "see " << shot.toStdString();
+    EXPECT_EQ(activeWindow(), xtermWindow);
+}
+
+TEST_F(Panel, TakesClicksOnlyOnItsSurfaceAndOnlyWhenLetTo) {
+    Below below;
+    below.setFlag(Qt::FramelessWindowHint);
+    PressCounter belowPresses;
+    below.installEventFilter(&belowPresses);
+    below.setGeometry(frame.adjusted(-50, 0, 50, 200));
+    below.show();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto w = static_cast<xcb_window_t>(below.winId());
+        return isMapped(w) && isManaged(w);
+    }));
+    show();
+
+    // Ignoring the mouse, as at first: even a click on the island goes below.
+    ASSERT_TRUE(click(island.center()));
+    ASSERT_TRUE(waitUntil([&] { return belowPresses.presses == 1; }))
+        << "below " << belowPresses.presses << ", panel " << panelPresses.presses;
+    EXPECT_EQ(panelPresses.presses, 0);
+    const xcb_window_t activeBefore = activeWindow();
+
+    panel->setIgnoresMouseEvents(false);
+    ASSERT_TRUE(click(island.center()));
+    ASSERT_TRUE(waitUntil([&] { return panelPresses.presses == 1; }));
+    // Beside the surface, still inside the panel's frame: below.
+    ASSERT_TRUE(click(QPoint(frame.left() + 20, frame.top() + 40)));
+    ASSERT_TRUE(waitUntil([&] { return belowPresses.presses == 2; }));
+    EXPECT_EQ(panelPresses.presses, 1);
+    // A click on the panel takes no focus.
+    EXPECT_EQ(activeWindow(), activeBefore);
+}
+
+TEST_F(Panel, ShapesWhatTakesTheMouseAndWhatShows) {
+    show();
+    EXPECT_TRUE(shape(panelWindow(), XCB_SHAPE_SK_INPUT).empty());
+    panel->setIgnoresMouseEvents(false);
+    EXPECT_EQ(shape(panelWindow(), XCB_SHAPE_SK_INPUT), std::vector<QRect>{QRect(246, 2, 68, 20)});
+    model.setSurfaceFrame(QRectF(10.5, 0, 100, 40.2));  // grown to whole pixels
+    EXPECT_EQ(shape(panelWindow(), XCB_SHAPE_SK_INPUT), std::vector<QRect>{QRect(10, 0, 101, 41)});
+
+    // What a desktop without a compositor shows of the panel, and all of it again.
+    platform::x11::setVisibleRegion(*panel, QRegion(246, 2, 68, 20));
+    EXPECT_EQ(shape(panelWindow(), XCB_SHAPE_SK_BOUNDING), std::vector<QRect>{QRect(246, 2, 68, 20)});
+    platform::x11::setVisibleRegion(*panel, std::nullopt);
+    EXPECT_EQ(shape(panelWindow(), XCB_SHAPE_SK_BOUNDING), std::vector<QRect>{QRect(0, 0, 560, 80)});
+}
+
+TEST_F(Panel, TakesTheKeyboardOnlyWhenAllowedAndStaysUnmovable) {
+    show();
+    panel->setAllowsKey(true);
+    EXPECT_TRUE(panel->canBecomeKey());
+    EXPECT_TRUE(panel->takeKeyboard());
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == panelWindow(); })) << "the panel never got the keyboard";
+    // Changing the window's flags made Qt rewrite its hints; the panel still cannot be moved.
+    EXPECT_TRUE(waitUntil([&] { return !hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"); }));
+
+    panel->setAllowsKey(false);
+    EXPECT_FALSE(panel->takeKeyboard());
+    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+}
+
+TEST_F(Panel, KeepsAFrameThatReachesAboveTheScreen) {
+    show();
+    const QRect above = frame.translated(0, -10);
+    panel->setFrame(above);
+    EXPECT_TRUE(waitUntil([&] { return rootPosition(panelWindow()) == above.topLeft(); }))
+        << "the window manager moved the panel";
+    EXPECT_EQ(panel->geometry(), above);
+}
+
+TEST_F(Panel, ReadsTheWindowManagersFullScreenState) {
+    EXPECT_EQ(platform::x11::readFullScreenState(xtermWindow), false);
+    ASSERT_TRUE(run("wmctrl", {"-i", "-r", QString::number(xtermWindow), "-b", "add,fullscreen"}));
+    EXPECT_TRUE(waitUntil([&] { return platform::x11::readFullScreenState(xtermWindow) == true; }));
+    EXPECT_EQ(platform::x11::readFullScreenState(0x7FFFFFF), std::nullopt);  // no such window
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display, and the test runner lists them outside the desktop.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    // Qt Quick's own renderer: Mesa's software OpenGL leaks a little when it is unloaded, which
+    // the leak checker would blame on us. The window's X11 side is the same with either.
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    if (!platform::x11::available()) {
+        std::fprintf(stderr, "these tests need an X server\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

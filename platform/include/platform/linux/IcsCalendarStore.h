@@ -1,0 +1,81 @@
+#pragma once
+
+// The user's calendars on Linux: iCalendar (.ics) files in one folder of ours, read with
+// libical. Every .ics file in the folder or below it counts, whoever put it there (an export,
+// a synchronisation tool, the user). Nothing is ever fetched from the network and nothing is
+// written to the files.
+//
+// Access: the folder is the grant. It does not exist before the user chose ("not determined");
+// asking for access creates it (mode 0700) and grants "full access"; a folder, or a thing in
+// its place, that cannot be listed and read means "denied". "Restricted" and "write only"
+// never occur here.
+//
+// The current user, whose answer (PARTSTAT=DECLINED) and presence among the attendees count:
+// the addresses in the user defaults under `userAddressesKey` (an array of strings, or one
+// string) when there are any; otherwise, per event, the attendee whose address is the
+// organizer's own; otherwise the address in $EMAIL. Addresses compare without "mailto:" and
+// without regard to ASCII case.
+//
+// The files are outside input: a file over `maxFileSize` is skipped, a file that does not parse
+// is skipped, each with one log line naming it; a repeating event yields at most
+// `maxInstancesPerEvent` instances per query, and its rule is stepped at most
+// `maxRecurrenceSteps` times, so no rule can stall the caller.
+#include "platform/CalendarStore.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class IcsCalendarStore final : public CalendarStore {
+public:
+    static constexpr std::string_view userAddressesKey = "calendarUserAddresses";
+    static constexpr std::uintmax_t maxFileSize = 10 * 1024 * 1024;
+    static constexpr std::size_t maxInstancesPerEvent = 1000;
+    static constexpr std::size_t maxRecurrenceSteps = 100'000;
+
+    // $XDG_DATA_HOME/<bundle identifier>/calendars (an absolute XDG_DATA_HOME only), else
+    // ~/.local/share/<bundle identifier>/calendars; none when no home folder is known.
+    static std::optional<std::filesystem::path> standardFolder(std::string_view bundleIdentifier);
+    // The address in $EMAIL, when it looks like one.
+    static std::optional<std::string> addressFromEnvironment();
+
+    struct Options {
+        std::filesystem::path folder;
+        // Its calendar's time zone places floating times and all-day dates.
+        const Clock* clock = nullptr;
+        // Where the user's own addresses may be configured; none reads as not configured.
+        const UserDefaults* defaults = nullptr;
+        std::optional<std::string> environmentAddress;
+    };
+
+    IcsCalendarStore(Options options, Logger logger);
+    ~IcsCalendarStore() override;
+    IcsCalendarStore(const IcsCalendarStore&) = delete;
+    IcsCalendarStore& operator=(const IcsCalendarStore&) = delete;
+
+    const std::filesystem::path& folder() const { return options_.folder; }
+
+    CalendarAuthorization authorization() const override;
+    Task<bool> requestFullAccess() override;
+    void reset() override;
+    // In order of start, then end.
+    std::vector<CalendarEvent> events(quenlot::Date from, quenlot::Date to) const override;
+
+private:
+    struct Cache;
+
+    Options options_;
+    Logger logger_;
+    std::unique_ptr<Cache> cache_;
+};
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+// Whether the user is at the computer, on a Linux desktop:
+// - input idle time from the X server's screen-saver extension, on a small X connection of
+//   its own (none without a display);
+// - lock and unlock from the login manager's session (its Lock and Unlock signals and its
+//   LockedHint property) and from the screen savers' ActiveChanged signals on the session bus
+//   (org.freedesktop.ScreenSaver and org.gnome.ScreenSaver);
+// - sleep and wake from the login manager's PrepareForSleep(true/false);
+// - a session that is no longer the active one from the session's Active property.
+// A bus or a service that is missing is logged once, and what it would have told never comes.
+#include "platform/IdleSession.h"
+#ifndef Q_MOC_RUN
+#include "platform/Log.h"
+#endif
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace platform {
+
+class LinuxIdleSession final : public IdleSession {
+    Q_OBJECT
+public:
+    explicit LinuxIdleSession(Logger logger, QObject* parent = nullptr);
+    ~LinuxIdleSession() override;
+
+    std::optional<double> secondsSinceLastInput() const override;
+
+    // Every source has answered, or was found missing: from here on no notification is lost.
+    bool hasSettled() const;
+
+private slots:
+    void onPrepareForSleep(bool sleeping);
+    void onSessionLock();
+    void onSessionUnlock();
+    void onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                    const QStringList& invalidated);
+    void onScreenSaverActiveChanged(bool active);
+
+private:
+    struct Display;
+    void watchLogin();
+    void watchSession(const QString& path);
+    void watchScreenSavers();
+    void applySessionProperties(const QVariantMap& properties, bool initial);
+    void expectAnswer();
+    void answered();
+
+    Logger logger_;
+    std::unique_ptr<Display> display_;
+    int pendingAnswers_ = 0;
+};
+
+} // namespace platform

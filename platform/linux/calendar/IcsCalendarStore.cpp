@@ -1,0 +1,531 @@
+// Calendars from .ics files. libical parses them and steps their recurrence rules; the
+// expansion itself is ours, so that it can stop at our caps and apply RECURRENCE-ID overrides,
+// which libical's own expansion ignores.
+#include "platform/linux/IcsCalendarStore.h"
+
+#include <libical/ical.h>
+
+#include <QString>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// The file names are the user's own calendars' names: shown, since naming the file is the
+// point. Error texts may quote the path (the user's name), so they stay redacted.
+constexpr std::string_view unparsableText = "Calendrier %{public}s illisible : ignoré";
+constexpr std::string_view tooLargeText = "Calendrier %{public}s trop volumineux (%ld octets, limite %ld) : ignoré";
+constexpr std::string_view skippedEventsText = "Calendrier %{public}s : %ld évènement(s) sans début lisible ignoré(s)";
+constexpr std::string_view expansionCappedText =
+    "Calendrier %{public}s : un évènement se répète au-delà de %ld occurrences, la suite est ignorée";
+constexpr std::string_view folderFailedText = "Dossier des calendriers impossible à créer : %s";
+
+struct ComponentFree {
+    void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+// libical aborts on its own errors unless told otherwise; a bad file must never do that.
+void quietLibical() {
+    static std::once_flag once;
+    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+}
+
+std::optional<std::string> text(const char* value) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    // Outside input: invalid UTF-8 becomes replacement characters here, once.
+    return QString::fromUtf8(value).toStdString();
+}
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
+    return out;
+}
+
+// "mailto:Ana@Example.org" → "ana@example.org".
+std::string normalizedAddress(std::string_view address) {
+    while (!address.empty() && address.front() == ' ') address.remove_prefix(1);
+    while (!address.empty() && address.back() == ' ') address.remove_suffix(1);
+    std::string lower = asciiLower(address);
+    if (lower.starts_with("mailto:")) lower.erase(0, 7);
+    return lower;
+}
+
+icaltimezone* zoneNamed(icalcomponent* calendar, const char* tzid) {
+    if (tzid == nullptr) return nullptr;
+    // The calendar's own VTIMEZONE first, then libical's built-in zones (system zone data).
+    if (calendar != nullptr) {
+        if (auto* zone = icalcomponent_get_timezone(calendar, tzid)) return zone;
+    }
+    if (auto* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
+    return icaltimezone_get_builtin_timezone(tzid);
+}
+
+icaltimezone* localZone(const Clock* clock) {
+    if (clock == nullptr) return icaltimezone_get_utc_timezone();
+    const std::string id = clock->calendar().timeZoneID();
+    if (id == "UTC" || id == "Etc/UTC" || id == "GMT" || id == "Etc/GMT") return icaltimezone_get_utc_timezone();
+    if (auto* zone = icaltimezone_get_builtin_timezone(id.c_str())) return zone;
+    return icaltimezone_get_utc_timezone();
+}
+
+// A date-time property's value with the zone its TZID names (libical leaves it off for some).
+icaltimetype zonedTime(icaltimetype time, icalproperty* property, icalcomponent* calendar) {
+    if (time.zone != nullptr || icaltime_is_null_time(time)) return time;
+    if (auto* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+        if (auto* zone = zoneNamed(calendar, icalparameter_get_tzid(parameter))) time.zone = zone;
+    }
+    return time;
+}
+
+// Seconds since 1970; floating times and dates are in the user's zone.
+time_t unixTime(const icaltimetype& time, icaltimezone* local) {
+    auto* zone = time.zone != nullptr ? const_cast<icaltimezone*>(time.zone) : local;
+    return icaltime_as_timet_with_zone(time, zone);
+}
+
+quenlot::Date toDate(time_t seconds) { return quenlot::Date::fromUnix(static_cast<double>(seconds)); }
+
+struct UserIdentity {
+    std::set<std::string> configured;
+    std::optional<std::string> environment;
+};
+
+// The facts of one VEVENT that do not depend on the instance.
+CalendarEvent facts(icalcomponent* event, const UserIdentity& user) {
+    CalendarEvent e;
+    e.identifier = text(icalcomponent_get_uid(event)).value_or("");
+    e.title = text(icalcomponent_get_summary(event));
+    e.isCancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+    if (auto* url = icalcomponent_get_first_property(event, ICAL_URL_PROPERTY)) e.url = text(icalproperty_get_url(url));
+    e.location = text(icalcomponent_get_location(event));
+    e.notes = text(icalcomponent_get_description(event));
+
+    struct Attendee {
+        std::string address;
+        bool declined = false;
+    };
+    std::vector<Attendee> attendees;
+    for (auto* p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+        Attendee a;
+        if (const char* address = icalproperty_get_attendee(p)) a.address = normalizedAddress(address);
+        if (auto* status = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER))
+            a.declined = icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
+        attendees.push_back(std::move(a));
+    }
+
+    // Who "I" am in this event: configured addresses, else the organizer's own attendee entry,
+    // else the address from the environment.
+    std::function<bool(const std::string&)> isMe = [](const std::string&) { return false; };
+    if (!user.configured.empty()) {
+        isMe = [&](const std::string& address) { return user.configured.contains(address); };
+    } else {
+        std::optional<std::string> organizer;
+        if (auto* p = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY)) {
+            if (const char* address = icalproperty_get_organizer(p)) organizer = normalizedAddress(address);
+        }
+        const bool organizerAttends =
+            organizer && !organizer->empty() &&
+            std::any_of(attendees.begin(), attendees.end(), [&](const auto& a) { return a.address == *organizer; });
+        if (organizerAttends) isMe = [organizer](const std::string& address) { return address == *organizer; };
+        else if (user.environment) isMe = [&](const std::string& address) { return address == *user.environment; };
+    }
+    for (const auto& a : attendees)
+        e.attendees.push_back({.isCurrentUser = !a.address.empty() && isMe(a.address), .declined = a.declined});
+    return e;
+}
+
+// The instances of one calendar's events that overlap [from, to].
+class Expansion {
+public:
+    Expansion(icaltimezone* local, time_t from, time_t to, const UserIdentity& user)
+        : local_(local), from_(from), to_(to), user_(user) {}
+
+    void addCalendar(icalcomponent* calendar, icalcomponent* onlyEvent = nullptr);
+
+    std::vector<CalendarEvent> events;
+    bool capped = false;
+
+private:
+    struct Group {
+        std::vector<icalcomponent*> masters;
+        std::vector<icalcomponent*> overrides;
+    };
+
+    void expand(icalcomponent* master, icalcomponent* calendar, const std::set<time_t>& overridden);
+    void add(icalcomponent* event, time_t start, time_t end) {
+        CalendarEvent e = facts(event, user_);
+        e.isAllDay = icalcomponent_get_dtstart(event).is_date != 0;
+        e.start = toDate(start);
+        e.end = toDate(end);
+        events.push_back(std::move(e));
+    }
+    bool overlaps(time_t start, time_t end) const { return start <= to_ && end >= from_; }
+
+    icaltimezone* local_;
+    time_t from_;
+    time_t to_;
+    const UserIdentity& user_;
+};
+
+void Expansion::addCalendar(icalcomponent* calendar, icalcomponent* onlyEvent) {
+    // Events that share a UID: the master (no RECURRENCE-ID) and the instances it overrides.
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> byUid;
+    auto place = [&](icalcomponent* event) {
+        const char* uid = icalcomponent_get_uid(event);
+        const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+        std::size_t index = groups.size();
+        if (uid != nullptr && *uid != '\0') {
+            auto [it, inserted] = byUid.try_emplace(uid, groups.size());
+            index = it->second;
+        }
+        if (index == groups.size()) groups.emplace_back();
+        (isOverride ? groups[index].overrides : groups[index].masters).push_back(event);
+    };
+    if (onlyEvent != nullptr) {
+        place(onlyEvent);
+    } else {
+        for (auto* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+             e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+            place(e);
+    }
+
+    for (const auto& group : groups) {
+        // An override replaces the instance its RECURRENCE-ID names, wherever it moved it to.
+        std::set<time_t> overridden;
+        for (auto* o : group.overrides) {
+            auto* p = icalcomponent_get_first_property(o, ICAL_RECURRENCEID_PROPERTY);
+            const auto id = zonedTime(icalproperty_get_recurrenceid(p), p, calendar);
+            if (!icaltime_is_null_time(id)) overridden.insert(unixTime(id, local_));
+        }
+        for (auto* master : group.masters) expand(master, calendar, overridden);
+        for (auto* o : group.overrides) {
+            const auto start = icalcomponent_get_dtstart(o);
+            if (icaltime_is_null_time(start)) continue;
+            const time_t s = unixTime(start, local_);
+            const auto end = icalcomponent_get_dtend(o);
+            time_t e = icaltime_is_null_time(end) ? s + (start.is_date ? 86400 : 0) : unixTime(end, local_);
+            e = std::max(e, s);
+            if (overlaps(s, e)) add(o, s, e);
+        }
+    }
+}
+
+void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std::set<time_t>& overridden) {
+    icaltimetype dtstart = icalcomponent_get_dtstart(master);
+    if (icaltime_is_null_time(dtstart)) return;  // not an event we can place
+    const time_t firstStart = unixTime(dtstart, local_);
+    const icaltimetype dtend = icalcomponent_get_dtend(master);
+
+    // All-day events last whole days (nominal, so a daylight-saving change keeps midnight);
+    // timed ones keep their exact length.
+    int days = 1;
+    time_t length = 0;
+    if (dtstart.is_date) {
+        if (!icaltime_is_null_time(dtend) && dtend.is_date) {
+            const time_t span = icaltime_as_timet_with_zone(dtend, icaltimezone_get_utc_timezone()) -
+                                icaltime_as_timet_with_zone(dtstart, icaltimezone_get_utc_timezone());
+            days = std::max(1, static_cast<int>(span / 86400));
+        }
+    } else if (!icaltime_is_null_time(dtend)) {
+        length = std::max<time_t>(0, unixTime(dtend, local_) - firstStart);
+    }
+    auto endOf = [&](icaltimetype start, time_t s) {
+        if (!start.is_date) return s + length;
+        icaltime_adjust(&start, days, 0, 0, 0);
+        return unixTime(start, local_);
+    };
+
+    std::set<time_t> seen;
+    std::size_t count = 0;
+    auto consider = [&](icaltimetype t) {
+        if (icalproperty_recurrence_is_excluded(master, &dtstart, &t)) return;
+        const time_t s = unixTime(t, local_);
+        if (overridden.contains(s) || !seen.insert(s).second) return;
+        const time_t e = endOf(t, s);
+        if (!overlaps(s, e)) return;
+        add(master, s, e);
+        ++count;
+    };
+    consider(dtstart);
+
+    // Collected first: the exclusion test walks the component's properties too.
+    std::vector<icalrecurrencetype> rules;
+    for (auto* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY))
+        rules.push_back(icalproperty_get_rrule(p));
+    std::vector<icaltimetype> extraDates;
+    for (auto* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+        const auto value = icalproperty_get_rdate(p);
+        if (!icaltime_is_null_time(value.time)) extraDates.push_back(zonedTime(value.time, p, calendar));
+    }
+
+    // Instances that started before the range may still run into it.
+    const time_t reach = dtstart.is_date ? static_cast<time_t>(days + 1) * 86400 : length;
+    for (const auto& rule : rules) {
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
+        if (iterator == nullptr) continue;  // a rule libical refuses: the first instance stands alone
+        // Jump close to the range; libical cannot when the rule counts its occurrences.
+        if (rule.count == 0 && from_ - reach > firstStart) {
+            auto* zone = const_cast<icaltimezone*>(dtstart.zone != nullptr ? dtstart.zone : local_);
+            auto jump = icaltime_from_timet_with_zone(from_ - reach, dtstart.is_date, zone);
+            // The fields are the zone's local time, but this libical leaves them marked UTC.
+            jump.zone = zone;
+            icalrecur_iterator_set_start(iterator, jump);
+        }
+        for (std::size_t steps = 0;; ++steps) {
+            if (steps == IcsCalendarStore::maxRecurrenceSteps || count >= IcsCalendarStore::maxInstancesPerEvent) {
+                capped = true;
+                break;
+            }
+            icaltimetype t = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(t)) break;
+            if (t.zone == nullptr) t.zone = dtstart.zone;
+            if (unixTime(t, local_) > to_) break;
+            consider(t);
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    for (const auto& t : extraDates) {
+        if (count >= IcsCalendarStore::maxInstancesPerEvent) {
+            capped = true;
+            break;
+        }
+        consider(t);
+    }
+}
+
+// Each VEVENT of a parsed file, wherever it sits (a calendar, several, or alone).
+template <class F>
+void forEachEvent(icalcomponent* root, F&& f) {
+    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+        f(root);
+        return;
+    }
+    for (auto* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); e != nullptr;
+         e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
+        f(e);
+    for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        forEachEvent(c, f);
+}
+
+// The file's components, or none when it is not a calendar we can read. Outside input: only
+// regular files, never more than the cap read, whatever the file claims.
+std::shared_ptr<icalcomponent> parseFile(const std::filesystem::path& path, const std::string& name,
+                                         const Logger& logger) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return nullptr;  // gone or unreadable since it was listed
+    std::string content;
+    bool regular = false;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        regular = true;
+        std::array<char, 65536> buffer{};
+        while (content.size() <= IcsCalendarStore::maxFileSize) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            content.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!regular) return nullptr;
+    if (content.size() > IcsCalendarStore::maxFileSize) {
+        logger.notice(tooLargeText, name, static_cast<long>(std::max<std::uintmax_t>(info.st_size, content.size())),
+                      static_cast<long>(IcsCalendarStore::maxFileSize));
+        return nullptr;
+    }
+
+    ComponentPtr root(icalparser_parse_string(content.c_str()));
+    const auto kind = root ? icalcomponent_isa(root.get()) : ICAL_NO_COMPONENT;
+    const bool usable = kind == ICAL_VCALENDAR_COMPONENT || kind == ICAL_VEVENT_COMPONENT ||
+                        (kind == ICAL_XROOT_COMPONENT &&
+                         icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT) != nullptr);
+    if (!usable) {
+        logger.notice(unparsableText, name);
+        return nullptr;
+    }
+    long unplaced = 0;
+    forEachEvent(root.get(), [&](icalcomponent* e) {
+        if (icaltime_is_null_time(icalcomponent_get_dtstart(e))) ++unplaced;
+    });
+    if (unplaced > 0) logger.notice(skippedEventsText, name, unplaced);
+    return std::shared_ptr<icalcomponent>(root.release(), ComponentFree());
+}
+
+} // namespace
+
+// Parsed files by path, kept while their size and modification time stay the same.
+struct IcsCalendarStore::Cache {
+    struct File {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        std::shared_ptr<icalcomponent> root;  // none when the file is not usable
+        bool cappedLogged = false;
+    };
+    std::map<std::filesystem::path, File> files;
+};
+
+std::optional<std::filesystem::path> IcsCalendarStore::standardFolder(std::string_view bundleIdentifier) {
+    // The XDG base-directory rules: a relative XDG_DATA_HOME is invalid and ignored.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return std::filesystem::path(data) / bundleIdentifier / "calendars";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
+        home = h;
+    } else {
+        std::array<char, 4096> buffer{};
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+            found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            home = found->pw_dir;
+    }
+    if (home.empty()) return std::nullopt;
+    return std::filesystem::path(home) / ".local" / "share" / bundleIdentifier / "calendars";
+}
+
+std::optional<std::string> IcsCalendarStore::addressFromEnvironment() {
+    const char* email = std::getenv("EMAIL");
+    if (email == nullptr) return std::nullopt;
+    std::string address = normalizedAddress(email);
+    // "Ana <ana@example.org>" is common there too.
+    if (auto open = address.find('<'); open != std::string::npos) {
+        auto close = address.find('>', open);
+        address = address.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    if (address.find('@') == std::string::npos || address.find(' ') != std::string::npos) return std::nullopt;
+    return address;
+}
+
+IcsCalendarStore::IcsCalendarStore(Options options, Logger logger)
+    : options_(std::move(options)), logger_(std::move(logger)), cache_(std::make_unique<Cache>()) {
+    quietLibical();
+    if (options_.environmentAddress) *options_.environmentAddress = normalizedAddress(*options_.environmentAddress);
+}
+
+IcsCalendarStore::~IcsCalendarStore() = default;
+
+CalendarAuthorization IcsCalendarStore::authorization() const {
+    struct stat info {};
+    if (::stat(options_.folder.c_str(), &info) != 0)
+        return errno == ENOENT ? CalendarAuthorization::notDetermined : CalendarAuthorization::denied;
+    if (!S_ISDIR(info.st_mode) || ::access(options_.folder.c_str(), R_OK | X_OK) != 0)
+        return CalendarAuthorization::denied;
+    return CalendarAuthorization::fullAccess;
+}
+
+Task<bool> IcsCalendarStore::requestFullAccess() {
+    // Only an undecided state can be granted; a denial is the user's and stays.
+    if (authorization() == CalendarAuthorization::notDetermined) {
+        std::error_code error;
+        std::filesystem::create_directories(options_.folder.parent_path(), error);
+        if (::mkdir(options_.folder.c_str(), 0700) != 0 && errno != EEXIST)
+            logger_.error(folderFailedText, std::system_category().message(errno));
+    }
+    co_return authorization() == CalendarAuthorization::fullAccess;
+}
+
+void IcsCalendarStore::reset() { cache_->files.clear(); }
+
+std::vector<CalendarEvent> IcsCalendarStore::events(quenlot::Date from, quenlot::Date to) const {
+    if (authorization() != CalendarAuthorization::fullAccess || !(from <= to)) return {};
+
+    UserIdentity user;
+    if (options_.defaults != nullptr) {
+        if (auto value = options_.defaults->value(userAddressesKey)) {
+            if (auto list = value->stringArray()) {
+                for (const auto& a : *list) user.configured.insert(normalizedAddress(a));
+            } else if (const auto* one = value->string()) {
+                user.configured.insert(normalizedAddress(*one));
+            }
+            user.configured.erase("");
+        }
+    }
+    user.environment = options_.environmentAddress;
+
+    // Whole seconds that cover the asked range.
+    const auto fromUnix = static_cast<time_t>(std::floor(from.unixSeconds()));
+    const auto toUnix = static_cast<time_t>(std::ceil(to.unixSeconds()));
+    icaltimezone* local = localZone(options_.clock);
+
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(
+             options_.folder, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        const auto& path = it->path();
+        if (asciiLower(path.extension().string()) == ".ics" && it->is_regular_file(error)) paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+
+    std::map<std::filesystem::path, Cache::File> kept;
+    std::vector<CalendarEvent> result;
+    for (const auto& path : paths) {
+        const std::string name = path.lexically_relative(options_.folder).string();
+        const auto modified = std::filesystem::last_write_time(path, error);
+        if (error) continue;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error) continue;
+
+        auto& file = kept[path];
+        if (auto old = cache_->files.find(path);
+            old != cache_->files.end() && old->second.modified == modified && old->second.size == size) {
+            file = old->second;
+        } else {
+            file.modified = modified;
+            file.size = size;
+            file.root = parseFile(path, name, logger_);
+        }
+        if (!file.root) continue;
+
+        Expansion expansion(local, fromUnix, toUnix, user);
+        auto* root = file.root.get();
+        switch (icalcomponent_isa(root)) {
+        case ICAL_VCALENDAR_COMPONENT: expansion.addCalendar(root); break;
+        case ICAL_VEVENT_COMPONENT: expansion.addCalendar(nullptr, root); break;
+        default:
+            for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
+                 c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+                expansion.addCalendar(c);
+        }
+        if (expansion.capped && !file.cappedLogged) {
+            file.cappedLogged = true;
+            logger_.notice(expansionCappedText, name, static_cast<long>(maxInstancesPerEvent));
+        }
+        std::move(expansion.events.begin(), expansion.events.end(), std::back_inserter(result));
+    }
+    cache_->files = std::move(kept);
+
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+    });
+    return result;
+}
+
+} // namespace platform

@@ -1,0 +1,244 @@
+#include "platform/linux/IcsCalendarStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+const fs::path fixtures = QUENLOT_CALENDAR_FIXTURES;
+
+quenlot::Date utc(int year, int month, int day, int hour = 0, int minute = 0) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return quenlot::Date::fromUnix(static_cast<double>(timegm(&t)));
+}
+
+std::string utcText(quenlot::Date d) {
+    const auto seconds = static_cast<std::time_t>(d.unixSeconds());
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    char text[32];
+    std::strftime(text, sizeof text, "%m-%d %H:%M", &t);
+    return text;
+}
+
+// "UID start–end title", in UTC, for compact expectations.
+std::vector<std::string> rows(const std::vector<CalendarEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back(e.identifier + " " + utcText(e.start) + "–" + utcText(e.end).substr(6) + " " + e.title.value_or("∅"));
+    return out;
+}
+
+struct IcsCalendarStoreTests : ::testing::Test {
+    QTemporaryDir home;
+    fs::path folder = fs::path(home.path().toStdString()) / "data" / "com.quenlot.app" / "calendars";
+    VirtualClock clock{quenlot::Date(), quenlot::Calendar("Europe/Berlin", "de_DE")};
+    MemoryUserDefaults defaults;
+    std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
+    std::optional<std::string> environmentAddress;
+
+    IcsCalendarStore makeStore() {
+        return IcsCalendarStore({folder, &clock, &defaults, environmentAddress},
+                                Logger("test", "Calendar", LogConfiguration{LogLevel::debug, false, sink}));
+    }
+    void install(std::initializer_list<std::string> names) {
+        fs::create_directories(folder);
+        for (const auto& name : names) fs::copy_file(fixtures / name, folder / name);
+    }
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        for (const auto& e : sink->entries()) lines.push_back(e.message);
+        return lines;
+    }
+};
+
+bool requestAccess(IcsCalendarStore& store) {
+    std::optional<bool> granted;
+    detach([](IcsCalendarStore& s, std::optional<bool>& out) -> Task<> { out = co_await s.requestFullAccess(); }(
+        store, granted));
+    return granted.value();
+}
+
+TEST_F(IcsCalendarStoreTests, TheFolderIsTheGrant) {
+    auto store = makeStore();
+    EXPECT_EQ(store.authorization(), CalendarAuthorization::notDetermined);
+    EXPECT_THAT(store.events(utc(2025, 1, 1), utc(2026, 1, 1)), IsEmpty());
+
+    EXPECT_TRUE(requestAccess(store));
+    EXPECT_EQ(store.authorization(), CalendarAuthorization::fullAccess);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(requestAccess(store)) << "asking again keeps the grant";
+
+    // Something that cannot be listed where the folder should be: denied, and it stays so.
+    fs::remove(folder);
+    std::ofstream(folder) << "not a folder";
+    EXPECT_EQ(store.authorization(), CalendarAuthorization::denied);
+    EXPECT_FALSE(requestAccess(store));
+    EXPECT_TRUE(fs::is_regular_file(folder));
+    fs::remove(folder);
+    if (::geteuid() != 0) {  // permissions do not bind the superuser
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::none);
+        EXPECT_EQ(store.authorization(), CalendarAuthorization::denied);
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
+TEST_F(IcsCalendarStoreTests, ExpandsRepeatsAcrossDaylightSavingWithExclusionsAndMovedInstances) {
+    install({"team.ics", "personal.ics"});
+    defaults.set(IcsCalendarStore::userAddressesKey, DefaultsValue::Array{"ana@example.org"});
+    auto store = makeStore();
+
+    // 09:30 in Berlin is 08:30 UTC before 30 March and 07:30 after; 17 March is excluded; 10
+    // March was moved to 11 March at 14:00; the rule ends before 14 April.
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 1), utc(2025, 4, 30))),
+                ElementsAre("standup@example.org 03-03 08:30–08:45 Standup",
+                            "review@example.org 03-04 09:00–10:00 Design review",
+                            "dentist@example.org 03-05 15:00–15:45 Dentist",
+                            "holiday@example.org 03-06 23:00–23:00 Holiday",
+                            "standup@example.org 03-11 13:00–13:15 Standup (moved)",
+                            "standup@example.org 03-24 08:30–08:45 Standup",
+                            "standup@example.org 03-31 07:30–07:45 Standup",
+                            "standup@example.org 04-07 07:30–07:45 Standup"));
+
+    // The moved instance leaves its old slot empty and shows where it went, in either range.
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 10), utc(2025, 3, 10, 23, 59))), IsEmpty());
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 11, 12), utc(2025, 3, 11, 13))),
+                ElementsAre("standup@example.org 03-11 13:00–13:15 Standup (moved)"));
+    // An instance still running at the range's start is returned (the monitor drops it).
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 24, 8, 40), utc(2025, 3, 24, 9))),
+                ElementsAre("standup@example.org 03-24 08:30–08:45 Standup"));
+}
+
+TEST_F(IcsCalendarStoreTests, MapsTheFactsTheMeetingRuleNeeds) {
+    install({"team.ics", "personal.ics"});
+    defaults.set(IcsCalendarStore::userAddressesKey, DefaultsValue::Array{"ana@example.org"});
+    auto store = makeStore();
+    const auto events = store.events(utc(2025, 3, 1), utc(2025, 3, 12));
+    ASSERT_EQ(events.size(), 5u);
+    const auto& standup = events[0];
+    EXPECT_EQ(standup.url, "https://meet.jit.si/standup");
+    EXPECT_EQ(standup.location, "Room 4");
+    EXPECT_EQ(standup.notes, "Yesterday, today, blockers");
+    EXPECT_FALSE(standup.isAllDay || standup.isCancelled);
+    EXPECT_THAT(standup.attendees, ElementsAre(CalendarAttendee{false, false}, CalendarAttendee{true, false}));
+
+    EXPECT_TRUE(events[1].isCancelled);
+    EXPECT_FALSE(events[2].url || events[2].location || events[2].notes);
+    EXPECT_TRUE(events[3].isAllDay);
+    EXPECT_EQ(events[3].start, utc(2025, 3, 6, 23)) << "midnight in the user's zone";
+    const auto& moved = events[4];
+    EXPECT_THAT(moved.attendees, ElementsAre(CalendarAttendee{false, false}, CalendarAttendee{true, true}))
+        << "the override's own answers count";
+    EXPECT_FALSE(moved.url) << "an override carries its own facts";
+}
+
+TEST_F(IcsCalendarStoreTests, FindsTheCurrentUserByConfigurationThenOrganizerThenEnvironment) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "invite.ics") << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n"
+                                            "BEGIN:VEVENT\nUID:a\nDTSTAMP:20250101T000000Z\nDTSTART:20250310T100000Z\n"
+                                            "ORGANIZER:mailto:boss@example.org\n"
+                                            "ATTENDEE;PARTSTAT=DECLINED:mailto:me@example.org\n"
+                                            "ATTENDEE:mailto:boss@example.org\nEND:VEVENT\n"
+                                            "BEGIN:VEVENT\nUID:b\nDTSTAMP:20250101T000000Z\nDTSTART:20250310T110000Z\n"
+                                            "ORGANIZER:mailto:boss@example.org\n"
+                                            "ATTENDEE;PARTSTAT=DECLINED:mailto:me@example.org\n"
+                                            "ATTENDEE:mailto:other@example.org\nEND:VEVENT\nEND:VCALENDAR\n";
+    struct Case {
+        std::string name;
+        std::optional<DefaultsValue> configured;
+        std::optional<std::string> environment;
+        std::vector<bool> meInA, meInB;
+    };
+    const std::vector<Case> cases{
+        {"configured", DefaultsValue::Array{"Me@Example.org"}, "boss@example.org", {true, false}, {true, false}},
+        {"one configured string", DefaultsValue("mailto:me@example.org"), std::nullopt, {true, false}, {true, false}},
+        {"the organizer's own entry, then the environment", std::nullopt, "me@example.org", {false, true},
+         {true, false}},
+        {"nobody known", std::nullopt, std::nullopt, {false, true}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.configured) defaults.set(IcsCalendarStore::userAddressesKey, *c.configured);
+        else defaults.remove(IcsCalendarStore::userAddressesKey);
+        environmentAddress = c.environment;
+        auto store = makeStore();
+        const auto events = store.events(utc(2025, 3, 10), utc(2025, 3, 11));
+        ASSERT_EQ(events.size(), 2u);
+        auto mine = [](const CalendarEvent& e) {
+            std::vector<bool> out;
+            for (const auto& a : e.attendees) out.push_back(a.isCurrentUser);
+            return out;
+        };
+        EXPECT_EQ(mine(events[0]), c.meInA);
+        EXPECT_EQ(mine(events[1]), c.meInB);
+    }
+}
+
+TEST_F(IcsCalendarStoreTests, SkipsOversizedAndMalformedFilesOnceEachAndReadsTheRest) {
+    install({"broken.ics", "personal.ics"});
+    {
+        std::ofstream big(folder / "huge.ics");
+        big << "BEGIN:VCALENDAR\n" << std::string(IcsCalendarStore::maxFileSize, 'x');
+    }
+    auto store = makeStore();
+    const auto from = utc(2025, 3, 1), to = utc(2025, 4, 1);
+    EXPECT_THAT(rows(store.events(from, to)), ElementsAre("dentist@example.org 03-05 15:00–15:45 Dentist",
+                                                          "holiday@example.org 03-06 23:00–23:00 Holiday"));
+    EXPECT_THAT(logLines(), ElementsAre("Calendrier broken.ics illisible : ignoré",
+                                        "Calendrier huge.ics trop volumineux (10485776 octets, limite 10485760) : "
+                                        "ignoré"));
+    store.events(from, to);
+    EXPECT_EQ(logLines().size(), 2u) << "an unchanged file is judged once";
+
+    // Files the user adds (in subfolders too) count from the next query on.
+    fs::create_directories(folder / "work");
+    fs::copy_file(fixtures / "team.ics", folder / "work" / "TEAM.ICS");
+    EXPECT_EQ(store.events(from, to).size(), 7u);
+}
+
+TEST_F(IcsCalendarStoreTests, CapsTheInstancesOfOneEventInOneQuery) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "noisy.ics")
+        << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n"
+           "BEGIN:VEVENT\nUID:minutely\nDTSTAMP:20250101T000000Z\nDTSTART:20250301T000000Z\n"
+           "DURATION:PT1M\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n"
+           // Counted rules cannot jump to the range: they are stepped from the start, up to a cap.
+           "BEGIN:VEVENT\nUID:counted\nDTSTAMP:20250101T000000Z\nDTSTART:19900101T000000Z\n"
+           "RRULE:FREQ=SECONDLY;COUNT=2000000000\nEND:VEVENT\n"
+           "BEGIN:VEVENT\nUID:after\nDTSTAMP:20250101T000000Z\nDTSTART:20250310T120000Z\nEND:VEVENT\n"
+           "END:VCALENDAR\n";
+    auto store = makeStore();
+    const auto events = store.events(utc(2025, 3, 10), utc(2025, 3, 11));
+    std::map<std::string, int> perEvent;
+    for (const auto& e : events) ++perEvent[e.identifier];
+    EXPECT_EQ(perEvent["minutely"], static_cast<int>(IcsCalendarStore::maxInstancesPerEvent));
+    EXPECT_EQ(perEvent["counted"], 0);
+    EXPECT_EQ(perEvent["after"], 1);
+    EXPECT_THAT(logLines(), ElementsAre("Calendrier noisy.ics : un évènement se répète au-delà de 1000 occurrences, "
+                                        "la suite est ignorée"));
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,221 @@
+// Idle time from the X server; lock, sleep and session changes from D-Bus.
+#include "platform/linux/LinuxIdleSession.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view noDisplayText = "Pas d'écran X (%s) : l'inactivité du clavier et de la souris n'est pas suivie";
+constexpr std::string_view noSystemBusText =
+    "Bus système injoignable : verrouillage, veille et changements de session non suivis";
+constexpr std::string_view noSessionBusText = "Bus de session injoignable : économiseurs d'écran non suivis";
+constexpr std::string_view serviceMissingText = "Service %{public}s absent : ses signaux ne sont pas suivis";
+constexpr std::string_view sessionUnknownText =
+    "Session de connexion introuvable (%{public}s) : verrouillage et changements de session non suivis";
+
+const QString login1 = QStringLiteral("org.freedesktop.login1");
+const QString loginPath = QStringLiteral("/org/freedesktop/login1");
+const QString managerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+struct ScreenSaver {
+    QString service;
+    QString path;
+};
+const ScreenSaver screenSavers[] = {
+    {QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver")},
+    {QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver")},
+};
+
+bool isMissingService(const QDBusError& error) {
+    return error.type() == QDBusError::ServiceUnknown || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+} // namespace
+
+// A small X connection of our own: the application's toolkit may not use X at all, and the
+// query must not wait behind its traffic.
+struct LinuxIdleSession::Display {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+    bool failureLogged = false;
+
+    ~Display() {
+        if (connection != nullptr) xcb_disconnect(connection);
+    }
+};
+
+LinuxIdleSession::LinuxIdleSession(Logger logger, QObject* parent)
+    : IdleSession(parent), logger_(std::move(logger)), display_(std::make_unique<Display>()) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') {
+        display_->failureLogged = true;
+        logger_.notice(noDisplayText, StaticText("DISPLAY vide"));
+    } else {
+        int screenNumber = 0;
+        display_->connection = xcb_connect(nullptr, &screenNumber);
+        if (xcb_connection_has_error(display_->connection) != 0) {
+            display_->failureLogged = true;
+            logger_.notice(noDisplayText, StaticText("connexion refusée"));
+        } else if (const auto* extension = xcb_get_extension_data(display_->connection, &xcb_screensaver_id);
+                   extension == nullptr || extension->present == 0) {
+            display_->failureLogged = true;
+            logger_.notice(noDisplayText, StaticText("extension MIT-SCREEN-SAVER absente"));
+        } else {
+            auto screens = xcb_setup_roots_iterator(xcb_get_setup(display_->connection));
+            for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+            if (screens.rem > 0) display_->root = screens.data->root;
+        }
+    }
+
+    watchLogin();
+    watchScreenSavers();
+}
+
+LinuxIdleSession::~LinuxIdleSession() = default;
+
+std::optional<double> LinuxIdleSession::secondsSinceLastInput() const {
+    auto& d = *display_;
+    if (d.connection == nullptr || d.root == 0) return std::nullopt;
+    if (xcb_connection_has_error(d.connection) != 0) {
+        if (!d.failureLogged) {
+            d.failureLogged = true;
+            logger_.notice(noDisplayText, StaticText("connexion perdue"));
+        }
+        return std::nullopt;
+    }
+    xcb_generic_error_t* error = nullptr;
+    auto* reply = xcb_screensaver_query_info_reply(d.connection, xcb_screensaver_query_info(d.connection, d.root), &error);
+    std::free(error);
+    if (reply == nullptr) return std::nullopt;
+    const double seconds = reply->ms_since_user_input / 1000.0;
+    std::free(reply);
+    return seconds;
+}
+
+bool LinuxIdleSession::hasSettled() const { return pendingAnswers_ == 0; }
+
+void LinuxIdleSession::expectAnswer() { ++pendingAnswers_; }
+void LinuxIdleSession::answered() { --pendingAnswers_; }
+
+// Calls made after a connect() are answered after its match rule is in place (one connection's
+// messages are handled in order), so an answer means no later signal is missed.
+void LinuxIdleSession::watchLogin() {
+    auto bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        logger_.notice(noSystemBusText);
+        return;
+    }
+    bus.connect(login1, loginPath, managerInterface, QStringLiteral("PrepareForSleep"), this,
+                SLOT(onPrepareForSleep(bool)));
+
+    auto call = QDBusMessage::createMethodCall(login1, loginPath, managerInterface, QStringLiteral("GetSession"));
+    call << QStringLiteral("auto");
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    expectAnswer();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            if (isMissingService(reply.error())) logger_.notice(serviceMissingText, login1.toStdString());
+            else logger_.notice(sessionUnknownText, reply.error().name().toStdString());
+        } else {
+            watchSession(reply.value().path());
+        }
+        answered();
+    });
+}
+
+void LinuxIdleSession::watchSession(const QString& path) {
+    auto bus = QDBusConnection::systemBus();
+    bus.connect(login1, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
+    bus.connect(login1, path, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onSessionUnlock()));
+    bus.connect(login1, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
+
+    // A session already locked or in the background when we start says so now.
+    auto call = QDBusMessage::createMethodCall(login1, path, propertiesInterface, QStringLiteral("GetAll"));
+    call << sessionInterface;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    expectAnswer();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QVariantMap> reply = *w;
+        if (!reply.isError()) applySessionProperties(reply.value(), true);
+        answered();
+    });
+}
+
+void LinuxIdleSession::watchScreenSavers() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        logger_.notice(noSessionBusText);
+        return;
+    }
+    for (const auto& saver : screenSavers) {
+        bus.connect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), this,
+                    SLOT(onScreenSaverActiveChanged(bool)));
+        // The signal is followed either way, should the service start later; its absence now is
+        // worth one line.
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        call << saver.service;
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        expectAnswer();
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service = saver.service](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            QDBusPendingReply<bool> reply = *w;
+            if (!reply.isError() && !reply.value()) logger_.notice(serviceMissingText, service.toStdString());
+            answered();
+        });
+    }
+}
+
+void LinuxIdleSession::applySessionProperties(const QVariantMap& properties, bool initial) {
+    // At start only the unusual states are news; afterwards every change is.
+    if (auto it = properties.find(QStringLiteral("LockedHint")); it != properties.end()) {
+        const bool locked = it->toBool();
+        if (locked) emit screenLocked();
+        else if (!initial) emit screenUnlocked();
+    }
+    if (auto it = properties.find(QStringLiteral("Active")); it != properties.end()) {
+        const bool active = it->toBool();
+        if (!active) emit sessionResignedActive();
+        else if (!initial) emit sessionBecameActive();
+    }
+}
+
+void LinuxIdleSession::onPrepareForSleep(bool sleeping) {
+    if (sleeping) emit willSleep();
+    else emit didWake();
+}
+
+void LinuxIdleSession::onSessionLock() { emit screenLocked(); }
+
+void LinuxIdleSession::onSessionUnlock() { emit screenUnlocked(); }
+
+void LinuxIdleSession::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                                  const QStringList& /*invalidated*/) {
+    // The login manager sends these two with their values.
+    if (interface == sessionInterface) applySessionProperties(changed, false);
+}
+
+void LinuxIdleSession::onScreenSaverActiveChanged(bool active) {
+    if (active) emit screenLocked();
+    else emit screenUnlocked();
+}
+
+} // namespace platform

@@ -1,0 +1,106 @@
+// The Linux idle session against a real X server and a login manager and screen savers that
+// stand in for the real ones on the private buses of the headless desktop.
+#include "platform/linux/LinuxIdleSession.h"
+
+#include "platform/testing/FakeSessionServices.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace platform {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::waitUntil;
+
+Logger testLogger(const std::shared_ptr<RecordingLogSink>& sink) {
+    return Logger("test", "Engine", LogConfiguration{LogLevel::debug, false, sink});
+}
+
+// The stand-in services, driven line by line.
+struct FakeServices : testing::FakeSessionServices {
+    FakeServices() : FakeSessionServices(QStringLiteral(QUENLOT_FAKE_SESSION)) {}
+};
+
+struct Recorder {
+    std::vector<std::string> heard;
+    explicit Recorder(IdleSession& session) {
+        auto note = [this](const char* what) { return [this, what] { heard.emplace_back(what); }; };
+        QObject::connect(&session, &IdleSession::screenLocked, note("locked"));
+        QObject::connect(&session, &IdleSession::screenUnlocked, note("unlocked"));
+        QObject::connect(&session, &IdleSession::willSleep, note("sleep"));
+        QObject::connect(&session, &IdleSession::didWake, note("wake"));
+        QObject::connect(&session, &IdleSession::sessionResignedActive, note("away"));
+        QObject::connect(&session, &IdleSession::sessionBecameActive, note("back"));
+    }
+};
+
+TEST(LinuxIdleSession, InputResetsTheIdleTimeReadFromTheXServer) {
+    auto sink = std::make_shared<RecordingLogSink>();
+    FakeServices services;  // so that nothing is logged as missing
+    ASSERT_TRUE(services.isReady());
+    LinuxIdleSession session(testLogger(sink));
+    ASSERT_TRUE(waitUntil([&] { return session.secondsSinceLastInput().value_or(0) >= 0.5; }));
+    const double before = *session.secondsSinceLastInput();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("17"), QStringLiteral("23")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return session.secondsSinceLastInput().value_or(before) < before; }));
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+    EXPECT_TRUE(sink->entries().empty());
+}
+
+TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
+    auto sink = std::make_shared<RecordingLogSink>();
+    FakeServices services;
+    ASSERT_TRUE(services.isReady());
+    // A session that is already locked and in the background says so at once.
+    ASSERT_TRUE(services.send("locked-hint 1"));
+    ASSERT_TRUE(services.send("active 0"));
+    LinuxIdleSession session(testLogger(sink));
+    Recorder recorder(session);
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+    EXPECT_THAT(recorder.heard, ElementsAre("locked", "away"));
+    EXPECT_TRUE(sink->entries().empty());
+
+    struct Step {
+        std::string command;
+        std::string heard;
+    };
+    const Step steps[] = {
+        {"locked-hint 0", "unlocked"}, {"active 1", "back"},          {"lock", "locked"},
+        {"unlock", "unlocked"},        {"locked-hint 1", "locked"},   {"locked-hint 0", "unlocked"},
+        {"screensaver 1", "locked"},   {"screensaver 0", "unlocked"}, {"gnome-screensaver 1", "locked"},
+        {"gnome-screensaver 0", "unlocked"}, {"sleep", "sleep"},      {"wake", "wake"},
+        {"active 0", "away"},          {"active 1", "back"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        recorder.heard.clear();
+        ASSERT_TRUE(services.send(step.command));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
+    }
+}
+
+TEST(LinuxIdleSession, AMissingServiceIsLoggedOnceAndItsSignalsStillCountOnceItComes) {
+    auto sink = std::make_shared<RecordingLogSink>();
+    LinuxIdleSession session(testLogger(sink));
+    Recorder recorder(session);
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+    std::vector<std::string> lines;
+    for (const auto& e : sink->entries()) lines.push_back(e.message);
+    EXPECT_THAT(lines, ::testing::UnorderedElementsAre(
+                           "Service org.freedesktop.login1 absent : ses signaux ne sont pas suivis",
+                           "Service org.freedesktop.ScreenSaver absent : ses signaux ne sont pas suivis",
+                           "Service org.gnome.ScreenSaver absent : ses signaux ne sont pas suivis"));
+
+    FakeServices services;
+    ASSERT_TRUE(services.isReady());
+    ASSERT_TRUE(services.send("screensaver 1"));
+    EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+    EXPECT_THAT(recorder.heard, ElementsAre("locked"));
+}
+
+} // namespace
+} // namespace platform

@@ -1,0 +1,543 @@
+#include "Connection.h"
+
+#include "PropertyText.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcbext.h>
+#include <xcb/xinput.h>
+
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr std::string_view unreachableText = "Affichage X %{public}s injoignable : ni fenêtres, ni applications, ni écrans";
+constexpr std::string_view silentText = "L'affichage X %{public}s ne répond pas : ni fenêtres, ni applications, ni écrans";
+constexpr std::string_view lostText = "Connexion à l'affichage X perdue : fenêtres, applications et écrans indisponibles";
+constexpr std::string_view missingExtensionText = "Extension X %{public}s absente : %s";
+
+// How long opening the display may take before it counts as unreachable (a display over the
+// network whose host does not answer would otherwise hold the caller for minutes).
+constexpr auto connectDeadline = std::chrono::seconds(5);
+// How long the event thread has to leave once told to stop.
+constexpr auto stopDeadline = std::chrono::seconds(1);
+
+// Pauses between looks at a pending reply: short at first, since the server usually answers
+// within a fraction of a millisecond.
+std::chrono::microseconds nextPause(std::chrono::microseconds pause) {
+    using std::chrono::microseconds;
+    if (pause.count() == 0) return microseconds(20);
+    return std::min(pause * 2, microseconds(1000));
+}
+
+std::span<const std::uint32_t> words(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 32) return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    return {data, static_cast<std::size_t>(xcb_get_property_value_length(reply)) / 4};
+}
+
+std::string_view bytes(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->format != 8) return {};
+    return {static_cast<const char*>(xcb_get_property_value(reply)),
+            static_cast<std::size_t>(xcb_get_property_value_length(reply))};
+}
+
+// The connection attempt runs on its own thread, so that a display that never answers costs
+// the caller no more than the deadline; a late connection is closed by that thread.
+struct Attempt {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;
+    xcb_connection_t* connection = nullptr;
+    int screen = 0;
+};
+
+xcb_connection_t* connectWithin(const std::string& display, int& screen) {
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, display] {
+        int s = 0;
+        xcb_connection_t* c = xcb_connect(display.c_str(), &s);
+        std::lock_guard lock(attempt->mutex);
+        if (attempt->abandoned) {
+            xcb_disconnect(c);
+            return;
+        }
+        attempt->connection = c;
+        attempt->screen = s;
+        attempt->finished = true;
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->done.wait_for(lock, connectDeadline, [&] { return attempt->finished; })) {
+        attempt->abandoned = true;
+        return nullptr;
+    }
+    screen = attempt->screen;
+    return attempt->connection;
+}
+
+} // namespace
+
+std::shared_ptr<Connection> openDisplay(Logger logger, const std::string& display) {
+    return Connection::open(std::move(logger), display);
+}
+
+std::shared_ptr<Connection> Connection::open(Logger logger, const std::string& display) {
+    std::string name = display;
+    if (name.empty()) {
+        if (const char* fromEnvironment = std::getenv("DISPLAY")) name = fromEnvironment;
+    }
+    if (name.empty()) {
+        logger.error(unreachableText, std::string("(DISPLAY vide)"));
+        return nullptr;
+    }
+    int screen = 0;
+    xcb_connection_t* c = connectWithin(name, screen);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        logger.error(unreachableText, name);
+        return nullptr;
+    }
+    std::shared_ptr<Connection> connection(new Connection(c, screen, logger));
+    if (!connection->setUp()) {
+        logger.error(silentText, name);
+        return nullptr;
+    }
+    return connection;
+}
+
+Connection::Connection(xcb_connection_t* c, int screen, Logger logger)
+    : c_(c), screenNumber_(screen), logger_(std::move(logger)) {}
+
+Connection::~Connection() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        // Wake the event thread with a message to our own window. A server that no longer
+        // answers would never deliver it, so after a moment the socket is shut instead, which
+        // ends the thread's wait with an error.
+        xcb_client_message_event_t wake{};
+        wake.response_type = XCB_CLIENT_MESSAGE;
+        wake.format = 32;
+        wake.window = wakeWindow_;
+        wake.type = atoms_.wake;
+        xcb_send_event(c_, 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+        xcb_flush(c_);
+        {
+            std::unique_lock lock(exitMutex_);
+            if (!exited_.wait_for(lock, stopDeadline, [&] { return threadDone_; })) {
+                ::shutdown(xcb_get_file_descriptor(c_), SHUT_RDWR);
+            }
+        }
+        thread_.join();
+    }
+    xcb_disconnect(c_);
+}
+
+bool Connection::setUp() {
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(c_));
+    for (int i = 0; screens.rem && i < screenNumber_; ++i) xcb_screen_next(&screens);
+    if (!screens.rem) return false;
+    root_ = screens.data->root;
+
+    const std::pair<const char*, xcb_atom_t*> names[] = {
+        {"UTF8_STRING", &atoms_.utf8String},
+        {"COMPOUND_TEXT", &atoms_.compoundText},
+        {"_NET_ACTIVE_WINDOW", &atoms_.netActiveWindow},
+        {"_NET_CLIENT_LIST", &atoms_.netClientList},
+        {"_NET_CLIENT_LIST_STACKING", &atoms_.netClientListStacking},
+        {"_NET_WM_PID", &atoms_.netWmPid},
+        {"_NET_WM_NAME", &atoms_.netWmName},
+        {"_NET_WM_STATE", &atoms_.netWmState},
+        {"_NET_WM_STATE_HIDDEN", &atoms_.netWmStateHidden},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &atoms_.netWmStateSkipTaskbar},
+        {"_NET_WM_WINDOW_TYPE", &atoms_.netWmWindowType},
+        {"_NET_WM_WINDOW_TYPE_NORMAL", &atoms_.netWmWindowTypeNormal},
+        {"_NET_WM_WINDOW_TYPE_DIALOG", &atoms_.netWmWindowTypeDialog},
+        {"_NET_FRAME_EXTENTS", &atoms_.netFrameExtents},
+        {"_NET_MOVERESIZE_WINDOW", &atoms_.netMoveResizeWindow},
+        {"_NET_WORKAREA", &atoms_.netWorkarea},
+        {"_NET_WM_STRUT", &atoms_.netWmStrut},
+        {"_NET_WM_STRUT_PARTIAL", &atoms_.netWmStrutPartial},
+        {"_NET_CURRENT_DESKTOP", &atoms_.netCurrentDesktop},
+        {"_GTK_APPLICATION_ID", &atoms_.gtkApplicationId},
+        {"_KDE_NET_WM_DESKTOP_FILE", &atoms_.kdeNetWmDesktopFile},
+        {"EDID", &atoms_.edid},
+        {"_QUENLOT_WAKE", &atoms_.wake},
+    };
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const auto& [name, atom] : names) {
+        cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    // A server that answers the atoms is alive; it gets more time than a single operation here.
+    ReplyBudget budget(std::chrono::seconds(2));
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        auto atom = reply<xcb_intern_atom_reply_t>(cookies[i], budget);
+        if (!atom) return false;
+        *names[i].second = atom->atom;
+    }
+
+    const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id);
+    if (randr && randr->present) {
+        auto version = reply<xcb_randr_query_version_reply_t>(xcb_randr_query_version(c_, 1, 5), budget);
+        if (version) {
+            randrFirstEvent_ = randr->first_event;
+            hasMonitors_ = version->major_version > 1 || version->minor_version >= 5;
+            xcb_randr_select_input(c_, root_,
+                                   XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                       XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+        }
+    }
+    if (!randrFirstEvent_) logger_.notice(missingExtensionText, std::string("RandR"), StaticText("un seul écran, celui de la racine"));
+    const auto* xinput = xcb_get_extension_data(c_, &xcb_input_id);
+    if (xinput && xinput->present) {
+        auto version = reply<xcb_input_xi_query_version_reply_t>(xcb_input_xi_query_version(c_, 2, 2), budget);
+        if (version && version->major_version >= 2) xinputOpcode_ = xinput->major_opcode;
+    }
+    if (!xinputOpcode_) logger_.notice(missingExtensionText, std::string("XInput 2"), StaticText("pas de suivi du pointeur"));
+
+    wakeWindow_ = xcb_generate_id(c_);
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(c_, 0, wakeWindow_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Selected before the first reading, so that no change falls between the two.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &rootEvents);
+    flush();
+    refreshClients();
+    refreshActive();
+    if (isBroken()) return false;
+
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void* Connection::awaitReply(unsigned int sequence, ReplyBudget& budget) const {
+    xcb_flush(c_);
+    std::chrono::microseconds pause{0};
+    for (;;) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        // Reads what the socket holds unless another thread is reading it (then that thread
+        // queues our reply for us).
+        if (xcb_poll_for_reply(c_, sequence, &answer, &error)) {
+            std::free(error);
+            return answer;
+        }
+        if (xcb_connection_has_error(c_)) return nullptr;
+        pause = nextPause(pause);
+        if (!budget.spend(pause)) {
+            xcb_discard_reply(c_, sequence);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+std::optional<std::string> Connection::title(xcb_window_t window, ReplyBudget& budget) const {
+    const auto netCookie = requestProperty(window, atoms_.netWmName, atoms_.utf8String);
+    const auto wmCookie = requestProperty(window, XCB_ATOM_WM_NAME);
+    auto net = reply<xcb_get_property_reply_t>(netCookie, budget);
+    auto wm = reply<xcb_get_property_reply_t>(wmCookie, budget);
+    const bool hasNet = net && net->type == atoms_.utf8String;
+    if (hasNet && !bytes(net.get()).empty()) return decodePropertyText(bytes(net.get()), PropertyEncoding::utf8);
+    if (wm && wm->type != XCB_NONE) {
+        // xterm and other older clients name their windows here only.
+        const auto encoding = wm->type == atoms_.utf8String      ? PropertyEncoding::utf8
+                              : wm->type == atoms_.compoundText ? PropertyEncoding::compoundText
+                                                                : PropertyEncoding::latin1;
+        return decodePropertyText(bytes(wm.get()), encoding);
+    }
+    if (hasNet) return std::string();
+    return std::nullopt;
+}
+
+std::vector<std::optional<WindowFlags>> Connection::flags(const std::vector<xcb_window_t>& windows,
+                                                          ReplyBudget& budget) const {
+    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
+    cookies.reserve(windows.size());
+    for (auto w : windows) {
+        cookies.emplace_back(requestProperty(w, atoms_.netWmState, XCB_ATOM_ATOM, 64),
+                             requestProperty(w, atoms_.netWmWindowType, XCB_ATOM_ATOM, 64));
+    }
+    std::vector<std::optional<WindowFlags>> result;
+    result.reserve(windows.size());
+    for (const auto& [stateCookie, typeCookie] : cookies) {
+        auto state = reply<xcb_get_property_reply_t>(stateCookie, budget);
+        auto type = reply<xcb_get_property_reply_t>(typeCookie, budget);
+        if (!state || !type) {
+            result.emplace_back();
+            continue;
+        }
+        WindowFlags f;
+        for (auto atom : words(state.get())) {
+            if (atom == atoms_.netWmStateHidden) f.minimized = true;
+            if (atom == atoms_.netWmStateSkipTaskbar) f.skipTaskbar = true;
+        }
+        const auto types = words(type.get());
+        f.normal = types.empty() || std::any_of(types.begin(), types.end(), [&](auto atom) {
+                       return atom == atoms_.netWmWindowTypeNormal || atom == atoms_.netWmWindowTypeDialog;
+                   });
+        result.push_back(f);
+    }
+    return result;
+}
+
+void Connection::sendToManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy(data.begin(), data.end(), message.data.data32);
+    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c_);
+}
+
+bool Connection::exists(xcb_window_t window, ReplyBudget& budget) const {
+    return window != XCB_NONE && reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(c_, window), budget);
+}
+
+DesktopState Connection::state() const {
+    // What was known before the connection broke is no longer true.
+    if (isBroken()) return {};
+    std::lock_guard lock(stateMutex_);
+    return state_;
+}
+
+std::int32_t Connection::pidOf(xcb_window_t window, ReplyBudget& budget) const {
+    {
+        std::lock_guard lock(stateMutex_);
+        for (const auto& client : state_.clients) {
+            if (client.window == window && client.pid != 0) return client.pid;
+        }
+    }
+    return readPids({window}, budget).front();
+}
+
+std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const {
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (auto w : windows) cookies.push_back(requestProperty(w, atoms_.netWmPid, XCB_ATOM_CARDINAL, 1));
+    std::vector<std::int32_t> pids;
+    pids.reserve(windows.size());
+    for (const auto& cookie : cookies) {
+        auto pid = reply<xcb_get_property_reply_t>(cookie, budget);
+        const auto values = words(pid.get());
+        pids.push_back(values.empty() ? 0 : static_cast<std::int32_t>(values.front()));
+    }
+    return pids;
+}
+
+void Connection::addListener(DesktopListener* listener) {
+    std::lock_guard lock(listenersMutex_);
+    listeners_.push_back(listener);
+}
+
+void Connection::removeListener(DesktopListener* listener) {
+    std::lock_guard lock(listenersMutex_);
+    std::erase(listeners_, listener);
+}
+
+void Connection::watchProperties(xcb_window_t window) {
+    std::lock_guard lock(watchMutex_);
+    if (++watched_[window] > 1) return;
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Unchecked: a window that is already gone answers with an error the event thread drops.
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(c_);
+}
+
+void Connection::unwatchProperties(xcb_window_t window) {
+    std::lock_guard lock(watchMutex_);
+    const auto it = watched_.find(window);
+    if (it == watched_.end() || --it->second > 0) return;
+    watched_.erase(it);
+    const std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(c_);
+}
+
+void Connection::setPointerTracking(bool on) {
+    if (!xinputOpcode_) return;
+    std::lock_guard lock(watchMutex_);
+    if (tracking_ == on) return;
+    tracking_ = on;
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t mask;
+    } selection{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? std::uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
+    xcb_input_xi_select_events(c_, root_, 1, &selection.head);
+    xcb_flush(c_);
+}
+
+std::optional<Point> Connection::pointer(ReplyBudget& budget) const {
+    auto answer = reply<xcb_query_pointer_reply_t>(xcb_query_pointer(c_, root_), budget);
+    if (!answer) return std::nullopt;
+    return Point{double(answer->root_x), double(answer->root_y)};
+}
+
+// ---- the event thread ---------------------------------------------------------------------
+
+void Connection::run() {
+    pthread_setname_np(pthread_self(), "quenlot-x11");
+    for (;;) {
+        // Blocks on the connection's socket: no work at all while nothing changes.
+        xcb_generic_event_t* first = xcb_wait_for_event(c_);
+        if (!first) {
+            if (!stopping_) logger_.error(lostText);
+            break;
+        }
+        Batch batch;
+        for (auto* event = first; event; event = xcb_poll_for_queued_event(c_)) {
+            handle(*event, batch);
+            std::free(event);
+        }
+        if (stopping_) break;
+        finish(batch);
+    }
+    std::lock_guard lock(exitMutex_);
+    threadDone_ = true;
+    exited_.notify_all();
+}
+
+void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
+    const auto type = event.response_type & 0x7f;
+    if (type == 0) return;  // the error of an unchecked request, such as a window already gone
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (change.window == root_) {
+            if (change.atom == atoms_.netActiveWindow) batch.active = true;
+            if (change.atom == atoms_.netClientList) batch.clients = true;
+            if (change.atom == atoms_.netWorkarea || change.atom == atoms_.netCurrentDesktop) batch.screens = true;
+        } else {
+            tell([&](DesktopListener& l) { l.propertyChanged(change.window, change.atom); });
+        }
+        return;
+    }
+    if (type == XCB_GE_GENERIC) {
+        const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(event);
+        if (xinputOpcode_ && generic.extension == *xinputOpcode_ && generic.event_type == XCB_INPUT_RAW_MOTION) {
+            batch.pointer = true;
+        }
+        return;
+    }
+    if (randrFirstEvent_ &&
+        (type == *randrFirstEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY || type == *randrFirstEvent_ + XCB_RANDR_NOTIFY)) {
+        batch.screens = true;
+    }
+}
+
+void Connection::finish(const Batch& batch) {
+    // The list first, so that a new window that is at once active has its process known.
+    if (batch.clients) refreshClients();
+    if (batch.active) refreshActive();
+    if (batch.screens) tell([](DesktopListener& l) { l.screenLayoutChanged(); });
+    if (batch.pointer) {
+        {
+            std::lock_guard lock(watchMutex_);
+            if (!tracking_) return;
+        }
+        ReplyBudget budget;
+        if (auto position = pointer(budget); position && position != lastPointer_) {
+            lastPointer_ = position;
+            tell([&](DesktopListener& l) { l.pointerMovedTo(*position); });
+        }
+    }
+}
+
+void Connection::refreshClients() {
+    ReplyBudget budget;
+    auto list = property(root_, atoms_.netClientList, budget, XCB_ATOM_WINDOW);
+    if (!list) return;  // unreadable for now: keep what we know
+    const auto ids = words(list.get());
+    const std::vector<xcb_window_t> windows(ids.begin(), ids.end());
+    // Every window's process, not only the new ones': the server reuses the ids of windows that
+    // went, so a known id with another process behind it is another window.
+    const auto pids = readPids(windows, budget);
+
+    std::vector<ClientWindow> removed;
+    std::vector<ClientWindow> added;
+    std::set<std::int32_t> stillRunning;
+    {
+        std::lock_guard lock(stateMutex_);
+        std::map<xcb_window_t, ClientWindow> before;
+        for (const auto& client : state_.clients) before.emplace(client.window, client);
+        std::vector<ClientWindow> next;
+        next.reserve(windows.size());
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const ClientWindow fresh{windows[i], pids[i], 0};
+            auto it = before.find(windows[i]);
+            if (it != before.end() && (pids[i] == 0 || it->second.pid == 0 || it->second.pid == pids[i])) {
+                next.push_back(it->second);
+                if (next.back().pid == 0) next.back().pid = pids[i];
+                before.erase(it);
+                continue;
+            }
+            next.push_back(fresh);
+            added.push_back(fresh);
+        }
+        for (const auto& [w, client] : before) {
+            removed.push_back(client);
+            if (state_.active == w) state_.active = XCB_NONE;
+        }
+        for (const auto& client : next) stillRunning.insert(client.pid);
+        state_.clients = std::move(next);
+    }
+    if (!removed.empty()) {
+        std::lock_guard lock(watchMutex_);
+        for (const auto& client : removed) watched_.erase(client.window);
+    }
+    for (const auto& client : removed) {
+        const bool last = client.pid != 0 && !stillRunning.contains(client.pid);
+        tell([&](DesktopListener& l) { l.clientRemoved(client.window, client.pid, last); });
+    }
+    for (const auto& client : added) {
+        tell([&](DesktopListener& l) { l.clientAdded(client.window, client.pid); });
+    }
+}
+
+void Connection::refreshActive() {
+    ReplyBudget budget;
+    auto reply = property(root_, atoms_.netActiveWindow, budget, XCB_ATOM_WINDOW);
+    const auto values = words(reply.get());
+    const xcb_window_t window = values.empty() ? XCB_NONE : values.front();
+    // The manager clears the property on its way to the next window: not an activation.
+    if (window == XCB_NONE) return;
+    std::int32_t pid = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        // The same window again; unless its process was unknown, as for a window that had gone
+        // when we looked and whose id a new window now has.
+        if (window == state_.active && state_.activePid != 0) return;
+        for (const auto& client : state_.clients) {
+            if (client.window == window) pid = client.pid;
+        }
+    }
+    if (pid == 0) pid = readPids({window}, budget).front();
+    std::int32_t previous = 0;
+    {
+        std::lock_guard lock(stateMutex_);
+        previous = state_.activePid;
+        state_.active = window;
+        state_.activePid = pid;
+        ++activations_;
+        for (auto& client : state_.clients) {
+            if (client.window != window) continue;
+            client.lastActive = activations_;
+            if (client.pid == 0) client.pid = pid;
+        }
+    }
+    tell([&](DesktopListener& l) { l.activeWindowChanged(window, pid, previous); });
+}
+
+} // namespace platform::x11

@@ -1,0 +1,220 @@
+#pragma once
+
+// The connection to the X server shared by the desktop services: the atoms, requests whose
+// answers are awaited for a bounded time, and an event thread that keeps the desktop's state
+// (the managed windows with their processes, the active window) and tells the listeners.
+#include "platform/Geometry.h"
+#include "platform/Log.h"
+#include "platform/linux/X11Desktop.h"
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::x11 {
+
+struct FreeDeleter {
+    void operator()(void* p) const noexcept { std::free(p); }
+};
+// A reply of the server, freed with it.
+template <class T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// How long one operation may still wait for the server, shared by all the replies it awaits. It
+// is spent by the pauses between looks at the connection rather than read off a clock.
+class ReplyBudget {
+public:
+    explicit ReplyBudget(std::chrono::microseconds total = std::chrono::milliseconds(500)) : left_(total) {}
+    // False once the budget cannot pay for `pause`.
+    bool spend(std::chrono::microseconds pause) {
+        if (pause > left_) return false;
+        left_ -= pause;
+        return true;
+    }
+
+private:
+    std::chrono::microseconds left_;
+};
+
+struct Atoms {
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t compoundText = XCB_NONE;
+    xcb_atom_t netActiveWindow = XCB_NONE;
+    xcb_atom_t netClientList = XCB_NONE;
+    xcb_atom_t netClientListStacking = XCB_NONE;
+    xcb_atom_t netWmPid = XCB_NONE;
+    xcb_atom_t netWmName = XCB_NONE;
+    xcb_atom_t netWmState = XCB_NONE;
+    xcb_atom_t netWmStateHidden = XCB_NONE;
+    xcb_atom_t netWmStateSkipTaskbar = XCB_NONE;
+    xcb_atom_t netWmWindowType = XCB_NONE;
+    xcb_atom_t netWmWindowTypeNormal = XCB_NONE;
+    xcb_atom_t netWmWindowTypeDialog = XCB_NONE;
+    xcb_atom_t netFrameExtents = XCB_NONE;
+    xcb_atom_t netMoveResizeWindow = XCB_NONE;
+    xcb_atom_t netWorkarea = XCB_NONE;
+    xcb_atom_t netWmStrut = XCB_NONE;
+    xcb_atom_t netWmStrutPartial = XCB_NONE;
+    xcb_atom_t netCurrentDesktop = XCB_NONE;
+    xcb_atom_t gtkApplicationId = XCB_NONE;
+    xcb_atom_t kdeNetWmDesktopFile = XCB_NONE;
+    xcb_atom_t edid = XCB_NONE;
+    xcb_atom_t wake = XCB_NONE;
+};
+
+// A window in _NET_CLIENT_LIST.
+struct ClientWindow {
+    xcb_window_t window = XCB_NONE;
+    std::int32_t pid = 0;          // 0 when the window does not tell
+    std::uint64_t lastActive = 0;  // when it was last the active window (a serial; 0: never seen active)
+};
+
+struct DesktopState {
+    std::vector<ClientWindow> clients;  // in _NET_CLIENT_LIST order
+    xcb_window_t active = XCB_NONE;     // the last window other than None the manager made active
+    std::int32_t activePid = 0;
+};
+
+// Told from the event thread, in the order things happened; implementations only note or post.
+class DesktopListener {
+public:
+    virtual ~DesktopListener() = default;
+    virtual void activeWindowChanged(xcb_window_t /*window*/, std::int32_t /*pid*/, std::int32_t /*previousPid*/) {}
+    virtual void clientAdded(xcb_window_t /*window*/, std::int32_t /*pid*/) {}
+    virtual void clientRemoved(xcb_window_t /*window*/, std::int32_t /*pid*/, bool /*lastOfProcess*/) {}
+    // A property of a window other than the root, when its changes are watched.
+    virtual void propertyChanged(xcb_window_t /*window*/, xcb_atom_t /*property*/) {}
+    virtual void screenLayoutChanged() {}
+    virtual void pointerMovedTo(Point /*position*/) {}
+};
+
+// The state of a window as the manager marks it.
+struct WindowFlags {
+    bool minimized = false;
+    bool normal = true;  // a normal or dialog window (no type counts as normal)
+    bool skipTaskbar = false;
+};
+
+class Connection {
+public:
+    // Logs and gives nothing when the display cannot be reached or does not answer.
+    static std::shared_ptr<Connection> open(Logger logger, const std::string& display);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    xcb_connection_t* xcb() const { return c_; }
+    xcb_window_t root() const { return root_; }
+    const Atoms& atoms() const { return atoms_; }
+    const Logger& logger() const { return logger_; }
+    bool isBroken() const { return xcb_connection_has_error(c_) != 0; }
+    // The first event number of RandR, none without it.
+    std::optional<std::uint8_t> randrFirstEvent() const { return randrFirstEvent_; }
+    bool hasMonitors() const { return hasMonitors_; }
+
+    // Waits for the answer to a request already made, within what is left of `budget`.
+    template <class R, class Cookie>
+    Reply<R> reply(Cookie cookie, ReplyBudget& budget) const {
+        return Reply<R>(static_cast<R*>(awaitReply(cookie.sequence, budget)));
+    }
+    void flush() const { xcb_flush(c_); }
+
+    xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
+                                              xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t words = 8192) const {
+        return xcb_get_property(c_, 0, window, property, type, 0, words);
+    }
+    Reply<xcb_get_property_reply_t> property(xcb_window_t window, xcb_atom_t property, ReplyBudget& budget,
+                                             xcb_atom_t type = XCB_ATOM_ANY) const {
+        return reply<xcb_get_property_reply_t>(requestProperty(window, property, type), budget);
+    }
+    // A window's title: _NET_WM_NAME, else WM_NAME, in NFC.
+    std::optional<std::string> title(xcb_window_t window, ReplyBudget& budget) const;
+    // The manager's marks of each window, in order; none for a window that cannot be read.
+    std::vector<std::optional<WindowFlags>> flags(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
+    // Sends a client message to the root window, as pagers and taskbars ask the manager.
+    void sendToManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
+    // Whether the window still exists.
+    bool exists(xcb_window_t window, ReplyBudget& budget) const;
+
+    DesktopState state() const;
+    // The process of a window: from the state when it is managed, else from _NET_WM_PID.
+    std::int32_t pidOf(xcb_window_t window, ReplyBudget& budget) const;
+
+    // Listeners are told from the event thread; removing one waits for a call in progress.
+    void addListener(DesktopListener* listener);
+    void removeListener(DesktopListener* listener);
+    // Property changes of a window other than the root, counted per caller.
+    void watchProperties(xcb_window_t window);
+    void unwatchProperties(xcb_window_t window);
+    // Raw pointer motion on the root window (XInput 2), reported as pointer positions.
+    void setPointerTracking(bool on);
+    std::optional<Point> pointer(ReplyBudget& budget) const;
+
+private:
+    Connection(xcb_connection_t* c, int screen, Logger logger);
+    bool setUp();
+    void* awaitReply(unsigned int sequence, ReplyBudget& budget) const;
+    std::vector<std::int32_t> readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
+
+    // Event thread.
+    struct Batch {
+        bool active = false;
+        bool clients = false;
+        bool screens = false;
+        bool pointer = false;
+    };
+    void run();
+    void handle(const xcb_generic_event_t& event, Batch& batch);
+    void finish(const Batch& batch);
+    void refreshClients();
+    void refreshActive();
+    template <class F>
+    void tell(F&& call) {
+        std::lock_guard lock(listenersMutex_);
+        for (auto* l : listeners_) call(*l);
+    }
+
+    xcb_connection_t* c_;
+    int screenNumber_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t wakeWindow_ = XCB_NONE;
+    Logger logger_;
+    Atoms atoms_;
+    std::optional<std::uint8_t> randrFirstEvent_;
+    bool hasMonitors_ = false;
+    std::optional<std::uint8_t> xinputOpcode_;
+
+    mutable std::mutex stateMutex_;
+    DesktopState state_;
+    std::uint64_t activations_ = 0;
+
+    std::mutex listenersMutex_;
+    std::vector<DesktopListener*> listeners_;
+
+    std::mutex watchMutex_;
+    std::map<xcb_window_t, int> watched_;
+    bool tracking_ = false;
+
+    std::optional<Point> lastPointer_;  // event thread only
+
+    std::atomic<bool> stopping_{false};
+    std::mutex exitMutex_;
+    std::condition_variable exited_;
+    bool threadDone_ = false;
+    std::thread thread_;
+};
+
+} // namespace platform::x11

@@ -1,0 +1,217 @@
+// The workspace on X11: the frontmost and running applications from the window manager's
+// lists, named by their desktop entries.
+#include "Connection.h"
+#include "DesktopEntries.h"
+#include "ProcessWindows.h"
+#include "PropertyText.h"
+
+#include <QMetaObject>
+
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace platform::x11 {
+
+namespace {
+
+// What the application of one window is called.
+struct Identity {
+    std::optional<std::string> id;
+    std::optional<std::string> name;
+};
+
+std::optional<std::string> executableOf(std::int32_t pid) {
+    const auto proc = "/proc/" + std::to_string(pid);
+    std::array<char, 4096> target{};
+    const auto length = ::readlink((proc + "/exe").c_str(), target.data(), target.size() - 1);
+    if (length > 0) return std::string(target.data(), std::size_t(length));
+    // Another user's process hides its executable, but not its command line.
+    std::ifstream cmdline(proc + "/cmdline", std::ios::binary);
+    std::string first;
+    if (cmdline && std::getline(cmdline, first, '\0') && !first.empty()) return first;
+    return std::nullopt;
+}
+
+class X11Workspace final : public Workspace, private DesktopListener {
+public:
+    explicit X11Workspace(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {
+        connection_->addListener(this);
+    }
+    ~X11Workspace() override { connection_->removeListener(this); }
+
+    std::optional<RunningApplication> frontmostApplication() const override {
+        const auto state = connection_->state();
+        if (state.active == XCB_NONE || state.activePid == 0) return std::nullopt;
+        std::vector<xcb_window_t> windows;
+        for (const auto& client : state.clients) {
+            if (client.pid == state.activePid) windows.push_back(client.window);
+        }
+        if (windows.empty()) windows.push_back(state.active);
+        ReplyBudget budget;
+        auto groups = groupByProcess(listed(windows, state.activePid, budget));
+        // Named after the window in front, since one process may show several applications.
+        auto app = describe(state.active, state.activePid, budget);
+        if (!groups.empty()) {
+            app.isRegular = groups.front().isRegular;
+            app.isHidden = groups.front().isHidden;
+        }
+        return app;
+    }
+
+    std::vector<RunningApplication> runningApplications() const override {
+        const auto state = connection_->state();
+        std::vector<xcb_window_t> windows;
+        std::vector<std::int32_t> pids;
+        for (const auto& client : state.clients) {
+            windows.push_back(client.window);
+            pids.push_back(client.pid);
+        }
+        ReplyBudget budget;
+        const auto listedWindows = listed(windows, pids, budget);
+        std::vector<RunningApplication> apps;
+        for (const auto& group : groupByProcess(listedWindows)) {
+            auto app = describe(windows[group.windows.front()], group.pid, budget);
+            app.isRegular = group.isRegular;
+            app.isHidden = group.isHidden;
+            apps.push_back(std::move(app));
+        }
+        return apps;
+    }
+
+    bool hasApplication(const std::string& bundleID) const override { return entries_.has(bundleID); }
+    std::optional<std::string> applicationName(const std::string& bundleID) const override {
+        return entries_.name(bundleID);
+    }
+    std::optional<std::string> applicationIcon(const std::string& bundleID) const override {
+        return entries_.icon(bundleID);
+    }
+
+    Task<LaunchResult> launch(std::string bundleID, bool activates) override {
+        co_return launchUnavailable(bundleID, activates);
+    }
+    Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates) override {
+        co_return openUnavailable(urls, bundleID, activates);
+    }
+    Task<bool> openURL(std::string url) override { co_return openURLUnavailable(url); }
+
+private:
+    // ---- launching and opening: not on this backend yet -----------------------------------
+    static LaunchResult launchUnavailable(const std::string& /*bundleID*/, bool /*activates*/) {
+        return {LaunchResult::Status::failed, "not available"};
+    }
+    static LaunchResult openUnavailable(const std::vector<std::string>& /*urls*/, const std::string& /*bundleID*/,
+                                        bool /*activates*/) {
+        return {LaunchResult::Status::failed, "not available"};
+    }
+    static bool openURLUnavailable(const std::string& /*url*/) { return false; }
+
+    // ---- facts ------------------------------------------------------------------------------
+    std::vector<ListedWindow> listed(const std::vector<xcb_window_t>& windows, const std::vector<std::int32_t>& pids,
+                                     ReplyBudget& budget) const {
+        const auto flags = connection_->flags(windows, budget);
+        std::vector<ListedWindow> result;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            ListedWindow w{pids[i], std::nullopt, std::nullopt, std::nullopt};
+            if (const auto& f = flags[i]) {
+                w.minimized = f->minimized;
+                w.normal = f->normal;
+                w.skipTaskbar = f->skipTaskbar;
+            }
+            result.push_back(w);
+        }
+        return result;
+    }
+    std::vector<ListedWindow> listed(const std::vector<xcb_window_t>& windows, std::int32_t pid, ReplyBudget& budget) const {
+        return listed(windows, std::vector<std::int32_t>(windows.size(), pid), budget);
+    }
+
+    RunningApplication describe(xcb_window_t window, std::int32_t pid, ReplyBudget& budget) const {
+        const auto identity = identify(window, pid, budget);
+        RunningApplication app;
+        app.pid = pid;
+        app.bundleID = identity.id;
+        app.localizedName = identity.name;
+        return app;
+    }
+
+    Identity identify(xcb_window_t window, std::int32_t pid, ReplyBudget& budget) const {
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = identities_.find(window); it != identities_.end()) return it->second;
+        }
+        const auto& atoms = connection_->atoms();
+        const auto gtkCookie = connection_->requestProperty(window, atoms.gtkApplicationId, atoms.utf8String, 256);
+        const auto kdeCookie = connection_->requestProperty(window, atoms.kdeNetWmDesktopFile, XCB_ATOM_ANY, 256);
+        const auto classCookie = connection_->requestProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
+        auto gtk = connection_->reply<xcb_get_property_reply_t>(gtkCookie, budget);
+        auto kde = connection_->reply<xcb_get_property_reply_t>(kdeCookie, budget);
+        auto wmClass = connection_->reply<xcb_get_property_reply_t>(classCookie, budget);
+        // An unreadable window (gone, or a server that did not answer) is not remembered.
+        const bool readable = gtk && kde && wmClass;
+
+        auto text = [](const Reply<xcb_get_property_reply_t>& r, PropertyEncoding encoding) -> std::optional<std::string> {
+            if (!r || r->format != 8 || xcb_get_property_value_length(r.get()) == 0) return std::nullopt;
+            return decodePropertyText({static_cast<const char*>(xcb_get_property_value(r.get())),
+                                       std::size_t(xcb_get_property_value_length(r.get()))},
+                                      encoding);
+        };
+        WindowClues clues;
+        clues.gtkApplicationId = text(gtk, PropertyEncoding::utf8);
+        clues.kdeDesktopFile = text(kde, PropertyEncoding::utf8);
+        if (wmClass && wmClass->format == 8) {
+            const auto parts = decodePropertyTexts({static_cast<const char*>(xcb_get_property_value(wmClass.get())),
+                                                    std::size_t(xcb_get_property_value_length(wmClass.get()))},
+                                                   PropertyEncoding::latin1);
+            if (!parts.empty()) clues.wmInstance = parts[0];
+            if (parts.size() > 1) clues.wmClass = parts[1];
+        }
+        if (pid > 0) clues.executable = executableOf(pid);
+
+        Identity identity;
+        identity.id = resolveApplicationId(clues, entries_);
+        if (identity.id) identity.name = entries_.name(*identity.id);
+        if (!identity.name) identity.name = clues.wmClass ? clues.wmClass : identity.id;
+        if (readable) {
+            std::lock_guard lock(mutex_);
+            identities_.insert_or_assign(window, identity);
+        }
+        return identity;
+    }
+
+    // ---- events (event thread) ----------------------------------------------------------------
+    void activeWindowChanged(xcb_window_t window, std::int32_t pid, std::int32_t previousPid) override {
+        if (pid == 0) return;
+        // Named before the news goes out, so that the frontmost application answers at once.
+        ReplyBudget budget;
+        identify(window, pid, budget);
+        if (pid == previousPid) return;
+        QMetaObject::invokeMethod(this, [this, pid] { Q_EMIT applicationActivated(pid); }, Qt::QueuedConnection);
+    }
+
+    void clientRemoved(xcb_window_t window, std::int32_t pid, bool lastOfProcess) override {
+        {
+            std::lock_guard lock(mutex_);
+            identities_.erase(window);
+        }
+        if (lastOfProcess) {
+            QMetaObject::invokeMethod(this, [this, pid] { Q_EMIT applicationTerminated(pid); }, Qt::QueuedConnection);
+        }
+    }
+
+    std::shared_ptr<Connection> connection_;
+    DesktopEntries entries_;
+    mutable std::mutex mutex_;
+    mutable std::map<xcb_window_t, Identity> identities_;  // of managed windows
+};
+
+} // namespace
+
+std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection) {
+    return std::make_unique<X11Workspace>(std::move(connection));
+}
+
+} // namespace platform::x11

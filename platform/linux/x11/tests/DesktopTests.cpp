@@ -1,0 +1,466 @@
+// The X11 backend against a real X server and window manager (the headless desktop): xterm
+// windows and our own Qt test window, driven with xdotool and xrandr.
+#include "platform/linux/X11Desktop.h"
+#include "platform/testing/Wait.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using platform::Point;
+using platform::Size;
+using platform::WindowHandle;
+using platform::testing::waitUntil;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto testWindowId = "org.quenlot.TestWindow";
+constexpr auto execMatchedId = "org.quenlot.ExecMatched";
+
+// A program started by one test and stopped, by its own process, when the test ends.
+class Program {
+public:
+    Program(const QString& program, const QStringList& arguments) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        process_.waitForStarted(20000);
+    }
+    ~Program() { stop(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+    bool hasOutput() { return process_.bytesAvailable() > 0 || process_.waitForReadyRead(0); }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    void send(const QString& line) {
+        process_.write((line + QLatin1Char('\n')).toUtf8());
+        process_.waitForBytesWritten(5000);
+    }
+
+private:
+    QProcess process_;
+};
+
+// Runs a helper to its end and gives its output.
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Writes the root window's _NET_ACTIVE_WINDOW, as only the manager should.
+void setActiveWindowProperty(WindowHandle window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const auto root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto value = static_cast<xcb_window_t>(window);
+    if (atom) xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &value);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done when answered
+    xcb_disconnect(c);
+}
+
+template <class T>
+bool contains(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+class X11Desktop : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Our own entries in the session's throw-away data folder. GIO takes only entries whose
+        // program exists; the test window is named by the second only through its executable.
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(dataHome, nullptr) << "run under scripts/headless-desktop";
+        const fs::path folder = fs::path(dataHome) / "applications";
+        fs::create_directories(folder);
+        std::ofstream(folder / "org.quenlot.TestWindow.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Window\nName[fr]=Fenêtre de test\n"
+               "Icon=quenlot-test\nExec=true\n";
+        std::ofstream(folder / "org.quenlot.ExecMatched.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Exec Matched\nExec=" QUENLOT_TEST_WINDOW " --title %u\n";
+    }
+
+    void SetUp() override {
+        connection_ = platform::x11::openDisplay(logger_);
+        ASSERT_TRUE(connection_) << "no X display";
+        windows_ = platform::x11::makeWindowSystem(connection_);
+        workspace_ = platform::x11::makeWorkspace(connection_);
+        screens_ = platform::x11::makeScreens(connection_);
+    }
+
+    Program& xterm(const QString& title) {
+        return start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"), QStringLiteral("sleep"),
+                                               QStringLiteral("600")});
+    }
+    Program& testWindow(const QString& title, const QString& gtkApplicationId = {}) {
+        QStringList arguments{QStringLiteral("--title"), title};
+        if (!gtkApplicationId.isEmpty()) arguments << QStringLiteral("--gtk-app-id") << gtkApplicationId;
+        return start(QStringLiteral(QUENLOT_TEST_WINDOW), arguments);
+    }
+    Program& start(const QString& program, const QStringList& arguments) {
+        programs_.push_back(std::make_unique<Program>(program, arguments));
+        return *programs_.back();
+    }
+
+    // The program's window, once the manager lists it.
+    WindowHandle windowOf(const Program& program) {
+        EXPECT_TRUE(waitUntil([&] { return !windows_->windows(program.pid()).empty(); }))
+            << "no window for pid " << program.pid();
+        const auto list = windows_->windows(program.pid());
+        return list.empty() ? 0 : list.front();
+    }
+    static void activate(WindowHandle window) { run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)}); }
+    std::int32_t frontPid() const {
+        const auto front = workspace_->frontmostApplication();
+        return front ? front->pid : 0;
+    }
+
+    std::shared_ptr<platform::RecordingLogSink> sink_ = std::make_shared<platform::RecordingLogSink>();
+    platform::Logger logger_{"com.quenlot.tests", "Activity", {platform::LogLevel::debug, true, sink_}};
+    std::shared_ptr<platform::x11::Connection> connection_;
+    std::unique_ptr<platform::x11::X11WindowSystem> windows_;
+    std::unique_ptr<platform::Workspace> workspace_;
+    std::unique_ptr<platform::Screens> screens_;
+    std::vector<std::unique_ptr<Program>> programs_;
+};
+
+TEST_F(X11Desktop, FrontmostFollowsASwitchBetweenTwoWindows) {
+    std::vector<int> activated;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, [&](int pid) { activated.push_back(pid); });
+    auto& term = xterm(QStringLiteral("Quenlot xterm"));
+    const auto termWindow = windowOf(term);
+    auto& qt = testWindow(QStringLiteral("Quenlot window"), QString::fromLatin1(testWindowId));
+    const auto qtWindow = windowOf(qt);
+
+    activate(termWindow);
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == term.pid() && !activated.empty() && activated.back() == term.pid(); }));
+    auto front = workspace_->frontmostApplication();
+    EXPECT_EQ(front->bundleID, "debian-xterm");  // its class against the entry's StartupWMClass
+    EXPECT_EQ(front->localizedName, "XTerm");
+    EXPECT_TRUE(front->isRegular);
+    EXPECT_FALSE(front->isHidden);
+    EXPECT_EQ(windows_->focusedWindow(term.pid()), termWindow);
+    EXPECT_EQ(windows_->title(termWindow), "Quenlot xterm");
+
+    activate(qtWindow);
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid() && activated.back() == qt.pid(); }));
+    front = workspace_->frontmostApplication();
+    EXPECT_EQ(front->bundleID, testWindowId);  // from _GTK_APPLICATION_ID
+    EXPECT_EQ(front->localizedName, "Quenlot Test Window");
+    EXPECT_EQ(windows_->title(windows_->focusedWindow(qt.pid()).value_or(0)), "Quenlot window");
+    // The application left behind keeps its last active window.
+    EXPECT_EQ(windows_->focusedWindow(term.pid()), termWindow);
+    EXPECT_EQ(windows_->mainWindow(term.pid()), termWindow);
+
+    const auto running = workspace_->runningApplications();
+    auto at = [&](std::int32_t pid) {
+        return std::find_if(running.begin(), running.end(), [&](const auto& app) { return app.pid == pid; });
+    };
+    ASSERT_NE(at(term.pid()), running.end());
+    ASSERT_NE(at(qt.pid()), running.end());
+    EXPECT_LT(at(term.pid()), at(qt.pid()));  // in the order the windows appeared
+    EXPECT_EQ(at(qt.pid())->bundleID, testWindowId);
+}
+
+TEST_F(X11Desktop, TitleChangeOfTheWatchedWindowIsNotifiedInNfc) {
+    auto& qt = testWindow(QStringLiteral("Before"), QString::fromLatin1(testWindowId));
+    const auto window = windowOf(qt);
+    // Shown windows get the focus: wait for it, so that its notification comes before ours.
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
+    std::vector<int> changed;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    ASSERT_TRUE(windows_->observe(qt.pid()));
+    windows_->watchTitle(qt.pid(), window);
+
+    qt.send(QStringLiteral("title Fene\u0302tre apre\u0300s"));  // decomposed accents
+    ASSERT_TRUE(waitUntil([&] { return contains(changed, int(qt.pid())); })) << "no notification";
+    EXPECT_EQ(windows_->title(window), "Fenêtre après");
+
+    EXPECT_EQ(windows_->document(window), std::nullopt);
+    windows_->setDocumentSource([](WindowHandle w, std::int32_t pid, const std::optional<std::string>& title) {
+        return std::optional<std::string>(std::to_string(w) + "/" + std::to_string(pid) + "/" + title.value_or("?"));
+    });
+    EXPECT_EQ(windows_->document(window), std::to_string(window) + "/" + std::to_string(qt.pid()) + "/Fenêtre après");
+}
+
+TEST_F(X11Desktop, XtermTitleComesFromWmName) {
+    auto& term = xterm(QStringLiteral("Quenlot xterm"));
+    const auto window = windowOf(term);
+    // xterm sets no _NET_WM_NAME: what is read is the fallback.
+    ASSERT_TRUE(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_NAME")})
+                    .contains(QStringLiteral("not found")));
+    EXPECT_EQ(windows_->title(window), "Quenlot xterm");
+
+    std::vector<int> changed;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    ASSERT_TRUE(windows_->observe(term.pid()));
+    windows_->watchTitle(term.pid(), window);
+    // xdotool writes WM_NAME only, as UTF-8 bytes under the Latin-1 type.
+    run(QStringLiteral("xdotool"), {QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("Renommé"),
+                                    QString::number(window)});
+    ASSERT_TRUE(waitUntil([&] { return contains(changed, int(term.pid())); })) << "no notification";
+    EXPECT_EQ(windows_->title(window), "Renommé");
+}
+
+TEST_F(X11Desktop, MovesAndResizesByTheOuterFrame) {
+    auto& term = xterm(QStringLiteral("Quenlot move"));
+    const auto window = windowOf(term);
+    ASSERT_TRUE(waitUntil([&] { return windows_->position(window).has_value(); }));
+
+    ASSERT_TRUE(windows_->setPosition(window, {100, 120}));
+    ASSERT_TRUE(waitUntil([&] { return windows_->position(window) == Point{100, 120}; }))
+        << "at " << windows_->position(window).value_or(Point{}).x << "," << windows_->position(window).value_or(Point{}).y;
+
+    const auto before = windows_->size(window);
+    ASSERT_TRUE(windows_->setSize(window, {500, 300}));
+    // xterm keeps to whole character cells, so it lands near the size asked for.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto s = windows_->size(window);
+        return s && s != before && std::abs(s->width - 500) <= 20 && std::abs(s->height - 300) <= 30;
+    })) << "size " << windows_->size(window).value_or(Size{}).width << "x" << windows_->size(window).value_or(Size{}).height;
+    EXPECT_EQ(windows_->position(window), (Point{100, 120}));  // the top-left corner stays
+
+    EXPECT_FALSE(windows_->setPosition(1, {0, 0}));  // no such window
+    EXPECT_EQ(windows_->position(1), std::nullopt);
+}
+
+TEST_F(X11Desktop, RaisingMakesAWindowActive) {
+    auto& term = xterm(QStringLiteral("Quenlot xterm"));
+    const auto termWindow = windowOf(term);
+    auto& qt = testWindow(QStringLiteral("Quenlot window"));
+    const auto qtWindow = windowOf(qt);
+    activate(qtWindow);
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+
+    EXPECT_EQ(windows_->raise(termWindow), 0);
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == term.pid(); }));
+    EXPECT_EQ(windows_->focusedWindow(term.pid()), termWindow);
+    EXPECT_TRUE(windows_->setMain(qtWindow));
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    EXPECT_EQ(windows_->isMinimized(qtWindow), false);
+
+    EXPECT_NE(windows_->raise(1), 0);  // no such window
+}
+
+TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
+    auto& qt = testWindow(QStringLiteral("Plain window"));  // no id of its own, a class no entry names
+    const auto window = windowOf(qt);
+    activate(window);
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    const auto front = workspace_->frontmostApplication();
+    EXPECT_EQ(front->bundleID, execMatchedId);
+    EXPECT_EQ(front->localizedName, "Quenlot Exec Matched");
+
+    EXPECT_TRUE(workspace_->hasApplication(testWindowId));
+    EXPECT_EQ(workspace_->applicationName(testWindowId), "Quenlot Test Window");
+    EXPECT_EQ(workspace_->applicationIcon(testWindowId), "quenlot-test");
+    EXPECT_FALSE(workspace_->hasApplication("org.quenlot.Missing"));
+
+    std::vector<int> terminated;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    const int pid = qt.pid();
+    qt.send(QStringLiteral("quit"));
+    ASSERT_TRUE(waitUntil([&] { return contains(terminated, pid); }));
+    EXPECT_TRUE(windows_->windows(pid).empty());
+}
+
+TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
+    // The server hands the id range of a client that left to the next one that comes. With
+    // two ranges free, a new connection of ours takes the lower and the next test window the
+    // range of the window that went, and so its ids.
+    auto& holder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+    ASSERT_TRUE(waitUntil([&] { return holder.hasOutput(); }));  // connected
+    std::vector<int> terminated;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
+    const auto firstWindow = windowOf(first);
+    const int firstPid = first.pid();
+    first.send(QStringLiteral("quit"));
+    ASSERT_TRUE(waitUntil([&] { return contains(terminated, firstPid); }));
+    holder.stop();
+    // As a manager that has not yet caught up would leave it: the window that went is active.
+    setActiveWindowProperty(firstWindow);
+
+    auto connection = platform::x11::openDisplay(logger_);
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    auto windows = platform::x11::makeWindowSystem(connection);
+    EXPECT_EQ(workspace->frontmostApplication(), std::nullopt);  // a gone window has no application
+    auto& second = testWindow(QStringLiteral("Second"), QString::fromLatin1(testWindowId));
+    ASSERT_TRUE(waitUntil([&] { return !windows->windows(second.pid()).empty(); }));
+    const auto secondWindow = windows->windows(second.pid()).front();
+    EXPECT_EQ(secondWindow, firstWindow) << "the case is not met: the id was not reused";
+    activate(secondWindow);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == second.pid();
+    }));
+    EXPECT_EQ(windows->title(secondWindow), "Second");
+}
+
+TEST_F(X11Desktop, ScreensFromRandR) {
+    const auto list = screens_->screens();
+    ASSERT_EQ(list.size(), 1u);
+    const auto& screen = list.front();
+    EXPECT_EQ(screen.frame.origin(), (Point{0, 0}));
+    EXPECT_GT(screen.frame.width, 0);
+    EXPECT_GT(screen.frame.height, 0);
+    EXPECT_GE(screen.visibleFrame.minX(), screen.frame.minX());
+    EXPECT_LE(screen.visibleFrame.maxX(), screen.frame.maxX());
+    EXPECT_FALSE(screen.id.empty());
+    EXPECT_FALSE(screen.name.empty());
+    EXPECT_FALSE(screen.isBuiltIn);
+
+    // Two monitors side by side on the one output.
+    int changes = 0;
+    QObject::connect(screens_.get(), &platform::Screens::screensChanged, [&] { ++changes; });
+    const int half = int(screen.frame.width) / 2;
+    const int height = int(screen.frame.height);
+    struct Restore {
+        ~Restore() {
+            run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("quenlot-left")});
+            run(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QStringLiteral("quenlot-right")});
+        }
+    } restore;
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("quenlot-left"),
+                                   QStringLiteral("%1/0x%2/0+0+0").arg(half).arg(height), QString::fromStdString(screen.name)});
+    run(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("quenlot-right"),
+                                   QStringLiteral("%1/0x%2/0+%1+0").arg(half).arg(height), QStringLiteral("none")});
+    ASSERT_TRUE(waitUntil([&] { return changes > 0 && screens_->screens().size() == 2; }))
+        << "changes " << changes << ", screens " << screens_->screens().size();
+    const auto split = screens_->screens();
+    EXPECT_EQ(split[0].id, "quenlot-left");
+    EXPECT_EQ(split[0].frame, (platform::Rect{0, 0, double(half), double(height)}));
+    EXPECT_EQ(split[1].id, "quenlot-right");
+    EXPECT_EQ(split[1].frame, (platform::Rect{double(half), 0, double(half), double(height)}));
+
+    // A panel along the top of the left screen only.
+    auto& term = xterm(QStringLiteral("Quenlot panel"));
+    const auto panel = windowOf(term);
+    run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(panel), QStringLiteral("-f"),
+                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"), QStringLiteral("32c"), QStringLiteral("-set"),
+                                  QStringLiteral("_NET_WM_STRUT_PARTIAL"),
+                                  QStringLiteral("0, 0, 40, 0, 0, 0, 0, 0, 0, %1, 0, 0").arg(half - 1)});
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = screens_->screens();
+        return now.size() == 2 && now[0].visibleFrame == platform::Rect{0, 40, double(half), double(height - 40)};
+    }));
+    EXPECT_EQ(screens_->screens()[1].visibleFrame, split[1].frame);
+}
+
+TEST_F(X11Desktop, PointerMovesAreReportedWhileTracking) {
+    std::vector<Point> moves;
+    QObject::connect(screens_.get(), &platform::Screens::pointerMoved, [&](double x, double y) { moves.push_back({x, y}); });
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
+    screens_->startPointerTracking();
+    // A relative move, as a mouse makes: an absolute one is a warp, which brings no raw motion.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove_relative"), QStringLiteral("100"), QStringLiteral("200")});
+    ASSERT_TRUE(waitUntil([&] { return contains(moves, Point{200, 300}); })) << moves.size() << " moves";
+    EXPECT_EQ(screens_->pointerPosition(), (Point{200, 300}));
+    screens_->stopPointerTracking();
+}
+
+// A display of its own, without a window manager, that a test may stop or end.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        // The server writes its display number once it accepts clients.
+        if (waitUntil([&] { return server_.canReadLine() || server_.state() == QProcess::NotRunning; })) {
+            name_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine()).trimmed();
+        }
+    }
+    ~PrivateDisplay() {
+        resume();
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+    std::string name() const { return name_.toStdString(); }
+    void pause() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    void resume() {
+        if (server_.state() != QProcess::NotRunning) ::kill(pid_t(server_.processId()), SIGCONT);
+    }
+    void end() {
+        server_.kill();
+        server_.waitForFinished(5000);
+    }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
+TEST(X11Connection, AnsweringNothingOnceTheServerStopsAnsweringOrGoes) {
+    PrivateDisplay display;
+    ASSERT_NE(display.name(), ":");
+    auto sink = std::make_shared<platform::RecordingLogSink>();
+    platform::Logger logger("com.quenlot.tests", "Activity", {platform::LogLevel::debug, true, sink});
+    auto connection = platform::x11::openDisplay(logger, display.name());
+    ASSERT_TRUE(connection);
+    auto windows = platform::x11::makeWindowSystem(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    auto screens = platform::x11::makeScreens(connection);
+    ASSERT_EQ(screens->screens().size(), 1u);
+
+    // A server that hangs: every request gives up after its bounded wait.
+    display.pause();
+    EXPECT_EQ(windows->title(1), std::nullopt);
+    EXPECT_EQ(windows->position(1), std::nullopt);
+    EXPECT_FALSE(windows->setPosition(1, {0, 0}));
+    display.resume();
+
+    // A server that is gone: one line, then nothing but absent answers.
+    display.end();
+    ASSERT_TRUE(waitUntil([&] { return !sink->entries().empty(); }));
+    EXPECT_EQ(sink->entries().back().level, platform::LogLevel::error);
+    EXPECT_EQ(workspace->frontmostApplication(), std::nullopt);
+    EXPECT_TRUE(workspace->runningApplications().empty());
+    EXPECT_TRUE(windows->windows(1).empty());
+    EXPECT_EQ(windows->title(1), std::nullopt);
+    EXPECT_NE(windows->raise(1), 0);
+    EXPECT_FALSE(windows->observe(1));
+    const auto entries = sink->entries();
+    const auto errors = std::count_if(entries.begin(), entries.end(),
+                                      [](const auto& e) { return e.level == platform::LogLevel::error; });
+    EXPECT_EQ(errors, 1);
+}
+
+TEST(X11Connection, ClosesWhileTheServerHangs) {
+    PrivateDisplay display;
+    auto connection = platform::x11::openDisplay(
+        platform::Logger("com.quenlot.tests", "Activity", {platform::LogLevel::debug, true, std::make_shared<platform::RecordingLogSink>()}),
+        display.name());
+    ASSERT_TRUE(connection);
+    display.pause();
+    connection.reset();  // the event thread cannot be woken through the server: it must end all the same
+    SUCCEED();
+}
+
+} // namespace
