@@ -19,11 +19,11 @@ function(quenlot_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# quenlot_add_desktop_test(<name> SOURCES ... LIBS ... [QT_MAIN | OWN_MAIN])
+# quenlot_add_desktop_test(<name> SOURCES ... LIBS ... [QT_MAIN | OWN_MAIN] [LABELS ...])
 # Tests of the Linux backend against a real X server, D-Bus and sound server: labelled
-# "desktop", run by ./test inside scripts/headless-desktop, one at a time.
+# "desktop" (and any LABELS given), run by ./test inside scripts/headless-desktop, one at a time.
 function(quenlot_add_desktop_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN;QT_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   quenlot_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock)
@@ -32,6 +32,9 @@ function(quenlot_add_desktop_test name)
   elseif(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
+  # Each label list separator passes through three rounds of list expansion on its way to the
+  # generated test file, hence its escapes.
+  string(JOIN "\\\\\\\\\\\\\\;" labels desktop ${ARG_LABELS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS desktop RUN_SERIAL TRUE TIMEOUT 300)
+                       PROPERTIES LABELS "${labels}" RUN_SERIAL TRUE TIMEOUT 300)
 endfunction()

@@ -42,7 +42,8 @@ public:
     platform::Task<std::optional<Url>> root(Url document);
     // The context's project, with this root finder for its document; `userFolderNames` as the
     // resolver takes them.
-    platform::Task<std::optional<std::string>> project(ContextInfo context, std::unordered_set<std::string> userFolderNames);
+    platform::Task<std::optional<std::string>> project(ContextInfo context,
+                                                       std::unordered_set<std::string> userFolderNames);
 
     // The walk itself, on the calling thread: the root folder's path for the documents of
     // `folder`, or none. `home` and everything above it are never roots.

@@ -36,7 +36,8 @@ platform::Task<WorkspaceSnapshot> capture(Services services, Date takenAt, Acces
 
     // The set is ordered, so browsers come in ascending order of their identifiers.
     for (const auto& browser : supportedBrowsers()) {
-        const bool running = std::any_of(kept.begin(), kept.end(), [&](const auto& app) { return app.bundleID == browser; });
+        const bool running =
+            std::any_of(kept.begin(), kept.end(), [&](const auto& app) { return app.bundleID == browser; });
         if (!running) continue;
         std::string property(BrowserTabsReader::everyTabProperty);
         auto urls = co_await browsers.tabURLs(browser, std::move(property));

@@ -93,7 +93,9 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
                                                 [&](const DocumentToOpen& d) { return d.bundleID == bundleID; });
         if (opensDocuments) continue;
         const bool launched = co_await launch(services, bundleID, false);
-        if (!launched) report.failures.push_back(RestoreText::couldNotOpen(appNameForBundleID(services.workspace, bundleID)));
+        if (!launched) {
+            report.failures.push_back(RestoreText::couldNotOpen(appNameForBundleID(services.workspace, bundleID)));
+        }
     }
 
     Groups<Url> documents;
@@ -104,7 +106,9 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
         if (opened) {
             report.reopened += static_cast<int>(urls.size());
         } else {
-            for (const auto& url : urls) report.failures.push_back(RestoreText::couldNotReopen(url.lastPathComponent()));
+            for (const auto& url : urls) {
+                report.failures.push_back(RestoreText::couldNotReopen(url.lastPathComponent()));
+            }
         }
     }
 
@@ -114,7 +118,9 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
         if (opened) {
             report.reopened += static_cast<int>(entry.urls.size());
         } else {
-            for (const auto& url : entry.urls) report.failures.push_back(RestoreText::couldNotReopen(url.absoluteString()));
+            for (const auto& url : entry.urls) {
+                report.failures.push_back(RestoreText::couldNotReopen(url.absoluteString()));
+            }
         }
     }
 

@@ -11,7 +11,6 @@ namespace quenlot {
 namespace {
 
 using platform::fake::FakeApplication;
-using platform::fake::FakeWindow;
 using testing::runToEnd;
 using Call = platform::fake::FakeWorkspace::Call;
 
@@ -27,10 +26,10 @@ struct GoBackDesktop : testing::VirtualDesktop {
     GoBackDesktop() {
         desktop.workspace.addApplication(FakeApplication{editor, 101, "Text Editor"});
         desktop.workspace.addApplication(FakeApplication{browser, 300, "Firefox"});
-        desktop.windows.addWindow(FakeWindow{1, 101, "a.txt", "file:///home/ana/a.txt", platform::Point{0, 0},
-                                             platform::Size{10, 10}});
-        desktop.windows.addWindow(FakeWindow{2, 101, "b.txt", "file:///home/ana/b.txt", platform::Point{0, 0},
-                                             platform::Size{10, 10}});
+        desktop.windows.addWindow(testing::fakeWindow(1, 101, "a.txt", "file:///home/ana/a.txt",
+                                                      platform::Point{0, 0}, platform::Size{10, 10}));
+        desktop.windows.addWindow(testing::fakeWindow(2, 101, "b.txt", "file:///home/ana/b.txt",
+                                                      platform::Point{0, 0}, platform::Size{10, 10}));
         desktop.browsers.setTabs(browser, {"https://example.com/one", "https://example.com/two"});
     }
 

@@ -27,7 +27,8 @@ TEST_F(LaunchingTest, ALaunchIsTrueWhenItStartedAndOnlyAWorkspaceErrorIsLogged) 
     EXPECT_EQ(desktop.workspace.calls(), (std::vector<Call>{{"launch", "org.gnome.TextEditor", {}, true},
                                                             {"launch", "org.example.Missing", {}, false},
                                                             {"launch", "org.example.Broken", {}, false}}));
-    EXPECT_EQ(logged(), std::vector<std::string>{"Activation impossible de org.example.Broken : the program is missing"});
+    EXPECT_EQ(logged(),
+              std::vector<std::string>{"Activation impossible de org.example.Broken : the program is missing"});
 }
 
 TEST_F(LaunchingTest, AnOpenHandsAllItsUrlsInOneRequestAndNoneAsksNothing) {

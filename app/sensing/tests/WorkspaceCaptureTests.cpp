@@ -9,7 +9,6 @@ namespace quenlot {
 namespace {
 
 using platform::fake::FakeApplication;
-using platform::fake::FakeWindow;
 using testing::runToEnd;
 
 struct CaptureTest : testing::DesktopOnVirtualTime {
@@ -18,7 +17,8 @@ struct CaptureTest : testing::DesktopOnVirtualTime {
     WorkspaceRestorer::Services services{desktop.workspace, desktop.screens, scheduler, logger()};
 
     void SetUp() override {
-        desktop.screens.setScreens({platform::fake::FakeScreens::builtInNotched(), platform::fake::FakeScreens::external()});
+        desktop.screens.setScreens(
+            {platform::fake::FakeScreens::builtInNotched(), platform::fake::FakeScreens::external()});
         // In the desktop's order: a browser listed before another, an editor with two windows on
         // two screens, a minimised one and one without a size, and programs never captured.
         desktop.workspace.addApplication(FakeApplication{"google-chrome", 200, "Chrome"});
@@ -28,15 +28,17 @@ struct CaptureTest : testing::DesktopOnVirtualTime {
         desktop.workspace.addApplication(FakeApplication{"org.example.Hidden", 500, "Hidden", true, true});
         desktop.workspace.addApplication(FakeApplication{"chromium", 600, "Chromium", true, true});
         desktop.workspace.addApplication(FakeApplication{"", 700, "No id", true, false, false});
-        desktop.windows.addWindow(FakeWindow{1, 101, "a.txt", "file:///home/ana/a.txt", platform::Point{10, 10},
-                                             platform::Size{400, 300}});
-        desktop.windows.addWindow(FakeWindow{2, 101, std::nullopt, std::nullopt, platform::Point{1600, 100},
-                                             platform::Size{400, 300}});
-        desktop.windows.addWindow(FakeWindow{3, 101, "min", std::nullopt, platform::Point{0, 0}, platform::Size{1, 1}, true});
-        desktop.windows.addWindow(FakeWindow{4, 101, "no size", std::nullopt, platform::Point{0, 0}, std::nullopt});
+        desktop.windows.addWindow(testing::fakeWindow(1, 101, "a.txt", "file:///home/ana/a.txt",
+                                                      platform::Point{10, 10}, platform::Size{400, 300}));
+        desktop.windows.addWindow(testing::fakeWindow(2, 101, std::nullopt, std::nullopt, platform::Point{1600, 100},
+                                                      platform::Size{400, 300}));
+        desktop.windows.addWindow(
+            testing::fakeWindow(3, 101, "min", std::nullopt, platform::Point{0, 0}, platform::Size{1, 1}, true));
+        desktop.windows.addWindow(
+            testing::fakeWindow(4, 101, "no size", std::nullopt, platform::Point{0, 0}, std::nullopt));
         for (auto pid : {400, 500, 600, 700}) {
-            desktop.windows.addWindow(FakeWindow{static_cast<platform::WindowHandle>(pid), pid, "never",
-                                                 std::nullopt, platform::Point{0, 0}, platform::Size{1, 1}});
+            desktop.windows.addWindow(testing::fakeWindow(static_cast<platform::WindowHandle>(pid), pid, "never",
+                                                          std::nullopt, platform::Point{0, 0}, platform::Size{1, 1}));
         }
         desktop.browsers.setTabs("google-chrome", {"https://example.com/c1", "https://example.com/c2"});
         desktop.browsers.setTabs("firefox-esr", {"https://example.com/f"});

@@ -11,7 +11,6 @@ namespace quenlot {
 namespace {
 
 using platform::fake::FakeApplication;
-using platform::fake::FakeWindow;
 using Call = platform::fake::FakeWorkspace::Call;
 
 constexpr auto editor = "org.gnome.TextEditor";
@@ -47,14 +46,14 @@ struct RestoreDesktop : testing::VirtualDesktop {
         desktop.workspace.install(broken, "Broken.app");
         desktop.workspace.failLaunches(broken, "no such program");
         desktop.workspace.failOpens(broken, "refused");
-        desktop.windows.addWindow(FakeWindow{1, 101, "notes.txt", "file:///home/ana/notes.txt", platform::Point{0, 0},
-                                             platform::Size{300, 200}});
+        desktop.windows.addWindow(testing::fakeWindow(1, 101, "notes.txt", "file:///home/ana/notes.txt",
+                                                      platform::Point{0, 0}, platform::Size{300, 200}));
         desktop.browsers.setTabs(browser, {"https://example.com/a", "https://example.com/b"});
     }
 
     // A window of a program that the restore starts (the fake gives pid 5000 to the first one)
     // appears `after` seconds into the run.
-    void windowAppears(double after, FakeWindow w) {
+    void windowAppears(double after, platform::fake::FakeWindow w) {
         later.push_back(scheduler.after(after, [this, w] { desktop.windows.addWindow(w); }));
     }
 
@@ -104,8 +103,8 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
          {"Couldn’t open org.example.Gone", "Couldn’t find “Untitled” (Gone)"}, 2.5},
         {"a started program's window appears later and is placed at the next attempt",
          [](RestoreDesktop& t) {
-             t.windowAppears(1.2, FakeWindow{9, 5000, "~/src", std::nullopt, platform::Point{0, 0},
-                                             platform::Size{100, 100}});
+             t.windowAppears(1.2, testing::fakeWindow(9, 5000, "~/src", std::nullopt, platform::Point{0, 0},
+                                                      platform::Size{100, 100}));
          },
          {Date(1), {window(terminal, "Terminal", "~/src")}, {}}, true, 1, 0, {}, 1.5},
         {"documents reopened with their program, and a group that fails, by file name",
@@ -131,7 +130,8 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
          false, 0, 1, {"Accessibility access is needed to move windows back"}, 0},
         // Nothing at all to put back is not a success with zero items.
         {"an empty snapshot", [](RestoreDesktop&) {}, {Date(1), {}, {}}, true, 0, 0, {"Nothing to restore"}, 0},
-        {"an unreadable snapshot", [](RestoreDesktop&) {}, WorkspaceSnapshot::empty(), false, 0, 0, {"Nothing to restore"}, 0},
+        {"an unreadable snapshot", [](RestoreDesktop&) {}, WorkspaceSnapshot::empty(), false, 0, 0,
+         {"Nothing to restore"}, 0},
     };
     for (const auto& c : cases) {
         RestoreDesktop t;
@@ -143,7 +143,8 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
 }
 
 TEST_F(RestoreTest, WindowsGoBackToTheirFramesAndTheSummaryIsLogged) {
-    desktop.windows.addWindow(FakeWindow{2, 101, "todo.txt", std::nullopt, platform::Point{5, 5}, platform::Size{50, 50}});
+    desktop.windows.addWindow(
+        testing::fakeWindow(2, 101, "todo.txt", std::nullopt, platform::Point{5, 5}, platform::Size{50, 50}));
     const auto report = run({Date(1),
                              {window(editor, "Text Editor", "todo.txt", std::nullopt, {100, 50, 640, 480}),
                               window(editor, "Text Editor", "notes.txt", "/home/ana/notes.txt", {700, 50, 500, 300}),
@@ -165,8 +166,9 @@ TEST_F(RestoreTest, WindowsGoBackToTheirFramesAndTheSummaryIsLogged) {
 
 TEST_F(RestoreTest, APlacedWindowStaysInTheListButLaterAttemptsOnlyAskForThePendingOnes) {
     // Two windows of a program that is started: one shows at once, the other a second later.
-    windowAppears(0, FakeWindow{7, 5000, "one", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}});
-    windowAppears(1.0, FakeWindow{8, 5000, "two", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}});
+    windowAppears(0, testing::fakeWindow(7, 5000, "one", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}));
+    windowAppears(1.0,
+                  testing::fakeWindow(8, 5000, "two", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}));
     const auto result = run({Date(1),
                              {window(terminal, "Terminal", "one", std::nullopt, {1, 1, 100, 100}),
                               window(terminal, "Terminal", "two", std::nullopt, {2, 2, 200, 200})},
@@ -186,9 +188,10 @@ TEST_F(RestoreTest, APlacedWindowStaysInTheListButLaterAttemptsOnlyAskForThePend
 TEST_F(RestoreTest, EveryProcessOfAProgramShowsAndPlacesItsOwnWindows) {
     desktop.workspace.addApplication(FakeApplication{terminal, 201, "Terminal"});
     desktop.workspace.addApplication(FakeApplication{terminal, 202, "Terminal"});
-    desktop.windows.addWindow(FakeWindow{21, 201, "~", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}});
-    desktop.windows.addWindow(FakeWindow{22, 202, "log.txt", "file:///home/ana/log.txt", platform::Point{0, 0},
-                                         platform::Size{10, 10}});
+    desktop.windows.addWindow(
+        testing::fakeWindow(21, 201, "~", std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}));
+    desktop.windows.addWindow(testing::fakeWindow(22, 202, "log.txt", "file:///home/ana/log.txt",
+                                                  platform::Point{0, 0}, platform::Size{10, 10}));
     const auto result = run({Date(1),
                              {window(terminal, "Terminal", "~", std::nullopt, {1, 1, 100, 100}),
                               window(terminal, "Terminal", "log.txt", "/home/ana/log.txt", {2, 2, 200, 200})},
@@ -217,7 +220,8 @@ TEST_F(RestoreTest, NothingToRestoreIsLoggedWithItsReasonAndShownAsAFailure) {
     const auto report = run({Date(1), {}, {}}, true).report;
     EXPECT_EQ(logged(), (std::vector<std::string>{"Rien à restaurer : snapshot absent ou illisible",
                                                   "Rien à restaurer : snapshot vide"}));
-    EXPECT_EQ(report.message(), (NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "Nothing to restore"}));
+    EXPECT_EQ(report.message(),
+              (NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "Nothing to restore"}));
     EXPECT_TRUE(desktop.workspace.calls().empty());
 }
 

@@ -78,7 +78,8 @@ protected:
         screens_ = platform::x11::makeScreens(connection_);
         ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
                                                     logger_);
-        browsers_ = std::make_unique<BrowserTabsReader>(tabs_, scheduler_, platform::SerialWorker::Mode::thread, logger_);
+        browsers_ =
+            std::make_unique<BrowserTabsReader>(tabs_, scheduler_, platform::SerialWorker::Mode::thread, logger_);
     }
 
     WorkspaceRestorer::Services services() { return {*workspace_, *screens_, scheduler_, logger_}; }

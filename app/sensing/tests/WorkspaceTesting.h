@@ -17,6 +17,22 @@
 
 namespace quenlot::testing {
 
+// Another program's window: its facts, the rest as the fake starts them.
+inline platform::fake::FakeWindow fakeWindow(platform::WindowHandle handle, std::int32_t pid,
+                                             std::optional<std::string> title, std::optional<std::string> document,
+                                             std::optional<platform::Point> position,
+                                             std::optional<platform::Size> size, bool minimized = false) {
+    platform::fake::FakeWindow window;
+    window.handle = handle;
+    window.pid = pid;
+    window.title = std::move(title);
+    window.document = std::move(document);
+    window.position = position;
+    window.size = size;
+    window.minimized = minimized;
+    return window;
+}
+
 template <class T>
 platform::Task<> keepAnswer(platform::Task<T> task, std::optional<T>& answer) {
     answer = co_await std::move(task);

@@ -64,6 +64,15 @@ public:
         return flags.front()->minimized;
     }
 
+    // Only the manager's own mark counts: without it, callers judge by the window's frame.
+    std::optional<bool> isFullScreen(WindowHandle window) const override {
+        ReplyBudget budget;
+        if (connection_->managerMarksFullScreen(budget) != true) return std::nullopt;
+        const auto flags = connection_->flags({xid(window)}, budget);
+        if (!flags.front()) return std::nullopt;
+        return flags.front()->fullScreen;
+    }
+
     std::optional<std::string> title(WindowHandle window) const override {
         ReplyBudget budget;
         return connection_->title(xid(window), budget);

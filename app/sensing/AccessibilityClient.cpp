@@ -1,0 +1,270 @@
+#include "sensing/AccessibilityClient.h"
+
+#include "sensing/UriText.h"
+
+#include "ContextCore/SnapshotMatcher.h"
+
+#include <cmath>
+
+namespace quenlot {
+
+namespace {
+
+template <class T>
+std::optional<T> flatten(std::optional<std::optional<T>> value) {
+    if (!value) return std::nullopt;
+    return std::move(*value);
+}
+
+bool isFinite(const WindowFrame& f) {
+    return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height);
+}
+
+std::vector<SnapshotMatcher::WindowDescription> descriptions(
+    const std::vector<std::pair<AccessibilityClient::WindowElement, AXWindowInfo>>& live) {
+    std::vector<SnapshotMatcher::WindowDescription> result;
+    result.reserve(live.size());
+    for (const auto& [element, info] : live) result.push_back({info.documentURL, info.title});
+    return result;
+}
+
+} // namespace
+
+AccessibilityClient::AccessibilityClient(platform::WindowSystem& windowSystem, platform::Scheduler& scheduler,
+                                         platform::SerialWorker::Mode mode, platform::Logger logger)
+    : windowSystem_(windowSystem),
+      logger_(std::move(logger)),
+      signals_(scheduler, platform::Buffering::newest(signalBuffer)),
+      gate_(scheduler),
+      worker_("Quenlot.AccessibilityClient", scheduler, mode) {
+    // Every notification of an observed process yields its pid, whatever it was about and
+    // whether or not the process is in front: the consumer decides.
+    connect(&windowSystem_, &platform::WindowSystem::windowChanged, this,
+            [this](int pid) { signals_.send(static_cast<std::int32_t>(pid)); });
+}
+
+AccessibilityClient::~AccessibilityClient() {
+    disconnect(&windowSystem_, nullptr, this, nullptr);
+    alive_.reset();
+}
+
+template <class R>
+platform::Task<std::optional<R>> AccessibilityClient::request(int requests,
+                                                              std::function<R(platform::WindowSystem&)> job) {
+    // Not once the client is going away: its worker may be gone already.
+    if (requests <= 0 || !alive_) co_return std::nullopt;
+    std::function<R()> bound = [&windowSystem = windowSystem_, job = std::move(job)] { return job(windowSystem); };
+    auto call = worker_.call<R>(requestDeadline * requests, std::move(bound));
+    auto answer = co_await call;
+    co_return answer;
+}
+
+std::optional<AccessibilityClient::WindowElement> AccessibilityClient::watchedWindow(std::int32_t pid) const {
+    auto it = watched_.find(pid);
+    if (it == watched_.end()) return std::nullopt;
+    return it->second;
+}
+
+platform::Task<> AccessibilityClient::observe(std::int32_t pid) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto turn = co_await gate_.next();
+    if (!turn || observers_.contains(pid)) co_return;
+    auto asked = request<bool>(1, [pid](platform::WindowSystem& ws) { return ws.observe(pid); });
+    const auto observed = co_await std::move(asked);
+    if (alive.expired()) co_return;
+    if (!observed.value_or(false)) {
+        // Nothing is kept, so the next call tries again.
+        logger_.error(LogText::observerCreateFailed, pid);
+        co_return;
+    }
+    observers_.insert(pid);
+}
+
+platform::Task<> AccessibilityClient::stopObserving(std::int32_t pid) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto turn = co_await gate_.next();
+    if (!turn) co_return;
+    watched_.erase(pid);
+    if (observers_.erase(pid) == 0) co_return;
+    auto asked = request<bool>(1, [pid](platform::WindowSystem& ws) {
+        ws.stopObserving(pid);
+        return true;
+    });
+    co_await std::move(asked);
+}
+
+platform::Task<> AccessibilityClient::watchTitle(WindowElement window, std::int32_t pid) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return;
+    co_await watchTitleInTurn(window, pid);
+}
+
+platform::Task<> AccessibilityClient::watchTitleInTurn(WindowElement window, std::int32_t pid) {
+    const std::weak_ptr<bool> alive = alive_;
+    // Only an observed process has its title watched.
+    if (!observers_.contains(pid)) co_return;
+    const auto previous = watchedWindow(pid);
+    if (previous == window) co_return;
+    auto asked = request<bool>(previous ? 2 : 1, [pid, window, previous](platform::WindowSystem& ws) {
+        if (previous) ws.unwatchTitle(pid, *previous);
+        ws.watchTitle(pid, window);
+        return true;
+    });
+    co_await std::move(asked);
+    if (alive.expired()) co_return;
+    watched_[pid] = window;
+}
+
+platform::Task<std::vector<AccessibilityClient::WindowElement>> AccessibilityClient::windowElements(std::int32_t pid) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return {};
+    co_return co_await windowElementsInTurn(pid);
+}
+
+platform::Task<std::vector<AccessibilityClient::WindowElement>> AccessibilityClient::windowElementsInTurn(
+    std::int32_t pid) {
+    auto listing =
+        request<std::vector<WindowElement>>(1, [pid](platform::WindowSystem& ws) { return ws.windows(pid); });
+    const auto all = co_await std::move(listing);
+    if (!all || all->empty()) co_return {};
+    // One flag per window; a flag that cannot be read keeps its window.
+    auto asked = request<std::vector<std::optional<bool>>>(static_cast<int>(all->size()),
+                                                           [handles = *all](platform::WindowSystem& ws) {
+                                                               std::vector<std::optional<bool>> flags;
+                                                               flags.reserve(handles.size());
+                                                               for (auto window : handles)
+                                                                   flags.push_back(ws.isMinimized(window));
+                                                               return flags;
+                                                           });
+    const auto minimised = co_await std::move(asked);
+    std::vector<WindowElement> listed;
+    for (std::size_t i = 0; i < all->size(); ++i) {
+        const bool isMinimised = minimised && i < minimised->size() && (*minimised)[i] == true;
+        if (!isMinimised) listed.push_back((*all)[i]);
+    }
+    co_return listed;
+}
+
+platform::Task<AXWindowInfo> AccessibilityClient::windowInfo(WindowElement window) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return {};
+    co_return co_await windowInfoInTurn(window);
+}
+
+platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window) {
+    struct Facts {
+        std::optional<std::string> title;
+        std::optional<std::string> document;
+        std::optional<platform::Point> position;
+        std::optional<platform::Size> size;
+    };
+    auto asked = request<Facts>(4, [window](platform::WindowSystem& ws) {
+        return Facts{ws.title(window), ws.document(window), ws.position(window), ws.size(window)};
+    });
+    const auto facts = co_await std::move(asked);
+    AXWindowInfo info;
+    if (!facts) co_return info;
+    info.title = facts->title;
+    // Other applications write addresses as they like (spaces, accents): made a URI first.
+    if (facts->document) info.documentURL = Url::parse(uriText(*facts->document));
+    if (facts->position && facts->size) {
+        info.frame = platform::Rect{facts->position->x, facts->position->y, facts->size->width, facts->size->height};
+    }
+    co_return info;
+}
+
+platform::Task<std::vector<AXWindowInfo>> AccessibilityClient::windows(std::int32_t pid) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return {};
+    auto live = co_await liveWindowsInTurn(pid);
+    std::vector<AXWindowInfo> infos;
+    for (auto& [element, info] : live) infos.push_back(std::move(info));
+    co_return infos;
+}
+
+platform::Task<std::vector<std::pair<AccessibilityClient::WindowElement, AXWindowInfo>>>
+AccessibilityClient::liveWindowsInTurn(std::int32_t pid) {
+    const std::weak_ptr<bool> alive = alive_;
+    std::vector<std::pair<WindowElement, AXWindowInfo>> live;
+    const auto elements = co_await windowElementsInTurn(pid);
+    for (auto element : elements) {
+        if (alive.expired()) co_return {};
+        auto info = co_await windowInfoInTurn(element);
+        live.emplace_back(element, std::move(info));
+    }
+    co_return live;
+}
+
+platform::Task<std::optional<AXWindowInfo>> AccessibilityClient::focusedWindowInfo(std::int32_t pid) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto turn = co_await gate_.next();
+    if (!turn) co_return std::nullopt;
+    auto asked = request<std::optional<WindowElement>>(2, [pid](platform::WindowSystem& ws) {
+        if (auto focused = ws.focusedWindow(pid)) return focused;
+        return ws.mainWindow(pid);
+    });
+    const auto window = flatten(co_await std::move(asked));
+    if (!window || alive.expired()) co_return std::nullopt;
+    co_await watchTitleInTurn(*window, pid);
+    if (alive.expired()) co_return std::nullopt;
+    co_return co_await windowInfoInTurn(*window);
+}
+
+platform::Task<std::optional<AccessibilityClient::WindowElement>> AccessibilityClient::findWindow(
+    std::int32_t pid, std::optional<Url> documentURL, std::optional<std::string> title) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return std::nullopt;
+    const auto live = co_await liveWindowsInTurn(pid);
+    const auto index = SnapshotMatcher::matchIndex(documentURL, title, descriptions(live));
+    if (!index || *index >= live.size()) co_return std::nullopt;
+    co_return live[*index].first;
+}
+
+platform::Task<std::set<std::size_t>> AccessibilityClient::restoreFrames(std::int32_t pid,
+                                                                         std::vector<WindowSnapshot> windows,
+                                                                         std::set<std::size_t> pending) {
+    const std::weak_ptr<bool> alive = alive_;
+    auto turn = co_await gate_.next();
+    if (!turn) co_return {};
+    std::set<std::size_t> placed;
+    if (pending.empty()) co_return placed;
+    const auto live = co_await liveWindowsInTurn(pid);
+    std::vector<SnapshotMatcher::WindowDescription> saved;
+    saved.reserve(windows.size());
+    for (const auto& window : windows) saved.push_back({window.documentURL, window.title});
+
+    for (const auto& [savedIndex, liveIndex] : SnapshotMatcher::match(saved, descriptions(live))) {
+        if (alive.expired()) co_return {};
+        if (!pending.contains(savedIndex) || savedIndex >= windows.size() || liveIndex >= live.size()) continue;
+        const auto frame = windows[savedIndex].frame;
+        // A frame that is no point and size on screen cannot be asked for.
+        if (!isFinite(frame)) continue;
+        const auto element = live[liveIndex].first;
+        const platform::Point origin{frame.x, frame.y};
+        const platform::Size size{frame.width, frame.height};
+        // Size, position, size again: the second size sticks once the window is where it may
+        // grow. Only the position's answer counts.
+        auto asked = request<bool>(3, [element, origin, size](platform::WindowSystem& ws) {
+            ws.setSize(element, size);
+            const bool moved = ws.setPosition(element, origin);
+            ws.setSize(element, size);
+            return moved;
+        });
+        const auto positioned = co_await std::move(asked);
+        if (positioned.value_or(false)) placed.insert(savedIndex);
+    }
+    co_return placed;
+}
+
+platform::Task<bool> AccessibilityClient::raise(WindowElement window) {
+    auto turn = co_await gate_.next();
+    if (!turn) co_return false;
+    auto asked = request<bool>(2, [window](platform::WindowSystem& ws) {
+        ws.setMain(window);
+        return ws.raise(window) == 0;
+    });
+    const auto raised = co_await std::move(asked);
+    co_return raised.value_or(false);
+}
+
+} // namespace quenlot

@@ -1,0 +1,72 @@
+// Real windows switched, renamed, moved and raised.
+#include "ActivityDesktopFixture.h"
+
+namespace quenlot::testing {
+namespace {
+
+TEST_F(ActivityDesktop, SwitchingBetweenTwoWindowsYieldsAnEventForEach) {
+    auto* a = xterm(QStringLiteral("Sensing A"));
+    auto* b = xterm(QStringLiteral("Sensing B"));
+    ASSERT_TRUE(a && b);
+    const auto windowA = windowOf(a);
+    const auto windowB = windowOf(b);
+    startMonitor();
+
+    activate(windowA);
+    ASSERT_TRUE(eventFor(a, "Sensing A"));
+    const auto before = events_.size();
+    activate(windowB);
+    ASSERT_TRUE(eventFor(b, "Sensing B"));
+    activate(windowA);
+    ASSERT_TRUE(eventFor(a, "Sensing A"));
+    ASSERT_EQ(events_.size(), before + 2) << "one event per switch, none for the way the manager goes through none";
+    for (const auto& event : events_) {
+        EXPECT_EQ(event.bundleID, "debian-xterm");
+        EXPECT_EQ(event.appName, "XTerm");
+    }
+}
+
+TEST_F(ActivityDesktop, ARenamedWatchedWindowYieldsAnEventWithItsNewTitle) {
+    auto* window =
+        programs_.start(QStringLiteral(QUENLOT_TEST_WINDOW), {QStringLiteral("--title"), QStringLiteral("Before")});
+    ASSERT_TRUE(window);
+    const auto handle = windowOf(window);
+    startMonitor();
+    activate(handle);
+    ASSERT_TRUE(eventFor(window, "Before"));
+    window->write("title After — café\n");
+    ASSERT_TRUE(eventFor(window, "After — café"));
+}
+
+TEST_F(ActivityDesktop, RestoredFramesReadBackAndARaisedWindowComesToTheFront) {
+    auto* moved = xterm(QStringLiteral("Sensing Moved"));
+    auto* other = xterm(QStringLiteral("Sensing Other"));
+    ASSERT_TRUE(moved && other);
+    const auto handle = windowOf(moved);
+    const auto otherHandle = windowOf(other);
+    const auto pid = static_cast<std::int32_t>(moved->processId());
+
+    const WindowSnapshot saved{"debian-xterm",     "XTerm",     "Sensing Moved", std::nullopt,
+                               {50, 60, 500, 300}, std::nullopt};
+    EXPECT_EQ(finish(ax_->restoreFrames(pid, {saved}, {0})), (std::set<std::size_t>{0}));
+    std::optional<AXWindowInfo> info;
+    // xterm keeps whole character cells: the size may come out a cell smaller.
+    EXPECT_TRUE(waitUntil([&] {
+        info = finish(ax_->windowInfo(handle));
+        return info && info->frame && info->frame->x == 50 && info->frame->y == 60;
+    })) << "frame "
+        << (info && info->frame ? info->frame->x : -1) << "," << (info && info->frame ? info->frame->y : -1);
+    ASSERT_TRUE(info && info->frame);
+    EXPECT_NEAR(info->frame->width, 500, 20);
+    EXPECT_NEAR(info->frame->height, 300, 30);
+
+    activate(otherHandle);
+    EXPECT_EQ(finish(ax_->raise(handle)), true);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto front = workspace_->frontmostApplication();
+        return front && front->pid == pid;
+    }));
+}
+
+} // namespace
+} // namespace quenlot::testing

@@ -1,0 +1,102 @@
+#pragma once
+
+// A small client of AT-SPI 2's D-Bus protocol: the applications registered on the session's
+// accessibility bus, their objects' children, roles, states and names, and documents'
+// attributes. Every call has its own time-out of at most half a second, cut shorter by the
+// caller's budget, so neither D-Bus's default of 25 s nor a hung application can hold a caller.
+//
+// Safe from any thread: QtDBus connections are, and our own state is under a mutex.
+#include "platform/Clock.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <QVariantList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QDBusMessage;
+
+namespace platform::atspi {
+
+inline constexpr int callTimeoutMs = 500;
+
+// Time left for one piece of work; each call takes at most half a second of it.
+class Budget {
+public:
+    Budget(const Clock& clock, double seconds) : clock_(clock), end_(clock.monotonic() + seconds) {}
+    bool expired() const { return remainingMs() <= 0; }
+    int remainingMs() const;
+    // The time-out of the next call.
+    int callTimeout() const;
+
+private:
+    const Clock& clock_;
+    double end_;
+};
+
+// An accessible object: the bus name of its application and its object path.
+struct ObjectRef {
+    QString service;
+    QString path;
+
+    bool isNull() const;
+    friend bool operator==(const ObjectRef&, const ObjectRef&) = default;
+};
+
+// State bits (AT-SPI's state numbers) of one object.
+struct States {
+    std::uint64_t bits = 0;
+    bool has(int state) const { return state >= 0 && state < 64 && (bits >> state) & 1U; }
+};
+
+class AccessibilityBus {
+public:
+    explicit AccessibilityBus(const Clock& clock);
+    ~AccessibilityBus();
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    const Clock& clock() const { return clock_; }
+
+    // Connected, or connected now; false when the bus cannot be found or reached.
+    bool reachable(const Budget& budget);
+
+    // The root objects of the registered applications.
+    std::vector<ObjectRef> applications(const Budget& budget);
+    // The process behind an application's bus name (remembered: a bus name is never reused).
+    std::optional<std::int32_t> processOf(const QString& service, const Budget& budget);
+
+    std::vector<ObjectRef> children(const ObjectRef& object, const Budget& budget);
+    std::optional<std::uint32_t> role(const ObjectRef& object, const Budget& budget);
+    std::optional<States> states(const ObjectRef& object, const Budget& budget);
+    // NFC, as every text of another application is compared in that form.
+    std::optional<std::string> name(const ObjectRef& object, const Budget& budget);
+    // A document's attributes ("DocURL", "URI", ...), values in NFC; empty when it has none.
+    std::map<std::string, std::string> documentAttributes(const ObjectRef& document, const Budget& budget);
+
+    // org.a11y.Status.IsEnabled on the session bus: whether applications are asked to expose
+    // their accessible objects (the desktop's "assistive technologies" switch).
+    std::optional<bool> isEnabled(const Budget& budget);
+
+private:
+    std::optional<QDBusConnection> connection(const Budget& budget);
+    std::optional<QString> busAddress(const Budget& budget);
+    std::optional<QDBusMessage> call(const ObjectRef& object, const QString& interface, const QString& method,
+                                     const QVariantList& arguments, const Budget& budget);
+
+    const Clock& clock_;
+    std::mutex mutex_;
+    std::condition_variable connected_;
+    std::optional<QString> connectionName_;
+    bool connecting_ = false;
+    std::optional<double> lastFailedAttempt_;
+    std::map<QString, std::int32_t> processes_;
+};
+
+} // namespace platform::atspi

@@ -1,0 +1,123 @@
+// The AT-SPI pieces against the headless desktop's real accessibility bus and a real GTK editor.
+#include "platform/linux/Atspi.h"
+
+#include "AccessibilityBus.h"
+#include "Processes.h"
+#include "Tree.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace platform::atspi {
+namespace {
+
+using platform::testing::waitUntil;
+
+// The name of the accessible window of a process, once it has registered.
+std::optional<std::string> accessibleWindowName(AccessibilityBus& bus, std::int32_t pid) {
+    const Budget budget(bus.clock(), 2.0);
+    for (const auto& application : bus.applications(budget)) {
+        if (bus.processOf(application.service, budget) != pid) continue;
+        for (const auto& frame : framesOf(bus, application, budget)) {
+            if (!frame.name.empty()) return frame.name;
+        }
+    }
+    return std::nullopt;
+}
+
+void setDocumentsExposed(bool on) {
+    auto message =
+        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    message.setArguments(
+        {QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(on))});
+    QDBusConnection::sessionBus().call(message, QDBus::Block, 5000);
+}
+
+struct AtspiDesktop : ::testing::Test {
+    SystemClock clock;
+    std::shared_ptr<AccessibilityBus> bus = sessionAccessibilityBus(clock);
+};
+
+TEST_F(AtspiDesktop, TrustedWhenTheDisplayAndTheBusAnswerAndTheDesktopSwitchIsWatched) {
+    std::vector<std::vector<std::string>> started;
+    DesktopAccessibilityTrust::Hooks hooks;
+    hooks.find = [](const std::string& program) { return std::optional<std::string>("/usr/bin/" + program); };
+    hooks.start = [&](const std::string& program, const std::vector<std::string>& arguments) {
+        auto command = arguments;
+        command.insert(command.begin(), program);
+        started.push_back(command);
+        return true;
+    };
+    DesktopAccessibilityTrust trust(bus, hooks);
+    EXPECT_TRUE(trust.isTrusted());
+    EXPECT_TRUE(trust.promptForTrust());
+    EXPECT_TRUE(started.empty()) << "no guidance is opened when nothing is missing";
+
+    const auto before = trust.documentsExposed();
+    ASSERT_TRUE(before.has_value());
+    QSignalSpy changed(&trust, &AccessibilityTrust::accessibilityChanged);
+    setDocumentsExposed(!*before);
+    EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_EQ(trust.documentsExposed(), !*before);
+    setDocumentsExposed(*before);
+
+    trust.openSettings();
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/usr/bin/gnome-control-center", "universal-access"}}));
+}
+
+TEST_F(AtspiDesktop, WithoutADisplayNothingIsTrustedAndGuidanceIsOffered) {
+    std::vector<std::string> started;
+    DesktopAccessibilityTrust::Hooks hooks;
+    hooks.displayAnswers = [] { return false; };
+    hooks.find = [](const std::string& program) -> std::optional<std::string> {
+        if (program == "gnome-control-center") return std::nullopt;
+        return "/usr/bin/" + program;
+    };
+    hooks.start = [&](const std::string& program, const std::vector<std::string>&) {
+        started.push_back(program);
+        return true;
+    };
+    DesktopAccessibilityTrust trust(bus, hooks);
+    EXPECT_FALSE(trust.isTrusted());
+    EXPECT_FALSE(trust.promptForTrust());
+    EXPECT_EQ(started, (std::vector<std::string>{"/usr/bin/systemsettings"}));
+}
+
+TEST_F(AtspiDesktop, AnEditorWithTheFullPathInItsTitleGivesThatFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = QDir(folder.path()).filePath(QStringLiteral("draft notes.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello\n");
+    }
+    testing::Programs programs;
+    auto* editor = programs.start(QStringLiteral("mousepad"), {path});
+    if (!editor) GTEST_SKIP() << "mousepad is not installed";
+    const auto pid = static_cast<std::int32_t>(editor->processId());
+
+    std::optional<std::string> title;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            title = accessibleWindowName(*bus, pid);
+            return title && title->find("draft notes.txt") != std::string::npos;
+        },
+        60000))
+        << "mousepad never showed its window on the accessibility bus";
+
+    const auto source = makeDocumentSource(bus);
+    const auto expected = "file://" + QString(path).replace(' ', "%20").toStdString();
+    EXPECT_EQ(source(0, pid, title), expected);
+    EXPECT_EQ(source(0, pid, std::string("Untitled 1 - Mousepad")), std::nullopt);
+}
+
+} // namespace
+} // namespace platform::atspi

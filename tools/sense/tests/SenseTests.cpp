@@ -1,0 +1,49 @@
+#include "Sense.h"
+
+#include "Replay.h"
+
+#include "platform/VirtualScheduler.h"
+#include "platform/fake/FakeDesktop.h"
+
+#include <gtest/gtest.h>
+
+namespace quenlot::sense {
+namespace {
+
+TEST(Sense, EveryEventIsOneLineThatTheReplayTakes) {
+    platform::fake::FakeDesktop desktop;
+    platform::VirtualClock clock{Date(700'000'000)};
+    platform::VirtualScheduler scheduler{clock};
+    desktop.workspace.addApplication({"org.gnome.gedit", 100, "Text Editor"});
+    desktop.workspace.addApplication({"firefox-esr", 200, "Firefox"});
+    platform::fake::FakeWindow notes;
+    notes.handle = 1;
+    notes.pid = 100;
+    notes.title = "notes \"draft\".txt";
+    notes.document = "file:///home/ana/notes draft.txt";
+    notes.focused = true;
+    desktop.windows.addWindow(notes);
+    desktop.browsers.setTabs("firefox-esr", {"https://example.com/page"});
+    desktop.workspace.setFrontmost(100);
+
+    std::vector<std::string> lines;
+    Session session(
+        {desktop.windows, desktop.workspace, desktop.trust, desktop.browsers}, scheduler, clock,
+        [&](const std::string& line) { lines.push_back(line); }, platform::SerialWorker::Mode::inline_);
+    session.start();
+    scheduler.runUntilIdle();
+    desktop.workspace.activate(200);
+    scheduler.runUntilIdle();
+
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos);
+    EXPECT_TRUE(lines[0].starts_with(R"({"event":{"id":")")) << lines[0];
+    EXPECT_NE(lines[0].find(R"("documentURL":"file:///home/ana/notes%20draft.txt")"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"("tabURL":"https://example.com/page")"), std::string::npos) << lines[1];
+
+    replay::Replayer replayer({}, Calendar("UTC", "en_US"), [](const replay::Emitted&) {});
+    for (const auto& line : lines) EXPECT_EQ(replayer.feed(line), "") << line;
+}
+
+} // namespace
+} // namespace quenlot::sense
