@@ -1,6 +1,6 @@
-// Capture and restore against a real X server and window manager (the headless desktop): two
-// windows of our test program are captured at known frames, moved away, restored, and their
-// frames read back.
+// Against a real X server and window manager (the headless desktop): two windows of our test
+// program are captured at known frames, moved away, restored, and their frames read back; the
+// program is started from its desktop entry, and brought forward when it runs.
 #include "sensing/WorkspaceRestorer.h"
 
 #include "sensing/AccessibilityClient.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,13 +34,16 @@ platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
     into = co_await std::move(task);
 }
 
-// A test window, ended by the test.
+// A program started and ended by the test: by default a window of our test program.
 class TestWindow {
 public:
-    explicit TestWindow(const QString& title) {
-        process_.setProgram(QStringLiteral(QUENLOT_TEST_WINDOW));
-        process_.setArguments({QStringLiteral("--title"), title, QStringLiteral("--gtk-app-id"),
-                               QString::fromLatin1(testWindowId)});
+    explicit TestWindow(const QString& title)
+        : TestWindow(QStringLiteral(QUENLOT_TEST_WINDOW),
+                     {QStringLiteral("--title"), title, QStringLiteral("--gtk-app-id"),
+                      QString::fromLatin1(testWindowId)}) {}
+    TestWindow(const QString& program, const QStringList& arguments) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         process_.waitForStarted(20000);
@@ -67,14 +71,17 @@ protected:
         const fs::path folder = fs::path(dataHome) / "applications";
         fs::create_directories(folder);
         std::ofstream(folder / (std::string(testWindowId) + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Window\nExec=true\n";
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Window\nExec=" QUENLOT_TEST_WINDOW
+               " --title Launched --gtk-app-id "
+            << testWindowId << "\n";
     }
 
     void SetUp() override {
         connection_ = platform::x11::openDisplay(logger_);
         ASSERT_TRUE(connection_) << "no X display";
         windowSystem_ = platform::x11::makeWindowSystem(connection_);
-        workspace_ = platform::x11::makeWorkspace(connection_);
+        workspace_ = platform::x11::makeWorkspace(connection_,
+                                                  std::make_unique<platform::DesktopLauncher>(scheduler_, logger_));
         screens_ = platform::x11::makeScreens(connection_);
         ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
                                                     logger_);
@@ -102,6 +109,19 @@ protected:
         windowSystem_->setPosition(window, frame.origin());
         waitUntil([&] { return frameOf(window) == frame; }, 5000);
         return frameOf(window);
+    }
+
+    // The processes of a program, in the desktop's order.
+    std::vector<std::int32_t> processesOf(const std::string& bundleID) const {
+        std::vector<std::int32_t> pids;
+        for (const auto& app : workspace_->runningApplications()) {
+            if (app.bundleID == bundleID) pids.push_back(app.pid);
+        }
+        return pids;
+    }
+    std::int32_t frontmostPid() const {
+        const auto app = workspace_->frontmostApplication();
+        return app ? app->pid : 0;
     }
 
     platform::Logger logger_{"com.quenlot.app", "Restore",
@@ -156,6 +176,32 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     EXPECT_TRUE(waitUntil([&] { return frameOf(first) == firstFrame && frameOf(second) == secondFrame; }))
         << "first at " << frameOf(first)->x << "," << frameOf(first)->y << " " << frameOf(first)->width << "x"
         << frameOf(first)->height;
+}
+
+TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesForwardInstead) {
+    ASSERT_TRUE(processesOf(testWindowId).empty());
+    std::optional<bool> started;
+    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
+    const auto launched = processesOf(testWindowId).front();
+    // Started by the desktop entry, not by the test: ended here.
+    struct End {
+        std::int32_t pid;
+        ~End() { ::kill(pid, SIGTERM); }
+    } end{launched};
+
+    TestWindow other(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
+
+    std::optional<bool> forward;
+    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
+    ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
+    EXPECT_TRUE(*forward);
+    EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
+    EXPECT_EQ(processesOf(testWindowId), std::vector<std::int32_t>{launched});
 }
 
 } // namespace
