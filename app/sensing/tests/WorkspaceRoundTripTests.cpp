@@ -145,6 +145,14 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     const auto second = windowOf(two);
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
+    // A third window asks to stay off the taskbar: not one the user would have back.
+    TestWindow aside(QStringLiteral("Round trip aside"));
+    const auto asideWindow = windowOf(aside);
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                 QString::number(asideWindow), QStringLiteral("-b"),
+                                                 QStringLiteral("add,skip_taskbar")});
+    ASSERT_TRUE(waitUntil([&] { return windowSystem_->windows(aside.pid()).empty(); }));
+
     const auto firstFrame = moveTo(first, {120, 140, 420, 260});
     const auto secondFrame = moveTo(second, {640, 180, 360, 300});
     ASSERT_TRUE(firstFrame && secondFrame);
