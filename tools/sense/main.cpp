@@ -1,6 +1,7 @@
-// quenlot-sense: runs the activity monitor on the current X display and prints every event as
-// one JSON line in the replay tool's input form ({"event": {...}}), so that sensing can be watched
-// live and a real session recorded and replayed. Ends cleanly on Ctrl+C or SIGTERM.
+// quenlot-sense: runs the activity, idle and microphone monitors on the current X display and
+// prints every event, idle flip and microphone reading as one JSON line in the replay tool's input
+// form, so that sensing can be watched live and a real session recorded and replayed. Ends
+// cleanly on Ctrl+C or SIGTERM.
 #include "LinuxDesktop.h"
 
 #include <QCoreApplication>
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << "usage: quenlot-sense\n"
-                         "Prints every activity event of the current X display as one JSON line, the input\n"
-                         "form of quenlot-replay. Ctrl+C ends it.\n";
+                         "Prints every activity event, idle flip and microphone reading of the current X\n"
+                         "display as one JSON line, the input form of quenlot-replay. Ctrl+C ends it.\n";
             return 0;
         }
         std::cerr << "usage: quenlot-sense\n";
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::SystemClock clock;
-    auto desktop = quenlot::sense::openLinuxDesktop(clock);
+    platform::QtScheduler scheduler(clock);
+    auto desktop = quenlot::sense::openLinuxDesktop(clock, scheduler);
     if (!desktop) {
         std::cerr << "quenlot-sense: no X display: " << display << " does not answer\n";
         return 1;
@@ -67,7 +69,6 @@ int main(int argc, char** argv) {
         std::cerr << "quenlot-sense: cannot listen for signals\n";
         return 1;
     }
-    platform::QtScheduler scheduler(clock);
     auto session =
         std::make_unique<quenlot::sense::Session>(desktop->services(), scheduler, clock, [](const std::string& line) {
             std::cout << line << '\n' << std::flush;

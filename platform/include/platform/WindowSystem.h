@@ -23,7 +23,8 @@ class WindowSystem : public QObject {
 public:
     using QObject::QObject;
 
-    // The process's top-level windows in the application's order, minimised ones included.
+    // The process's top-level windows in the application's order, minimised ones included: its
+    // normal and dialog windows that are on the taskbar.
     virtual std::vector<WindowHandle> windows(std::int32_t pid) const = 0;
     // None when the flag cannot be read.
     virtual std::optional<bool> isMinimized(WindowHandle window) const = 0;

@@ -158,6 +158,8 @@ bool Connection::setUp() {
         {"_NET_WM_NAME", &atoms_.netWmName},
         {"_NET_WM_STATE", &atoms_.netWmState},
         {"_NET_WM_STATE_HIDDEN", &atoms_.netWmStateHidden},
+        {"_NET_WM_STATE_FULLSCREEN", &atoms_.netWmStateFullscreen},
+        {"_NET_SUPPORTED", &atoms_.netSupported},
         {"_NET_WM_STATE_SKIP_TASKBAR", &atoms_.netWmStateSkipTaskbar},
         {"_NET_WM_WINDOW_TYPE", &atoms_.netWmWindowType},
         {"_NET_WM_WINDOW_TYPE_NORMAL", &atoms_.netWmWindowTypeNormal},
@@ -281,6 +283,7 @@ std::vector<std::optional<WindowFlags>> Connection::flags(const std::vector<xcb_
         for (auto atom : words(state.get())) {
             if (atom == atoms_.netWmStateHidden) f.minimized = true;
             if (atom == atoms_.netWmStateSkipTaskbar) f.skipTaskbar = true;
+            if (atom == atoms_.netWmStateFullscreen) f.fullScreen = true;
         }
         const auto types = words(type.get());
         f.normal = types.empty() || std::any_of(types.begin(), types.end(), [&](auto atom) {
@@ -301,6 +304,13 @@ void Connection::sendToManager(xcb_window_t window, xcb_atom_t type, const std::
     xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c_);
+}
+
+std::optional<bool> Connection::managerMarksFullScreen(ReplyBudget& budget) const {
+    auto supported = property(root_, atoms_.netSupported, budget, XCB_ATOM_ATOM);
+    if (!supported) return std::nullopt;
+    const auto atoms = words(supported.get());
+    return std::find(atoms.begin(), atoms.end(), atoms_.netWmStateFullscreen) != atoms.end();
 }
 
 bool Connection::exists(xcb_window_t window, ReplyBudget& budget) const {

@@ -59,6 +59,8 @@ struct Atoms {
     xcb_atom_t netWmName = XCB_NONE;
     xcb_atom_t netWmState = XCB_NONE;
     xcb_atom_t netWmStateHidden = XCB_NONE;
+    xcb_atom_t netWmStateFullscreen = XCB_NONE;
+    xcb_atom_t netSupported = XCB_NONE;
     xcb_atom_t netWmStateSkipTaskbar = XCB_NONE;
     xcb_atom_t netWmWindowType = XCB_NONE;
     xcb_atom_t netWmWindowTypeNormal = XCB_NONE;
@@ -106,6 +108,7 @@ struct WindowFlags {
     bool minimized = false;
     bool normal = true;  // a normal or dialog window (no type counts as normal)
     bool skipTaskbar = false;
+    bool fullScreen = false;
 };
 
 class Connection {
@@ -146,6 +149,8 @@ public:
     std::vector<std::optional<WindowFlags>> flags(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
     // Sends a client message to the root window, as pagers and taskbars ask the manager.
     void sendToManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
+    // Whether the window manager marks full-screen windows; none when it cannot be read.
+    std::optional<bool> managerMarksFullScreen(ReplyBudget& budget) const;
     // Whether the window still exists.
     bool exists(xcb_window_t window, ReplyBudget& budget) const;
 

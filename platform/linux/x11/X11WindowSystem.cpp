@@ -50,9 +50,19 @@ public:
     }
 
     std::vector<WindowHandle> windows(std::int32_t pid) const override {
-        std::vector<WindowHandle> result;
+        std::vector<xcb_window_t> own;
         for (const auto& client : connection_->state().clients) {
-            if (client.pid == pid) result.push_back(client.window);
+            if (client.pid == pid) own.push_back(client.window);
+        }
+        if (own.empty()) return {};
+        // The application's own windows: not its toolbars, menus or splash screens, nor what
+        // asks to stay off the taskbar. A window whose marks cannot be read is kept.
+        ReplyBudget budget;
+        const auto flags = connection_->flags(own, budget);
+        std::vector<WindowHandle> result;
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            if (flags[i] && (!flags[i]->normal || flags[i]->skipTaskbar)) continue;
+            result.push_back(own[i]);
         }
         return result;
     }
@@ -62,6 +72,15 @@ public:
         const auto flags = connection_->flags({xid(window)}, budget);
         if (!flags.front()) return std::nullopt;
         return flags.front()->minimized;
+    }
+
+    // Only the manager's own mark counts: without it, callers judge by the window's frame.
+    std::optional<bool> isFullScreen(WindowHandle window) const override {
+        ReplyBudget budget;
+        if (connection_->managerMarksFullScreen(budget) != true) return std::nullopt;
+        const auto flags = connection_->flags({xid(window)}, budget);
+        if (!flags.front()) return std::nullopt;
+        return flags.front()->fullScreen;
     }
 
     std::optional<std::string> title(WindowHandle window) const override {

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -38,7 +39,8 @@ std::optional<std::string> executableOf(std::int32_t pid) {
 
 class X11Workspace final : public Workspace, private DesktopListener {
 public:
-    explicit X11Workspace(std::shared_ptr<Connection> connection) : connection_(std::move(connection)) {
+    X11Workspace(std::shared_ptr<Connection> connection, std::unique_ptr<DesktopLauncher> launcher)
+        : connection_(std::move(connection)), launcher_(std::move(launcher)) {
         connection_->addListener(this);
     }
     ~X11Workspace() override { connection_->removeListener(this); }
@@ -91,15 +93,25 @@ public:
     }
 
     Task<LaunchResult> launch(std::string bundleID, bool activates) override {
-        co_return launchUnavailable(bundleID, activates);
+        // A running application is not started again; asked to, it comes forward.
+        if (const auto window = recentWindowOf(bundleID)) {
+            if (activates) activate(*window);
+            co_return LaunchResult{LaunchResult::Status::launched, {}};
+        }
+        if (!launcher_) co_return launchUnavailable(bundleID, activates);
+        co_return co_await launcher_->launch(std::move(bundleID), activates);
     }
     Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates) override {
-        co_return openUnavailable(urls, bundleID, activates);
+        if (!launcher_) co_return openUnavailable(urls, bundleID, activates);
+        co_return co_await launcher_->open(std::move(urls), std::move(bundleID), activates);
     }
-    Task<bool> openURL(std::string url) override { co_return openURLUnavailable(url); }
+    Task<bool> openURL(std::string url) override {
+        if (!launcher_) co_return openURLUnavailable(url);
+        co_return co_await launcher_->openURL(std::move(url));
+    }
 
 private:
-    // ---- launching and opening: not on this backend yet -----------------------------------
+    // ---- launching and opening: without a launcher, nothing starts ------------------------
     static LaunchResult launchUnavailable(const std::string& /*bundleID*/, bool /*activates*/) {
         return {LaunchResult::Status::failed, "not available"};
     }
@@ -108,6 +120,27 @@ private:
         return {LaunchResult::Status::failed, "not available"};
     }
     static bool openURLUnavailable(const std::string& /*url*/) { return false; }
+
+    // The window of the application's processes that was active last, or any of theirs.
+    std::optional<xcb_window_t> recentWindowOf(const std::string& bundleID) const {
+        std::vector<std::int32_t> pids;
+        for (const auto& app : runningApplications()) {
+            if (app.bundleID == bundleID) pids.push_back(app.pid);
+        }
+        std::optional<ClientWindow> best;
+        for (const auto& client : connection_->state().clients) {
+            if (std::find(pids.begin(), pids.end(), client.pid) == pids.end()) continue;
+            if (!best || client.lastActive > best->lastActive) best = client;
+        }
+        if (!best) return std::nullopt;
+        return best->window;
+    }
+    // Asks the window manager to make the window active, as a pager would.
+    void activate(xcb_window_t window) const {
+        constexpr std::uint32_t sourcePager = 2;
+        connection_->sendToManager(window, connection_->atoms().netActiveWindow,
+                                   {sourcePager, XCB_CURRENT_TIME, XCB_NONE, 0, 0});
+    }
 
     // ---- facts ------------------------------------------------------------------------------
     std::vector<ListedWindow> listed(const std::vector<xcb_window_t>& windows, const std::vector<std::int32_t>& pids,
@@ -203,6 +236,7 @@ private:
     }
 
     std::shared_ptr<Connection> connection_;
+    std::unique_ptr<DesktopLauncher> launcher_;
     DesktopEntries entries_;
     mutable std::mutex mutex_;
     mutable std::map<xcb_window_t, Identity> identities_;  // of managed windows
@@ -210,8 +244,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection) {
-    return std::make_unique<X11Workspace>(std::move(connection));
+std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection,
+                                         std::unique_ptr<DesktopLauncher> launcher) {
+    return std::make_unique<X11Workspace>(std::move(connection), std::move(launcher));
 }
 
 } // namespace platform::x11

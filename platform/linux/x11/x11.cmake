@@ -17,7 +17,7 @@ add_library(platform_x11
   ${X11_DIR}/X11WindowSystem.cpp
   ${X11_DIR}/X11Workspace.cpp
 )
-target_link_libraries(platform_x11 PUBLIC platform PRIVATE PkgConfig::X11_BACKEND ICU::uc)
+target_link_libraries(platform_x11 PUBLIC platform platform_launch PRIVATE PkgConfig::X11_BACKEND ICU::uc)
 quenlot_warnings(platform_x11)
 
 if(BUILD_TESTING)

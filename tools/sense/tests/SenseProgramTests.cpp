@@ -31,7 +31,10 @@ TEST(SenseProgram, PrintsTheFrontWindowsEventAndEndsCleanlyOnSigterm) {
     terminal.waitForFinished(5000);
 
     EXPECT_TRUE(printed) << output.toStdString() << sense.readAllStandardError().toStdString();
-    EXPECT_TRUE(output.startsWith("{\"event\":{")) << output.toStdString();
+    // One JSON object a line: events, and the microphone's readings from the null source.
+    for (const auto& line : output.trimmed().split('\n')) {
+        EXPECT_TRUE(line.startsWith("{\"event\":{") || line.startsWith("{\"microphone\":")) << line.toStdString();
+    }
     EXPECT_EQ(sense.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sense.exitCode(), 0) << sense.readAllStandardError().toStdString();
 }

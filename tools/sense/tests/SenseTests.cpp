@@ -10,7 +10,7 @@
 namespace quenlot::sense {
 namespace {
 
-TEST(Sense, EveryEventIsOneLineThatTheReplayTakes) {
+TEST(Sense, EveryEventIdleFlipAndMicrophoneReadingIsOneLineThatTheReplayTakes) {
     platform::fake::FakeDesktop desktop;
     platform::VirtualClock clock{Date(700'000'000)};
     platform::VirtualScheduler scheduler{clock};
@@ -28,12 +28,35 @@ TEST(Sense, EveryEventIsOneLineThatTheReplayTakes) {
 
     std::vector<std::string> lines;
     Session session(
-        {desktop.windows, desktop.workspace, desktop.trust, desktop.browsers}, scheduler, clock,
+        {desktop.windows, desktop.workspace, desktop.trust, desktop.browsers, desktop.idle, desktop.audio}, scheduler,
+        clock,
         [&](const std::string& line) { lines.push_back(line); }, platform::SerialWorker::Mode::inline_);
     session.start();
     scheduler.runUntilIdle();
     desktop.workspace.activate(200);
     scheduler.runUntilIdle();
+    desktop.idle.idleSeconds = 300;  // away since five minutes before the next poll
+    scheduler.advance(2);
+    desktop.idle.idleSeconds = 0;
+    scheduler.advance(2);
+    desktop.audio.setDefaultInput({0, 7});
+    desktop.audio.setRunning(7, true);
+    scheduler.runUntilIdle();
+
+    std::vector<std::string> others;
+    std::erase_if(lines, [&](const std::string& line) {
+        if (line.starts_with(R"({"event")")) return false;
+        others.push_back(line);
+        return true;
+    });
+    const auto at = [](double seconds) { return toText(Json(Date(seconds))); };
+    EXPECT_EQ(others, (std::vector<std::string>{
+                          R"({"microphone":false,"at":)" + at(700'000'000) + "}",
+                          R"({"idleBegan":)" + at(700'000'002 - 300) + "}",
+                          R"({"idleEnded":)" + at(700'000'004) + "}",
+                          R"({"microphone":false,"at":)" + at(700'000'004) + "}",
+                          R"({"microphone":true,"at":)" + at(700'000'004) + "}",
+                      }));
 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].find('\n'), std::string::npos);
@@ -43,6 +66,7 @@ TEST(Sense, EveryEventIsOneLineThatTheReplayTakes) {
 
     replay::Replayer replayer({}, Calendar("UTC", "en_US"), [](const replay::Emitted&) {});
     for (const auto& line : lines) EXPECT_EQ(replayer.feed(line), "") << line;
+    for (const auto& line : others) EXPECT_EQ(replayer.feed(line), "") << line;
 }
 
 } // namespace

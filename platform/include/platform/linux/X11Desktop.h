@@ -4,6 +4,7 @@
 // shared by the window system, the workspace and the screens made from it. Notifications reach
 // the GUI thread (the thread that makes the services) by queued calls.
 #include "platform/Log.h"
+#include "platform/linux/DesktopLauncher.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
 #include "platform/Workspace.h"
@@ -34,9 +35,11 @@ public:
     virtual void setDocumentSource(DocumentSource source) = 0;
 };
 
-// Each service keeps the connection alive; make them on the GUI thread.
+// Each service keeps the connection alive; make them on the GUI thread. The workspace starts
+// applications and hands them files and pages through `launcher`; without one it cannot.
 std::unique_ptr<X11WindowSystem> makeWindowSystem(std::shared_ptr<Connection> connection);
-std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection);
+std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection,
+                                         std::unique_ptr<DesktopLauncher> launcher = nullptr);
 std::unique_ptr<Screens> makeScreens(std::shared_ptr<Connection> connection);
 
 } // namespace platform::x11

@@ -268,6 +268,15 @@ TEST_F(X11Desktop, RaisingMakesAWindowActive) {
     EXPECT_NE(windows_->raise(1), 0);  // no such window
 }
 
+TEST_F(X11Desktop, FullScreenIsTheManagersMark) {
+    auto& term = xterm(QStringLiteral("Quenlot full screen"));
+    const auto window = windowOf(term);
+    EXPECT_EQ(windows_->isFullScreen(window), false);
+    run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
+                                   QStringLiteral("-b"), QStringLiteral("add,fullscreen")});
+    EXPECT_TRUE(waitUntil([&] { return windows_->isFullScreen(window) == true; }));
+}
+
 TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
     auto& qt = testWindow(QStringLiteral("Plain window"));  // no id of its own, a class no entry names
     const auto window = windowOf(qt);

@@ -1,0 +1,216 @@
+// Against a real X server and window manager (the headless desktop): two windows of our test
+// program are captured at known frames, moved away, restored, and their frames read back; the
+// program is started from its desktop entry, and brought forward when it runs.
+#include "sensing/WorkspaceRestorer.h"
+
+#include "sensing/AccessibilityClient.h"
+#include "sensing/BrowserTabsReader.h"
+
+#include "platform/fake/FakeDesktop.h"
+#include "platform/linux/X11Desktop.h"
+#include "platform/testing/Wait.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace quenlot {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::waitUntil;
+
+constexpr auto testWindowId = "org.quenlot.TestWindow";
+
+template <class T>
+platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
+    into = co_await std::move(task);
+}
+
+// A program started and ended by the test: by default a window of our test program.
+class TestWindow {
+public:
+    explicit TestWindow(const QString& title)
+        : TestWindow(QStringLiteral(QUENLOT_TEST_WINDOW),
+                     {QStringLiteral("--title"), title, QStringLiteral("--gtk-app-id"),
+                      QString::fromLatin1(testWindowId)}) {}
+    TestWindow(const QString& program, const QStringList& arguments) {
+        process_.setProgram(program);
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        process_.waitForStarted(20000);
+    }
+    ~TestWindow() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+    std::int32_t pid() const { return static_cast<std::int32_t>(process_.processId()); }
+
+private:
+    QProcess process_;
+};
+
+class WorkspaceRoundTrip : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* dataHome = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(dataHome, nullptr) << "run under scripts/headless-desktop";
+        const fs::path folder = fs::path(dataHome) / "applications";
+        fs::create_directories(folder);
+        std::ofstream(folder / (std::string(testWindowId) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Window\nExec=" QUENLOT_TEST_WINDOW
+               " --title Launched --gtk-app-id "
+            << testWindowId << "\n";
+    }
+
+    void SetUp() override {
+        connection_ = platform::x11::openDisplay(logger_);
+        ASSERT_TRUE(connection_) << "no X display";
+        windowSystem_ = platform::x11::makeWindowSystem(connection_);
+        workspace_ = platform::x11::makeWorkspace(connection_,
+                                                  std::make_unique<platform::DesktopLauncher>(scheduler_, logger_));
+        screens_ = platform::x11::makeScreens(connection_);
+        ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
+                                                    logger_);
+        browsers_ =
+            std::make_unique<BrowserTabsReader>(tabs_, scheduler_, platform::SerialWorker::Mode::thread, logger_);
+    }
+
+    WorkspaceRestorer::Services services() { return {*workspace_, *screens_, scheduler_, logger_}; }
+
+    // The window's frame as the window system reads it, once it has one.
+    std::optional<platform::Rect> frameOf(platform::WindowHandle window) const {
+        const auto position = windowSystem_->position(window);
+        const auto size = windowSystem_->size(window);
+        if (!position || !size) return std::nullopt;
+        return platform::Rect{position->x, position->y, size->width, size->height};
+    }
+    platform::WindowHandle windowOf(const TestWindow& program) const {
+        EXPECT_TRUE(waitUntil([&] { return !windowSystem_->windows(program.pid()).empty(); }));
+        const auto list = windowSystem_->windows(program.pid());
+        return list.empty() ? 0 : list.front();
+    }
+    // Asks for the frame and waits until the manager has applied it; the frame it settled on.
+    std::optional<platform::Rect> moveTo(platform::WindowHandle window, platform::Rect frame) const {
+        windowSystem_->setSize(window, frame.size());
+        windowSystem_->setPosition(window, frame.origin());
+        waitUntil([&] { return frameOf(window) == frame; }, 5000);
+        return frameOf(window);
+    }
+
+    // The processes of a program, in the desktop's order.
+    std::vector<std::int32_t> processesOf(const std::string& bundleID) const {
+        std::vector<std::int32_t> pids;
+        for (const auto& app : workspace_->runningApplications()) {
+            if (app.bundleID == bundleID) pids.push_back(app.pid);
+        }
+        return pids;
+    }
+    std::int32_t frontmostPid() const {
+        const auto app = workspace_->frontmostApplication();
+        return app ? app->pid : 0;
+    }
+
+    platform::Logger logger_{"com.quenlot.app", "Restore",
+                             platform::LogConfiguration{platform::LogLevel::error, false,
+                                                        platform::standardErrorLogSink()}};
+    platform::SystemClock clock_;
+    platform::QtScheduler scheduler_{clock_};
+    platform::fake::FakeBrowserTabs tabs_;  // no browser runs here
+    std::shared_ptr<platform::x11::Connection> connection_;
+    std::unique_ptr<platform::x11::X11WindowSystem> windowSystem_;
+    std::unique_ptr<platform::Workspace> workspace_;
+    std::unique_ptr<platform::Screens> screens_;
+    std::unique_ptr<AccessibilityClient> ax_;
+    std::unique_ptr<BrowserTabsReader> browsers_;
+};
+
+TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
+    TestWindow one(QStringLiteral("Round trip one"));
+    TestWindow two(QStringLiteral("Round trip two"));
+    const auto first = windowOf(one);
+    const auto second = windowOf(two);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    // A third window asks to stay off the taskbar: not one the user would have back.
+    TestWindow aside(QStringLiteral("Round trip aside"));
+    const auto asideWindow = windowOf(aside);
+    QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"),
+                                                 QString::number(asideWindow), QStringLiteral("-b"),
+                                                 QStringLiteral("add,skip_taskbar")});
+    ASSERT_TRUE(waitUntil([&] { return windowSystem_->windows(aside.pid()).empty(); }));
+
+    const auto firstFrame = moveTo(first, {120, 140, 420, 260});
+    const auto secondFrame = moveTo(second, {640, 180, 360, 300});
+    ASSERT_TRUE(firstFrame && secondFrame);
+
+    std::optional<WorkspaceSnapshot> captured;
+    platform::detach(keep(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+    ASSERT_TRUE(waitUntil([&] { return captured.has_value(); }));
+    WorkspaceSnapshot ours{captured->takenAt, {}, {}};
+    for (const auto& window : captured->windows) {
+        if (window.bundleID == testWindowId) ours.windows.push_back(window);
+    }
+    ASSERT_EQ(ours.windows.size(), 2u);
+    for (const auto& window : ours.windows) {
+        const auto& expected = window.title == "Round trip one" ? *firstFrame : *secondFrame;
+        EXPECT_EQ((platform::Rect{window.frame.x, window.frame.y, window.frame.width, window.frame.height}), expected)
+            << window.title.value_or("?");
+        EXPECT_TRUE(window.screenName.has_value());
+    }
+
+    ASSERT_TRUE(moveTo(first, {20, 30, 200, 150}));
+    ASSERT_TRUE(moveTo(second, {260, 300, 220, 170}));
+    ASSERT_NE(frameOf(first), firstFrame);
+
+    std::optional<RestoreReport> report;
+    platform::detach(keep(WorkspaceRestorer::restore(services(), ours, clock_.now(), *ax_, *browsers_, true), report));
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    EXPECT_EQ(report->placed, 2);
+    EXPECT_EQ(report->failures, std::vector<std::string>{});
+    EXPECT_TRUE(waitUntil([&] { return frameOf(first) == firstFrame && frameOf(second) == secondFrame; }))
+        << "first at " << frameOf(first)->x << "," << frameOf(first)->y << " " << frameOf(first)->width << "x"
+        << frameOf(first)->height;
+}
+
+TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesForwardInstead) {
+    ASSERT_TRUE(processesOf(testWindowId).empty());
+    std::optional<bool> started;
+    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
+    const auto launched = processesOf(testWindowId).front();
+    // Started by the desktop entry, not by the test: ended here.
+    struct End {
+        std::int32_t pid;
+        ~End() { ::kill(pid, SIGTERM); }
+    } end{launched};
+
+    TestWindow other(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
+
+    std::optional<bool> forward;
+    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
+    ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
+    EXPECT_TRUE(*forward);
+    EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
+    EXPECT_EQ(processesOf(testWindowId), std::vector<std::int32_t>{launched});
+}
+
+} // namespace
+} // namespace quenlot

@@ -1,0 +1,69 @@
+#pragma once
+
+// Starting applications and handing them files and pages, through their desktop entries (GIO)
+// and never through a shell: the argument vector comes from the entry's Exec field codes, or
+// the entry is activated over D-Bus when it asks for that. The Linux workspace delegates its
+// launch, open and openURL to this class.
+//
+// Only two kinds of address ever reach an application: file URLs of existing regular files and
+// http or https URLs (openURL also takes mailto and the settings pages the program opens). Any
+// other address is refused and logged, and then nothing is started at all.
+//
+// The launcher always starts the application; bringing a running one forward instead is the
+// workspace's business, since only it knows the windows.
+#ifndef Q_MOC_RUN
+#include "platform/Async.h"
+#endif
+#include "platform/Log.h"
+#include "platform/SerialWorker.h"
+#include "platform/Workspace.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace LaunchLogText {
+// Default level: the reason (one of the texts below) and the address, private.
+inline constexpr std::string_view refused = "Ouverture refusée (%s) : %{private}s";
+inline constexpr StaticText unreadableAddress{"adresse illisible"};
+inline constexpr StaticText schemeNotAllowed{"schéma non permis"};
+inline constexpr StaticText notARegularFile{"pas un fichier ordinaire existant"};
+inline constexpr StaticText notALocalFile{"fichier d'une autre machine"};
+inline constexpr StaticText missingHost{"adresse sans hôte"};
+} // namespace LaunchLogText
+
+class DesktopLauncher {
+public:
+    // The settings addresses that openURL hands to their default handler (exact text).
+    static const std::set<std::string>& programSettingsPages();
+
+    // `scheduler` is the GUI thread's; launches run one after another on a worker of their own
+    // (a file check may block on a dead mount, a D-Bus activation takes its time), and a launch
+    // that has not answered within `deadline` seconds counts as failed.
+    DesktopLauncher(Scheduler& scheduler, Logger logger, Duration deadline = 30,
+                    std::set<std::string> settingsPages = programSettingsPages());
+    ~DesktopLauncher();
+    DesktopLauncher(const DesktopLauncher&) = delete;
+    DesktopLauncher& operator=(const DesktopLauncher&) = delete;
+
+    // Starts the application of that desktop-entry id (with or without ".desktop").
+    Task<LaunchResult> launch(std::string bundleID, bool activates);
+    // Hands the URLs to the application in one request; refused as a whole when one of them is
+    // not allowed, so that what the caller hears is what happened.
+    Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates);
+    // Opens an http, https or mailto URL, or one of the settings pages, with the user's default
+    // handler for it.
+    Task<bool> openURL(std::string url);
+
+private:
+    struct Shared;
+    std::shared_ptr<const Shared> shared_;
+    SerialWorker worker_;
+    Duration deadline_;
+};
+
+} // namespace platform

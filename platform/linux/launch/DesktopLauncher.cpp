@@ -1,0 +1,167 @@
+// GLib's headers come first: Qt's keyword macros (signals, slots) would break them.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include "platform/linux/DesktopLauncher.h"
+
+#include "AddressPolicy.h"
+
+#include <functional>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+namespace {
+
+template <class T>
+struct GObjectDeleter {
+    void operator()(T* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct ErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+
+std::string desktopFileId(const std::string& bundleID) {
+    return bundleID.ends_with(".desktop") ? bundleID : bundleID + ".desktop";
+}
+
+GObjectPtr<GDesktopAppInfo> entryFor(const std::string& bundleID) {
+    if (bundleID.empty()) return nullptr;
+    return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new(desktopFileId(bundleID).c_str()));
+}
+
+// Runs GIO's asynchronous call to its end on a main context of this thread's own, so that the
+// answer never depends on who iterates the default one.
+template <class Start>
+GObjectPtr<GAsyncResult> runToCompletion(Start start) {
+    struct Completion {
+        GAsyncResult* result = nullptr;
+    } completion;
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    start(+[](GObject*, GAsyncResult* result, gpointer data) {
+        static_cast<Completion*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+    }, &completion);
+    while (!completion.result) g_main_context_iteration(context, TRUE);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+    return GObjectPtr<GAsyncResult>(completion.result);
+}
+
+LaunchResult failed(std::string error) { return {LaunchResult::Status::failed, std::move(error)}; }
+
+// Starts the entry with these URIs: over D-Bus when the entry asks for it (the answer then
+// says whether the application took them), else by spawning the argument vector that GIO
+// builds from the Exec field codes, whose answer says whether the program started.
+LaunchResult start(GDesktopAppInfo* entry, const std::vector<std::string>& uris) {
+    GList* list = nullptr;
+    for (auto it = uris.rbegin(); it != uris.rend(); ++it) list = g_list_prepend(list, const_cast<char*>(it->c_str()));
+    GError* rawError = nullptr;
+    bool ok = false;
+    if (g_desktop_app_info_get_boolean(entry, "DBusActivatable")) {
+        auto result = runToCompletion([&](GAsyncReadyCallback ready, gpointer data) {
+            g_app_info_launch_uris_async(G_APP_INFO(entry), list, nullptr, nullptr, ready, data);
+        });
+        ok = g_app_info_launch_uris_finish(G_APP_INFO(entry), result.get(), &rawError);
+    } else {
+        ok = g_desktop_app_info_launch_uris_as_manager(entry, list, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                                       nullptr, nullptr, &rawError);
+    }
+    g_list_free(list);
+    ErrorPtr error(rawError);
+    if (ok) return {LaunchResult::Status::launched, {}};
+    return failed(error ? error->message : "launch failed");
+}
+
+} // namespace
+
+struct DesktopLauncher::Shared {
+    Logger logger;
+    std::set<std::string> settingsPages;
+
+    // The allowed form of every address, or none (each refusal logged) when one is refused.
+    template <class Check>
+    std::optional<std::vector<std::string>> allowed(const std::vector<std::string>& addresses, Check check) const {
+        std::vector<std::string> uris;
+        bool refused = false;
+        for (const auto& address : addresses) {
+            auto verdict = check(address);
+            if (auto* ok = std::get_if<launching::Allowed>(&verdict)) {
+                uris.push_back(std::move(ok->uri));
+            } else {
+                logger.notice(LaunchLogText::refused, std::get<launching::Refused>(verdict).reason, address);
+                refused = true;
+            }
+        }
+        if (refused) return std::nullopt;
+        return uris;
+    }
+};
+
+const std::set<std::string>& DesktopLauncher::programSettingsPages() {
+    static const std::set<std::string> pages{
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation",
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars",
+        "x-apple.systempreferences:com.apple.Focus-Settings.extension",
+        "x-apple.systempreferences:com.apple.Siri-Settings.extension",
+    };
+    return pages;
+}
+
+DesktopLauncher::DesktopLauncher(Scheduler& scheduler, Logger logger, Duration deadline,
+                                 std::set<std::string> settingsPages)
+    : shared_(std::make_shared<const Shared>(Shared{std::move(logger), std::move(settingsPages)})),
+      worker_("DesktopLauncher", scheduler), deadline_(deadline) {}
+
+DesktopLauncher::~DesktopLauncher() = default;
+
+Task<LaunchResult> DesktopLauncher::launch(std::string bundleID, bool /*activates*/) {
+    // Jobs are named before they are awaited: g++ 12 destroys a capturing lambda that is a
+    // temporary of a co_await expression twice.
+    std::function<LaunchResult()> job = [bundleID] {
+        auto entry = entryFor(bundleID);
+        if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
+        return start(entry.get(), {});
+    };
+    auto result = co_await worker_.call<LaunchResult>(deadline_, std::move(job));
+    co_return result.value_or(failed("no answer"));
+}
+
+Task<LaunchResult> DesktopLauncher::open(std::vector<std::string> urls, std::string bundleID, bool /*activates*/) {
+    std::function<LaunchResult()> job = [shared = shared_, urls, bundleID] {
+        // Checked first: a refused address starts nothing, whichever application was named.
+        auto uris = shared->allowed(urls, [](const std::string& url) { return launching::checkDocument(url); });
+        if (!uris) return failed("refused");
+        auto entry = entryFor(bundleID);
+        if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
+        return start(entry.get(), *uris);
+    };
+    auto result = co_await worker_.call<LaunchResult>(deadline_, std::move(job));
+    co_return result.value_or(failed("no answer"));
+}
+
+Task<bool> DesktopLauncher::openURL(std::string url) {
+    std::function<bool()> job = [shared = shared_, url] {
+        auto uris = shared->allowed({url}, [&](const std::string& address) {
+            return launching::checkPage(address, shared->settingsPages);
+        });
+        if (!uris) return false;
+        const auto& uri = uris->front();
+        const auto scheme = uri.substr(0, uri.find(':'));
+        GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_uri_scheme(scheme.c_str()));
+        if (!handler || !G_IS_DESKTOP_APP_INFO(handler.get())) return false;
+        return start(G_DESKTOP_APP_INFO(handler.get()), {uri}).ok();
+    };
+    auto result = co_await worker_.call<bool>(deadline_, std::move(job));
+    co_return result.value_or(false);
+}
+
+} // namespace platform
