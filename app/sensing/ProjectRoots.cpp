@@ -67,7 +67,8 @@ platform::Task<std::optional<Url>> ProjectRoots::root(Url document) {
     if (!path.is_absolute()) co_return std::nullopt;
     const auto folder = path == "/" ? path : path.parent_path();
     const auto key = folder.string();
-    if (auto cached = cache_.find(key); cached != cache_.end()) co_return cached->second;
+    // A copy: QCoro's co_return moves from an lvalue it is given, which would empty the cache.
+    if (auto cached = cache_.find(key); cached != cache_.end()) co_return std::optional<Url>(cached->second);
     {
         std::lock_guard lock(walks_->mutex);
         if (walks_->stuck.contains(key)) co_return std::nullopt;

@@ -86,6 +86,12 @@ inline constexpr std::string_view defaultMicrophoneUnreadable = "Micro par défa
 // Notch, info: none; the notch style's name.
 inline constexpr std::string_view fullScreenQuiet = "Plein écran : notch non affiché";
 inline constexpr std::string_view notchExpanded = "Notch déplié (%s)";
+// Notch, info, while the notch is not drawn: the card's case and its countdown in whole seconds
+// (0 for none); a closed card; what sits beside the closed notch (its case, or noCompact).
+inline constexpr std::string_view cardShown = "Carte : %{public}s (%ld s)";
+inline constexpr std::string_view cardClosed = "Carte fermée";
+inline constexpr std::string_view compactShown = "À côté du notch : %{public}s";
+inline constexpr std::string_view noCompact = "rien";
 
 // Persistence: default, default, then error, error, error, fault with the error text.
 inline constexpr std::string_view allDataErased = "Toutes les données ont été effacées";

@@ -1,8 +1,23 @@
 #include "platform/Clock.h"
 
+#include "platform/SystemTimeZone.h"
+
+#include <unicode/locid.h>
+
 #include <chrono>
+#include <mutex>
 
 namespace platform {
+
+// The calendar of the zone read last, rebuilt only when the zone changes.
+struct SystemClock::Zone {
+    SystemTimeZone system;
+    std::mutex mutex;
+    std::optional<std::string> identifier;
+    std::optional<quenlot::Calendar> calendar;
+};
+
+SystemClock::SystemClock() : zone_(std::make_shared<Zone>()) {}
 
 Date SystemClock::now() const { return quenlot::SystemClock().now(); }
 
@@ -11,6 +26,20 @@ double SystemClock::monotonic() const {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-quenlot::Calendar SystemClock::calendar() const { return quenlot::Calendar::current(); }
+quenlot::Calendar SystemClock::calendar() const {
+    auto identifier = zone_->system.identifier();
+    std::lock_guard lock(zone_->mutex);
+    if (!zone_->calendar || identifier != zone_->identifier) {
+        zone_->identifier = identifier;
+        std::optional<quenlot::Calendar> calendar;
+        if (identifier) {
+            calendar.emplace(*identifier, icu::Locale::getDefault().getName());
+            // A name the zone database does not know leaves ICU's own reading of the system.
+            if (calendar->timeZoneID() != *identifier) calendar.reset();
+        }
+        zone_->calendar = calendar ? std::move(*calendar) : quenlot::Calendar::current();
+    }
+    return *zone_->calendar;
+}
 
 } // namespace platform

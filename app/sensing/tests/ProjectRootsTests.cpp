@@ -67,6 +67,8 @@ TEST_F(ProjectRootsTest, AFolderIsWalkedOnceAlsoWhenItHasNoRoot) {
     const auto walked = files.lookups();
     EXPECT_EQ(rootOf("/home/ana/code/app/src/b.c"), Url::fileUrl("/home/ana/code/app"));
     EXPECT_EQ(rootOf("/home/ana/loose/b.txt"), std::nullopt);
+    // An answer from memory leaves the memory as it was.
+    EXPECT_EQ(rootOf("/home/ana/code/app/src/c.c"), Url::fileUrl("/home/ana/code/app"));
     EXPECT_EQ(files.lookups(), walked);
     // Created after the first look: not seen until the program restarts.
     files.addPath("/home/ana/loose/package.json");

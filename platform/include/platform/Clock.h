@@ -6,6 +6,8 @@
 #include "ContextCore/Calendar.h"
 #include "ContextCore/Date.h"
 
+#include <memory>
+
 namespace platform {
 
 using quenlot::Date;
@@ -19,12 +21,18 @@ public:
     virtual quenlot::Calendar calendar() const = 0;
 };
 
-// The real clocks.
+// The real clocks. The calendar follows the system's time zone when it changes while the
+// program runs (see SystemTimeZone); the process's TZ, when set, stays.
 class SystemClock final : public Clock {
 public:
+    SystemClock();
     Date now() const override;
     double monotonic() const override;
     quenlot::Calendar calendar() const override;
+
+private:
+    struct Zone;
+    std::shared_ptr<Zone> zone_;
 };
 
 // Time that stands still until a test moves it. `advance` moves wall and monotonic time
