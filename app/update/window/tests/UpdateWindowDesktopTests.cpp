@@ -1,0 +1,112 @@
+// The update window on the headless desktop: it opens on an offered update with its version and
+// buttons, Return answers "Update Now" once, a long failure message makes it taller, the
+// return to idle closes it, and a screenshot is kept in the build folder.
+#include "update/window/UpdateWindow.h"
+
+#include "platform/Clock.h"
+#include "platform/testing/Wait.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::testing::waitUntil;
+
+namespace quenlot::update {
+namespace {
+
+UpdateItem offer(std::string version) {
+    UpdateItem item;
+    item.version = version;
+    item.displayVersion = version;
+    return item;
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name)) return found;
+    return nullptr;
+}
+
+struct UpdateWindowTest : ::testing::Test {
+    platform::VirtualClock clock;
+    platform::MemoryUserDefaults defaults;
+    Updater updater{{}, defaults, clock, platform::Logger("test", "Updates", {})};
+    QQmlEngine engine;
+    UpdateWindow window{updater, engine, QStringLiteral("1.4")};
+    int installs = 0;
+
+    QQuickWindow* shown() {
+        window.show();
+        QQuickWindow* w = window.window();
+        if (w) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        }
+        return w;
+    }
+    QQuickItem* find(const char* name) { return findIn(window.window()->contentItem(), QString::fromLatin1(name)); }
+};
+
+TEST_F(UpdateWindowTest, AnOfferedUpdateIsAnsweredOnceWithReturn) {
+    updater.updateFound(offer("2.0"), {},
+                        ChoiceReply([this](std::optional<UserChoice> c) { installs += c == UserChoice::install; }));
+    QQuickWindow* w = shown();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(find("updateNowButton") && find("laterButton"));
+    EXPECT_TRUE(find("updateNowButton")->isVisible());
+    EXPECT_EQ(find("versionText")->property("text").toString(), "v2.0");
+
+    // The window takes the height of its content once laid out; grab after a frame at that size.
+    QSignalSpy frames(w, &QQuickWindow::frameSwapped);
+    const int laidOut = w->height();
+    w->contentItem()->update();
+    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1 && w->height() == laidOut; }));
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = w->grabWindow();
+        return !shot.isNull();
+    }));
+    EXPECT_EQ(shot.height(), laidOut * w->devicePixelRatio());
+    EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/update-window-available.png")));
+
+    w->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return installs == 1; }));
+    EXPECT_EQ(installs, 1);
+}
+
+TEST_F(UpdateWindowTest, ALongFailureMakesItTallerAndIdleClosesIt) {
+    QQuickWindow* w = shown();
+    ASSERT_TRUE(w);
+    const int shortHeight = w->height();
+    updater.updaterError({UpdateError::Kind::network, std::string(400, 'x').replace(50, 1, " ").replace(120, 1, " ")
+                                                          .replace(200, 1, " ").replace(300, 1, " ")},
+                         Acknowledgement());
+    ASSERT_TRUE(waitUntil([&] { return w->height() > shortHeight; }));
+    EXPECT_TRUE(find("closeActionButton")->isVisible());
+
+    QPointer<QQuickWindow> watched = w;
+    updater.downloadStarted([] {});
+    updater.dismissUpdateInstallation();
+    ASSERT_TRUE(waitUntil([&] { return !watched || !watched->isVisible(); }));
+}
+
+} // namespace
+} // namespace quenlot::update
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlot"));
+    return RUN_ALL_TESTS();
+}
