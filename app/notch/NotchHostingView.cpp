@@ -1,5 +1,6 @@
 #include "notch/NotchHostingView.h"
 
+#include "notch/Kit.h"
 #include "notch/NotchModel.h"
 #include "notch/NotchPanel.h"
 
@@ -9,12 +10,17 @@
 
 namespace quenlot {
 
-QUrl NotchHostingView::placeholderRootView() {
-    return QUrl(QStringLiteral("qrc:/qt/qml/Quenlot/Notch/PlaceholderRootView.qml"));
-}
+QUrl NotchHostingView::rootView() { return QUrl(QStringLiteral("qrc:/qt/qml/Quenlot/Notch/NotchRootView.qml")); }
 
 NotchHostingView::NotchHostingView(NotchPanel& panel, QQmlEngine& engine, const QUrl& rootView, NotchModel& model) {
+    registerNotchQmlTypes();
+    Kit::prepareEngine(engine);
     QQmlComponent component(&engine, rootView);
+    // Qt 6.4 crashes creating a component that failed to load.
+    if (component.isError()) {
+        errors_ = component.errors();
+        return;
+    }
     QObject* object = component.createWithInitialProperties({{QStringLiteral("notch"), QVariant::fromValue(&model)}});
     errors_ = component.errors();
     auto* item = qobject_cast<QQuickItem*>(object);

@@ -77,6 +77,8 @@ public:
     qint64 selectAllToken() const { return selectAllToken_; }
     QRectF surfaceFrame() const { return surfaceFrame_; }
     QPointF lastTickMouse() const { return lastTickMouse_; }
+    // The time the views draw countdowns and rings at.
+    const platform::Clock& clock() const { return clock_; }
     Date hoverTicksAfter() const { return hoverTicksAfter_; }
 
     // Also derives `change` and, on a close, keeps the card shown until then in `lastContent`.

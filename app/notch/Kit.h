@@ -1,0 +1,78 @@
+#pragma once
+
+// What every Quenlot view shares, as the QML singleton `Kit` of the Quenlot.Notch module:
+// symbol images and application icons (as image URLs), application names, relative times, the
+// reduce-motion preference and the spring curves. The program installs the clock and the
+// workspace once at start; until then the icons fall back and times count from the system clock.
+#include <QColor>
+#include <QEasingCurve>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace platform {
+class Clock;
+class Workspace;
+}
+
+namespace quenlot {
+
+class MotionPreference;
+
+// Registers the C++ types of the Quenlot.Notch module (Kit, NotchViewModel) with QML; any
+// program or test that loads the module's views calls it once first. Idempotent.
+void registerNotchQmlTypes();
+
+class Kit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The desktop asks for less motion (GNOME's enable-animations off, KDE's animation speed 0).
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+
+public:
+    // What the program gives the views; both must outlive every engine.
+    static void install(const platform::Clock* clock, const platform::Workspace* workspace,
+                        MotionPreference* motion = nullptr);
+    // Makes an engine ready for the module's views: the module's resource folder among its
+    // import paths (Qt 6.4 does not look there by itself) and the image providers the URLs below
+    // need. Call it before loading any QML that imports Quenlot.Notch; idempotent.
+    static void prepareEngine(QQmlEngine& engine);
+
+    static Kit* create(QQmlEngine* qml, QJSEngine* js);
+
+    bool reduceMotion() const;
+
+    // The symbol's image in a colour: "image://quenlot-symbol/<name>/<aarrggbb>".
+    Q_INVOKABLE QUrl symbol(const QString& name, const QColor& color) const;
+    // The application's icon: "image://quenlot-appicon/<bundle id>".
+    Q_INVOKABLE QUrl appIcon(const QString& bundleID) const;
+    Q_INVOKABLE QString appName(const QString& bundleID) const;
+    Q_INVOKABLE QString installedBundleID(const QString& preferred, const QString& fallback) const;
+    // "5 min ago" for a date in seconds since 2001-01-01.
+    Q_INVOKABLE QString timeAgoText(double date) const;
+    // Seconds since 2001-01-01 on the installed clock.
+    Q_INVOKABLE double now() const;
+    // A spring (response in seconds, damping fraction) as a curve and its duration in ms.
+    Q_INVOKABLE QEasingCurve spring(double response, double damping) const;
+    Q_INVOKABLE int springDuration(double response, double damping) const;
+
+    // The compact activity's measures for a layout ("wings" or "bubbles"), the notch's height,
+    // the wings' padding (negative for none) and the bubbles' gap: {elementSize, wingWidth,
+    // spacing}.
+    Q_INVOKABLE QVariantMap compactLayout(const QString& layout, double notchHeight, double padding, double gap) const;
+    Q_INVOKABLE double ringLineWidth(double size) const;
+
+signals:
+    void reduceMotionChanged();
+
+private:
+    explicit Kit(QObject* parent = nullptr);
+};
+
+} // namespace quenlot

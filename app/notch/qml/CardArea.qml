@@ -1,0 +1,32 @@
+// The card area of the notch and island: the shown card (also while it folds away on a close),
+// padded 22 at the sides and bottom and 10 at the top, 468 wide. Folded it is 0 high, faded and
+// takes no clicks; the surface's clip hides what overflows.
+import QtQuick
+import Quenlot.Notch
+
+Item {
+    id: area
+
+    required property NotchViewModel view
+    readonly property bool expanded: view.isExpanded
+    readonly property alias content: content
+
+    width: 468
+    height: expanded && content.caseName.length > 0 ? content.implicitHeight + 10 + 22 : 0
+    Behavior on height { NumberAnimation { duration: area.view.duration; easing: area.view.easing } }
+    opacity: expanded ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    enabled: expanded
+
+    NotchContentView {
+        id: content
+        objectName: "notchContent"
+        x: 22
+        y: 10
+        width: area.width - 44
+        view: area.view
+        caseName: area.view.shownCase
+        payload: area.view.shown
+        visible: caseName.length > 0
+    }
+}

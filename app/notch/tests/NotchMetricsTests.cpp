@@ -1,0 +1,269 @@
+// The numbers the views are drawn with: the surface per look and state, the compact activity's
+// elements and rings, the motion of each change, the spring curve, relative times, icons and
+// symbols.
+#include "notch/AppIcons.h"
+#include "notch/NotchMetrics.h"
+#include "notch/SpringCurve.h"
+#include "notch/Symbols.h"
+#include "notch/TimeAgo.h"
+
+#include "platform/fake/FakeDesktop.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quenlot;
+using namespace quenlot::metrics;
+
+namespace {
+
+// ---- the surface ---------------------------------------------------------------------------
+
+struct SurfaceCase {
+    const char* name;
+    SurfaceInput in;
+    Surface expected;
+};
+
+SurfaceInput input(NotchStyle style, double w, double h, bool expanded, bool compact, bool showsIsland = true,
+                   double islandTop = 4, double menuBar = 24) {
+    return SurfaceInput{style, w, h, expanded, compact, showsIsland, islandTop, menuBar};
+}
+
+TEST(SurfaceMetrics, EachLookInEachState) {
+    const SurfaceCase cases[] = {
+        // topRadius, bottomRadius, innerWidth, outerWidth, topRowHeight, opacity, topPadding,
+        // strokeOpacity, showsCompact, showsCard
+        {"notch closed", input(NotchStyle::notch, 185, 32, false, false),
+         {0, 12.8, 185, 185, 32, 1, 0, 0, false, true}},
+        {"notch with activity", input(NotchStyle::notch, 185, 32, false, true),
+         {6, 16, 249, 261, 32, 1, 0, 0, true, true}},
+        {"notch expanded, activity not drawn", input(NotchStyle::notch, 185, 32, true, true),
+         {14, 34, 468, 496, 32, 1, 0, 1, false, true}},
+        {"island idle and hidden", input(NotchStyle::island, 68, 20, false, false, false, 4),
+         {0, 10, 68, 68, 20, 0, 4, 1, false, true}},
+        {"island idle and shown", input(NotchStyle::island, 68, 20, false, false, true, 4),
+         {0, 10, 68, 68, 20, 1, 4, 1, false, true}},
+        {"island with activity", input(NotchStyle::island, 68, 20, false, true, false, 4),
+         {0, 15, 128, 128, 30, 1, 6, 1, true, true}},
+        {"island expanded", input(NotchStyle::island, 68, 20, true, false, false, 4),
+         {0, 34, 468, 468, 20, 1, 6, 1, false, true}},
+        {"glass island expanded, no rim", input(NotchStyle::glassIsland, 68, 20, true, false, false, 4),
+         {0, 34, 468, 468, 20, 1, 6, 0, false, true}},
+        {"pill idle", input(NotchStyle::pill, 185, 32, false, false, true, 0, 24),
+         {0, 28, 0, 0, 0, 1, 30, 0, false, false}},
+        {"pill bubbles under a 24 bar", input(NotchStyle::pill, 185, 32, false, true, true, 0, 24),
+         {0, 28, 0, 0, 30, 1, 30, 0, true, false}},
+        {"pill bubbles beside a 38 bar", input(NotchStyle::pill, 185, 32, false, true, true, 0, 38),
+         {0, 28, 0, 0, 38, 1, 0, 0, true, false}},
+        {"pill card hides the bubbles", input(NotchStyle::pill, 185, 32, true, true, true, 0, 24),
+         {0, 28, 412, 448, 0, 1, 32, 0, false, true}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(surface(c.in), c.expected) << c.name;
+}
+
+TEST(SurfaceMetrics, WingsAndShapeRadius) {
+    EXPECT_EQ(notchWingWidth(32), 64);
+    EXPECT_EQ(notchWingWidth(24), 2 * (20 + 2 * 2));  // p never below 2
+    // Less tall than twice the bottom radius: half the height.
+    EXPECT_EQ(notchShapeBottomRadius(300, 40, 14, 34), 20);
+    // Narrower than the flares leave room for.
+    EXPECT_EQ(notchShapeBottomRadius(60, 100, 14, 34), 16);
+    EXPECT_EQ(notchShapeBottomRadius(185, 32, 0, 12.8), 12.8);
+}
+
+// ---- the compact activity ------------------------------------------------------------------
+
+TEST(CompactActivityMetrics, ElementsAndFrames) {
+    EXPECT_EQ(compactElementSize(CompactLayout::wings, 32, std::nullopt), 22);
+    EXPECT_EQ(compactWingFrameWidth(32, std::nullopt), 32);
+    EXPECT_EQ(compactElementSize(CompactLayout::wings, 24, std::nullopt), 20);
+    EXPECT_EQ(compactWingFrameWidth(24, std::nullopt), 24);
+    EXPECT_EQ(compactElementSize(CompactLayout::wings, 30, 5.0), 20);
+    EXPECT_EQ(compactWingFrameWidth(30, 5.0), 30);
+    EXPECT_EQ(compactElementSize(CompactLayout::bubbles, 32, std::nullopt), 22);
+    EXPECT_EQ(compactBubbleSpacing(3), 20);
+    EXPECT_EQ(compactBubbleSpacing(30), 42);
+    EXPECT_EQ(ringLineWidth(18), 2);
+    EXPECT_EQ(ringLineWidth(18.5), 2.5);
+}
+
+TEST(CompactActivityMetrics, RingsOverTime) {
+    const CompactActivity focus = compactActivity::Focus{Date(1000), Date(1000 + 1500), "org.example.editor"};
+    const CompactActivity meeting = compactActivity::Meeting{"Standup", Date(5000)};
+    struct Case {
+        const char* name;
+        CompactActivity activity;
+        double t;
+        Ring expected;
+    } cases[] = {
+        {"focus at the start", focus, 1000, {25, 0}},
+        {"focus with 61 s left", focus, 2500 - 61, {2, (1500 - 61) / 1500.0}},
+        {"focus at its end", focus, 2500, {0, 1}},
+        {"focus after its end", focus, 3000, {0, 1}},
+        {"focus before its start", focus, 900, {27, 0}},
+        {"meeting 20 min away: empty", meeting, 5000 - 1200, {20, 0}},
+        {"meeting 15 min away", meeting, 5000 - 900, {15, 0}},
+        {"meeting 14 min away: a fifteenth", meeting, 5000 - 840, {14, 1 - 14 / 15.0}},
+        {"meeting 90 s away rounds up", meeting, 5000 - 90, {2, 1 - 2 / 15.0}},
+        {"meeting at its start", meeting, 5000, {0, 1}},
+        {"meeting after its start", meeting, 6000, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto ring = compactRing(c.activity, Date(c.t));
+        ASSERT_TRUE(ring) << c.name;
+        EXPECT_EQ(ring->minutes, c.expected.minutes) << c.name;
+        EXPECT_DOUBLE_EQ(ring->progress, c.expected.progress) << c.name;
+    }
+    // A session whose end is its start counts as one second long.
+    const CompactActivity instant = compactActivity::Focus{Date(100), Date(100), "x"};
+    EXPECT_EQ(compactRing(instant, Date(100.5))->progress, 0.5);
+    EXPECT_EQ(compactRing(compactActivity::Drift{"x"}, Date(0)), std::nullopt);
+}
+
+// ---- motion --------------------------------------------------------------------------------
+
+TEST(Motion, ChosenByTheChange) {
+    EXPECT_EQ(contentMotion(NotchChange::opening, false), (Motion{true, 0.5, 0.8}));
+    EXPECT_EQ(contentMotion(NotchChange::update, false), (Motion{true, 0.25, 1.0}));
+    EXPECT_EQ(contentMotion(NotchChange::closing, false), (Motion{true, 0.4, 1.0}));
+    EXPECT_EQ(contentMotion(NotchChange::swap, false), (Motion{true, 0.4, 1.0}));
+    EXPECT_EQ(compactMotion(true, false), (Motion{true, 0.5, 0.8}));
+    EXPECT_EQ(compactMotion(false, false), (Motion{true, 0.4, 1.0}));
+    const Motion easeOut{false, 0.2, 1};
+    for (auto change : {NotchChange::opening, NotchChange::update, NotchChange::closing, NotchChange::swap})
+        EXPECT_EQ(contentMotion(change, true), easeOut);
+    EXPECT_EQ(compactMotion(true, true), easeOut);
+    EXPECT_EQ(compactMotion(false, true), easeOut);
+}
+
+TEST(SpringCurve, StartsAtRestEndsAtTargetAndBouncesOnlyWhenUnderdamped) {
+    struct Case {
+        double response, damping;
+        bool overshoots;
+    } cases[] = {{0.5, 0.8, true}, {0.25, 1.0, false}, {0.4, 1.0, false}, {0.16, 0.85, true}};
+    for (const auto& c : cases) {
+        const SpringCurve spring(c.response, c.damping);
+        const QEasingCurve curve = spring.easingCurve();
+        EXPECT_EQ(curve.valueForProgress(0), 0) << c.response;
+        EXPECT_NEAR(curve.valueForProgress(1), 1, 1e-9) << c.response;
+        double peak = 0;
+        for (int i = 0; i <= 400; ++i) peak = std::max(peak, curve.valueForProgress(i / 400.0));
+        EXPECT_EQ(peak > 1.001, c.overshoots) << c.response << " " << c.damping << " peak " << peak;
+        // The curve follows the spring.
+        for (double f : {0.1, 0.3, 0.6})
+            EXPECT_NEAR(curve.valueForProgress(f), spring.valueAt(f * spring.settlingTime()), 0.01) << c.response;
+        // Near its target by one response, at rest within a few.
+        EXPECT_NEAR(spring.valueAt(c.response), 1, 0.02) << c.response;
+        EXPECT_GT(spring.settlingTime(), 0.5 * c.response);
+        EXPECT_LT(spring.settlingTime(), 3 * c.response);
+        for (double t = spring.settlingTime(); t < 3 * spring.settlingTime(); t += 0.01)
+            ASSERT_NEAR(spring.valueAt(t), 1, 0.001) << c.response << " at " << t;
+    }
+}
+
+// ---- relative time -------------------------------------------------------------------------
+
+TEST(TimeAgo, OneAbbreviatedUnitAfterRounding) {
+    const Date now(1'000'000);
+    struct Case {
+        double secondsAgo;
+        const char* expected;
+    } cases[] = {
+        {0, "0 sec ago"},
+        {-30, "0 sec ago"},  // in the future: now
+        {0.4, "0 sec ago"},
+        {59.4, "59 sec ago"},
+        {59.5, "1 min ago"},  // rounded to 60 s before choosing the unit
+        {90.5, "2 min ago"},  // 91 s: one unit, the nearest whole minute
+        {300, "5 min ago"},
+        {3599, "1 hr ago"},
+        {3 * 3600 + 100, "3 hr ago"},
+        {2 * 86400 + 5000, "2 days ago"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timeAgoText(now - c.secondsAgo, now, "en_US").toStdString(), c.expected) << c.secondsAgo;
+    EXPECT_EQ(timeAgoText(Date(std::nan("")), now, "en_US").toStdString(), "0 sec ago");
+}
+
+// ---- icons, names and symbols --------------------------------------------------------------
+
+// Counts what the icon cache asks of the workspace.
+class CountingWorkspace final : public platform::Workspace {
+public:
+    platform::fake::FakeWorkspace fake;
+    mutable int iconQueries = 0;
+    std::optional<platform::RunningApplication> frontmostApplication() const override { return {}; }
+    std::vector<platform::RunningApplication> runningApplications() const override { return {}; }
+    bool hasApplication(const std::string& id) const override { return fake.hasApplication(id); }
+    std::optional<std::string> applicationName(const std::string& id) const override { return fake.applicationName(id); }
+    std::optional<std::string> applicationIcon(const std::string& id) const override {
+        ++iconQueries;
+        return fake.applicationIcon(id);
+    }
+    platform::Task<platform::LaunchResult> launch(std::string id, bool a) override { return fake.launch(id, a); }
+    platform::Task<platform::LaunchResult> open(std::vector<std::string> u, std::string id, bool a) override {
+        return fake.open(u, id, a);
+    }
+    platform::Task<bool> openURL(std::string url) override { return fake.openURL(url); }
+};
+
+TEST(AppIcons, CachesInstalledApplicationsOnly) {
+    CountingWorkspace workspace;
+    const QString svg = symbols::filePath("calendar");
+    ASSERT_FALSE(svg.isEmpty());
+    workspace.fake.install("org.example.editor", "Editor", svg.toStdString());
+    AppIcons icons(&workspace);
+
+    const QIcon first = icons.icon("org.example.editor");
+    const QIcon second = icons.icon("org.example.editor");
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    EXPECT_EQ(workspace.iconQueries, 1);
+
+    // Not installed: the fallback every time, nothing kept, found once installed.
+    EXPECT_FALSE(icons.icon("org.example.later").isNull());
+    EXPECT_FALSE(icons.isCached("org.example.later"));
+    workspace.fake.install("org.example.later", "Later", svg.toStdString());
+    icons.icon("org.example.later");
+    EXPECT_TRUE(icons.isCached("org.example.later"));
+}
+
+TEST(AppIcons, NamesAndInstalledChoice) {
+    CountingWorkspace workspace;
+    workspace.fake.install("org.example.editor", "Editor");
+    workspace.fake.install("org.example.bundle", "Bundle.app");
+    workspace.fake.install("org.example.apps", "My.apps");
+    AppIcons icons(&workspace);
+    EXPECT_EQ(icons.appName("org.example.missing"), "org.example.missing");
+    EXPECT_EQ(icons.appName("org.example.editor"), "Editor");
+    EXPECT_EQ(icons.appName("org.example.bundle"), "Bundle");
+    EXPECT_EQ(icons.appName("org.example.apps"), "My.apps");
+    EXPECT_EQ(icons.installedBundleID("org.example.editor", "org.example.missing"), "org.example.editor");
+    EXPECT_EQ(icons.installedBundleID("org.example.none", "org.example.missing"), "org.example.missing");
+}
+
+TEST(Symbols, EveryNameHasAnInstalledIconThatDraws) {
+    for (const QString& name : symbols::names()) {
+        EXPECT_TRUE(QFileInfo::exists(symbols::filePath(name))) << name.toStdString();
+    }
+    const QImage image = symbols::render("checkmark.circle", QSize(22, 22), Qt::red);
+    ASSERT_EQ(image.size(), QSize(22, 22));
+    int tinted = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 22; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 200) {
+                ++tinted;
+                EXPECT_EQ(c.rgb(), QColor(Qt::red).rgb());
+            }
+        }
+    EXPECT_GT(tinted, 20);
+    EXPECT_EQ(symbols::iconName("no.such.symbol"), "image-missing-symbolic");
+    EXPECT_FALSE(symbols::isKnown("no.such.symbol"));
+}
+
+} // namespace

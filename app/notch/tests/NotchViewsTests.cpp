@@ -1,0 +1,277 @@
+// The views over a model, in an offscreen window with Qt Quick's software renderer: the size of
+// each surface in each state, the card area's fold, the placeholder cards and what they send,
+// plain text everywhere, and the countdown bar while typing.
+#include "notch/Kit.h"
+#include "notch/NotchHostingView.h"
+#include "notch/NotchModel.h"
+
+#include "platform/Clock.h"
+#include "platform/testing/Wait.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace quenlot;
+using platform::testing::waitUntil;
+
+namespace {
+
+// Every QML warning fails the test that caused it.
+QStringList& qmlWarnings() {
+    static QStringList w;
+    return w;
+}
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg) qmlWarnings().append(message);
+}
+
+ContextInfo editor(std::string title = "report.txt") {
+    ContextInfo c;
+    c.key = ContextKey("org.example.editor|" + title);
+    c.bundleID = "org.example.editor";
+    c.appName = "Editor";
+    c.title = std::move(title);
+    return c;
+}
+
+// One of each card, with texts that would be bold if taken as rich text.
+std::vector<NotchContent> everyCard() {
+    const std::string bold = "<b>x</b>";
+    TaskSwitcher switcher;
+    switcher.current = SwitcherTask{editor(bold), bold, std::nullopt, 0, false};
+    switcher.recent = {SwitcherTask{editor(bold), bold, Date(1), 60, true}};
+    switcher.projects = {SwitcherProject{bold, "p", editor(bold), bold, 0, true}};
+    WeekSummary week;
+    week.sessions = 3;
+    return {
+        Breadcrumb{editor(bold), Date(0), std::nullopt, true},
+        ResumeQuestion{editor(bold), questionReason::Meeting{bold, Date(0)}},
+        ResumeOffer{editor(bold), bold, Date(0), WorkspaceSnapshot{}, true, OfferReason::afterCall},
+        NotchToast{"checkmark.circle", bold, bold},
+        switcher,
+        MorningRecap{Date(0), editor(bold), bold, bold, false, WorkspaceSnapshot{}, false},
+        ParkPrompt{editor(bold)},
+        ParkedDigest{ParkedDigest::Moment::afterFocus, {{Uuid::random(), bold, false}}},
+        DayPlan{{{"t1", bold, bold, "org.example.editor", true}}},
+        week,
+        GentleSuggestion{},
+    };
+}
+
+struct Views : testing::Test {
+    platform::VirtualClock clock{Date(100'000)};
+    NotchModel model{clock};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+    std::vector<NotchAction> sent;
+
+    void SetUp() override {
+        qmlWarnings().clear();
+        qInstallMessageHandler(collect);
+        model.onAction = [this](const NotchAction& a) { sent.push_back(a); };
+        model.setNotchSize(QSizeF(185, 32));
+        window.resize(640, 420);
+        registerNotchQmlTypes();
+        Kit::prepareEngine(engine);
+        QQmlComponent component(&engine, NotchHostingView::rootView());
+        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+        QObject* object = component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}});
+        ASSERT_TRUE(object) << component.errorString().toStdString();
+        root.reset(qobject_cast<QQuickItem*>(object));
+        root->setParentItem(window.contentItem());
+        window.show();
+    }
+
+    void TearDown() override {
+        root.reset();
+        qInstallMessageHandler(nullptr);
+        EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+    }
+
+    // Every item under `item`, delegates included (they have no QObject parent).
+    static void collectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
+        for (QQuickItem* child : item->childItems()) {
+            out.push_back(child);
+            collectItems(child, out);
+        }
+    }
+    static std::vector<QQuickItem*> itemsUnder(QQuickItem* item) {
+        std::vector<QQuickItem*> out;
+        if (item) collectItems(item, out);
+        return out;
+    }
+    // In the surface now shown (a replaced one may linger until deferred deletions run).
+    QQuickItem* find(const char* name) const {
+        for (QQuickItem* item : itemsUnder(root->property("surface").value<QQuickItem*>()))
+            if (item->objectName() == name) return item;
+        return nullptr;
+    }
+    QQuickItem* surface() const {
+        auto* s = root->property("surface").value<QQuickItem*>();
+        return s ? s->findChild<QQuickItem*>("surface") : nullptr;
+    }
+    // The surface once its animations have ended.
+    bool settlesAt(QSizeF size) const {
+        return waitUntil([&] {
+            QQuickItem* s = surface();
+            return s && s->isVisible() && std::abs(s->width() - size.width()) < 0.01 &&
+                   std::abs(s->height() - size.height()) < 0.01;
+        });
+    }
+    QString surfaceSize() const {
+        QQuickItem* s = surface();
+        return s ? QString("%1 x %2").arg(s->width()).arg(s->height()) : "none";
+    }
+};
+
+TEST_F(Views, NotchSurfaceInEachState) {
+    EXPECT_TRUE(settlesAt(QSizeF(185, 32))) << surfaceSize().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return model.surfaceFrame() == QRectF(std::round((640 - 185) / 2.0), 0, 185, 32); }))
+        << model.surfaceFrame().x() << " " << model.surfaceFrame().width();
+
+    model.setCompact(CompactActivity(compactActivity::Focus{Date(99'000), Date(102'000), "org.example.editor"}));
+    EXPECT_TRUE(settlesAt(QSizeF(249 + 12, 32))) << surfaceSize().toStdString();
+
+    // Expanded: the activity is not drawn, the card is.
+    model.setContent(NotchContent(NotchToast{"checkmark.circle", "Saved", std::nullopt}));
+    QQuickItem* content = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        content = find("notchContent");
+        return content && content->implicitHeight() > 0;
+    }));
+    const double cardHeight = content->implicitHeight() + 10 + 22;
+    EXPECT_TRUE(settlesAt(QSizeF(468 + 28, 32 + cardHeight))) << surfaceSize().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return find("compact")->opacity() == 0; }));
+
+    // Closing folds the card away and the wings come back.
+    model.setContent(std::nullopt);
+    EXPECT_TRUE(settlesAt(QSizeF(261, 32))) << surfaceSize().toStdString();
+    model.setCompact(std::nullopt);
+    EXPECT_TRUE(settlesAt(QSizeF(185, 32))) << surfaceSize().toStdString();
+}
+
+TEST_F(Views, IslandAndPillSurfaces) {
+    model.setStyle(NotchStyle::island);
+    model.setNotchSize(QSizeF(68, 20));
+    model.setIslandTop(4);
+    model.setShowsIsland(false);
+    EXPECT_TRUE(settlesAt(QSizeF(68, 20))) << surfaceSize().toStdString();
+    EXPECT_EQ(surface()->opacity(), 0);
+    EXPECT_EQ(surface()->y(), 4);
+
+    model.setCompact(CompactActivity(compactActivity::Drift{"org.example.editor"}));
+    EXPECT_TRUE(settlesAt(QSizeF(128, 30))) << surfaceSize().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return surface()->opacity() == 1 && surface()->y() == 6; }));
+
+    model.setStyle(NotchStyle::pill);
+    model.setMenuBarHeight(24);
+    model.setHardwareNotchWidth(185);
+    QQuickItem* bubbles = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        bubbles = find("compact");
+        return bubbles && bubbles->opacity() == 1;
+    }));
+    EXPECT_EQ(bubbles->height(), 30);
+    EXPECT_EQ(bubbles->y(), 30);
+    // Two bubbles of 22 + 8 with the notch and 12 between them.
+    EXPECT_TRUE(waitUntil([&] { return bubbles->implicitWidth() == 30 + 185 + 12 + 30; }, 5000))
+        << bubbles->implicitWidth() << " gap " << bubbles->property("gap").toDouble() << " spacing "
+        << bubbles->property("measures").toMap().value("spacing").toDouble();
+
+    model.setContent(NotchContent(GentleSuggestion{}));
+    ASSERT_TRUE(waitUntil([&] { return surface()->opacity() == 1 && surface()->y() == 32; }));
+    EXPECT_EQ(surface()->width(), 448);
+    EXPECT_TRUE(waitUntil([&] { return bubbles->opacity() == 0; }));
+}
+
+TEST_F(Views, EveryCardLoadsShowsPlainTextAndSendsItsActions) {
+    for (const NotchContent& card : everyCard()) {
+        const std::string name(caseName(card));
+        model.setContent(card);
+        QQuickItem* content = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            content = find("notchContent");
+            return content && content->property("card").value<QQuickItem*>() != nullptr;
+        })) << name;
+        auto* item = content->property("card").value<QQuickItem*>();
+
+        // Every text is plain, so "<b>x</b>" shows as written.
+        const auto texts = itemsUnder(item);
+        int plain = 0;
+        for (QQuickItem* t : texts) {
+            if (!t->inherits("QQuickText")) continue;
+            EXPECT_EQ(t->property("textFormat").toInt(), 0) << name << " " << t->property("text").toString().toStdString();
+            if (t->property("text").toString().contains("<b>x</b>")) ++plain;
+        }
+        if (name != "week" && name != "gentleSuggestion") {
+            EXPECT_GT(plain, 0) << name;
+        }
+
+        // Each button sends an action.
+        int buttons = 0;
+        for (QQuickItem* button : itemsUnder(item)) {
+            if (!button->objectName().startsWith("action:")) continue;
+            ++buttons;
+            sent.clear();
+            QMetaObject::invokeMethod(button, "clicked");
+            ASSERT_EQ(sent.size(), 1u) << name << " " << button->objectName().toStdString();
+            EXPECT_EQ("action:" + QString::fromUtf8(caseName(sent[0]).data()), button->objectName());
+        }
+        if (name != "toast" && name != "question" && name != "park") {
+            EXPECT_GT(buttons, 0) << name;
+        }
+    }
+}
+
+TEST_F(Views, DraftFieldTypesIntoTheModelAndSubmits) {
+    model.setContent(NotchContent(ResumeQuestion{editor(), questionReason::Leaving{}}));
+    QQuickItem* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = find("draftField")) != nullptr; }));
+    EXPECT_TRUE(field->property("readOnly").toBool());
+    model.setIsInputActive(true);
+    EXPECT_FALSE(field->property("readOnly").toBool());
+    field->setProperty("text", "half a thought");
+    QMetaObject::invokeMethod(field, "textEdited");
+    EXPECT_EQ(model.draft(), "half a thought");
+    model.setDraft("a suggestion");
+    EXPECT_EQ(field->property("text").toString(), "a suggestion");
+}
+
+TEST_F(Views, CountdownBarBelowTheCardUnlessTyping) {
+    model.setContent(NotchContent(NotchToast{"checkmark.circle", "Saved", std::nullopt}));
+    QQuickItem* bar = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* content = find("notchContent");
+        if (!content) return false;
+        for (QQuickItem* i : itemsUnder(content))
+            if (i->inherits("QQuickControl") && i->property("fraction").isValid()) bar = i;
+        return bar != nullptr;
+    }));
+    EXPECT_FALSE(bar->isVisible());  // no countdown, no bar
+
+    model.setCountdown(Countdown::starting(10, clock.now()));
+    clock.advance(2.5);
+    model.pauseCountdown(clock.now());
+    EXPECT_TRUE(waitUntil([&] { return bar->isVisible() && bar->opacity() == 1; }));
+    EXPECT_DOUBLE_EQ(bar->property("fraction").toDouble(), 0.75);
+    auto* card = find("notchContent")->property("card").value<QQuickItem*>();
+    QQuickItem* cardSlot = card->parentItem();
+    EXPECT_NEAR(bar->y() - (cardSlot->y() + cardSlot->height()), 14, 0.01);
+
+    model.setIsInputActive(true);
+    EXPECT_TRUE(waitUntil([&] { return !bar->isVisible(); }));
+    model.setIsInputActive(false);
+    EXPECT_TRUE(waitUntil([&] { return bar->isVisible() && bar->opacity() == 1; }));
+}
+
+} // namespace
