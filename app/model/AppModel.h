@@ -86,6 +86,7 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool hasCompletedOnboarding READ hasCompletedOnboarding WRITE setHasCompletedOnboarding NOTIFY hasCompletedOnboardingChanged)
     Q_PROPERTY(bool opensWhatsNewAtLaunch READ opensWhatsNewAtLaunch CONSTANT)
     Q_PROPERTY(quenlot::LearnedLinks learnedLinks READ learnedLinks NOTIFY learnedLinksChanged)
+    Q_PROPERTY(bool isInactive READ isInactive NOTIFY isInactiveChanged)
 
 public:
     // ---- constants ---------------------------------------------------------------------------
@@ -229,6 +230,15 @@ public:
     platform::Task<bool> present(NotchContent content, std::optional<Duration> countdown, bool userInitiated);
     // The breadcrumb back to `anchor`, with the running focus session's end read when it shows.
     platform::Task<bool> presentBreadcrumb(ContextInfo anchor, Date leftAt);
+    // A breadcrumb as it was built (the switcher's pending drift hint).
+    platform::Task<bool> presentBreadcrumb(Breadcrumb breadcrumb);
+    // A short confirmation, 3 s.
+    platform::Task<> showToast(std::string symbol, std::string title, std::optional<std::string> detail);
+    // What a drift reminder looks like, shown at once even over a full-screen window.
+    void showSampleReminder();
+    // Reminders are paused (even past their end, until the tick resumes them) or the window
+    // permission is missing: the tray icon is dimmed.
+    bool isInactive() const;
 
     // ---- workspaces waiting for a note ---------------------------------------------------------
     // Captures the workspace and keeps it for `key`'s note. A capture that outlives a
@@ -237,18 +247,50 @@ public:
     // Drops `key`'s waiting workspace and any capture for it still running.
     void forgetPendingSnapshot(const ContextKey& key);
 
+    // ---- resume questions, notes and offers ------------------------------------------------------
+    // Asks where the user was in `context`; `titles` feed the drafted note.
+    void askWhereWereYou(const ContextInfo& context, const std::vector<std::string>& titles, bool userInitiated,
+                         const QuestionReason& reason);
+    // Ends the question on screen with the note (none: dismissed or timed out) and saves it.
+    void answerQuestion(std::optional<std::string> note);
+    // Saves a record of `context` with the workspace waiting for it, if any.
+    void saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind);
+    // Fills the question's field with a drafted note unless the user typed or the card changed.
+    void draftSuggestion(const ContextInfo& context, const std::vector<std::string>& titles);
+    // Hands back the newest open note of `key` on an empty notch (or over a breadcrumb).
+    void offerResume(const ContextKey& key);
+    // The parked digest shows after the next answered question (focus end, evening question).
+    void armDigestAfterQuestion(ParkedDigest::Moment moment, Date since);
+
+    // ---- going back and restoring ----------------------------------------------------------------
+    // Brings the current anchor's window back; nothing without an anchor.
+    void goBackToAnchor();
+    // Task bodies: the context's window raised, else its document, tab or application opened.
+    platform::Task<> goBack(ContextInfo context);
+    platform::Task<> goBackToProject(SwitcherProject project);
+    // Puts the record's workspace back.
+    void restoreWorkspace(const ResumeRecord& record);
+    // Puts the workspace back, brings `bundleID` forward (none when empty) and reports in a toast.
+    void restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID);
+    // Keeps the open workspace as the project's, for its next restore.
+    void saveProjectWorkspace(const std::string& name, Date date);
+    // Holds reminders back until `until`; none resumes.
+    void pause(std::optional<Date> until);
+    // Erases every record and what the model and the engine learned from them.
+    void eraseAllData();
+
+    // ---- beside the closed notch and the parked digest -------------------------------------------
+    // Recomputes the compact activity and hands it to the notch on the home screen.
+    void refreshCompactActivity();
+    // The thoughts parked since `since`, when there are any and the notch is free.
+    void showParkedDigest(ParkedDigest::Moment moment, Date since);
+
     // ---- operations other parts of the model fill in (AppModelLater.cpp) ----------------------
     void handle(const NotchAction& action);
     void askResumeNoteNow();
     void openParkPrompt();
     void toggleFocusSession();
     void showTaskSwitcher(const NotchScreen& screen);
-    void refreshCompactActivity();
-    void saveProjectWorkspace(const std::string& name, Date date);
-    void askWhereWereYou(const ContextInfo& context, const std::vector<std::string>& titles, bool userInitiated,
-                         const QuestionReason& reason);
-    void offerResume(const ContextKey& key);
-    void pause(std::optional<Date> until);
     void unpin(bool notify);
     void startFocusSession(std::optional<int> minutes);
     void handleCall(const CallDetector::Output& call);
@@ -283,6 +325,7 @@ signals:
     void windowRequestChanged();
     void hasCompletedOnboardingChanged();
     void learnedLinksChanged();
+    void isInactiveChanged();
 
 private:
     // The write rule of observed fields: store, and notify only when the value changed.
@@ -304,6 +347,8 @@ private:
     void setDismissalsToday(DismissalsToday value);
     void setWindowRequest(MaybeWindowRequest value);
     void setLearnedLinks(LearnedLinks value);
+    // Tells observers of isInactive when its value moved.
+    void updateIsInactive();
 
     // Reads the user defaults into the fields at construction.
     void restoreState();
@@ -438,6 +483,7 @@ private:
     bool opensWhatsNewAtLaunch_ = false;
     LearnedLinks learnedLinks_;
 
+    bool lastIsInactive_ = false;
     bool started_ = false;
     platform::Timer tickTimer_;
 };

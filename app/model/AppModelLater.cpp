@@ -43,51 +43,6 @@ void AppModel::toggleFocusSession() {
 
 void AppModel::showTaskSwitcher(const NotchScreen&) {}
 
-// ---- beside the closed notch -------------------------------------------------------------------
-
-void AppModel::refreshCompactActivity() {
-    std::optional<CompactActivity> activity;
-    const Date now = services_.clock.now();
-    if (driftHint_) {
-        activity = compactActivity::Drift{driftHint_->anchor.bundleID};
-    } else if (focusSession_) {
-        activity = compactActivity::Focus{focusSession_->start, focusSession_->end, focusSession_->context.bundleID};
-    } else if (settings_->meetingCountdownEnabled() && nextMeeting_ && nextMeeting_->start - now <= 900) {
-        activity = compactActivity::Meeting{nextMeeting_->title, nextMeeting_->start};
-    }
-    const bool prompts = mayPrompt();
-    if (!prompts) activity.reset();
-    notch_->setCompact(std::move(activity), std::nullopt,
-                       settings_->notchAppearance() == AppSettings::NotchAppearance::pill, prompts);
-}
-
-// ---- going back and restoring ------------------------------------------------------------------
-
-void AppModel::saveProjectWorkspace(const std::string& name, Date date) {
-    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, std::string name, Date date) -> platform::Task<> {
-        auto capturing = model->captureWorkspace(date);
-        const auto snapshot = co_await std::move(capturing);
-        if (!*alive) co_return;
-        model->store_.saveProjectState(name, snapshot, date);
-    }(this, alive_, name, date));
-}
-
-void AppModel::pause(std::optional<Date> until) {
-    setPausedUntil(until);
-    engine_.pausedUntil = until;
-}
-
-// ---- resume questions and offers ---------------------------------------------------------------
-
-void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std::string>&, bool userInitiated,
-                               const QuestionReason& reason) {
-    const Duration countdown = std::holds_alternative<questionReason::Leaving>(reason) ? 20 : 30;
-    platform::detach(showing(present(ResumeQuestion{context, reason},
-                                     userInitiated ? std::nullopt : std::optional<Duration>(countdown), userInitiated)));
-}
-
-void AppModel::offerResume(const ContextKey&) {}
-
 // ---- task operations ---------------------------------------------------------------------------
 
 void AppModel::unpin(bool) {

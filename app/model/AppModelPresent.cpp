@@ -2,7 +2,18 @@
 // screen the settings choose, with the user's look and haptics.
 #include "model/AppModel.h"
 
+#include <QCoreApplication>
+
 namespace quenlot {
+
+namespace {
+
+// The breadcrumb of the onboarding's sample starts this long ago.
+constexpr Duration sampleLeftAgo = 240;
+constexpr Duration sampleCountdown = 6;
+constexpr Duration toastCountdown = 3;
+
+} // namespace
 
 platform::Task<bool> AppModel::present(NotchContent content, std::optional<Duration> countdown, bool userInitiated) {
     const auto alive = alive_;
@@ -42,6 +53,43 @@ platform::Task<bool> AppModel::presentBreadcrumb(ContextInfo anchor, Date leftAt
     const auto focusEnd = focusSession_ ? std::optional(focusSession_->end) : std::nullopt;
     auto presenting = present(Breadcrumb{std::move(anchor), leftAt, focusEnd, true}, breadcrumbCountdown, false);
     co_return co_await std::move(presenting);
+}
+
+platform::Task<bool> AppModel::presentBreadcrumb(Breadcrumb breadcrumb) {
+    auto presenting = present(std::move(breadcrumb), breadcrumbCountdown, false);
+    co_return co_await std::move(presenting);
+}
+
+platform::Task<> AppModel::showToast(std::string symbol, std::string title, std::optional<std::string> detail) {
+    auto presenting = present(NotchToast{std::move(symbol), std::move(title), std::move(detail)}, toastCountdown, false);
+    co_await std::move(presenting);
+}
+
+void AppModel::showSampleReminder() {
+    const Date now = services_.clock.now();
+    ActivityEvent event;
+    event.id = Uuid::random();
+    event.timestamp = now;
+    event.bundleID = services_.bundleIdentifier.value_or(std::string());
+    auto name = QCoreApplication::applicationName();
+    event.appName = name.isEmpty() ? std::string("Quenlot") : name.toStdString();
+    event.pid = 0;
+    event.windowTitle = QCoreApplication::translate("AppModel", "This is how a reminder looks").toStdString();
+    Breadcrumb sample{ContextInfo(event), now - sampleLeftAgo, std::nullopt, false};
+    // Asked for by the user: shown even over a full-screen window.
+    platform::detach([](AppModel* model, Breadcrumb sample) -> platform::Task<> {
+        auto presenting = model->present(std::move(sample), sampleCountdown, true);
+        co_await std::move(presenting);
+    }(this, std::move(sample)));
+}
+
+bool AppModel::isInactive() const { return pausedUntil_.has_value() || !permissions_->isAccessibilityTrusted(); }
+
+void AppModel::updateIsInactive() {
+    const bool inactive = isInactive();
+    if (inactive == lastIsInactive_) return;
+    lastIsInactive_ = inactive;
+    emit isInactiveChanged();
 }
 
 } // namespace quenlot

@@ -65,6 +65,11 @@ AppModel::AppModel(Store& store, AppServices services, QObject* parent)
     notch_->model().onAction = [self = QPointer<AppModel>(this)](const NotchAction& action) {
         if (self) self->handle(action);
     };
+
+    // The tray icon dims while paused or without the window permission.
+    lastIsInactive_ = isInactive();
+    connect(this, &AppModel::pausedUntilChanged, this, &AppModel::updateIsInactive);
+    connect(permissions_.get(), &Permissions::isAccessibilityTrustedChanged, this, &AppModel::updateIsInactive);
 }
 
 AppModel::~AppModel() {

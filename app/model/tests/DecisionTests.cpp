@@ -178,6 +178,8 @@ TEST_F(DecisionTests, ResumeQuestionsSwitchedOffCaptureAndAskNothing) {
     ASSERT_EQ(languageModel.sessions().size(), 1u);
     EXPECT_EQ(languageModel.sessions()[0]->prewarms, 1);
     EXPECT_EQ(notch->shownCases(), std::vector<std::string>{"question"});
+    // The question's drafted note was asked of a model that never answers: it times out.
+    stay(3);
 }
 
 TEST_F(DecisionTests, ACancelledQuestionDropsItsWorkspaceEvenFromACaptureStillRunning) {

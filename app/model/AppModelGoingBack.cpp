@@ -1,0 +1,113 @@
+// Acting on the user's workspace and on the model's memory as a whole: going back to a task's
+// window, restoring a captured workspace with a report in a toast, keeping a project's
+// workspace when the user moves on, pausing the reminders and erasing everything stored.
+#include "model/AppModel.h"
+
+namespace quenlot {
+
+namespace {
+
+constexpr Duration restoredToastCountdown = 3;
+// Failures take longer to read.
+constexpr Duration failedToastCountdown = 6;
+
+} // namespace
+
+void AppModel::goBackToAnchor() {
+    if (!anchor_) return;
+    platform::detach(goBack(*anchor_));
+}
+
+platform::Task<> AppModel::goBack(ContextInfo context) {
+    auto going = WorkspaceRestorer::goBack(restorerServices(), std::move(context), *ax_, *browsers_,
+                                           permissions_->isAccessibilityTrusted());
+    co_await std::move(going);
+}
+
+platform::Task<> AppModel::goBackToProject(SwitcherProject project) {
+    auto going = goBack(std::move(project.lastTask));
+    co_await std::move(going);
+}
+
+void AppModel::restoreWorkspace(const ResumeRecord& record) { restoreSnapshot(record.snapshot(), record.bundleID); }
+
+void AppModel::restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID) {
+    const bool trusted = permissions_->isAccessibilityTrusted();
+    const Date now = services_.clock.now();
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, WorkspaceSnapshot snapshot,
+                        std::string bundleID, bool trusted, Date now) -> platform::Task<> {
+        // The ignored applications are left out of the snapshot when it is taken.
+        auto restoring = WorkspaceRestorer::restore(model->restorerServices(), std::move(snapshot), now, *model->ax_,
+                                                    *model->browsers_, trusted);
+        auto report = co_await std::move(restoring);
+        if (!*alive) co_return;
+        // A recap without a task has no application to bring forward.
+        if (!bundleID.empty()) {
+            auto launching = WorkspaceRestorer::launch(model->restorerServices(), bundleID, true);
+            co_await std::move(launching);
+            if (!*alive) co_return;
+        }
+        const auto countdown = report.failures.empty() ? restoredToastCountdown : failedToastCountdown;
+        auto toast = report.message();
+        model->setLastRestoreReport(std::move(report));
+        // The user asked for it: shown even over a full-screen window.
+        auto presenting = model->present(std::move(toast), countdown, true);
+        co_await std::move(presenting);
+    }(this, alive_, std::move(snapshot), std::move(bundleID), trusted, now));
+}
+
+void AppModel::saveProjectWorkspace(const std::string& name, Date date) {
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, std::string name, Date date) -> platform::Task<> {
+        auto capturing = model->captureWorkspace(date);
+        const auto snapshot = co_await std::move(capturing);
+        if (!*alive) co_return;
+        model->store_.saveProjectState(name, snapshot, date);
+    }(this, alive_, name, date));
+}
+
+void AppModel::pause(std::optional<Date> until) {
+    setPausedUntil(until);
+    engine_.pausedUntil = until;
+}
+
+void AppModel::eraseAllData() {
+    store_.eraseAll();
+
+    // Workspaces waiting for a note, and captures still running, belong to the erased past.
+    pendingSnapshots_.clear();
+    for (auto& [key, capture] : captures_) ++capture.epoch;
+    if (interruption_) interruption_->snapshot.reset();
+
+    setRecentEvents({});
+    setLastRestoreReport(std::nullopt);
+
+    // What the engine learned from the erased records goes with them.
+    engine_.setUnreturnedNotes({});
+    engine_.resume.lastLeft.clear();
+    engine_.related.clear();
+    askedRelated_.clear();
+    engine_.drift.lastReminder.clear();
+    engine_.drift.snoozedUntil.clear();
+    engine_.drift.dismissals.clear();
+    engine_.drift.dismissalsDay.reset();
+    engine_.workingSet.reset();
+    saveWorkingSet();
+
+    setDayPicks(std::nullopt);
+    setReminderStats(ReminderStats{});
+
+    // The running focus session goes on: its journal line is put back, so the session's
+    // updates and its end write a row that exists.
+    if (focusSession_) {
+        auto entry = focusSession_->entry;
+        entry.duration = engine_.timeline.activeDuration(focusSession_->start, services_.clock.now());
+        if (store_.insert(entry)) {
+            store_.save();
+            focusSession_->entry = std::move(entry);
+        }
+    }
+
+    services_.loggers.persistence.notice(LogText::allDataErased);
+}
+
+} // namespace quenlot

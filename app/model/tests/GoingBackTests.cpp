@@ -1,0 +1,160 @@
+// Restoring a workspace with its report in a toast, going back, and erasing everything while a
+// focus session runs.
+#include "ModelHarness.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace quenlot {
+namespace {
+
+using testing::ModelHarness;
+
+struct GoingBackTests : ModelHarness {
+    AppModel& m() { return *model; }
+    ContextInfo task = testing::context("code", "Code", "engine.cpp — quenlot");
+
+    void SetUp() override {
+        onboard();
+        launch();
+        front(4000, "code", "Code", "engine.cpp — quenlot");
+        desktop.workspace.install("code", "Code");
+        desktop.workspace.install("firefox", "Firefox");
+    }
+};
+
+WorkspaceSnapshot tabsOf(const std::vector<std::string>& urls) {
+    WorkspaceSnapshot snapshot;
+    snapshot.takenAt = Date(800000000);
+    BrowserTabs tabs{"firefox", {}};
+    for (const auto& url : urls) tabs.urls.push_back(*Url::parse(url));
+    snapshot.tabs.push_back(tabs);
+    return snapshot;
+}
+
+struct RestoreCase {
+    std::string name;
+    WorkspaceSnapshot snapshot;
+    std::string bundleID;
+    bool opensFail;
+    NotchToast toast;
+    Duration countdown;
+    bool launches;
+};
+
+TEST_F(GoingBackTests, ARestoreReportsInAToastThatStaysLongerForFailures) {
+    WorkspaceSnapshot window;
+    window.takenAt = Date(800000000);
+    window.windows.push_back(WindowSnapshot{"code", "Code", "engine.cpp — quenlot", std::nullopt, {200, 150, 800, 600}, {}});
+    // The failing opens come last: a failure, once scripted, stays.
+    const std::vector<RestoreCase> cases{
+        {"a window put back", window, "code", false,
+         NotchToast{"checkmark.circle", "Workspace restored", "1 windows and tabs back in place"}, 3, true},
+        {"a morning recap without a task", tabsOf({"https://example.org/a"}), "", false,
+         NotchToast{"checkmark.circle", "Workspace restored", "1 windows and tabs back in place"}, 3, false},
+        {"one tab that would not reopen", tabsOf({"https://example.org/a"}), "code", true,
+         NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "Couldn’t reopen https://example.org/a"},
+         6, true},
+        {"three of them", tabsOf({"https://example.org/a", "https://example.org/b", "https://example.org/c"}), "code",
+         true, NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "3 items couldn’t be restored"}, 6,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notch->shown.clear();
+        desktop.workspace.clearCalls();
+        if (c.opensFail) desktop.workspace.failOpens("firefox", "refused");
+        m().restoreSnapshot(c.snapshot, c.bundleID);
+        scheduler.runUntilIdle();
+        scheduler.advance(5);
+
+        ASSERT_EQ(notch->shown.size(), 1u);
+        EXPECT_EQ(notch->shown[0].content, NotchContent(c.toast));
+        EXPECT_EQ(notch->shown[0].countdown, c.countdown);
+        ASSERT_TRUE(m().lastRestoreReport().has_value());
+        EXPECT_EQ(m().lastRestoreReport()->failures.empty(), !c.opensFail);
+        const auto& calls = desktop.workspace.calls();
+        const bool launched = std::any_of(calls.begin(), calls.end(), [&](const auto& call) {
+            return call.what == "launch" && call.bundleID == c.bundleID && call.activates;
+        });
+        EXPECT_EQ(launched, c.launches);
+        EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const auto& call) { return call.bundleID.empty(); }))
+            << "nothing is launched without an application";
+    }
+}
+
+TEST_F(GoingBackTests, EraseAllForgetsEverythingLearnedWhileTheFocusSessionGoesOn) {
+    // What the user has built up: a note, a thought, a project, statistics and the engine's
+    // memory of the contexts they left.
+    ResumeRecord note(task, "Halfway through the lexer", clock.now(), clock.now(), WorkspaceSnapshot::empty(),
+                      ResumeRecord::Kind::leaving);
+    store->insert(note);
+    ParkedThought thought("Call the bank", clock.now(), std::nullopt);
+    store->insert(thought);
+    store->save();
+    store->saveProjectState("quenlot", WorkspaceSnapshot::empty(), clock.now());
+    ReminderStats stats;
+    stats.recordShown(clock.now(), testing::paris());
+    m().setReminderStats(stats);
+    m().setDayPicks(DayPicks(clock.now(), {"code"}));
+    front(4100, "org.gnome.gedit", "Text Editor", "notes.txt");
+    front(4000, "code", "Code", "engine.cpp — quenlot");
+    m().startFocusSession(25);
+    ASSERT_TRUE(m().focusSession().has_value());
+    ASSERT_FALSE(m().engine().resume.lastLeft.empty());
+    m().apply({decision::TakeSnapshot{task, clock.now()}});  // a capture still running
+
+    m().eraseAllData();
+    scheduler.runUntilIdle();
+
+    EXPECT_EQ(count("ResumeRecord"), 0);
+    EXPECT_EQ(count("ParkedThought"), 0);
+    EXPECT_EQ(count("ProjectState"), 0);
+    EXPECT_EQ(activityRows(), 0);
+    EXPECT_TRUE(m().pendingSnapshots().empty()) << "the capture ended after the erase and was dropped";
+    EXPECT_TRUE(m().recentEvents().empty());
+    EXPECT_EQ(m().dayPicks(), std::nullopt);
+    EXPECT_EQ(m().reminderStats(), ReminderStats{});
+    EXPECT_TRUE(m().engine().resume.unreturnedNotes.empty());
+    EXPECT_TRUE(m().engine().resume.lastLeft.empty());
+    EXPECT_TRUE(m().engine().related.empty());
+    EXPECT_TRUE(m().engine().drift.dismissals.empty());
+    EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 1u);
+
+    // No offer can come for the erased note.
+    m().offerResume(task.key);
+    scheduler.runUntilIdle();
+    EXPECT_TRUE(notch->shown.empty());
+
+    // The session goes on and its journal line with it, up to its end.
+    EXPECT_TRUE(m().focusSession().has_value());
+    EXPECT_EQ(journalRows("focus"), 1);
+    stay(60);
+    m().stopFocusSession();
+    const auto visits = store->journalVisits(clock.now() - 3600, clock.now() + 1, JournalEntry::Kind::focus);
+    ASSERT_EQ(visits.size(), 1u);
+    EXPECT_GE(visits[0].duration, 60);
+}
+
+TEST_F(GoingBackTests, GoingBackRaisesTheAnchorsWindowAndNothingWithoutAnAnchor) {
+    const auto raises = [&] {
+        const auto log = desktop.windows.log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("raise"); });
+    };
+    m().goBackToAnchor();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(raises(), 0);
+
+    m().apply({decision::AnchorChanged{ContextInfo(testing::event(clock.now(), "code", "Code",
+                                                                  "engine.cpp — quenlot", std::nullopt,
+                                                                  std::nullopt, 4000))}});
+    front(4100, "org.gnome.gedit", "Text Editor", "notes.txt");
+    m().goBackToAnchor();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(raises(), 1);
+    EXPECT_THAT(desktop.windows.log(), ::testing::Contains("raise 40000"));
+}
+
+} // namespace
+} // namespace quenlot
