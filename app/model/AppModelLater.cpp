@@ -14,34 +14,15 @@ platform::Task<> showing(platform::Task<bool> presentation) { co_await std::move
 
 } // namespace
 
-// ---- the action dispatcher ---------------------------------------------------------------------
-
-void AppModel::handle(const NotchAction& action) {
-    if (std::holds_alternative<action::ActivateInput>(action)) {
-        notch_->activateInput();
-        return;
-    }
-    // Every other action ends the card it came from.
-    notch_->close();
-}
-
-// ---- shortcuts ---------------------------------------------------------------------------------
-
-void AppModel::askResumeNoteNow() {}
-
-void AppModel::openParkPrompt() {}
-
-void AppModel::toggleFocusSession() {
-    if (focusSession_) {
-        stopFocusSession();
-    } else {
-        startFocusSession(std::nullopt);
-    }
-}
-
 // ---- the task switcher -------------------------------------------------------------------------
 
 void AppModel::showTaskSwitcher(const NotchScreen&) {}
+
+// ---- presenting cards -------------------------------------------------------------------------
+
+void AppModel::showToast(std::string symbol, std::string title, std::optional<std::string> detail) {
+    platform::detach(showing(present(NotchToast{std::move(symbol), std::move(title), std::move(detail)}, 3, false)));
+}
 
 // ---- beside the closed notch -------------------------------------------------------------------
 
@@ -72,12 +53,36 @@ void AppModel::saveProjectWorkspace(const std::string& name, Date date) {
     }(this, alive_, name, date));
 }
 
+platform::Task<> AppModel::goBack(ContextInfo context) {
+    auto going = WorkspaceRestorer::goBack(restorerServices(), std::move(context), *ax_, *browsers_,
+                                           permissions_->isAccessibilityTrusted());
+    co_await std::move(going);
+}
+
+platform::Task<> AppModel::goBackToProject(SwitcherProject project) {
+    auto going = goBack(std::move(project.lastTask));
+    co_await std::move(going);
+}
+
+void AppModel::restoreSnapshot(WorkspaceSnapshot snapshot, std::string) {
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, WorkspaceSnapshot snapshot) -> platform::Task<> {
+        const Date now = model->services_.clock.now();
+        auto restoring = WorkspaceRestorer::restore(model->restorerServices(), std::move(snapshot), now, *model->ax_,
+                                                    *model->browsers_, model->permissions_->isAccessibilityTrusted());
+        auto report = co_await std::move(restoring);
+        if (!*alive) co_return;
+        model->setLastRestoreReport(std::move(report));
+    }(this, alive_, std::move(snapshot)));
+}
+
 void AppModel::pause(std::optional<Date> until) {
     setPausedUntil(until);
     engine_.pausedUntil = until;
 }
 
 // ---- resume questions and offers ---------------------------------------------------------------
+
+void AppModel::answerQuestion(std::optional<std::string>) { notch_->close(); }
 
 void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std::string>&, bool userInitiated,
                                const QuestionReason& reason) {
@@ -87,28 +92,6 @@ void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std
 }
 
 void AppModel::offerResume(const ContextKey&) {}
-
-// ---- task operations ---------------------------------------------------------------------------
-
-void AppModel::unpin(bool) {
-    if (!engine_.isPinned()) return;
-    engine_.drift.isPinned = false;
-    setIsTaskPinned(false);
-    pinnedOn_.reset();
-    pinnedByFocus_ = false;
-}
-
-void AppModel::startFocusSession(std::optional<int> minutes) {
-    const auto& context = engine_.anchor() ? engine_.anchor() : engine_.foreground();
-    if (!context || focusSession_) return;
-    const Date now = services_.clock.now();
-    JournalEntry entry(JournalEntry::Kind::focus, *context, now, 0);
-    store_.insert(entry);
-    store_.save();
-    const Duration length = 60.0 * minutes.value_or(settings_->focusMinutes());
-    setFocusSession(FocusSessionState{*context, now, now + length, false, std::move(entry)});
-    refreshCompactActivity();
-}
 
 // ---- calls and meetings ------------------------------------------------------------------------
 
@@ -129,20 +112,6 @@ void AppModel::checkDayPlan(Date) {}
 void AppModel::checkWeekReview(Date) {}
 
 void AppModel::checkEveningQuestion(Date) {}
-
-// ---- the focus-session end ---------------------------------------------------------------------
-
-void AppModel::stopFocusSession() {
-    if (!focusSession_) return;
-    auto entry = focusSession_->entry;
-    const auto start = focusSession_->start;
-    setFocusSession(std::nullopt);
-    setFocusMinutesLeft(std::nullopt);
-    refreshCompactActivity();
-    entry.duration = engine_.timeline.activeDuration(start, services_.clock.now());
-    store_.update(entry);
-    store_.save();
-}
 
 // ---- the morning recap -------------------------------------------------------------------------
 
