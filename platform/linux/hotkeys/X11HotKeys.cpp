@@ -15,9 +15,13 @@ namespace platform {
 
 namespace {
 
+// A reply, error or event of the server, freed with it; not copied.
 template <class T>
 struct Freed {
     T* p = nullptr;
+    explicit Freed(T* pointer) : p(pointer) {}
+    Freed(const Freed&) = delete;
+    Freed& operator=(const Freed&) = delete;
     ~Freed() { std::free(p); }
     T* operator->() const { return p; }
     explicit operator bool() const { return p != nullptr; }
@@ -165,9 +169,9 @@ struct X11HotKeys::State {
     }
 
     void read() {
-        std::vector<Freed<xcb_generic_event_t>> events;
-        while (auto* event = xcb_poll_for_event(connection)) events.push_back({event});
-        for (const auto& event : events) handle(event.p);
+        std::vector<std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>> events;
+        while (auto* event = xcb_poll_for_event(connection)) events.emplace_back(event, &std::free);
+        for (const auto& event : events) handle(event.get());
         if (pending && !settle.isActive()) {
             settle = scheduler.after(releaseSettle, [this] { firePending(); });
         }
