@@ -228,8 +228,10 @@ TEST_F(RecorderDesktopTests, ARecordingWritesTheCombinationAndFreesTheKeysMeanwh
 } // namespace quenlot
 
 int main(int argc, char** argv) {
+    ::testing::InitGoogleMock(&argc, argv);
+    // Listing the tests needs no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
-    ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }
