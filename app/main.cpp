@@ -5,12 +5,14 @@
 
 #include "model/AppModel.h"
 #include "model/LoggingNotchController.h"
+#include "shortcuts/ShortcutCenter.h"
 #include "storage/Log.h"
 #include "storage/Store.h"
 
 #include "platform/Bundle.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserFolders.h"
+#include "platform/linux/X11HotKeys.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -144,6 +146,13 @@ int main(int argc, char** argv) {
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
     services.userFolderNames = platform::readUserFolderNames();
+    // The global shortcuts: taken on a connection of their own; without it every shortcut is
+    // reported unavailable and the program runs on.
+    const auto shortcutLog = quenlot::Log::make("Shortcuts");
+    auto hotKeys = platform::X11HotKeys::connect(scheduler, shortcutLog);
+    auto shortcuts = std::make_unique<quenlot::ShortcutCenter>(hotKeys.get(), desktop->defaults(), shortcutLog);
+    quenlot::ShortcutCenter::setShared(shortcuts.get());
+    services.shortcuts = std::move(shortcuts);
     auto model = std::make_unique<quenlot::AppModel>(*store, std::move(services));
     model->start();
 

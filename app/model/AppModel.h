@@ -304,6 +304,69 @@ public:
     // Prompts are allowed: the onboarding is complete and reminders are not paused.
     bool mayPrompt() const;
 
+    // ---- task operations -----------------------------------------------------------------------
+    // How long each task toast stays.
+    static constexpr Duration partOfTaskToast = 2.2;
+    static constexpr Duration pinToast = 1.8;
+    static constexpr Duration unpinToast = 1.8;
+    static constexpr Duration notATaskToast = 2.5;
+    static constexpr Duration noFocusContextToast = 3;
+    static constexpr Duration meetingTooCloseToast = 4;
+    static constexpr Duration focusStartedToast = 2.5;
+    // The gentler reminders are offered at this many "Not now" answers in a day, this long after.
+    static constexpr int gentleSuggestionDismissals = 3;
+    static constexpr Duration gentleSuggestionDelay = 0.6;
+    static constexpr Duration gentleSuggestionCountdown = 12;
+    // A focus session's window may shrink to this before a meeting (in minutes; demo mode: 1).
+    static constexpr int focusMinimumMinutes = 10;
+    static constexpr int demoFocusMinimumMinutes = 1;
+    // Meetings this long after a focus session's planned end still cap it.
+    static constexpr Duration focusMeetingLookAhead = 180;
+    // Counts the day's "Not now" answers; the third of a day offers gentler reminders once.
+    void noteDismissal();
+    // The window in front belongs to the anchor's task.
+    void markPartOfTask();
+    // Makes `context` the task until unpinned; `byFocus` when a focus session pins it.
+    void pin(const ContextInfo& context, bool byFocus);
+    // The context's site or application is never a task again.
+    void markNotATask(const ContextInfo& context);
+    // Parks the park card's text for later, or closes the card when the text is blank.
+    void submitPark(const std::string& text, const std::optional<ContextInfo>& context);
+    // Ticks a digest item off (or back on) and updates the digest on screen.
+    void toggleParkedThought(const Uuid& id, ParkedDigest::Moment moment, std::vector<ParkedDigest::Item> items);
+    std::optional<Date> pinnedOn() const { return pinnedOn_; }
+    bool pinnedByFocus() const { return pinnedByFocus_; }
+
+    // ---- the focus-session end -----------------------------------------------------------------
+    // A session with less active time than this leaves no journal line.
+    static constexpr Duration minimumFocusEntry = 60;
+
+    // ---- parking a thought ---------------------------------------------------------------------
+    static constexpr Duration parkedToast = 1.5;
+    static constexpr Duration parkedDigestCountdown = 25;
+    static constexpr Duration finishedDigestDelay = 0.7;
+    // Parks a thought without a card (the intent answers the user itself).
+    void parkThought(const std::string& text);
+    // The park card for the task in front, shown as the user's own request.
+    platform::Task<bool> showParkPrompt();
+    // The "Parked for later" toast, with "Back to" the task as its detail when there is one.
+    platform::Task<bool> confirmParked(std::optional<std::string> detail);
+    // The digest of parked thoughts, which the full-screen rule may withhold.
+    platform::Task<bool> presentParkedDigest(ParkedDigest::Moment moment, std::vector<ParkedDigest::Item> items);
+    // Closes a digest whose items are all done, a moment later, when it is still shown.
+    platform::Task<> closeFinishedDigest();
+
+    // ---- operations of the resume and going-back parts that the dispatcher calls ----------------
+    // Ends the question on screen, with the note typed or none.
+    void answerQuestion(std::optional<std::string> note);
+    // Task bodies: bring a task, or a project's last task, back to the front.
+    platform::Task<> goBack(ContextInfo context);
+    platform::Task<> goBackToProject(SwitcherProject project);
+    // Restores a workspace and brings `bundleID` to the front afterwards.
+    void restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID);
+    // A short confirmation that the user did not ask for directly.
+    void showToast(std::string symbol, std::string title, std::optional<std::string> detail);
+
 signals:
     void reminderStatsChanged();
     void dayPicksChanged();
