@@ -39,10 +39,6 @@ void AppModel::toggleFocusSession() {
     }
 }
 
-// ---- the task switcher -------------------------------------------------------------------------
-
-void AppModel::showTaskSwitcher(const NotchScreen&) {}
-
 // ---- beside the closed notch -------------------------------------------------------------------
 
 void AppModel::refreshCompactActivity() {
@@ -110,26 +106,6 @@ void AppModel::startFocusSession(std::optional<int> minutes) {
     refreshCompactActivity();
 }
 
-// ---- calls and meetings ------------------------------------------------------------------------
-
-void AppModel::handleCall(const CallDetector::Output&) {}
-
-void AppModel::handleMeetings(Date) {}
-
-// ---- daily prompts -----------------------------------------------------------------------------
-
-bool AppModel::mayPrompt() const {
-    return hasCompletedOnboarding_ && (!engine_.pausedUntil || services_.clock.now() >= *engine_.pausedUntil);
-}
-
-void AppModel::checkScreenChange(Date) {}
-
-void AppModel::checkDayPlan(Date) {}
-
-void AppModel::checkWeekReview(Date) {}
-
-void AppModel::checkEveningQuestion(Date) {}
-
 // ---- the focus-session end ---------------------------------------------------------------------
 
 void AppModel::stopFocusSession() {
@@ -142,16 +118,6 @@ void AppModel::stopFocusSession() {
     entry.duration = engine_.timeline.activeDuration(start, services_.clock.now());
     store_.update(entry);
     store_.save();
-}
-
-// ---- the morning recap -------------------------------------------------------------------------
-
-void AppModel::showMorningRecap(Date now) {
-    const auto day = store_.lastJournalDay(now, calendar_);
-    if (!day) return;
-    MorningRecap recap;
-    recap.day = day->start;
-    platform::detach(showing(present(std::move(recap), std::nullopt, false)));
 }
 
 } // namespace quenlot
