@@ -33,7 +33,8 @@ struct ScriptedDayTests : testing::SeededJournal {
         visit(context("code", "Code", "engine.cpp — quenlot", "file:///home/ana/src/quenlot/src/engine.cpp"),
               at(1, 16), 3600);
         clock.setWallTime(at(0, 8, 55));
-        launch();
+        // The desktop's focus filter asks for reminders: the task counts as declared work.
+        launch([](AppServices& s) { s.focusFilter = std::make_unique<testing::ScriptedFocusFilter>(true); });
         QObject::connect(&notch->model(), &NotchModel::contentChanged, [this] {
             if (const auto& content = notch->model().content()) opened.push_back({clock.now(), describe(*content)});
         });
@@ -80,9 +81,9 @@ TEST_F(ScriptedDayTests, AWorkingDayBringsEveryCardItShouldInOrder) {
     desktop.calendar.allEvents.push_back(standup);
 
     editor("engine.cpp");
-    until(9, 40);
-    video();  // a drift away from the task
-    until(9, 48);
+    until(9, 8);
+    video();  // a drift away from the task, before it counts as deep work
+    until(9, 14);
     editor("engine.cpp");
     until(10, 30);
     zoom();  // the meeting
@@ -104,7 +105,7 @@ TEST_F(ScriptedDayTests, AWorkingDayBringsEveryCardItShouldInOrder) {
     desktop.idle.idleSeconds = 0;
     clock.setWallTime(paris().date(2026, 3, 11, 8, 58));
     stay(1);
-    editor("engine.cpp");
+    editor("timeline.cpp");
     stay(60);
 
     for (const auto& card : opened) {
