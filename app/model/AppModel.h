@@ -366,6 +366,40 @@ public:
     void restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID);
     // A short confirmation that the user did not ask for directly.
     void showToast(std::string symbol, std::string title, std::optional<std::string> detail);
+    // ---- the task switcher --------------------------------------------------------------------
+    // The project row for `name`, from its most recent task.
+    SwitcherProject makeSwitcherProject(const std::string& name, const RecentTask& task) const;
+    // Active time of the running focus-tracker session up to `date` when it is on `key`, else 0:
+    // the part of the current visit that the journal does not hold yet.
+    Duration liveFocusTime(const ContextKey& key, Date date) const;
+
+    // ---- calls and meetings -------------------------------------------------------------------
+    // Shows the offer to resume the task the call or meeting interrupted; consumes it.
+    void offerResumeAfterInterruption(OfferReason reason);
+    // The call or meeting that took the user away, if any.
+    const std::optional<Interruption>& interruption() const { return interruption_; }
+    const std::set<std::string>& promptedMeetings() const { return promptedMeetings_; }
+
+    // ---- daily prompts and the home screen ------------------------------------------------------
+    // The screen that hosts the cards and the compact activity.
+    std::optional<NotchScreen> homeScreen() const;
+    std::optional<Date> lastDayPlan() const { return lastDayPlan_; }
+    std::optional<Date> lastWeekShown() const { return lastWeekShown_; }
+    std::optional<Date> lastEveningAsk() const { return lastEveningAsk_; }
+
+    // ---- the morning recap --------------------------------------------------------------------
+    // The plain sentence of the recap: the total on tasks and the main task, or where the day
+    // stopped when no task took time.
+    static QString plainRecapText(const std::vector<DaySummary::TaskTime>& topTasks, Duration totalFocus);
+    // Hours and minutes with abbreviated units, zero units left out: "1 h 30 min", "45 min",
+    // "2 h"; "<1 min" below a minute.
+    static QString recapDurationText(Duration seconds);
+
+    // ---- the day plan and the week review ---------------------------------------------------
+    // With a date, the automatic offers (silent when there is nothing to show); without one, the
+    // user asked.
+    void showDayPlan(std::optional<Date> date);
+    void showWeekReview(std::optional<Date> date);
 
 signals:
     void reminderStatsChanged();
@@ -547,6 +581,24 @@ private:
     LearnedLinks learnedLinks_;
 
     bool lastIsInactive_ = false;
+    // ---- the task switcher --------------------------------------------------------------------
+    // A context's project from what is known without waiting; a document whose root has not
+    // been looked up yet has none, and its lookup is started for the next time.
+    std::optional<std::string> switcherProjectOf(const ContextInfo& context);
+    // Looks up the roots of the contexts' documents not known yet, so that projectOfKnown
+    // answers for them.
+    platform::Task<> learnRoots(std::vector<ContextInfo> contexts);
+
+    // ---- calls and meetings -------------------------------------------------------------------
+    // Each recorded interruption gets the next token, so a capture lands only in its own.
+    std::uint64_t nextInterruptionToken_ = 1;
+    platform::Task<> captureForCall(std::uint64_t token, Date date);
+    platform::Task<> captureForMeeting(ContextKey key, std::uint64_t token, Date date);
+
+    // ---- the day plan and the week review ---------------------------------------------------
+    platform::Task<> buildDayPlan(Date now, bool userAsked);
+    platform::Task<> buildWeekReview(Date now, bool userAsked);
+
     bool started_ = false;
     platform::Timer tickTimer_;
 };

@@ -53,6 +53,8 @@ struct Interruption {
     // The workspace captured when it began, once the capture has finished.
     std::optional<WorkspaceSnapshot> snapshot;
     Reason reason;
+    // Tells this interruption from a later one, for the capture started with it.
+    std::uint64_t token = 0;
 };
 
 // A workspace captured when the user left a context, waiting for the note of that context.
