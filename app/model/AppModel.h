@@ -261,6 +261,9 @@ public:
     void showMorningRecap(Date now);
     // Prompts are allowed: the onboarding is complete and reminders are not paused.
     bool mayPrompt() const;
+    // The screen that hosts the compact activity: the one the notch was last presented on,
+    // else the one the settings' display target picks without a window.
+    std::optional<NotchScreen> homeScreen() const;
 
 signals:
     void reminderStatsChanged();

@@ -57,8 +57,16 @@ void AppModel::refreshCompactActivity() {
     }
     const bool prompts = mayPrompt();
     if (!prompts) activity.reset();
-    notch_->setCompact(std::move(activity), std::nullopt,
+    notch_->setCompact(std::move(activity), homeScreen(),
                        settings_->notchAppearance() == AppSettings::NotchAppearance::pill, prompts);
+}
+
+std::optional<NotchScreen> AppModel::homeScreen() const {
+    const auto desktop = NotchDesktop::read(services_.screens);
+    for (const auto& screen : desktop.screens) {
+        if (screen.id.empty() ? !homeScreenID_ : homeScreenID_ == screen.id) return screen;
+    }
+    return NotchGeometry::screenForTarget(std::nullopt, settings_->displayTarget(), desktop.screens, desktop.keyScreen);
 }
 
 // ---- going back and restoring ------------------------------------------------------------------
