@@ -4,15 +4,17 @@
 #include "program/LinuxDesktop.h"
 
 #include "model/AppModel.h"
-#include "model/LoggingNotchController.h"
 #include "shortcuts/ShortcutCenter.h"
+#include "notch/NotchController.h"
 #include "storage/Log.h"
 #include "storage/Store.h"
 
 #include "platform/Bundle.h"
+#include "platform/Haptics.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserFolders.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11Panel.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -74,8 +76,9 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << "usage: quenlot\n"
-                         "Runs Quenlot on the current X display until Ctrl+C. Its decisions and cards go to\n"
-                         "the log: journalctl --user -f -t " << bundleIdentifier << "\n";
+                         "Runs Quenlot on the current X display until Ctrl+C: its cards appear in the notch at\n"
+                         "the top centre of the primary screen. Its decisions go to the log:\n"
+                         "journalctl --user -f -t " << bundleIdentifier << "\n";
             return 0;
         }
         if (arg == "--version") {
@@ -142,7 +145,11 @@ int main(int argc, char** argv) {
                                   desktop->screens(),
                                   desktop->files(),
                                   desktop->languageModel()};
-    services.notch = std::make_unique<quenlot::LoggingNotchController>(scheduler, desktop->screens());
+    // The notch borrows the keyboard through the window manager; Linux has no haptics.
+    const auto focus = platform::x11::makeDesktopFocus();
+    platform::NoHapticFeedback haptics;
+    services.notch = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
+                                                                quenlot::NotchHostingView::placeholderRootView());
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
     services.userFolderNames = platform::readUserFolderNames();

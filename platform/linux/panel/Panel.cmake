@@ -1,10 +1,12 @@
 # The X11 side of the notch panel: its place among windows (EWMH), the shapes that decide
-# which part takes the mouse and which part shows (XShape), through Qt's own X connection.
+# which part takes the mouse and which part shows (XShape), and the keyboard focus it borrows,
+# through Qt's own X connection.
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 pkg_check_modules(PANEL_XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 
 add_library(platform_panel
   ${CMAKE_CURRENT_LIST_DIR}/../../include/platform/linux/X11Panel.h
+  ${CMAKE_CURRENT_LIST_DIR}/X11DesktopFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/X11Panel.cpp
 )
 target_link_libraries(platform_panel PUBLIC platform Qt6::Gui PRIVATE PkgConfig::PANEL_XCB)

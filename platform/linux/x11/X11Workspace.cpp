@@ -5,6 +5,8 @@
 #include "ProcessWindows.h"
 #include "PropertyText.h"
 
+#include "platform/Bundle.h"
+
 #include <QMetaObject>
 
 #include <unistd.h>
@@ -167,6 +169,11 @@ private:
         RunningApplication app;
         app.pid = pid;
         app.bundleID = identity.id;
+        // Our own windows (the notch while it takes typing) are the application's own bundle,
+        // which the engine ignores, whatever desktop entry is or is not installed.
+        if (pid == ::getpid()) {
+            if (auto own = mainBundleIdentifier()) app.bundleID = std::move(own);
+        }
         app.localizedName = identity.name;
         return app;
     }

@@ -5,10 +5,12 @@
 // drawn at all, and reading other windows' full-screen state. Everything goes through Qt's own
 // connection to the X server, on the GUI thread. Off X11 (another Qt platform) these do
 // nothing and answer "unknown".
+#include "platform/DesktopFocus.h"
 #include "platform/WindowSystem.h"
 
 #include <QRegion>
 
+#include <memory>
 #include <optional>
 
 class QWindow;
@@ -40,5 +42,10 @@ void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region);
 // The window manager's full-screen state of another window: absent when the window manager
 // does not tell (it does not support the state) or the window cannot be read.
 std::optional<bool> readFullScreenState(WindowHandle window);
+
+// The keyboard focus through the window manager (_NET_ACTIVE_WINDOW) and its workspace changes
+// (_NET_CURRENT_DESKTOP). Make it on the GUI thread after the application object. Off X11 it
+// knows no active window, activates nothing and never reports a change.
+std::unique_ptr<DesktopFocus> makeDesktopFocus();
 
 } // namespace platform::x11

@@ -1,0 +1,86 @@
+// Typing into a card: the panel borrows the keyboard from the user's window and gives it back.
+//
+// An X11 window cannot take keys without being activated, so taking the keyboard makes the
+// panel the active window for a while (the activity monitor then sees our own application,
+// which the engine ignores). Putting the panel's no-focus flag back does not return the focus,
+// so ending typing re-activates the window that had it.
+#include "notch/NotchController.h"
+
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <QQuickItem>
+
+namespace quenlot {
+
+namespace {
+
+bool takesTyping(const std::optional<NotchContent>& content) {
+    return content && (std::holds_alternative<ResumeQuestion>(*content) || std::holds_alternative<ParkPrompt>(*content));
+}
+
+} // namespace
+
+bool NotchController::panelIsKey() const {
+    // The window manager answers an activation later; a panel that was let take the keyboard
+    // counts as having it from the request on.
+    return panel_->isActive() || panel_->allowsKey();
+}
+
+void NotchController::activateInput() {
+    if (swapTask_.isActive()) {
+        activateAfterSwap_ = true;
+        return;
+    }
+    if (!takesTyping(model_.content())) return;
+    if (!panelIsKey()) {
+        const platform::WindowHandle active = focus_.activeWindow();
+        if (active != 0 && active != static_cast<platform::WindowHandle>(panel_->winId())) previousWindow_ = active;
+        else previousWindow_.reset();
+    }
+    panel_->setAllowsKey(true);
+    panel_->takeKeyboard();
+    if (!filteringInput_) {
+        QCoreApplication::instance()->installEventFilter(this);
+        filteringInput_ = true;
+    }
+    model_.setIsInputActive(true);
+}
+
+void NotchController::endInput() {
+    const bool wasKey = panelIsKey();
+    model_.setIsInputActive(false);
+    panel_->setAllowsKey(false);
+    hasMarkedText_ = false;
+    if (filteringInput_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        filteringInput_ = false;
+    }
+    if (!wasKey) return;
+    if (previousWindow_) focus_.activate(*previousWindow_);
+    previousWindow_.reset();
+}
+
+void NotchController::panelDidResignKey() {
+    if (!model_.isInputActive()) return;
+    // An input method composing in its own candidate window took the keyboard: typing goes on.
+    if (hasMarkedText_) return;
+    model_.setIsInputActive(false);
+    panel_->setAllowsKey(false);
+    if (filteringInput_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        filteringInput_ = false;
+    }
+    // The user went to another window, which keeps the keyboard.
+    previousWindow_.reset();
+}
+
+bool NotchController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::InputMethod) {
+        const auto* item = qobject_cast<QQuickItem*>(watched);
+        if (watched == panel_.get() || (item && item->window() == panel_.get()))
+            hasMarkedText_ = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+    }
+    return false;
+}
+
+} // namespace quenlot

@@ -1,0 +1,209 @@
+// The notch controller on a real X server, window manager and compositor: a question card
+// borrows the keyboard from the user's window, takes typing and Return, and gives the keyboard
+// back; a card with a countdown ends by itself; screenshots of a toast and a question card are
+// kept in the build folder.
+#include "notch/NotchController.h"
+
+#include "platform/Bundle.h"
+#include "platform/linux/X11Desktop.h"
+#include "platform/linux/X11Panel.h"
+#include "platform/testing/Wait.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QQuickItem>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace quenlot;
+using platform::testing::waitUntil;
+
+namespace {
+
+constexpr const char* ownBundle = "com.quenlot.app";
+
+xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+
+std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* name) {
+    auto* a = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, std::strlen(name), name), nullptr);
+    if (!a) return std::nullopt;
+    auto* reply = xcb_get_property_reply(x(), xcb_get_property(x(), 0, window, a->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::free(a);
+    std::optional<std::uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+}
+
+bool isMapped(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
+    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return mapped;
+}
+
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+struct ControllerOnDesktop : testing::Test {
+    QProcess xterm;
+    platform::WindowHandle xtermWindow = 0;
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler{clock};
+    std::shared_ptr<platform::x11::Connection> connection;
+    std::unique_ptr<platform::Screens> screens;
+    std::unique_ptr<platform::Workspace> workspace;
+    std::unique_ptr<platform::DesktopFocus> focus = platform::x11::makeDesktopFocus();
+    platform::NoHapticFeedback haptics;
+    std::unique_ptr<NotchController> notch;
+    QQuickItem* root = nullptr;
+    std::vector<NotchAction> actions;
+
+    void SetUp() override {
+        const platform::Logger quiet("test", "X11", platform::LogConfiguration{platform::LogLevel::error, false,
+                                                                              platform::standardErrorLogSink()});
+        connection = platform::x11::openDisplay(quiet);
+        ASSERT_TRUE(connection);
+        screens = platform::x11::makeScreens(connection);
+        workspace = platform::x11::makeWorkspace(connection);
+
+        // The user's window, with the keyboard.
+        xterm.start("xterm", {"-geometry", "80x24+40+300", "-T", "the user's window", "-e", "sleep", "600"});
+        ASSERT_TRUE(xterm.waitForStarted(60000));
+        const auto pid = static_cast<std::uint32_t>(xterm.processId());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto active = focus->activeWindow();
+            if (active == 0 || cardinal(active, "_NET_WM_PID") != pid || !isMapped(active)) return false;
+            xtermWindow = active;
+            return true;
+        })) << "the xterm never got the keyboard";
+
+        notch = std::make_unique<NotchController>(scheduler, *screens, *focus, haptics,
+                                                  QUrl::fromLocalFile(QStringLiteral(QUENLOT_TEST_ROOT_VIEW)));
+        root = qobject_cast<QQuickItem*>(notch->panel().contentItem()->childItems().value(0));
+        ASSERT_NE(root, nullptr) << notch->viewErrors().value(0).toString().toStdString();
+        QObject::connect(&notch->model(), &NotchModel::contentChanged, root, [this] {
+            const auto& content = notch->model().content();
+            root->setProperty("open", content.has_value());
+            if (!content) return;
+            const bool typing = std::holds_alternative<ResumeQuestion>(*content);
+            root->setProperty("hasField", typing);
+            root->setProperty("title", typing ? QStringLiteral("Where were you in the parser?")
+                                              : QStringLiteral("Pinned as your task"));
+        });
+        // What the application model does with the actions that matter here.
+        notch->model().onAction = [this](const NotchAction& a) {
+            actions.push_back(a);
+            if (std::holds_alternative<action::TimedOut>(a) || std::holds_alternative<action::SubmitNote>(a))
+                notch->close();
+        };
+    }
+
+    void TearDown() override {
+        notch.reset();
+        xterm.kill();
+        xterm.waitForFinished(60000);
+    }
+
+    NotchScreen primary() const { return NotchDesktop::read(*screens).screens.at(0); }
+    platform::WindowHandle panelWindow() const { return notch->panel().winId(); }
+
+    // The whole screen as it shows, once `looksRight` holds for it.
+    bool screenshot(const QString& name, const std::function<bool(const QImage&)>& looksRight) {
+        const QString file = QStringLiteral(QUENLOT_ARTIFACT_DIR "/") + name;
+        return waitUntil([&] {
+            if (!run("import", {"-window", "root", file})) return false;
+            const QImage image(file);
+            return !image.isNull() && looksRight(image);
+        });
+    }
+    // The card's surface in desktop pixels.
+    QRect surface() const {
+        const QRect frame = notch->panel().geometry();
+        return notch->model().surfaceFrame().toAlignedRect().translated(frame.topLeft());
+    }
+};
+
+} // namespace
+
+TEST_F(ControllerOnDesktop, AQuestionBorrowsTheKeyboardAndGivesItBack) {
+    notch->show(ResumeQuestion{ContextInfo{}, questionReason::Leaving{}}, primary(), false, false, std::nullopt);
+    notch->activateInput();
+    ASSERT_TRUE(waitUntil([&] { return focus->activeWindow() == panelWindow(); })) << "the panel never got the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return root->property("fieldHasFocus").toBool(); }));
+    EXPECT_TRUE(notch->model().isInputActive());
+
+    // What the activity monitor sees meanwhile: our own application in front, which the engine
+    // ignores.
+    EXPECT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->bundleID == ownBundle;
+    }));
+
+    ASSERT_TRUE(screenshot("notch-question.png", [&](const QImage& image) {
+        const QRect card = surface();
+        return card.width() == 420 && image.pixelColor(card.left() + 8, card.top() + 8) == QColor(Qt::black);
+    })) << "the question card never showed";
+
+    const QString typed = QStringLiteral("back at the parser");
+    ASSERT_TRUE(run("xdotool", {"type", "--delay", "20", typed}));
+    ASSERT_TRUE(waitUntil([&] { return notch->model().draft() == typed; }))
+        << "the field holds " << notch->model().draft().toStdString();
+    ASSERT_TRUE(run("xdotool", {"key", "Return"}));
+    ASSERT_TRUE(waitUntil([&] { return root->property("submittedText").toString() == typed; }));
+    // The card sends its text; the model closes the notch.
+    notch->model().send(action::SubmitNote{typed.toStdString()});
+
+    EXPECT_FALSE(notch->model().isInputActive());
+    EXPECT_TRUE(waitUntil([&] { return focus->activeWindow() == xtermWindow; }))
+        << "the keyboard did not go back to the user's window";
+    EXPECT_TRUE(waitUntil([&] { return !notch->panel().isVisible(); }));
+    EXPECT_EQ(focus->activeWindow(), xtermWindow);
+}
+
+TEST_F(ControllerOnDesktop, ACardWithACountdownEndsByItself) {
+    notch->show(NotchToast{"checkmark", "Pinned as your task", std::nullopt}, primary(), false, false, 1.5);
+    ASSERT_TRUE(screenshot("notch-toast.png", [&](const QImage& image) {
+        const QRect card = surface();
+        // The card, and the user's window still showing beside it.
+        return card.width() == 420 && image.pixelColor(card.left() + 8, card.top() + 8) == QColor(Qt::black) &&
+               image.pixelColor(card.left() - 30, card.top() + 8) != QColor(Qt::black);
+    })) << "the toast never showed";
+    // A toast leaves the keyboard where it is.
+    EXPECT_EQ(focus->activeWindow(), xtermWindow);
+
+    ASSERT_TRUE(waitUntil([&] { return !notch->model().content().has_value(); })) << "the toast never timed out";
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<action::TimedOut>(actions.front()));
+    EXPECT_TRUE(waitUntil([&] { return !notch->panel().isVisible(); }));
+    EXPECT_EQ(focus->activeWindow(), xtermWindow);
+}
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    platform::declareMainBundleIdentifier(ownBundle);
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    if (!platform::x11::available()) {
+        std::fprintf(stderr, "these tests need an X server\n");
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}

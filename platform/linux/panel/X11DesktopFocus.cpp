@@ -1,0 +1,112 @@
+// The keyboard focus and the workspace switches, read and asked through Qt's own X connection.
+#include "platform/linux/X11Panel.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace platform::x11 {
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_connection_t* connection() {
+    if (!qGuiApp) return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+xcb_window_t defaultRoot(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+class X11DesktopFocus final : public DesktopFocus, private QAbstractNativeEventFilter {
+public:
+    X11DesktopFocus() : connection_(connection()) {
+        if (!connection_) return;
+        root_ = defaultRoot(connection_);
+        activeAtom_ = atom(connection_, "_NET_ACTIVE_WINDOW");
+        currentDesktopAtom_ = atom(connection_, "_NET_CURRENT_DESKTOP");
+        // Property changes of the root window reach this client only when it selected them; the
+        // mask is added to what Qt selected, never replacing it.
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root_), nullptr));
+        if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
+            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(connection_);
+        }
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~X11DesktopFocus() override {
+        if (connection_ && qGuiApp) qGuiApp->removeNativeEventFilter(this);
+    }
+
+    WindowHandle activeWindow() const override {
+        if (!connection_) return 0;
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    }
+
+    void activate(WindowHandle window) override {
+        if (!connection_ || window == 0) return;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = static_cast<xcb_window_t>(window);
+        event.type = activeAtom_;
+        // Source 2 (a pager): the user asked for it, so the window manager's focus-stealing
+        // prevention lets it through.
+        event.data.data32[0] = 2;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+        xcb_flush(connection_);
+    }
+
+private:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notify->window == root_ && notify->atom == currentDesktopAtom_) {
+            // After Qt's own handling of the event, not inside it.
+            QMetaObject::invokeMethod(this, [self = QPointer<X11DesktopFocus>(this)] {
+                if (self) emit self->workspaceChanged();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t currentDesktopAtom_ = XCB_ATOM_NONE;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopFocus> makeDesktopFocus() { return std::make_unique<X11DesktopFocus>(); }
+
+} // namespace platform::x11
