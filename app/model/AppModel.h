@@ -237,6 +237,11 @@ public:
     // Drops `key`'s waiting workspace and any capture for it still running.
     void forgetPendingSnapshot(const ContextKey& key);
 
+    // ---- notes (AppModelNotesOps.cpp) -----------------------------------------------------------
+    // Reads the notes still waiting for the user's return from the store into the engine, after
+    // a window changed or deleted notes.
+    void refreshUnreturnedNotes();
+
     // ---- operations other parts of the model fill in (AppModelLater.cpp) ----------------------
     void handle(const NotchAction& action);
     void askResumeNoteNow();
