@@ -200,6 +200,8 @@ TEST_F(HistoryWindowDesktop, AClearedEditLosesNothingUntilDone) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display, and the test runner lists them outside the desktop.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
     qputenv("QT_QUICK_BACKEND", "software");
