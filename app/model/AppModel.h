@@ -284,8 +284,12 @@ public:
     void refreshCompactActivity();
     // The thoughts parked since `since`, when there are any and the notch is free.
     void showParkedDigest(ParkedDigest::Moment moment, Date since);
+    // ---- notes (AppModelNotesOps.cpp) -----------------------------------------------------------
+    // Reads the notes still waiting for the user's return from the store into the engine, after
+    // a window changed or deleted notes.
+    void refreshUnreturnedNotes();
 
-    // ---- operations other parts of the model fill in (AppModelLater.cpp) ----------------------
+    // ---- operations the loops, the decision applier and the tick call ----------------------------
     void handle(const NotchAction& action);
     void askResumeNoteNow();
     void openParkPrompt();

@@ -134,6 +134,13 @@ constexpr std::string_view selectLastJournalDate =
 constexpr std::string_view selectOpenThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
                                                 " FROM ParkedThought WHERE doneAt IS NULL AND createdAt >= ?1 "
                                                 "ORDER BY createdAt, id";
+// The history window's lists, newest first.
+constexpr std::string_view selectJournalSince = "SELECT " QUENLOT_JOURNAL_COLUMNS
+                                                " FROM JournalEntry WHERE \"date\" >= ?1 ORDER BY \"date\" DESC, id DESC";
+constexpr std::string_view selectNotedResumes = "SELECT " QUENLOT_RESUME_COLUMNS
+                                                " FROM ResumeRecord WHERE note IS NOT NULL ORDER BY createdAt DESC, id DESC";
+constexpr std::string_view selectAllThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
+                                               " FROM ParkedThought ORDER BY createdAt DESC, id DESC";
 constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
 constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
@@ -878,6 +885,23 @@ std::vector<ParkedThought> Store::openParkedThoughts(Date since) const {
         const std::array<Value, 1> arguments{date(since)};
         return impl_->all<ParkedThought>(selectOpenThoughts, arguments, readThought);
     });
+}
+
+std::vector<JournalEntry> Store::journalEntries(Date since) const {
+    return guarded(std::vector<JournalEntry>(), [&] {
+        const std::array<Value, 1> arguments{date(since)};
+        return impl_->all<JournalEntry>(selectJournalSince, arguments, readJournal);
+    });
+}
+
+std::vector<ResumeRecord> Store::notedResumes() const {
+    return guarded(std::vector<ResumeRecord>(),
+                   [&] { return impl_->all<ResumeRecord>(selectNotedResumes, {}, readResume); });
+}
+
+std::vector<ParkedThought> Store::parkedThoughts() const {
+    return guarded(std::vector<ParkedThought>(),
+                   [&] { return impl_->all<ParkedThought>(selectAllThoughts, {}, readThought); });
 }
 
 void Store::markRestituted(const ContextKey& key, Date when) {

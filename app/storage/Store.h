@@ -134,6 +134,14 @@ public:
     // Not done, created at or after `since`, oldest first.
     std::vector<ParkedThought> openParkedThoughts(Date since) const;
 
+    // The history window's lists, newest first (ties: the newer row first).
+    // Journal entries dated at or after `since`.
+    std::vector<JournalEntry> journalEntries(Date since) const;
+    // Every resume record that has a note (an empty note counts).
+    std::vector<ResumeRecord> notedResumes() const;
+    // Every parked thought, open and done.
+    std::vector<ParkedThought> parkedThoughts() const;
+
     // ---- updates, each followed by a save ------------------------------------------------
     // Stamps every record of the key that lacks restitutedAt; saves in every case.
     void markRestituted(const ContextKey& key, Date date);
