@@ -224,6 +224,13 @@ public:
     // Writes the engine's working set to the user defaults and the learned links.
     void saveWorkingSet();
 
+    // ---- the settings window's edits of what the engine learned (AppModelSettingsOps.cpp) ----
+    // Takes `member` out of `task`'s links for good (only "Part of My Task" links it again),
+    // then saves the working set.
+    void unlinkMember(const std::string& member, const std::string& task);
+    // Drops every learned link and every refusal, then saves the working set.
+    void forgetAllLinks();
+
     // ---- presentation of cards -----------------------------------------------------------------
     // Shows a card unless the full-screen rule withholds it; true when it was handed to the notch.
     platform::Task<bool> present(NotchContent content, std::optional<Duration> countdown, bool userInitiated);
