@@ -4,6 +4,7 @@
 #include "settings/NotesPaneModel.h"
 #include "settings/PrivacyPaneModel.h"
 #include "settings/RemindersPaneModel.h"
+#include "settings/SettingsWindow.h"
 
 #include "ModelHarness.h"
 
@@ -275,4 +276,31 @@ TEST(AboutPane, LinksShowOnlyWhenTheyResolve) {
         services.supportAddress = address;
         EXPECT_TRUE(AboutPaneModel(services).supportURL().isEmpty()) << address.toStdString();
     }
+}
+
+TEST_F(PaneModels, TheSidebarSelectsThroughTheModel) {
+    auto& model = make();
+    SettingsWindow window(model, {desktop.workspace, desktop.trust, QStringLiteral("Quenlot Beta")});
+    QStringList raw;
+    QStringList headings;
+    for (const auto& pane : window.panes()) {
+        raw << pane.toMap()["raw"].toString();
+        headings << pane.toMap()["heading"].toString();
+    }
+    EXPECT_EQ(raw, (QStringList{"general", "reminders", "resume", "day", "privacy", "about"}));
+    EXPECT_EQ(headings, (QStringList{"", "Features", "", "", "Quenlot Beta", ""}));
+    EXPECT_EQ(window.panes()[2].toMap()["title"], "Notes");
+
+    EXPECT_EQ(window.selectedPane(), "general");
+    QSignalSpy selected(&window, &SettingsWindow::selectedPaneChanged);
+    window.setSelectedPane("resume");
+    EXPECT_EQ(model.settingsPane(), SettingsPane::resume);
+    window.setSelectedPane("resume");  // the selected row again
+    window.setSelectedPane("notes");   // no such pane
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(window.selectedPane(), "resume");
+
+    // The shortcut rows show the default keys until the user records others.
+    EXPECT_FALSE(window.shortcutText("askResumeNote").isEmpty());
+    EXPECT_TRUE(window.shortcutText("toggleFocus").isEmpty());
 }
