@@ -1,0 +1,49 @@
+// The rounded coloured tile that stands beside sidebar rows and page titles: a gradient of one
+// colour with a soft shadow and the symbol in white. Decoration only: the text beside it
+// carries the meaning.
+import QtQuick
+
+Item {
+    id: tile
+
+    property string symbol
+    property color color: SystemColors.gray
+    property real size: 22
+    // A white icon drawn in the tile, when the caller has one for `symbol`.
+    property url iconSource
+
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.ignored: true
+
+    Rectangle {
+        // The shadow: black at 18 %, half a point down.
+        x: 0
+        y: 0.5
+        width: tile.size
+        height: tile.size
+        radius: tile.size * 0.27
+        color: Qt.rgba(0, 0, 0, 0.18)
+    }
+
+    Rectangle {
+        width: tile.size
+        height: tile.size
+        radius: tile.size * 0.27
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.lighter(tile.color, 1.18) }
+            GradientStop { position: 1; color: tile.color }
+        }
+    }
+
+    Image {
+        anchors.centerIn: parent
+        visible: tile.iconSource.toString() !== ""
+        source: tile.iconSource
+        width: tile.size * 0.42
+        height: width
+        sourceSize: Qt.size(width * 2, height * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+    }
+}
