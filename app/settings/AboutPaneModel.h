@@ -7,7 +7,10 @@
 // whose key names are those of UpdateStatus below, or its text), `pendingVersion` (text, empty
 // for none), `lastCheckDate` (a QDateTime, invalid for none) and the method
 // `checkForUpdates()`; each property's change signal refreshes the pane.
+// moc cannot parse the C++20 concepts these headers reach; it needs only the names.
+#ifndef Q_MOC_RUN
 #include "ContextCore/Date.h"
+#endif
 
 #include <QDateTime>
 #include <QObject>

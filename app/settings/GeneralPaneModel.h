@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace quenlot {
 
 class GeneralPaneModel final : public QObject {

@@ -2,7 +2,10 @@
 
 // The Notes pane's status row of the on-device model: its colour and message, read from the
 // resume-note suggester each time the pane asks.
+// moc cannot parse the C++20 concepts these headers reach; it needs only the names.
+#ifndef Q_MOC_RUN
 #include "intelligence/ResumeSuggester.h"
+#endif
 
 #include <QObject>
 #include <QString>

@@ -3,6 +3,9 @@
 #include "ContextCore/Relation.h"
 
 #include <QLocale>
+#include <QObject>
+
+#include <algorithm>
 
 #include <cmath>
 

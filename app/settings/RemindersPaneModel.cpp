@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <array>
+
 namespace quenlot {
 
 namespace {

@@ -10,6 +10,7 @@
 #include "settings/SettingsPane.h"
 
 #include "model/AppModel.h"
+#include "windows/kit/WindowKit.h"
 
 #include <QIcon>
 #include <QKeySequence>
@@ -118,6 +119,7 @@ void SettingsWindow::show() {
     if (!window_) {
         if (!engine_) {
             engine_ = std::make_unique<QQmlEngine>();
+            registerWindowKit(*engine_);
             engine_->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
         }
         QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/qt/qml/Quenlot/Settings/SettingsWindowView.qml")));

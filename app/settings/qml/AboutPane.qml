@@ -17,12 +17,10 @@ ColumnLayout {
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             spacing: 10
-            Image {
+            AppIcon {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 88
-                Layout.preferredHeight: 88
-                source: "image://appicon/com.quenlot.app"
-                sourceSize: Qt.size(176, 176)
+                source: "com.quenlot.app"
+                size: 88
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

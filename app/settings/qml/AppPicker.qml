@@ -16,7 +16,6 @@ Dialog {
     width: 420
     height: 460
     title: qsTr("Ignore Apps")
-    standardButtons: Dialog.Cancel
 
     onAboutToShow: {
         picked = {};

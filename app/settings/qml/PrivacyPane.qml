@@ -87,15 +87,19 @@ ColumnLayout {
         }
     }
 
+    Connections {
+        target: pane.privacy
+        function onConfirmingEraseChanged() {
+            if (pane.privacy.isConfirmingErase) confirmation.open(); else confirmation.close();
+        }
+    }
     Dialog {
         id: confirmation
         modal: true
         anchors.centerIn: Overlay.overlay
         width: 380
         title: qsTr("Erase all data?")
-        visible: pane.privacy.isConfirmingErase
         closePolicy: Popup.CloseOnEscape
-        onRejected: pane.privacy.cancelErase()
         onClosed: if (pane.privacy.isConfirmingErase) pane.privacy.cancelErase()
         Label {
             width: parent.width

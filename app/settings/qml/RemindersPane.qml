@@ -114,6 +114,7 @@ ColumnLayout {
                         required property var modelData
                         Layout.leftMargin: 32
                         parts: modelData.label
+                        iconSource: pane.reminders.appIcon(modelData.label.bundleID)
                         tooltip: qsTr("Unlink from this task")
                         onRemove: pane.reminders.unlink(modelData.key, group.modelData.task)
                     }
@@ -141,15 +142,15 @@ ColumnLayout {
         footer: qsTr("Counted on your computer. Nothing is sent.")
         LabeledRow {
             title: qsTr("Reminders this week")
-            Text { text: pane.reminders.remindersThisWeek; font.features: { "tnum": 1 }; color: palette.windowText }
+            Text { text: pane.reminders.remindersThisWeek; color: palette.windowText }
         }
         LabeledRow {
             title: qsTr("Took you back to your task")
-            Text { text: pane.reminders.returnShare; font.features: { "tnum": 1 }; color: palette.windowText }
+            Text { text: pane.reminders.returnShare; color: palette.windowText }
         }
         LabeledRow {
             title: qsTr("Since you started")
-            Text { text: pane.reminders.remindersSinceStart; font.features: { "tnum": 1 }; color: palette.windowText }
+            Text { text: pane.reminders.remindersSinceStart; color: palette.windowText }
         }
     }
 
@@ -206,6 +207,7 @@ ColumnLayout {
             delegate: KeyRow {
                 required property string modelData
                 parts: pane.reminders.keyLabel(modelData)
+                iconSource: pane.reminders.appIcon(parts.bundleID)
                 onRemove: pane.reminders.removeNotTaskKey(modelData)
             }
         }
@@ -219,6 +221,7 @@ ColumnLayout {
     component KeyRow: RowLayout {
         id: keyRow
         property var parts: ({})
+        property string iconSource
         property string tooltip
         signal remove()
         Layout.fillWidth: true
@@ -226,7 +229,7 @@ ColumnLayout {
         KeyLabel {
             Layout.fillWidth: true
             parts: keyRow.parts
-            iconSource: keyRow.parts.kind === "app" ? pane.reminders.appIcon(keyRow.parts.bundleID) : ""
+            iconSource: keyRow.iconSource
         }
         RemoveButton {
             tooltip: keyRow.tooltip

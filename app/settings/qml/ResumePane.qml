@@ -1,7 +1,7 @@
 // Notes: the step-away question, when deep work starts, suggested notes and restoring windows.
 import QtQuick
 import QtQuick.Layouts
-import "Palette.js" as Palette
+import Quenlot.Windows
 
 ColumnLayout {
     id: pane
@@ -45,7 +45,7 @@ ColumnLayout {
                 width: 8
                 height: 8
                 radius: 4
-                color: Palette.named(pane.notes.statusColor)
+                color: SystemColors[pane.notes.statusColor]
             }
             Text {
                 Layout.fillWidth: true

@@ -1,10 +1,10 @@
 // The settings window: the sidebar of panes and the selected pane under its header.
+import Quenlot.Windows
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Window
 
-Window {
+ChromeWindow {
     id: root
 
     required property QtObject window      // the SettingsWindow: panes, selection, name
@@ -24,7 +24,6 @@ Window {
     maximumWidth: 800
     minimumHeight: 620
     maximumHeight: 620
-    color: palette.window
 
     readonly property var pane: {
         const panes = window.panes;
@@ -34,100 +33,81 @@ Window {
         return panes[0];
     }
 
-    RowLayout {
-        anchors.fill: parent
-        spacing: 0
+    // The sidebar, 220 wide (210 to 240): General, then "Features", then the application's own
+    // section. It cannot be hidden.
+    Rectangle {
+        id: sidebarColumn
+        width: 220
+        height: parent.height
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.08)
 
-        // The sidebar: General, then "Features", then the application's own section.
-        Rectangle {
-            Layout.fillHeight: true
-            Layout.preferredWidth: 220
-            Layout.minimumWidth: 210
-            Layout.maximumWidth: 240
-            color: Qt.rgba(0.5, 0.5, 0.5, 0.10)
-
-            Column {
-                id: sidebar
-                anchors.fill: parent
-                anchors.margins: 10
-                anchors.topMargin: 16
-                spacing: 2
-                Repeater {
-                    model: root.window.panes
-                    delegate: Column {
-                        required property var modelData
-                        width: sidebar.width
-                        spacing: 2
-                        // A section's heading above its first row.
-                        Text {
-                            visible: modelData.heading.length > 0
-                            width: parent.width
-                            topPadding: 14
-                            bottomPadding: 4
-                            leftPadding: 8
-                            text: modelData.heading
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            font.bold: true
-                            color: palette.placeholderText
-                        }
-                        SidebarRow {
-                            width: parent.width
-                            title: modelData.title
-                            symbol: modelData.symbol
-                            colorName: modelData.color
-                            selected: root.window.selectedPane === modelData.raw
-                            onClicked: root.window.selectedPane = modelData.raw
-                        }
+        Column {
+            id: sidebar
+            x: 10
+            y: root.dragStripHeight + 8
+            width: parent.width - 20
+            spacing: 2
+            Repeater {
+                model: root.window.panes
+                delegate: Column {
+                    required property var modelData
+                    width: sidebar.width
+                    spacing: 2
+                    // A section's heading above its first row.
+                    Text {
+                        visible: modelData.heading.length > 0
+                        width: parent.width
+                        topPadding: 14
+                        bottomPadding: 4
+                        leftPadding: 8
+                        text: modelData.heading
+                        textFormat: Text.PlainText
+                        font.pixelSize: TextStyles.subheadline
+                        font.bold: true
+                        color: palette.placeholderText
+                    }
+                    SidebarItem {
+                        objectName: "pane-" + modelData.raw
+                        width: parent.width
+                        title: modelData.title
+                        symbol: modelData.symbol
+                        color: SystemColors[modelData.color]
+                        value: modelData.raw
+                        selection: root.window.selectedPane
+                        onPicked: value => root.window.selectedPane = value
                     }
                 }
             }
         }
+    }
 
-        // The detail: the pane's header, its form scrolling beneath.
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            spacing: 0
+    PageScaffold {
+        x: sidebarColumn.width
+        width: parent.width - sidebarColumn.width
+        height: parent.height
+        title: root.pane.title
+        symbol: root.pane.symbol
+        color: SystemColors[root.pane.color]
 
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 28
-                Layout.rightMargin: 28
-                Layout.topMargin: 12
-                Layout.bottomMargin: 10
-                Layout.preferredHeight: 30
-                spacing: 10
-                Tile { symbol: root.pane.symbol; colorName: root.pane.color; size: 26 }
-                Text {
-                    Layout.fillWidth: true
-                    text: root.pane.title
-                    font.pixelSize: 22
-                    font.bold: true
-                    color: palette.windowText
-                }
+        ScrollView {
+            id: scroller
+            anchors.fill: parent
+            contentWidth: availableWidth
+            clip: true
+
+            Loader {
+                id: detail
+                objectName: "detail"
+                width: scroller.availableWidth - 56
+                x: 28
+                y: 8
+                sourceComponent: ({
+                    general: generalPane, reminders: remindersPane, resume: resumePane,
+                    day: dayPane, privacy: privacyPane, about: aboutPane,
+                })[root.pane.raw]
             }
-
-            ScrollView {
-                id: scroller
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                contentWidth: availableWidth
-                clip: true
-
-                Loader {
-                    id: detail
-                    width: scroller.availableWidth - 56
-                    x: 28
-                    y: 8
-                    sourceComponent: ({
-                        general: generalPane, reminders: remindersPane, resume: resumePane,
-                        day: dayPane, privacy: privacyPane, about: aboutPane,
-                    })[root.pane.raw]
-                }
-                // The bottom margin of the form.
-                Item { y: detail.y + detail.height; height: 28; width: 1 }
-            }
+            // The bottom margin of the form.
+            Item { y: detail.y + detail.height; height: 28; width: 1 }
         }
     }
 

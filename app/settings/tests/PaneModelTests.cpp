@@ -93,7 +93,7 @@ TEST_F(PaneModels, SitesAndKeyListsEditTheSettings) {
     EXPECT_EQ(offered[0].toMap()["id"], "org.gnome.Maps");
     QSignalSpy ignored(&pane, &RemindersPaneModel::ignoredChanged);
     pane.ignoreApps({"org.gnome.Maps", "org.gnome.Maps", "com.apple.dock", ""});
-    EXPECT_EQ(settings.ignoredBundleIDs().count(u"org.gnome.Maps"_qs), 1);
+    EXPECT_EQ(settings.ignoredBundleIDs().count(QStringLiteral("org.gnome.Maps")), 1);
     EXPECT_EQ(settings.ignoredBundleIDs().size(), AppSettings::defaultIgnoredBundleIDs().size() + 1);
     EXPECT_FALSE(pane.ignoredAreDefaults());
     for (const auto& id : settings.ignoredBundleIDs()) pane.removeIgnoredApp(id);
@@ -250,7 +250,7 @@ TEST(AboutPane, UpdateStatusShowsTheFirstLineThatHolds) {
 }
 
 TEST(AboutPane, LinksShowOnlyWhenTheyResolve) {
-    AboutPaneModel none({});
+    AboutPaneModel none(AboutPaneModel::Services{});
     EXPECT_TRUE(none.websiteURL().isEmpty());
     EXPECT_TRUE(none.privacyURL().isEmpty());
     EXPECT_TRUE(none.supportURL().isEmpty());
