@@ -20,18 +20,22 @@ UpdateStatus updateStatus(const QString& phase, const QString& pendingVersion, s
 
 QString relativeDateText(Date date, Date now) {
     const double seconds = std::max(0.0, now.seconds - date.seconds);
-    const auto count = [](double value, double unit) { return static_cast<int>(std::floor(value / unit)); };
+    const auto ago = [](double value, double unit, const char* one, const char* many) {
+        const int n = static_cast<int>(std::floor(value / unit));
+        return n == 1 ? QObject::tr(one) : QObject::tr(many).arg(n);
+    };
+    constexpr double day = 86400;
     if (seconds < 60) return QObject::tr("just now");
-    if (seconds < 3600) return QObject::tr("%n minute(s) ago", nullptr, count(seconds, 60));
-    if (seconds < 86400) return QObject::tr("%n hour(s) ago", nullptr, count(seconds, 3600));
-    if (seconds < 2 * 86400) return QObject::tr("yesterday");
-    if (seconds < 7 * 86400) return QObject::tr("%n day(s) ago", nullptr, count(seconds, 86400));
-    if (seconds < 14 * 86400) return QObject::tr("last week");
-    if (seconds < 30 * 86400) return QObject::tr("%n week(s) ago", nullptr, count(seconds, 7 * 86400));
-    if (seconds < 60 * 86400) return QObject::tr("last month");
-    if (seconds < 365 * 86400) return QObject::tr("%n month(s) ago", nullptr, count(seconds, 30 * 86400));
-    if (seconds < 2 * 365 * 86400) return QObject::tr("last year");
-    return QObject::tr("%n year(s) ago", nullptr, count(seconds, 365 * 86400));
+    if (seconds < 3600) return ago(seconds, 60, "1 minute ago", "%1 minutes ago");
+    if (seconds < day) return ago(seconds, 3600, "1 hour ago", "%1 hours ago");
+    if (seconds < 2 * day) return QObject::tr("yesterday");
+    if (seconds < 7 * day) return ago(seconds, day, "1 day ago", "%1 days ago");
+    if (seconds < 14 * day) return QObject::tr("last week");
+    if (seconds < 30 * day) return ago(seconds, 7 * day, "1 week ago", "%1 weeks ago");
+    if (seconds < 60 * day) return QObject::tr("last month");
+    if (seconds < 365 * day) return ago(seconds, 30 * day, "1 month ago", "%1 months ago");
+    if (seconds < 2 * 365 * day) return QObject::tr("last year");
+    return ago(seconds, 365 * day, "1 year ago", "%1 years ago");
 }
 
 AboutPaneModel::AboutPaneModel(Services services, QObject* parent)

@@ -49,24 +49,24 @@ public:
         QString appDisplayName = QStringLiteral("Quenlot");
         QString shortVersion = QStringLiteral("1.0");
         // Where the calendar monitor reads .ics files, and where the store keeps its file.
-        std::optional<std::filesystem::path> calendarFolder;
-        std::optional<std::filesystem::path> dataFolder;
+        std::optional<std::filesystem::path> calendarFolder = {};
+        std::optional<std::filesystem::path> dataFolder = {};
         // Erases all data; false when some of it could not be erased.
-        std::function<bool()> eraseAllData;
+        std::function<bool()> eraseAllData = {};
         // A page of the product's website; none without a configured address.
-        std::function<std::optional<QString>(const QString& page)> websiteURL;
-        QString supportAddress;
+        std::function<std::optional<QString>(const QString& page)> websiteURL = {};
+        QString supportAddress = {};
         // The update bridge (see AboutPaneModel), none while there is no updater.
         QObject* updater = nullptr;
         // Opens a window by identifier ("whatsNew", "onboarding"), activating the application
         // first when asked.
-        std::function<void(const QString& windowID, bool activate)> openWindow;
+        std::function<void(const QString& windowID, bool activate)> openWindow = {};
         // The keys recorded for a global shortcut, as shown to the user; the default keys when
         // not given.
-        std::function<QString(const QString& name)> shortcutText;
-        std::function<bool()> anyScreenHasNotch;
+        std::function<QString(const QString& name)> shortcutText = {};
+        std::function<bool()> anyScreenHasNotch = {};
         std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
-        LoginItem::Environment loginItem;
+        LoginItem::Environment loginItem = {};
     };
 
     SettingsWindow(AppModel& model, Services services, QObject* parent = nullptr);

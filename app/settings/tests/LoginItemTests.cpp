@@ -1,10 +1,11 @@
+// GIO first: its headers name members "signals", which Qt defines as a keyword.
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
 #include "settings/GeneralPaneModel.h"
 #include "settings/LoginItem.h"
 
 #include "platform/testing/Wait.h"
-
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,10 @@ TEST(LoginItem, ExecQuotesEveryReservedCharacterAndPercent) {
 TEST(LoginItem, GioRunsTheWrittenEntryWithTheSameArguments) {
     TemporaryFolder temp;
     const auto out = temp.path / "argv";
-    // A folder name that a careless Exec line would split, expand or end early.
-    const auto odd = temp.path / "My Apps's \"best\" $HOME `id` 100% \\ (x); ~";
+    // A folder name that a careless Exec line would split, expand or end early. (No "%" here:
+    // GIO looks for the program before it expands "%%", so it would not find it; "%" is tried
+    // in an argument below.)
+    const auto odd = temp.path / "My Apps's \"best\" $HOME `id` \\ (x); ~";
     fs::create_directories(odd);
     const auto program = argvRecorder(odd, out);
 

@@ -1,5 +1,7 @@
 #include "settings/ReminderTexts.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 using namespace quenlot;
