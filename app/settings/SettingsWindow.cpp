@@ -80,7 +80,11 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
 }
 
 SettingsWindow::~SettingsWindow() {
-    delete window_.data();
+    // The window hides as it goes; that must not reach back into this half-destroyed object.
+    if (window_) {
+        window_->disconnect(this);
+        delete window_.data();
+    }
 }
 
 QQuickWindow* SettingsWindow::window() const { return window_.data(); }
@@ -142,8 +146,8 @@ void SettingsWindow::show() {
         }
         // A closed window goes away with its panes' view state; the next show() makes a new
         // one on the pane last chosen.
-        connect(window_, &QWindow::visibleChanged, window_, [window = window_](bool visible) {
-            if (!visible && window) window->deleteLater();
+        connect(window_, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible && window_) window_->deleteLater();
         });
     }
     window_->show();

@@ -13,7 +13,7 @@ ColumnLayout {
 
     FormSection {
         ColumnLayout {
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             spacing: 10

@@ -58,7 +58,7 @@ ColumnLayout {
                     { text: qsTr("Built-in display"), value: 1 },
                     { text: qsTr("Main display"), value: 2 },
                 ]
-                currentIndex: indexOfValue(pane.settings.displayTarget)
+                currentIndex: pane.settings.displayTarget
                 onActivated: pane.settings.displayTarget = currentValue
                 Accessible.name: qsTr("Show on")
             }
