@@ -80,14 +80,10 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
 }
 
 SettingsWindow::~SettingsWindow() {
-    // The window hides as it goes; that must not reach back into this half-destroyed object.
-    if (window_) {
-        window_->disconnect(this);
-        delete window_.data();
-    }
+    delete window_.data();
 }
 
-QQuickWindow* SettingsWindow::window() const { return window_.data(); }
+QQuickWindow* SettingsWindow::window() const { return qobject_cast<QQuickWindow*>(window_.data()); }
 
 QString SettingsWindow::selectedPane() const {
     const auto raw = rawValue(model_.settingsPane().value_or(SettingsPane::general));
@@ -144,11 +140,11 @@ void SettingsWindow::show() {
             delete object;
             return;
         }
-        // A closed window goes away with its panes' view state; the next show() makes a new
-        // one on the pane last chosen.
-        connect(window_, &QWindow::visibleChanged, this, [this](bool visible) {
-            if (!visible && window_) window_->deleteLater();
-        });
+    } else {
+        // Shown again: the panes' rows read the system's state afresh.
+        general_->refresh();
+        notes_->refresh();
+        calendar_->refresh();
     }
     window_->show();
     window_->raise();

@@ -18,6 +18,7 @@
 
 class QQmlEngine;
 class QQuickWindow;
+class QWindow;
 
 namespace platform {
 class AccessibilityTrust;
@@ -102,7 +103,8 @@ private:
     PrivacyPaneModel* privacy_ = nullptr;
     AboutPaneModel* about_ = nullptr;
     std::unique_ptr<QQmlEngine> engine_;
-    QPointer<QQuickWindow> window_;
+    // Held as a plain window: while it is destroyed it is no longer a Quick window.
+    QPointer<QWindow> window_;
 };
 
 } // namespace quenlot

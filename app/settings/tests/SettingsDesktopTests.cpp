@@ -84,7 +84,10 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawnAndTheSidebarSwitchesPanes) {
 
     // A click on "Notes" in the sidebar (the third row) selects its pane.
     window.setSelectedPane("general");
-    QTest::mouseClick(window.window(), Qt::LeftButton, {}, QPoint(100, 16 + 38 + 2 + 14 + 15 + 4 + 38 + 2 + 19));
+    auto* row = window.window()->contentItem()->findChild<QQuickItem*>("pane-resume");
+    ASSERT_NE(row, nullptr);
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(window.window(), Qt::LeftButton, {}, centre.toPoint());
     EXPECT_TRUE(waitUntil([&] { return model.settingsPane() == SettingsPane::resume; }));
 
     // Showing it again raises the same window.
