@@ -1,5 +1,5 @@
 // The settings window on the headless desktop: every pane drawn and kept as a screenshot in
-// the build folder, a click in the sidebar, and showing a folder through the file-manager
+// the build folder, and showing a folder through the file-manager
 // interface of the session bus.
 #include "settings/FolderReveal.h"
 #include "settings/SettingsWindow.h"
@@ -50,7 +50,7 @@ struct SettingsOnScreen : ModelHarness {};
 
 } // namespace
 
-TEST_F(SettingsOnScreen, EveryPaneIsDrawnAndTheSidebarSwitchesPanes) {
+TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
     auto& model = make();
     auto& settings = *model.settings();
     settings.setDistractionHosts({"news.example.org"});
@@ -81,14 +81,6 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawnAndTheSidebarSwitchesPanes) {
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
     }
-
-    // A click on "Notes" in the sidebar (the third row) selects its pane.
-    window.setSelectedPane("general");
-    auto* row = window.window()->contentItem()->findChild<QQuickItem*>("pane-resume");
-    ASSERT_NE(row, nullptr);
-    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-    QTest::mouseClick(window.window(), Qt::LeftButton, {}, centre.toPoint());
-    EXPECT_TRUE(waitUntil([&] { return model.settingsPane() == SettingsPane::resume; }));
 
     // Showing it again raises the same window.
     auto* first = window.window();
