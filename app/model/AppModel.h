@@ -11,8 +11,9 @@
 // defaults key on every write.
 //
 // The class is split over several files by area: state and persistence, start-up, the loops,
-// the decision applier, the per-tick work, card presentation, and the operations that later
-// parts of the model fill in (AppModelLater.cpp).
+// the decision applier, the per-tick work, and one file for each group of operations (cards,
+// resume, going back, actions, tasks, focus, parking, shortcuts, switcher, interruptions,
+// daily prompts, recap, day plan, settings and notes).
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "model/AppServices.h"
@@ -224,6 +225,13 @@ public:
     void housekeep();
     // Writes the engine's working set to the user defaults and the learned links.
     void saveWorkingSet();
+
+    // ---- the settings window's edits of what the engine learned (AppModelSettingsOps.cpp) ----
+    // Takes `member` out of `task`'s links for good (only "Part of My Task" links it again),
+    // then saves the working set.
+    void unlinkMember(const std::string& member, const std::string& task);
+    // Drops every learned link and every refusal, then saves the working set.
+    void forgetAllLinks();
 
     // ---- presentation of cards -----------------------------------------------------------------
     // Shows a card unless the full-screen rule withholds it; true when it was handed to the notch.

@@ -22,6 +22,15 @@ platform::Task<> CalendarMonitor::requestAccess() {
     if (granted) store_.reset();
 }
 
+void CalendarMonitor::refreshStatus() {
+    if (const auto now = store_.authorization(); now != status_) {
+        status_ = now;
+        emit statusChanged();
+    }
+}
+
+void CalendarMonitor::reloadCalendars() { store_.reset(); }
+
 std::vector<CalendarMonitor::Meeting> CalendarMonitor::meetings(Date from, Date to) const {
     if (status_ != platform::CalendarAuthorization::fullAccess) return {};
     std::vector<Meeting> result;

@@ -41,6 +41,10 @@ public:
     // Asks for full access to events, then refreshes `status`; a grant makes the store read
     // the calendars afresh.
     platform::Task<> requestAccess();
+    // Reads the access state again and publishes a change (the settings do it when shown).
+    void refreshStatus();
+    // Makes the next query read the calendars afresh (after calendars were added).
+    void reloadCalendars();
 
     // The meetings whose events start in [from, to], both ends included, in the store's order;
     // empty without full access.

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the General pane shows besides plain settings: the login item's row, and whether some
+// screen has a hardware notch (the "Notch" tile's caption and preview).
+#include "settings/LoginItem.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace quenlot {
+
+class GeneralPaneModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY loginChanged)
+    Q_PROPERTY(bool needsApproval READ needsApproval NOTIFY loginChanged)
+    Q_PROPERTY(QString loginError READ loginError NOTIFY loginChanged)
+    Q_PROPERTY(bool anyScreenHasNotch READ anyScreenHasNotch NOTIFY anyScreenHasNotchChanged)
+
+public:
+    GeneralPaneModel(LoginItem loginItem, std::function<bool()> anyScreenHasNotch, QObject* parent = nullptr);
+
+    LoginItem::Status loginStatus() const { return status_; }
+    bool launchAtLogin() const { return status_ == LoginItem::Status::enabled; }
+    bool needsApproval() const { return status_ == LoginItem::Status::requiresApproval; }
+    QString loginError() const { return error_; }
+    bool anyScreenHasNotch() const { return anyScreenHasNotch_; }
+
+    // The pane came on screen: the row starts afresh from the system's state.
+    Q_INVOKABLE void refresh();
+    // Registers or unregisters, keeps the failure's text until the next success, and reads
+    // the state again either way.
+    Q_INVOKABLE void setLaunchAtLogin(bool enabled);
+
+signals:
+    void loginChanged();
+    void anyScreenHasNotchChanged();
+
+private:
+    LoginItem loginItem_;
+    std::function<bool()> hasNotch_;
+    LoginItem::Status status_ = LoginItem::Status::notRegistered;
+    QString error_;
+    bool anyScreenHasNotch_ = false;
+};
+
+} // namespace quenlot

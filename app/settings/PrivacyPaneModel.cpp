@@ -1,0 +1,49 @@
+#include "settings/PrivacyPaneModel.h"
+
+#include "settings/FolderReveal.h"
+
+#include "sensing/Permissions.h"
+
+namespace quenlot {
+
+PrivacyPaneModel::PrivacyPaneModel(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    connect(&services_.permissions, &Permissions::isAccessibilityTrustedChanged, this,
+            &PrivacyPaneModel::accessibilityChanged);
+}
+
+bool PrivacyPaneModel::isAccessibilityTrusted() const { return services_.permissions.isAccessibilityTrusted(); }
+
+void PrivacyPaneModel::openAccessibilitySettings() { Permissions::openSettings(services_.trust); }
+
+void PrivacyPaneModel::showDataFolder() {
+    if (services_.dataFolder) revealInFileManager(*services_.dataFolder, services_.workspace);
+}
+
+void PrivacyPaneModel::askToErase() {
+    setEraseError({});
+    setConfirming(true);
+}
+
+void PrivacyPaneModel::cancelErase() { setConfirming(false); }
+
+void PrivacyPaneModel::confirmErase() {
+    const bool erased = services_.eraseAllData && services_.eraseAllData();
+    setConfirming(false);
+    setEraseError(erased ? QString()
+                         : tr("Some data couldn’t be erased. Quit Quenlot and try again, or remove its data folder."));
+}
+
+void PrivacyPaneModel::setConfirming(bool value) {
+    if (value == confirming_) return;
+    confirming_ = value;
+    emit confirmingEraseChanged();
+}
+
+void PrivacyPaneModel::setEraseError(QString value) {
+    if (value == eraseError_) return;
+    eraseError_ = std::move(value);
+    emit eraseErrorChanged();
+}
+
+} // namespace quenlot

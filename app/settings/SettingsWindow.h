@@ -1,0 +1,110 @@
+#pragma once
+
+// The settings window: a sidebar of panes and the selected pane, over the pane models. The
+// selection lives in the application model, so the window reopens on the pane last chosen.
+// One window at most: show() makes it the first time and raises it afterwards.
+#include "settings/InstalledApplications.h"
+#include "settings/LoginItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QQuickWindow;
+class QWindow;
+
+namespace platform {
+class AccessibilityTrust;
+class Workspace;
+} // namespace platform
+
+namespace quenlot {
+
+class AppModel;
+class AboutPaneModel;
+class CalendarAccessModel;
+class DayPaneModel;
+class GeneralPaneModel;
+class NotesPaneModel;
+class PrivacyPaneModel;
+class RemindersPaneModel;
+
+class SettingsWindow final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString selectedPane READ selectedPane WRITE setSelectedPane NOTIFY selectedPaneChanged)
+    // [{raw, title, symbol, color, heading}] in sidebar order; `heading` opens a section.
+    Q_PROPERTY(QVariantList panes READ panes CONSTANT)
+    Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
+
+public:
+    struct Services {
+        platform::Workspace& workspace;
+        platform::AccessibilityTrust& trust;
+        QString appDisplayName = QStringLiteral("Quenlot");
+        QString shortVersion = QStringLiteral("1.0");
+        // Where the calendar monitor reads .ics files, and where the store keeps its file.
+        std::optional<std::filesystem::path> calendarFolder = {};
+        std::optional<std::filesystem::path> dataFolder = {};
+        // Erases all data; false when some of it could not be erased.
+        std::function<bool()> eraseAllData = {};
+        // A page of the product's website; none without a configured address.
+        std::function<std::optional<QString>(const QString& page)> websiteURL = {};
+        QString supportAddress = {};
+        // The update bridge (see AboutPaneModel), none while there is no updater.
+        QObject* updater = nullptr;
+        // Opens a window by identifier ("whatsNew", "onboarding"), activating the application
+        // first when asked.
+        std::function<void(const QString& windowID, bool activate)> openWindow = {};
+        // The keys recorded for a global shortcut, as shown to the user; the default keys when
+        // not given.
+        std::function<QString(const QString& name)> shortcutText = {};
+        std::function<bool()> anyScreenHasNotch = {};
+        std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
+        LoginItem::Environment loginItem = {};
+    };
+
+    SettingsWindow(AppModel& model, Services services, QObject* parent = nullptr);
+    ~SettingsWindow() override;
+
+    // Opens the window, or raises it when it is open.
+    void show();
+    // The window while it exists (for tests and the shell).
+    QQuickWindow* window() const;
+
+    QString selectedPane() const;
+    void setSelectedPane(const QString& raw);
+    QVariantList panes() const;
+    QString appDisplayName() const { return services_.appDisplayName; }
+    Q_INVOKABLE QString shortcutText(const QString& name) const;
+
+    // The pane models, for tests.
+    GeneralPaneModel& general() const { return *general_; }
+    RemindersPaneModel& reminders() const { return *reminders_; }
+    PrivacyPaneModel& privacy() const { return *privacy_; }
+
+signals:
+    void selectedPaneChanged();
+
+private:
+    AppModel& model_;
+    Services services_;
+    GeneralPaneModel* general_ = nullptr;
+    NotesPaneModel* notes_ = nullptr;
+    DayPaneModel* day_ = nullptr;
+    CalendarAccessModel* calendar_ = nullptr;
+    RemindersPaneModel* reminders_ = nullptr;
+    PrivacyPaneModel* privacy_ = nullptr;
+    AboutPaneModel* about_ = nullptr;
+    std::unique_ptr<QQmlEngine> engine_;
+    // Held as a plain window: while it is destroyed it is no longer a Quick window.
+    QPointer<QWindow> window_;
+};
+
+} // namespace quenlot

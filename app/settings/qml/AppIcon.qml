@@ -1,0 +1,30 @@
+// An application's icon from the desktop's theme or an icon file, with a plain fallback.
+import QtQuick
+
+Item {
+    id: icon
+
+    property string source  // a theme name or an absolute path; empty for none
+    property real size: 22
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Image {
+        id: image
+        anchors.fill: parent
+        sourceSize: Qt.size(icon.size * 2, icon.size * 2)
+        source: icon.source.length === 0 ? ""
+              : icon.source.startsWith("/") ? "file://" + icon.source
+              : "image://appicon/" + icon.source
+        fillMode: Image.PreserveAspectFit
+        asynchronous: true
+    }
+    SymbolImage {
+        anchors.centerIn: parent
+        visible: image.status !== Image.Ready
+        name: "app.dashed"
+        size: icon.size * 0.8
+        color: palette.placeholderText
+    }
+}

@@ -1,0 +1,54 @@
+// "Add App…": the installed applications, read from their desktop entries, to pick several
+// and ignore them.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Dialog {
+    id: dialog
+
+    required property QtObject reminders
+    property var applications: []
+    property var picked: ({})
+
+    modal: true
+    anchors.centerIn: Overlay.overlay
+    width: 420
+    height: 460
+    title: qsTr("Ignore Apps")
+
+    onAboutToShow: {
+        picked = {};
+        applications = reminders.applicationsToIgnore();
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            text: qsTr("Cancel")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            text: qsTr("Ignore")
+            enabled: Object.keys(dialog.picked).length > 0
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+    }
+    onAccepted: reminders.ignoreApps(applications.filter(a => picked[a.id]).map(a => a.id))
+
+    ListView {
+        anchors.fill: parent
+        clip: true
+        model: dialog.applications
+        delegate: CheckDelegate {
+            required property var modelData
+            width: ListView.view.width
+            text: modelData.name
+            checked: dialog.picked[modelData.id] === true
+            onToggled: {
+                const next = Object.assign({}, dialog.picked);
+                if (checked) next[modelData.id] = true; else delete next[modelData.id];
+                dialog.picked = next;
+            }
+        }
+    }
+}

@@ -1,0 +1,120 @@
+// The settings window: the sidebar of panes and the selected pane under its header.
+import Quenlot.Windows
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+ChromeWindow {
+    id: root
+
+    required property QtObject window      // the SettingsWindow: panes, selection, name
+    required property QtObject settings
+    required property QtObject general
+    required property QtObject notes
+    required property QtObject day
+    required property QtObject calendar
+    required property QtObject reminders
+    required property QtObject privacy
+    required property QtObject about
+
+    title: qsTr("Settings")
+    width: 800
+    height: 620
+    minimumWidth: 800
+    maximumWidth: 800
+    minimumHeight: 620
+    maximumHeight: 620
+
+    readonly property var pane: {
+        const panes = window.panes;
+        for (let i = 0; i < panes.length; ++i) {
+            if (panes[i].raw === window.selectedPane) return panes[i];
+        }
+        return panes[0];
+    }
+
+    // The sidebar, 220 wide (210 to 240): General, then "Features", then the application's own
+    // section. It cannot be hidden.
+    Rectangle {
+        id: sidebarColumn
+        width: 220
+        height: parent.height
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.08)
+
+        Column {
+            id: sidebar
+            x: 10
+            y: root.dragStripHeight + 8
+            width: parent.width - 20
+            spacing: 2
+            Repeater {
+                model: root.window.panes
+                delegate: Column {
+                    required property var modelData
+                    width: sidebar.width
+                    spacing: 2
+                    // A section's heading above its first row.
+                    Text {
+                        visible: modelData.heading.length > 0
+                        width: parent.width
+                        topPadding: 14
+                        bottomPadding: 4
+                        leftPadding: 8
+                        text: modelData.heading
+                        textFormat: Text.PlainText
+                        font.pixelSize: TextStyles.subheadline
+                        font.bold: true
+                        color: palette.placeholderText
+                    }
+                    SidebarItem {
+                        objectName: "pane-" + modelData.raw
+                        width: parent.width
+                        title: modelData.title
+                        symbol: modelData.symbol
+                        color: SystemColors[modelData.color]
+                        value: modelData.raw
+                        selection: root.window.selectedPane
+                        onPicked: value => root.window.selectedPane = value
+                    }
+                }
+            }
+        }
+    }
+
+    PageScaffold {
+        x: sidebarColumn.width
+        width: parent.width - sidebarColumn.width
+        height: parent.height
+        title: root.pane.title
+        symbol: root.pane.symbol
+        color: SystemColors[root.pane.color]
+
+        ScrollView {
+            id: scroller
+            anchors.fill: parent
+            contentWidth: availableWidth
+            clip: true
+
+            Loader {
+                id: detail
+                objectName: "detail"
+                width: scroller.availableWidth - 56
+                x: 28
+                y: 8
+                sourceComponent: ({
+                    general: generalPane, reminders: remindersPane, resume: resumePane,
+                    day: dayPane, privacy: privacyPane, about: aboutPane,
+                })[root.pane.raw]
+            }
+            // The bottom margin of the form.
+            Item { y: detail.y + detail.height; height: 28; width: 1 }
+        }
+    }
+
+    Component { id: generalPane; GeneralPane { settings: root.settings; general: root.general; window: root.window } }
+    Component { id: remindersPane; RemindersPane { settings: root.settings; reminders: root.reminders; window: root.window } }
+    Component { id: resumePane; ResumePane { settings: root.settings; notes: root.notes } }
+    Component { id: dayPane; DayPane { settings: root.settings; day: root.day; calendar: root.calendar; window: root.window } }
+    Component { id: privacyPane; PrivacyPane { privacy: root.privacy; calendar: root.calendar } }
+    Component { id: aboutPane; AboutPane { settings: root.settings; about: root.about } }
+}

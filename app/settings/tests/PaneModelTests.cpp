@@ -1,0 +1,306 @@
+#include "settings/AboutPaneModel.h"
+#include "settings/CalendarAccessModel.h"
+#include "settings/DayPaneModel.h"
+#include "settings/NotesPaneModel.h"
+#include "settings/PrivacyPaneModel.h"
+#include "settings/RemindersPaneModel.h"
+#include "settings/SettingsWindow.h"
+
+#include "ModelHarness.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace quenlot;
+using namespace quenlot::testing;
+
+namespace {
+
+struct PaneModels : ModelHarness {
+    // A saved working set where the task "project:acme" has two linked members and the site
+    // task one.
+    void saveLinks() {
+        WorkingSet links;
+        links.link(context("org.gnome.Terminal", "Terminal", "build"), "project:acme");
+        links.link(context("org.gnome.Calculator", "Calculator", "sum"), "project:acme");
+        links.link(context("org.gnome.Calculator", "Calculator", "sum"), "site:docs.example.org");
+        const std::string text = Json(links).dump();
+        defaults.values.set(AppModel::Keys::workingSet, platform::DefaultsValue::Data(text.begin(), text.end()));
+    }
+    std::vector<std::string> tasks(const AppModel& model) const {
+        std::vector<std::string> result;
+        for (const auto& link : model.learnedLinks()) result.push_back(link.task);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(PaneModels, UnlinkingAndForgettingGoThroughTheModelAndAreSaved) {
+    saveLinks();
+    auto& model = make();
+    RemindersPaneModel pane(model, desktop.workspace, {});
+    ASSERT_EQ(tasks(model), (std::vector<std::string>{"project:acme", "site:docs.example.org"}));
+    QSignalSpy changed(&pane, &RemindersPaneModel::learnedLinksChanged);
+
+    // The only member of a task takes the group with it.
+    pane.unlink("org.gnome.Calculator", "site:docs.example.org");
+    EXPECT_EQ(tasks(model), std::vector<std::string>{"project:acme"});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(defaults.writesOf(AppModel::Keys::workingSet), 1);
+    const auto groups = pane.learnedLinks();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].toMap()["related"].toList().size(), 2);
+
+    // An unlinked member is not linked again by later sightings.
+    auto saved = model.savedWorkingSet();
+    saved.observe(context("org.gnome.Calculator", "Calculator", "sum"), "site:docs.example.org");
+    saved.observe(context("org.gnome.Calculator", "Calculator", "sum"), "site:docs.example.org");
+    EXPECT_FALSE(saved.isLinked(context("org.gnome.Calculator", "Calculator", "sum"), "site:docs.example.org"));
+
+    pane.forgetAllLinks();
+    EXPECT_TRUE(model.learnedLinks().empty());
+    EXPECT_EQ(model.savedWorkingSet(), WorkingSet{});
+    EXPECT_EQ(defaults.writesOf(AppModel::Keys::workingSet), 2);
+}
+
+TEST_F(PaneModels, SitesAndKeyListsEditTheSettings) {
+    auto& model = make();
+    auto& settings = *model.settings();
+    desktop.workspace.install("org.gnome.Maps", "Maps", "org.gnome.Maps");
+    desktop.workspace.install("org.gnome.Weather", "Weather");
+    RemindersPaneModel pane(model, desktop.workspace, [] {
+        return std::vector<InstalledApplication>{{"org.gnome.Maps", "Maps", std::string("org.gnome.Maps")},
+                                                 {"com.apple.dock", "Dock", std::nullopt}};
+    });
+
+    EXPECT_TRUE(pane.addSite("HTTPS://www.Example.com/feed"));
+    EXPECT_TRUE(pane.addSite("example.com"));  // a duplicate clears the field too
+    EXPECT_FALSE(pane.addSite("intranet"));
+    EXPECT_EQ(settings.distractionHosts(), QStringList{"example.com"});
+    pane.removeSite("example.com");
+    EXPECT_TRUE(settings.distractionHosts().isEmpty());
+
+    settings.setNotTaskKeys({"site:a.org", "org.gnome.Maps", "site:a.org"});
+    pane.removeNotTaskKey("site:a.org");
+    EXPECT_EQ(settings.notTaskKeys(), QStringList{"org.gnome.Maps"});
+
+    // Ignored apps: the picker leaves out what is ignored already; adding twice adds once.
+    EXPECT_TRUE(pane.ignoredAreDefaults());
+    const auto offered = pane.applicationsToIgnore();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].toMap()["id"], "org.gnome.Maps");
+    QSignalSpy ignored(&pane, &RemindersPaneModel::ignoredChanged);
+    pane.ignoreApps({"org.gnome.Maps", "org.gnome.Maps", "com.apple.dock", ""});
+    EXPECT_EQ(settings.ignoredBundleIDs().count(QStringLiteral("org.gnome.Maps")), 1);
+    EXPECT_EQ(settings.ignoredBundleIDs().size(), AppSettings::defaultIgnoredBundleIDs().size() + 1);
+    EXPECT_FALSE(pane.ignoredAreDefaults());
+    for (const auto& id : settings.ignoredBundleIDs()) pane.removeIgnoredApp(id);
+    EXPECT_TRUE(settings.ignoredBundleIDs().isEmpty());
+    pane.restoreDefaultIgnoredApps();
+    EXPECT_TRUE(pane.ignoredAreDefaults());
+    EXPECT_GE(ignored.count(), 3);
+
+    EXPECT_EQ(pane.appName("org.gnome.Weather"), "Weather");
+    EXPECT_EQ(pane.appIcon("org.gnome.Maps"), "org.gnome.Maps");
+    EXPECT_EQ(pane.keyLabel("project:acme")["kind"], "project");
+}
+
+TEST_F(PaneModels, StatisticsReadThisWeekAndSinceTheStart) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto& model = make();
+    RemindersPaneModel pane(model, desktop.workspace, {});
+    EXPECT_EQ(pane.returnShare(), "Not yet");
+    EXPECT_EQ(pane.remindersThisWeek(), "0");
+
+    auto stats = model.reminderStats();
+    stats.recordShown(clock.now(), paris());
+    stats.recordShown(clock.now(), paris());
+    stats.record(ReminderStats::Answer::wentBack, clock.now(), paris());
+    stats.record(ReminderStats::Answer::notNow, clock.now(), paris());
+    stats.record(ReminderStats::Answer::notNow, clock.now(), paris());
+    QSignalSpy changed(&pane, &RemindersPaneModel::statsChanged);
+    model.setReminderStats(stats);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(pane.remindersThisWeek(), "2");
+    EXPECT_EQ(pane.returnShare(), "33%");
+
+    // Next week, before any reminder: this week is empty, the total stays.
+    clock.setWallTime(paris().date(2026, 3, 17, 9, 0));
+    EXPECT_EQ(pane.remindersThisWeek(), "0");
+    EXPECT_EQ(pane.returnShare(), "Not yet");
+    EXPECT_EQ(pane.remindersSinceStart(), "2");
+}
+
+TEST_F(PaneModels, TheEveningTimeIsStoredAsPicked) {
+    auto& model = make();
+    DayPaneModel pane(*model.settings());
+    EXPECT_EQ(pane.eveningHour(), 18);
+    EXPECT_EQ(pane.eveningMinute(), 30);
+    pane.setEveningTime(21, 5);
+    EXPECT_EQ(model.settings()->eveningMinutes(), 1265);
+    EXPECT_EQ(*defaults.values.value("eveningMinutes")->integer(), 1265);
+
+    // On the day the clocks go forward, 02:30 does not exist; the picked time is kept anyway.
+    clock.setWallTime(paris().date(2026, 3, 29, 12, 0));
+    pane.setEveningTime(2, 30);
+    EXPECT_EQ(model.settings()->eveningMinutes(), 150);
+    EXPECT_EQ(pane.eveningHour(), 2);
+}
+
+TEST_F(PaneModels, TheCalendarRowFollowsTheMonitor) {
+    desktop.calendar.status = platform::CalendarAuthorization::notDetermined;
+    desktop.calendar.statusAfterRequest = platform::CalendarAuthorization::fullAccess;
+    auto& model = make();
+    CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::nullopt);
+    QSignalSpy choose(&row, &CalendarAccessModel::chooseCalendars);
+    EXPECT_EQ(row.content(), "allowAccess");
+
+    row.allowAccess();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(row.content(), "granted");
+    EXPECT_EQ(choose.count(), 1);
+
+    // Withdrawn elsewhere: seen when the pane comes on screen again.
+    desktop.calendar.status = platform::CalendarAuthorization::denied;
+    EXPECT_EQ(row.content(), "granted");
+    row.refresh();
+    EXPECT_EQ(row.content(), "showFolder");
+}
+
+TEST_F(PaneModels, ErasingReportsAStoreThatFails) {
+    auto& model = make();
+    ParkedThought thought("call back", clock.now(), std::nullopt);
+    ASSERT_TRUE(store->insert(thought));
+    int erases = 0;
+    PrivacyPaneModel pane({model.permissions(), desktop.trust, desktop.workspace, std::nullopt, [&] {
+                               ++erases;
+                               return store->eraseAll();
+                           }});
+
+    pane.askToErase();
+    EXPECT_TRUE(pane.isConfirmingErase());
+    pane.cancelErase();
+    EXPECT_FALSE(pane.isConfirmingErase());
+    EXPECT_EQ(erases, 0);
+    EXPECT_EQ(count("ParkedThought"), 1);
+
+    // The store refuses to delete thoughts: the user is told.
+    sqlite3_set_authorizer(
+        StoreTestAccess::handle(*store),
+        [](void*, int action, const char* table, const char*, const char*, const char*) {
+            return action == SQLITE_DELETE && table && std::string_view(table) == "ParkedThought" ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+        },
+        nullptr);
+    pane.askToErase();
+    pane.confirmErase();
+    EXPECT_EQ(erases, 1);
+    EXPECT_FALSE(pane.isConfirmingErase());
+    EXPECT_FALSE(pane.eraseError().isEmpty());
+
+    sqlite3_set_authorizer(StoreTestAccess::handle(*store), nullptr, nullptr);
+    pane.askToErase();
+    EXPECT_TRUE(pane.eraseError().isEmpty());
+    pane.confirmErase();
+    EXPECT_TRUE(pane.eraseError().isEmpty());
+    EXPECT_EQ(count("ParkedThought"), 0);
+}
+
+TEST_F(PaneModels, TheAccessibilityRowFollowsTheWatcher) {
+    desktop.trust.setTrusted(false);
+    auto& model = launch();
+    PrivacyPaneModel pane({model.permissions(), desktop.trust, desktop.workspace, std::nullopt, {}});
+    EXPECT_FALSE(pane.isAccessibilityTrusted());
+    pane.openAccessibilitySettings();
+    EXPECT_EQ(desktop.trust.settingsOpened, 1);
+    desktop.trust.setTrusted(true);
+    stay(3);
+    EXPECT_TRUE(pane.isAccessibilityTrusted());
+}
+
+TEST(NotesPane, EveryModelStateHasItsRow) {
+    EXPECT_EQ(aiStatusRow(ResumeSuggester::Status::available).color, "green");
+    EXPECT_EQ(aiStatusRow(ResumeSuggester::Status::appleIntelligenceOff).color, "orange");
+    EXPECT_EQ(aiStatusRow(ResumeSuggester::Status::preparing).color, "yellow");
+    EXPECT_EQ(aiStatusRow(ResumeSuggester::Status::unsupported),
+              (AIStatusRow{"gray", "Not available on this computer"}));
+}
+
+TEST(AboutPane, UpdateStatusShowsTheFirstLineThatHolds) {
+    const Date now = Date::fromUnix(1'800'000'000);
+    using Kind = UpdateStatus::Kind;
+    struct Case {
+        QString phase;
+        QString pending;
+        std::optional<Date> last;
+        UpdateStatus expected;
+    };
+    const std::vector<Case> cases{
+        {"failed", "2.0", now, {Kind::text, "Couldn’t check for updates. Try again later."}},
+        {"checking", "2.0", now, {Kind::checking, "Checking for updates…"}},
+        {"upToDate", "", now, {Kind::upToDate, "Quenlot is up to date"}},
+        {"idle", "2.0", now, {Kind::text, "Version 2.0 is available"}},
+        {"downloading", "", Date(now.seconds - 300), {Kind::text, "Checked 5 minutes ago"}},
+        {"idle", "", Date(now.seconds - 90000), {Kind::text, "Checked yesterday"}},
+        {"idle", "", std::nullopt, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updateStatus(c.phase, c.pending, c.last, now), c.expected) << c.phase.toStdString();
+}
+
+TEST(AboutPane, LinksShowOnlyWhenTheyResolve) {
+    AboutPaneModel none(AboutPaneModel::Services{});
+    EXPECT_TRUE(none.websiteURL().isEmpty());
+    EXPECT_TRUE(none.privacyURL().isEmpty());
+    EXPECT_TRUE(none.supportURL().isEmpty());
+    EXPECT_FALSE(none.updaterRunning());
+    EXPECT_EQ(none.updateStatusKind(), "none");
+
+    AboutPaneModel::Services services;
+    services.websiteURL = [](const QString& page) -> std::optional<QString> {
+        return "https://quenlot.example/en/" + page;
+    };
+    services.supportAddress = "help@quenlot.example";
+    std::vector<std::pair<QString, bool>> opened;
+    services.openWindow = [&](const QString& id, bool activate) { opened.emplace_back(id, activate); };
+    AboutPaneModel about(services);
+    EXPECT_EQ(about.privacyURL(), "https://quenlot.example/en/privacy");
+    EXPECT_EQ(about.supportURL(), "mailto:help@quenlot.example");
+    about.openWhatsNew();
+    about.replayTour();
+    EXPECT_EQ(opened, (std::vector<std::pair<QString, bool>>{{"whatsNew", false}, {"onboarding", true}}));
+
+    // An address that would add recipients or a message body is no support link.
+    for (const QString address : {"a@b.c?body=x", "a@b.c,evil@d.e", "no-at-sign", "a@b.c cc"}) {
+        services.supportAddress = address;
+        EXPECT_TRUE(AboutPaneModel(services).supportURL().isEmpty()) << address.toStdString();
+    }
+}
+
+TEST_F(PaneModels, TheSidebarSelectsThroughTheModel) {
+    auto& model = make();
+    SettingsWindow window(model, {desktop.workspace, desktop.trust, QStringLiteral("Quenlot Beta")});
+    QStringList raw;
+    QStringList headings;
+    for (const auto& pane : window.panes()) {
+        raw << pane.toMap()["raw"].toString();
+        headings << pane.toMap()["heading"].toString();
+    }
+    EXPECT_EQ(raw, (QStringList{"general", "reminders", "resume", "day", "privacy", "about"}));
+    EXPECT_EQ(headings, (QStringList{"", "Features", "", "", "Quenlot Beta", ""}));
+    EXPECT_EQ(window.panes()[2].toMap()["title"], "Notes");
+
+    EXPECT_EQ(window.selectedPane(), "general");
+    QSignalSpy selected(&window, &SettingsWindow::selectedPaneChanged);
+    window.setSelectedPane("resume");
+    EXPECT_EQ(model.settingsPane(), SettingsPane::resume);
+    window.setSelectedPane("resume");  // the selected row again
+    window.setSelectedPane("notes");   // no such pane
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(window.selectedPane(), "resume");
+
+    // The shortcut rows show the default keys until the user records others.
+    EXPECT_FALSE(window.shortcutText("askResumeNote").isEmpty());
+    EXPECT_TRUE(window.shortcutText("toggleFocus").isEmpty());
+}
