@@ -134,6 +134,9 @@ constexpr std::string_view selectLastJournalDate =
 constexpr std::string_view selectOpenThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
                                                 " FROM ParkedThought WHERE doneAt IS NULL AND createdAt >= ?1 "
                                                 "ORDER BY createdAt, id";
+constexpr std::string_view selectRecentNotes = "SELECT " QUENLOT_RESUME_COLUMNS
+                                               " FROM ResumeRecord WHERE note IS NOT NULL "
+                                               "ORDER BY createdAt DESC, id DESC LIMIT ?1";
 constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
 constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
@@ -877,6 +880,13 @@ std::vector<ParkedThought> Store::openParkedThoughts(Date since) const {
     return guarded(std::vector<ParkedThought>(), [&] {
         const std::array<Value, 1> arguments{date(since)};
         return impl_->all<ParkedThought>(selectOpenThoughts, arguments, readThought);
+    });
+}
+
+std::vector<ResumeRecord> Store::recentNotes(std::size_t limit) const {
+    return guarded(std::vector<ResumeRecord>(), [&] {
+        const std::array<Value, 1> arguments{static_cast<std::int64_t>(limit)};
+        return impl_->all<ResumeRecord>(selectRecentNotes, arguments, readResume);
     });
 }
 
