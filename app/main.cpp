@@ -1,11 +1,16 @@
 // quenlot: the focus companion on the user's X11 desktop. It builds the store, the settings and
-// the application model over the real services of the session and runs until Ctrl+C (or
-// SIGTERM), which ends the loops and closes the store cleanly. One copy runs per user.
+// the application model over the real services of the session, then the shell (tray menu,
+// windows, intents on the session bus), and runs until "Quit", Ctrl+C or SIGTERM, which end
+// the loops and close the store cleanly. One copy runs per session; a later launch hands its
+// command to it.
 #include "program/LinuxDesktop.h"
 
 #include "model/AppModel.h"
 #include "shortcuts/ShortcutCenter.h"
 #include "notch/NotchController.h"
+#include "shell/CommandLine.h"
+#include "shell/Intents.h"
+#include "shell/Shell.h"
 #include "storage/Log.h"
 #include "storage/Store.h"
 
@@ -16,7 +21,9 @@
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11Panel.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -28,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,21 +80,21 @@ int main(int argc, char** argv) {
     // Before anything logs: the log's subsystem is the bundle identifier.
     platform::declareMainBundleIdentifier(std::string(bundleIdentifier));
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::cout << "usage: quenlot\n"
-                         "Runs Quenlot on the current X display until Ctrl+C: its cards appear in the notch at\n"
-                         "the top centre of the primary screen. Its decisions go to the log:\n"
-                         "journalctl --user -f -t " << bundleIdentifier << "\n";
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "quenlot " << QUENLOT_VERSION << '\n';
-            return 0;
-        }
-        std::cerr << "usage: quenlot\n";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto parsed = quenlot::parseCommandLine(arguments);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
+        std::cerr << "quenlot: " << *error << '\n' << quenlot::commandLineUsage();
         return 2;
+    }
+    const auto command = std::get<quenlot::ShellCommand>(parsed);
+    if (command.kind == quenlot::ShellCommand::Kind::help) {
+        std::cout << quenlot::commandLineUsage()
+                  << "Its decisions and cards go to the log: journalctl --user -f -t " << bundleIdentifier << "\n";
+        return 0;
+    }
+    if (command.kind == quenlot::ShellCommand::Kind::version) {
+        std::cout << "quenlot " << QUENLOT_VERSION << '\n';
+        return 0;
     }
 
     const char* display = std::getenv("DISPLAY");
@@ -95,29 +103,36 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Two copies would write one store: the second one stops here.
-    const auto file = lockFile();
-    if (!file) {
-        std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
-        return 1;
-    }
-    auto attempt = platform::InstanceLock::acquire(*file);
-    if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-        std::cerr << "quenlot: Quenlot is already running for this user";
-        if (held->pid) std::cerr << " (process " << *held->pid << ")";
-        std::cerr << "; quit it before starting another\n";
-        return 1;
-    }
-    if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-        std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
-        return 1;
-    }
-    const auto lock = std::move(std::get<platform::InstanceLock>(attempt));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quenlot"));
+    QApplication::setApplicationVersion(QStringLiteral(QUENLOT_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Quenlot"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(QUENLOT_VERSION));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // One copy runs per session: it owns the bundle identifier's name on the session bus, and a
+    // later launch hands its command to it. Without a session bus, a lock file keeps the rule.
+    auto bus = QDBusConnection::sessionBus();
+    std::optional<platform::InstanceLock> lock;
+    if (bus.isConnected()) {
+        if (!quenlot::claimServiceName(bus)) return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
+    } else {
+        const auto file = lockFile();
+        if (!file) {
+            std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
+            return 1;
+        }
+        auto attempt = platform::InstanceLock::acquire(*file);
+        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
+            std::cerr << "quenlot: Quenlot is already running for this user";
+            if (held->pid) std::cerr << " (process " << *held->pid << ")";
+            std::cerr << "; quit it before starting another\n";
+            return 1;
+        }
+        if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
+            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+            return 1;
+        }
+        lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+    }
 
     platform::SystemClock clock;
     platform::QtScheduler scheduler(clock);
@@ -130,6 +145,18 @@ int main(int argc, char** argv) {
         std::cerr << "quenlot: cannot listen for signals\n";
         return 1;
     }
+
+    quenlot::Shell::Options shellOptions;
+    shellOptions.menu.shortVersion = QUENLOT_VERSION;
+    shellOptions.menu.appIcon = [&desktop](const std::string& bundleID) {
+        const auto icon = desktop->workspace().applicationIcon(bundleID);
+        if (!icon) return QIcon();
+        const auto name = QString::fromStdString(*icon);
+        return name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+    };
+    shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
+    shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
+    auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
     quenlot::AppServices services{clock,
@@ -160,13 +187,19 @@ int main(int argc, char** argv) {
     auto shortcuts = std::make_unique<quenlot::ShortcutCenter>(hotKeys.get(), desktop->defaults(), shortcutLog);
     quenlot::ShortcutCenter::setShared(shortcuts.get());
     services.shortcuts = std::move(shortcuts);
+    services.focusFilter = shell->takeFocusFilter();
+    services.windowOpener = shell->takeWindowOpener();
     auto model = std::make_unique<quenlot::AppModel>(*store, std::move(services));
     model->start();
+    shell->start(*model, command);
 
     const int status = QGuiApplication::exec();
-    // The model first: its loops end with their streams; then the store, which closes its file.
+    // The shell lets go of the model; the model's loops end with their streams; then the
+    // store closes its file.
+    shell->stop();
     model.reset();
     QCoreApplication::sendPostedEvents();
     store.reset();
+    shell.reset();
     return status;
 }

@@ -141,6 +141,9 @@ constexpr std::string_view selectNotedResumes = "SELECT " QUENLOT_RESUME_COLUMNS
                                                 " FROM ResumeRecord WHERE note IS NOT NULL ORDER BY createdAt DESC, id DESC";
 constexpr std::string_view selectAllThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
                                                " FROM ParkedThought ORDER BY createdAt DESC, id DESC";
+constexpr std::string_view selectRecentNotes = "SELECT " QUENLOT_RESUME_COLUMNS
+                                               " FROM ResumeRecord WHERE note IS NOT NULL "
+                                               "ORDER BY createdAt DESC, id DESC LIMIT ?1";
 constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
 constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
@@ -903,6 +906,11 @@ std::vector<ParkedThought> Store::parkedThoughts() const {
     return guarded(std::vector<ParkedThought>(),
                    [&] { return impl_->all<ParkedThought>(selectAllThoughts, {}, readThought); });
 }
+
+std::vector<ResumeRecord> Store::recentNotes(std::size_t limit) const {
+    return guarded(std::vector<ResumeRecord>(), [&] {
+        const std::array<Value, 1> arguments{static_cast<std::int64_t>(limit)};
+        return impl_->all<ResumeRecord>(selectRecentNotes, arguments, readResume);
 
 void Store::markRestituted(const ContextKey& key, Date when) {
     guarded(false, [&] {

@@ -133,6 +133,8 @@ public:
     std::optional<DateInterval> lastJournalDay(Date before, const Calendar& calendar) const;
     // Not done, created at or after `since`, oldest first.
     std::vector<ParkedThought> openParkedThoughts(Date since) const;
+    // The newest records that have a note, newest first, at most `limit`.
+    std::vector<ResumeRecord> recentNotes(std::size_t limit) const;
 
     // The history window's lists, newest first (ties: the newer row first).
     // Journal entries dated at or after `since`.

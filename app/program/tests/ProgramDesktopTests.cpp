@@ -1,9 +1,14 @@
-// The quenlot program on the headless desktop: one copy per user, a clean end on Ctrl+C with
-// the store in place, and a one-line refusal without a display.
-#include "platform/InstanceLock.h"
+// The quenlot program on the headless desktop: one copy per session, a later launch handing
+// its command to it, a clean end on Ctrl+C with the store in place, and a one-line refusal
+// without a display.
 #include "platform/testing/Wait.h"
 
-#include <QFile>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -11,32 +16,35 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace {
 
 using platform::testing::waitUntil;
 
-QByteArray fileText(const std::filesystem::path& path) {
-    QFile file(QString::fromStdString(path.string()));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+
+// Whether the running copy owns the bundle identifier's name on the session bus.
+bool ownsBusName() {
+    const auto reply = QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("com.quenlot.app"));
+    return reply.isValid() && reply.value();
 }
 
-TEST(ProgramDesktopTests, ASecondCopyRefusesToStartAndCtrlCEndsTheFirstCleanly) {
-    const auto lock = platform::InstanceLock::standardFile("com.quenlot.app");
-    ASSERT_TRUE(lock.has_value()) << "the headless desktop sets XDG_RUNTIME_DIR";
+TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheFirstCleanly) {
     QProcess first;
     first.start(QStringLiteral(QUENLOT_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(20000));
-    const auto pid = QByteArray::number(first.processId());
-    // It runs once its lock names it.
-    ASSERT_TRUE(waitUntil([&] { return fileText(*lock).trimmed() == pid; })) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return ownsBusName(); })) << first.readAllStandardError().toStdString();
 
+    // The second copy parks through the first, prints its answer and ends.
     QProcess second;
-    second.start(QStringLiteral(QUENLOT_PROGRAM), {});
-    ASSERT_TRUE(second.waitForFinished(20000));
-    EXPECT_EQ(second.exitCode(), 1);
-    const auto refusal = second.readAllStandardError();
-    EXPECT_TRUE(refusal.contains("already running") && refusal.contains(pid)) << refusal.toStdString();
+    second.start(QStringLiteral(QUENLOT_PROGRAM), {QStringLiteral("park"), QStringLiteral("call the bank")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(second.readAllStandardOutput(), "Parked for later.\n");
+    QProcess plain;
+    plain.start(QStringLiteral(QUENLOT_PROGRAM), {});
+    ASSERT_TRUE(plain.waitForFinished(30000));
+    EXPECT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGINT);
@@ -44,11 +52,89 @@ TEST(ProgramDesktopTests, ASecondCopyRefusesToStartAndCtrlCEndsTheFirstCleanly) 
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 
-    // The store stayed on disk, and the lock is free again.
+    // The store stayed on disk, with the thought in it, and the name is free again.
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data) / "com.quenlot.app" / "Quenlot.store"));
-    EXPECT_TRUE(std::holds_alternative<platform::InstanceLock>(platform::InstanceLock::acquire(*lock)));
+    const auto store = std::filesystem::path(data) / "com.quenlot.app" / "Quenlot.store";
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_TRUE(waitUntil([&] { return !ownsBusName(); }));
+}
+
+// busctl's JSON answer to a call on the session bus; null when the call failed.
+QJsonValue busctl(const QStringList& arguments) {
+    QProcess call;
+    call.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("--json=short")} + arguments);
+    if (!call.waitForFinished(20000) || call.exitCode() != 0) return {};
+    return QJsonDocument::fromJson(call.readAllStandardOutput()).object().value(QStringLiteral("data"));
+}
+
+// The menu items of a DBusMenu layout, depth first: label to item id.
+void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
+    if (!node.isArray()) {
+        if (node.isObject()) collectItems(node.toObject().value(QStringLiteral("data")), items);
+        return;
+    }
+    const auto array = node.toArray();
+    // An item is (id, properties, children).
+    if (array.size() == 3 && array[0].isDouble() && array[1].isObject() && array[2].isArray()) {
+        const auto label = array[1].toObject().value(QStringLiteral("label")).toObject().value(QStringLiteral("data"));
+        if (label.isString()) items[label.toString()] = array[0].toInt();
+        for (const auto& child : array[2].toArray()) collectItems(child, items);
+        return;
+    }
+    for (const auto& element : array) collectItems(element, items);
+}
+
+TEST(ProgramDesktopTests, TheTrayItemRegistersWithItsMenu) {
+    // A tray watcher with a host that draws nothing: enough for the item to register.
+    QProcess watcher;
+    watcher.start(QStringLiteral("status-notifier-watcher"), {});
+    ASSERT_TRUE(watcher.waitForStarted(20000));
+    auto bus = QDBusConnection::sessionBus();
+    const QString host = QStringLiteral("org.kde.StatusNotifierHost-quenlot-test");
+    ASSERT_TRUE(bus.registerService(host));
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(waitUntil([&] { return bus.interface()->isServiceRegistered(watcherName).value(); }));
+    const auto registered = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                                    watcherName, QStringLiteral("RegisterStatusNotifierHost"))
+                                     << host);
+    ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+
+    QProcess program;
+    program.start(QStringLiteral(QUENLOT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QString item;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto items = busctl({QStringLiteral("get-property"), watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                   watcherName, QStringLiteral("RegisteredStatusNotifierItems")});
+        if (!items.isArray() || items.toArray().isEmpty()) return false;
+        item = items.toArray().first().toString();
+        return true;
+    })) << program.readAllStandardError().toStdString();
+    // The item is named by its bus name, or by its bus name and object path.
+    const QString service = item.section(QLatin1Char('/'), 0, 0);
+
+    const auto layout = [&] {
+        std::map<QString, int> items;
+        collectItems(busctl({QStringLiteral("call"), service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                             QStringLiteral("GetLayout"), QStringLiteral("iias"), QStringLiteral("--"), QStringLiteral("0"),
+                             QStringLiteral("-1"), QStringLiteral("0")}),
+                     items);
+        return items;
+    };
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = layout()).contains(QStringLiteral("Pause for 1 Hour")); }));
+    EXPECT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
+    EXPECT_TRUE(items.contains(QStringLiteral("Version " QUENLOT_VERSION)));
+    EXPECT_TRUE(items.contains(QStringLiteral("Where Was I?")));
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    watcher.terminate();
+    watcher.waitForFinished(20000);
 }
 
 TEST(ProgramDesktopTests, WithoutADisplayItSaysSoInOneLine) {

@@ -1,0 +1,173 @@
+#include "shell/CommandLine.h"
+
+#include "shell/Intents.h"
+#include "shell/ShellActions.h"
+#include "shell/ShellWindows.h"
+
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <charconv>
+
+namespace quenlot {
+
+namespace {
+
+std::optional<int> integer(const std::string& text) {
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end) return std::nullopt;
+    return value;
+}
+
+QDBusMessage callFor(const ShellCommand& command) {
+    const QString service = QString::fromLatin1(intents::serviceName);
+    const auto intentsCall = [&](const char* method) {
+        return QDBusMessage::createMethodCall(service, QString::fromLatin1(intents::intentsPath),
+                                              QString::fromLatin1(intents::intentsInterface),
+                                              QString::fromLatin1(method));
+    };
+    const auto applicationCall = [&](const char* method) {
+        return QDBusMessage::createMethodCall(service, QString::fromLatin1(intents::applicationPath),
+                                              QString::fromLatin1(intents::applicationInterface),
+                                              QString::fromLatin1(method));
+    };
+    switch (command.kind) {
+    case ShellCommand::Kind::startFocus:
+        return intentsCall("StartFocus") << command.minutes.value_or(0);
+    case ShellCommand::Kind::stopFocus:
+        return intentsCall("StopFocus");
+    case ShellCommand::Kind::park:
+        if (!command.text) return intentsCall("OpenParkPrompt");
+        return intentsCall("ParkThought") << *command.text;
+    case ShellCommand::Kind::whereWasI:
+        return intentsCall("WhereWasI");
+    case ShellCommand::Kind::planMyDay:
+        return intentsCall("PlanMyDay");
+    case ShellCommand::Kind::openWindow:
+        return applicationCall("OpenWindow") << QString::fromStdString(command.window);
+    case ShellCommand::Kind::launch:
+    case ShellCommand::Kind::help:
+    case ShellCommand::Kind::version:
+        break;
+    }
+    return applicationCall("Activate");
+}
+
+} // namespace
+
+const char* commandLineUsage() {
+    return "usage: quenlot [COMMAND]\n"
+           "Runs Quenlot on the current X display; with a command, the running copy performs it.\n"
+           "  start-focus [MINUTES]  start a focus session (10 to 240 minutes; the default length without)\n"
+           "  stop-focus             stop the focus session\n"
+           "  park [TEXT...]         park a thought; without text, open the park card\n"
+           "  where-was-i            write where you were\n"
+           "  plan-my-day            plan the day\n"
+           "  open WINDOW            open settings, history, onboarding, whatsNew or update\n"
+           "  --version              print the version\n";
+}
+
+std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::string>& arguments) {
+    ShellCommand command;
+    if (arguments.empty()) return command;
+    const std::string& verb = arguments.front();
+    const auto rest = arguments.size() - 1;
+    const auto none = [&](ShellCommand::Kind kind) -> std::variant<ShellCommand, std::string> {
+        if (rest != 0) return verb + " takes no arguments";
+        command.kind = kind;
+        return command;
+    };
+    if (verb == "-h" || verb == "--help") return none(ShellCommand::Kind::help);
+    if (verb == "--version") return none(ShellCommand::Kind::version);
+    if (verb == "stop-focus") return none(ShellCommand::Kind::stopFocus);
+    if (verb == "where-was-i") return none(ShellCommand::Kind::whereWasI);
+    if (verb == "plan-my-day") return none(ShellCommand::Kind::planMyDay);
+    if (verb == "start-focus") {
+        command.kind = ShellCommand::Kind::startFocus;
+        if (rest > 1) return std::string("start-focus takes at most one number of minutes");
+        if (rest == 1) {
+            command.minutes = integer(arguments[1]);
+            if (!command.minutes) return "not a number of minutes: " + arguments[1];
+        }
+        return command;
+    }
+    if (verb == "park") {
+        command.kind = ShellCommand::Kind::park;
+        if (rest > 0) {
+            QStringList words;
+            for (std::size_t i = 1; i < arguments.size(); ++i) words << QString::fromStdString(arguments[i]);
+            command.text = words.join(QLatin1Char(' '));
+        }
+        return command;
+    }
+    if (verb == "open") {
+        if (rest != 1) return std::string("open takes one window: settings, history, onboarding, whatsNew or update");
+        if (!ShellWindows::title(arguments[1])) return "no window is named " + arguments[1];
+        command.kind = ShellCommand::Kind::openWindow;
+        command.window = arguments[1];
+        return command;
+    }
+    return "unknown command: " + verb;
+}
+
+int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
+                   int timeoutMs) {
+    const QDBusMessage call = callFor(command);
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            if (!reply.arguments().isEmpty() && reply.arguments().front().canConvert<QString>()) {
+                out << reply.arguments().front().toString().toStdString() << '\n';
+            }
+            return 0;
+        }
+        // The running copy may not have put its objects on the bus yet.
+        const QString name = reply.errorName();
+        const bool starting = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                              name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+                              name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+        if (!starting || deadline.hasExpired()) {
+            err << "quenlot: the running copy did not answer: " << reply.errorMessage().toStdString() << '\n';
+            return 1;
+        }
+        QThread::msleep(50);
+    }
+}
+
+void performCommand(ShellActions& actions, const ShellCommand& command) {
+    switch (command.kind) {
+    case ShellCommand::Kind::startFocus:
+        actions.startFocusSession(intents::focusMinutes(command.minutes));
+        break;
+    case ShellCommand::Kind::stopFocus:
+        actions.stopFocusSession();
+        break;
+    case ShellCommand::Kind::park:
+        if (!command.text) {
+            actions.openParkPrompt();
+        } else if (const auto text = intents::parkableText(*command.text)) {
+            actions.parkThought(text->toStdString());
+        }
+        break;
+    case ShellCommand::Kind::whereWasI:
+        actions.askResumeNoteNow();
+        break;
+    case ShellCommand::Kind::planMyDay:
+        actions.showDayPlan();
+        break;
+    case ShellCommand::Kind::openWindow:
+        actions.openWindow(command.window);
+        break;
+    case ShellCommand::Kind::launch:
+    case ShellCommand::Kind::help:
+    case ShellCommand::Kind::version:
+        break;
+    }
+}
+
+} // namespace quenlot

@@ -1,0 +1,50 @@
+#pragma once
+
+// The program's command line: a plain launch, or one of the intents, which a running copy
+// performs (a launch with nothing running starts the application and performs it there).
+//   quenlot                       start (or bring the running copy forward)
+//   quenlot start-focus [MINUTES] start a focus session (the settings' length without MINUTES)
+//   quenlot stop-focus            stop it
+//   quenlot park [TEXT...]        park a thought; without text, open the park card
+//   quenlot where-was-i           "Where was I?"
+//   quenlot plan-my-day           plan the day
+//   quenlot open WINDOW           settings, history, onboarding, whatsNew or update
+#include <QDBusConnection>
+#include <QString>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quenlot {
+
+class ShellActions;
+
+struct ShellCommand {
+    enum class Kind { launch, startFocus, stopFocus, park, whereWasI, planMyDay, openWindow, help, version };
+    Kind kind = Kind::launch;
+    std::optional<int> minutes;
+    // The thought to park; none opens the park card.
+    std::optional<QString> text;
+    std::string window;
+    friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
+};
+
+// The usage text, printed by --help and after a wrong command line.
+const char* commandLineUsage();
+
+// A command, or the reason the arguments (without the program's name) are not one.
+std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::string>& arguments);
+
+// Runs the command in the copy that holds the bus name, waiting up to `timeoutMs` for it to
+// answer (it may still be starting). Prints the answer of "park" to `out`; returns the exit
+// status: 0 done, 1 not reached or refused (the reason on `err`).
+int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
+                   int timeoutMs = 20000);
+
+// Runs the command in this process; a plain launch does nothing more.
+void performCommand(ShellActions& actions, const ShellCommand& command);
+
+} // namespace quenlot

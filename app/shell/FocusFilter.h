@@ -1,0 +1,81 @@
+#pragma once
+
+// The focus filter on a Linux desktop. The desktop's do-not-disturb state stands in for a
+// system Focus: GNOME's notification banners switched off, or the notification server's
+// "Inhibited" property. The filter's one switch, "Remind me when I drift", is kept in the user
+// defaults; while do-not-disturb is on, the switch says whether the current task counts as
+// declared work, and while it is off nothing is declared.
+#ifndef Q_MOC_RUN
+#include "model/ShellServices.h"
+
+#include "platform/UserDefaults.h"
+#endif
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace quenlot {
+
+// Follows the desktop's do-not-disturb state from whichever source answers.
+class DoNotDisturb final : public QObject {
+    Q_OBJECT
+public:
+    // Reads the notification server on `bus`, and GNOME's setting where it is installed.
+    explicit DoNotDisturb(QDBusConnection bus, QObject* parent = nullptr);
+    ~DoNotDisturb() override;
+
+    bool isActive() const { return inhibited_ || bannersOff_; }
+
+signals:
+    void activeChanged(bool active);
+
+private slots:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+
+private:
+    void readInhibited();
+    void setInhibited(bool value);
+    void setBannersOff(bool value);
+    void watchGnomeBanners();
+
+    QDBusConnection bus_;
+    bool inhibited_ = false;
+    bool bannersOff_ = false;
+    struct Gnome;
+    std::unique_ptr<Gnome> gnome_;
+};
+
+class DriftFocusFilter final : public QObject, public FocusFilter {
+    Q_OBJECT
+public:
+    static constexpr std::string_view defaultsKey = "remindsWhenDrifting";
+
+    DriftFocusFilter(platform::UserDefaults& defaults, DoNotDisturb& doNotDisturb, QObject* parent = nullptr);
+
+    // The model's start-up read: whether the task counts as declared now.
+    platform::Task<std::optional<bool>> remindsWhenDrifting() override;
+
+    bool switchValue() const;
+    void setSwitchValue(bool value);
+    // "Reminders when I drift" or "Reminders as usual".
+    QString displayRepresentation() const;
+    bool declares() const;
+
+signals:
+    // What the model's `focusModeDeclares` should now be.
+    void declaresChanged(bool declares);
+
+private:
+    void update();
+
+    platform::UserDefaults& defaults_;
+    DoNotDisturb& doNotDisturb_;
+    bool lastDeclares_ = false;
+};
+
+} // namespace quenlot

@@ -1,0 +1,85 @@
+#include "shell/ShellActions.h"
+
+#include "shell/ShellWindows.h"
+
+#include "model/AppModel.h"
+
+#include <type_traits>
+
+namespace quenlot {
+
+ShellActions::ShellActions(AppModel& model, ShellWindows& windows, Hooks hooks)
+    : model_(model), windows_(windows), hooks_(std::move(hooks)) {}
+
+void ShellActions::perform(const MenuCommand& command) {
+    std::visit(
+        [this](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, menuCommand::CheckForUpdates>) {
+                hooks_.checkForUpdates();
+            } else if constexpr (std::is_same_v<C, menuCommand::GrantAccessibility>) {
+                hooks_.openAccessibilitySettings();
+            } else if constexpr (std::is_same_v<C, menuCommand::GoBackToAnchor>) {
+                goBackToAnchor();
+            } else if constexpr (std::is_same_v<C, menuCommand::Unpin>) {
+                model_.unpin(true);
+            } else if constexpr (std::is_same_v<C, menuCommand::ResumeNow>) {
+                model_.pause(std::nullopt);
+            } else if constexpr (std::is_same_v<C, menuCommand::PauseForAnHour>) {
+                model_.pause(model_.clock().now() + 3600);
+            } else if constexpr (std::is_same_v<C, menuCommand::StopFocus>) {
+                stopFocusSession();
+            } else if constexpr (std::is_same_v<C, menuCommand::StartFocus>) {
+                startFocusSession(c.minutes);
+            } else if constexpr (std::is_same_v<C, menuCommand::WhereWasI>) {
+                askResumeNoteNow();
+            } else if constexpr (std::is_same_v<C, menuCommand::ParkThought>) {
+                openParkPrompt();
+            } else if constexpr (std::is_same_v<C, menuCommand::PlanMyDay>) {
+                showDayPlan();
+            } else if constexpr (std::is_same_v<C, menuCommand::MyWeek>) {
+                showWeekReview();
+            } else if constexpr (std::is_same_v<C, menuCommand::MarkThoughtDone>) {
+                model_.store().setThoughtDone(c.uuid, true, model_.clock().now());
+            } else if constexpr (std::is_same_v<C, menuCommand::OpenHistory>) {
+                openWindow(windowID::history, c.section);
+            } else if constexpr (std::is_same_v<C, menuCommand::OpenSettings>) {
+                openWindow(windowID::settings);
+            } else if constexpr (std::is_same_v<C, menuCommand::Quit>) {
+                hooks_.quit();
+            }
+        },
+        command);
+}
+
+void ShellActions::openWindow(std::string_view id, std::optional<HistorySection> section) {
+    if (section) model_.setHistorySection(*section);
+    windows_.open(id);
+}
+
+void ShellActions::startFocusSession(std::optional<int> minutes) { model_.startFocusSession(minutes); }
+
+void ShellActions::stopFocusSession() { model_.stopFocusSession(); }
+
+void ShellActions::parkThought(const std::string& text) {
+    // Until the model has its own operation: the same trim and the same record.
+    auto trimmed = QString::fromStdString(text).trimmed().toStdString();
+    if (trimmed.empty()) return;
+    ParkedThought thought(std::move(trimmed), model_.clock().now(), model_.anchor());
+    model_.store().insert(thought);
+    model_.store().save();
+}
+
+void ShellActions::askResumeNoteNow() { model_.askResumeNoteNow(); }
+
+void ShellActions::openParkPrompt() { model_.openParkPrompt(); }
+
+// The model's day plan, week review and going back arrive with its later parts; until then
+// these entries do nothing.
+void ShellActions::showDayPlan() {}
+
+void ShellActions::showWeekReview() {}
+
+void ShellActions::goBackToAnchor() {}
+
+} // namespace quenlot

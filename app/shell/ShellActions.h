@@ -1,0 +1,52 @@
+#pragma once
+
+// What the menu, the intents and the command line ask of the application: model operations
+// and windows, in one place, so that each caller only says which.
+#include "shell/MenuModel.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quenlot {
+
+class AppModel;
+class ShellWindows;
+
+class ShellActions {
+public:
+    // What lies outside the model: the updater's command, the system's accessibility
+    // settings, and ending the application.
+    struct Hooks {
+        std::function<void()> checkForUpdates = [] {};
+        std::function<void()> openAccessibilitySettings = [] {};
+        std::function<void()> quit = [] {};
+    };
+
+    ShellActions(AppModel& model, ShellWindows& windows, Hooks hooks);
+
+    void perform(const MenuCommand& command);
+
+    // Opens a window, selecting the history window's section first when one is given.
+    void openWindow(std::string_view id, std::optional<HistorySection> section = std::nullopt);
+
+    void startFocusSession(std::optional<int> minutes);
+    void stopFocusSession();
+    // Parks a thought without a card; the model trims it and ignores a blank one.
+    void parkThought(const std::string& text);
+    void askResumeNoteNow();
+    void openParkPrompt();
+    void showDayPlan();
+    void showWeekReview();
+    void goBackToAnchor();
+
+    AppModel& model() const { return model_; }
+
+private:
+    AppModel& model_;
+    ShellWindows& windows_;
+    Hooks hooks_;
+};
+
+} // namespace quenlot

@@ -1,0 +1,153 @@
+#include "shell/ShellWindows.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace quenlot {
+
+namespace {
+
+// Stands in for a window whose content is not built yet: its title on a plain background.
+class EmptyWindow final : public QRasterWindow {
+public:
+    EmptyWindow() {
+        const QSize size(480, 320);
+        resize(size);
+        // Its content has a fixed size, and so has the window.
+        setMinimumSize(size);
+        setMaximumSize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(QPoint(0, 0), size()), QGuiApplication::palette().color(QPalette::Window));
+    }
+};
+
+void centre(QWindow& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(0, 0), window.size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window.setPosition(frame.topLeft());
+}
+
+void bringForward(QObject& object) {
+    if (auto* window = qobject_cast<QWindow*>(&object)) {
+        window->show();
+        window->raise();
+        window->requestActivate();
+    } else if (auto* widget = qobject_cast<QWidget*>(&object)) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+    }
+}
+
+} // namespace
+
+const std::vector<ShellWindows::Scene>& ShellWindows::scenes() {
+    static const std::vector<Scene> all{
+        {windowID::settings, QT_TRANSLATE_NOOP("ShellWindows", "Settings")},
+        {windowID::history, QT_TRANSLATE_NOOP("ShellWindows", "History")},
+        {windowID::onboarding, QT_TRANSLATE_NOOP("ShellWindows", "Welcome")},
+        {windowID::whatsNew, QT_TRANSLATE_NOOP("ShellWindows", "What’s New")},
+        {windowID::update, QT_TRANSLATE_NOOP("ShellWindows", "Update")},
+    };
+    return all;
+}
+
+std::optional<QString> ShellWindows::title(std::string_view id) {
+    for (const auto& scene : scenes()) {
+        if (scene.id == id) return QCoreApplication::translate("ShellWindows", scene.title);
+    }
+    return std::nullopt;
+}
+
+ShellWindows::ShellWindows(QObject* parent) : QObject(parent) {}
+
+ShellWindows::~ShellWindows() {
+    for (auto& [id, window] : open_) delete window.data();
+}
+
+bool ShellWindows::setFactory(std::string_view id, Factory factory) {
+    if (!title(id)) return false;
+    factories_[std::string(id)] = std::move(factory);
+    return true;
+}
+
+bool ShellWindows::open(std::string_view id) {
+    // An X11 application has no activation of its own: raising and activating its window is
+    // what brings it forward.
+    if (!title(id)) return false;
+    if (QObject* existing = window(id)) {
+        bringForward(*existing);
+        return true;
+    }
+    QObject* built = build(id);
+    open_[std::string(id)] = built;
+    bringForward(*built);
+    emit opened(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+    return true;
+}
+
+QObject* ShellWindows::window(std::string_view id) const {
+    const auto found = open_.find(id);
+    return found == open_.end() ? nullptr : found->second.data();
+}
+
+std::vector<std::string> ShellWindows::openAtLaunch(bool hasCompletedOnboarding, bool opensWhatsNewAtLaunch) {
+    std::vector<std::string> opened;
+    if (!hasCompletedOnboarding && open(windowID::onboarding)) opened.emplace_back(windowID::onboarding);
+    if (opensWhatsNewAtLaunch && open(windowID::whatsNew)) opened.emplace_back(windowID::whatsNew);
+    return opened;
+}
+
+QObject* ShellWindows::build(std::string_view id) {
+    QObject* built = nullptr;
+    if (const auto factory = factories_.find(id); factory != factories_.end() && factory->second) {
+        built = factory->second();
+    }
+    if (!built) built = new EmptyWindow();
+    const QString windowTitle = *title(id);
+    if (auto* window = qobject_cast<QWindow*>(built)) {
+        if (window->title().isEmpty()) window->setTitle(windowTitle);
+        centre(*window);
+        // Closing destroys it: the next opening builds fresh content.
+        connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
+            if (!visible) window->deleteLater();
+        });
+    } else if (auto* widget = qobject_cast<QWidget*>(built)) {
+        if (widget->windowTitle().isEmpty()) widget->setWindowTitle(windowTitle);
+        widget->setAttribute(Qt::WA_DeleteOnClose);
+        widget->winId();
+        if (widget->windowHandle()) centre(*widget->windowHandle());
+    }
+    return built;
+}
+
+void WindowRequestRouter::open(const WindowRequest& request) {
+    if (lastToken_ == request.token) return;
+    if (!windows_) {
+        pending_ = request;
+        return;
+    }
+    lastToken_ = request.token;
+    windows_->open(request.id);
+}
+
+void WindowRequestRouter::attach(ShellWindows& windows, const std::optional<WindowRequest>& current) {
+    windows_ = &windows;
+    auto waiting = current ? current : pending_;
+    pending_.reset();
+    if (waiting) open(*waiting);
+}
+
+} // namespace quenlot

@@ -1,0 +1,79 @@
+#pragma once
+
+// The tray item and its menu. The icon shows whether the program is watching; the menu is
+// built from the model's state by buildMenu and rebuilt when that state changes and each time
+// it opens. Where the desktop has no tray, the same menu opens from the notch's island on a
+// right click (popup).
+// moc cannot parse the C++20 concepts these headers reach; it needs only the names.
+#ifndef Q_MOC_RUN
+#include "shell/MenuModel.h"
+#endif
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quenlot {
+
+class AppModel;
+class ShellActions;
+
+class TrayMenu final : public QObject {
+    Q_OBJECT
+public:
+    // What the menu reads outside the model.
+    struct Environment {
+        std::string appDisplayName = "Quenlot";
+        std::string shortVersion = "1.0";
+        // The version of a downloaded update waiting to be installed.
+        std::function<std::optional<std::string>()> pendingVersion = [] { return std::nullopt; };
+        // The keys recorded for a global shortcut name, as the user reads them; empty for none.
+        std::function<QString(std::string_view name)> shortcutKeys = [](std::string_view) { return QString(); };
+        // The icon of an application, by its identifier.
+        std::function<QIcon(const std::string& bundleID)> appIcon = [](const std::string&) { return QIcon(); };
+        MenuFormats formats = MenuFormats::system();
+    };
+
+    TrayMenu(AppModel& model, ShellActions& actions, Environment environment, QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    // Shows the tray item where the desktop has a tray; false (and a log line) where it has none.
+    bool show();
+    // Opens the menu at a point of the screen: the notch's island calls it on a right click.
+    void popup(QPoint globalPosition);
+
+    MenuState state() const;
+    QMenu& menu() { return *menu_; }
+    QSystemTrayIcon& trayIcon() { return *tray_; }
+    // Whether the icon is drawn dimmed, and the text of its tooltip.
+    bool isDimmed() const;
+    QString label() const;
+
+public slots:
+    void rebuild();
+    void refreshIcon();
+
+private:
+    void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
+
+    AppModel& model_;
+    ShellActions& actions_;
+    Environment environment_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    std::optional<bool> shownDimmed_;
+    std::uint64_t storeObserver_ = 0;
+};
+
+// The icon of a symbol name from the desktop's icon theme; a null icon where it has none.
+QIcon symbolIcon(const QString& symbol);
+
+} // namespace quenlot

@@ -1,0 +1,227 @@
+// The intents and the focus filter on a private session bus, over the model on the scripted
+// desktop: the clamp of the focus length, parking (blank, long, typed wrong), opening windows,
+// and the switch "Remind me when I drift" following the desktop's do-not-disturb.
+#include "FakeNotificationServer.h"
+#include "PrivateBus.h"
+
+#include "ModelHarness.h"
+
+#include "shell/CommandLine.h"
+#include "shell/Shell.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+namespace quenlot {
+namespace {
+
+using platform::testing::waitUntil;
+
+struct IntentsTests : testing::ModelHarness {
+    quenlot::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection client = bus.connect();
+    std::unique_ptr<Shell> shell;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+        ASSERT_TRUE(claimServiceName(server));
+    }
+    void TearDown() override {
+        if (shell) shell->stop();
+        testing::ModelHarness::TearDown();
+        shell.reset();
+    }
+
+    // The model launched with the shell's focus filter and window opener, then the shell started.
+    void launchWithShell() {
+        shell = std::make_unique<Shell>(server, defaults, Shell::Options{});
+        onboard();
+        launch([this](AppServices& s) {
+            s.focusFilter = shell->takeFocusFilter();
+            s.windowOpener = shell->takeWindowOpener();
+        });
+        shell->start(*model);
+        front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
+    }
+
+    // Calls the running copy as another program would, and waits for the answer.
+    QDBusMessage call(const char* path, const char* interface, const char* method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(QString::fromLatin1(intents::serviceName), QString::fromLatin1(path),
+                                                      QString::fromLatin1(interface), QString::fromLatin1(method));
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message);
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        scheduler.runUntilIdle();
+        return pending.reply();
+    }
+    QDBusMessage intent(const char* method, const QVariantList& arguments = {}) {
+        return call(intents::intentsPath, intents::intentsInterface, method, arguments);
+    }
+    QDBusMessage setSwitch(bool on) {
+        return call(intents::focusFilterPath, "org.freedesktop.DBus.Properties", "Set",
+                    {QString::fromLatin1(intents::focusFilterInterface), QStringLiteral("RemindsWhenDrifting"),
+                     QVariant::fromValue(QDBusVariant(on))});
+    }
+    std::vector<ParkedThought> parked() const { return store->openParkedThoughts(Date::distantPast()); }
+};
+
+TEST_F(IntentsTests, StartFocusKeepsTheLengthWithinTenAndTwoHundredFortyMinutes) {
+    launchWithShell();
+    const std::pair<int, Duration> cases[] = {{5, 10}, {10, 10}, {45, 45}, {240, 240}, {300, 240}, {0, 50}, {-3, 50}};
+    for (const auto& [asked, minutes] : cases) {
+        SCOPED_TRACE(asked);
+        const auto reply = intent("StartFocus", {asked});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        ASSERT_TRUE(model->focusSession().has_value());
+        EXPECT_EQ(model->focusSession()->end - model->focusSession()->start, minutes * 60);
+        EXPECT_EQ(intent("StopFocus").type(), QDBusMessage::ReplyMessage);
+        EXPECT_FALSE(model->focusSession().has_value());
+    }
+    // A wrong type is refused by the bus, and nothing starts.
+    EXPECT_EQ(intent("StartFocus", {QStringLiteral("45")}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_FALSE(model->focusSession().has_value());
+}
+
+TEST_F(IntentsTests, ParkingABlankThoughtParksNothingAndSaysSo) {
+    launchWithShell();
+    const auto blank = intent("ParkThought", {QStringLiteral("  \n\t ")});
+    ASSERT_EQ(blank.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(blank.arguments().value(0).toString(), "Nothing to park.");
+    EXPECT_TRUE(parked().empty());
+
+    const auto parkedReply = intent("ParkThought", {QStringLiteral("  Call the <b>bank</b>\nabout the card  ")});
+    EXPECT_EQ(parkedReply.arguments().value(0).toString(), "Parked for later.");
+    ASSERT_EQ(parked().size(), 1u);
+    // Plain text, as written, on one line.
+    EXPECT_EQ(parked()[0].text, "Call the <b>bank</b> about the card");
+
+    EXPECT_EQ(intent("ParkThought", {42}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(parked().size(), 1u);
+}
+
+TEST_F(IntentsTests, AThoughtFromOutsideIsCutAtOneHundredFortyCharacters) {
+    launchWithShell();
+    QString flags;
+    for (int i = 0; i < 200; ++i) flags += QStringLiteral("🇫🇷");
+    intent("ParkThought", {flags});
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(QString::fromStdString(parked()[0].text), flags.left(140 * 4));
+}
+
+TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
+    launchWithShell();
+    EXPECT_EQ(call(intents::applicationPath, intents::applicationInterface, "OpenWindow", {QStringLiteral("history")}).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_NE(shell->windows().window("history"), nullptr);
+    const auto refused = call(intents::applicationPath, intents::applicationInterface, "OpenWindow", {QStringLiteral("../x")});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+}
+
+TEST_F(IntentsTests, TheModelsWindowRequestsOpenTheirWindowOnce) {
+    launchWithShell();
+    model->requestWindow("update");
+    QObject* window = shell->windows().window("update");
+    ASSERT_NE(window, nullptr);
+    model->requestWindow("update");
+    EXPECT_EQ(shell->windows().window("update"), window);
+}
+
+TEST_F(IntentsTests, TheDriftSwitchDeclaresTheTaskOnlyWhileDoNotDisturbIsOn) {
+    quenlot::testing::FakeNotificationServer notifications(bus.connect());
+    launchWithShell();
+    EXPECT_FALSE(model->engine().focusModeDeclares);
+
+    ASSERT_EQ(setSwitch(true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(defaults.boolValue("remindsWhenDrifting"));
+    EXPECT_FALSE(model->engine().focusModeDeclares) << "do-not-disturb is off";
+    const auto shown = call(intents::focusFilterPath, "org.freedesktop.DBus.Properties", "Get",
+                            {QString::fromLatin1(intents::focusFilterInterface), QStringLiteral("DisplayRepresentation")});
+    EXPECT_EQ(shown.arguments().value(0).value<QDBusVariant>().variant().toString(), "Reminders when I drift");
+
+    notifications.setInhibited(true);
+    EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
+    setSwitch(false);
+    EXPECT_FALSE(model->engine().focusModeDeclares);
+    setSwitch(true);
+    EXPECT_TRUE(model->engine().focusModeDeclares);
+    notifications.setInhibited(false);
+    EXPECT_TRUE(waitUntil([&] { return !model->engine().focusModeDeclares; }));
+}
+
+TEST_F(IntentsTests, TheSwitchKeptFromLastTimeCountsAtStartUpWhenDoNotDisturbIsOn) {
+    quenlot::testing::FakeNotificationServer notifications(bus.connect());
+    notifications.setInhibited(true);
+    defaults.values.set("remindsWhenDrifting", true);
+    shell = std::make_unique<Shell>(server, defaults, Shell::Options{});
+    launch([this](AppServices& s) { s.focusFilter = shell->takeFocusFilter(); });
+    shell->start(*model);
+    EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
+}
+
+TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
+    launchWithShell();
+    // The second launch blocks on its call, so it runs beside this copy's event loop.
+    std::ostringstream out, err;
+    std::atomic<int> status = -1;
+    std::thread second([&] {
+        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
+        status = forwardCommand(client, command, out, err);
+    });
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    second.join();
+    EXPECT_EQ(status.load(), 0) << err.str();
+    EXPECT_EQ(out.str(), "Parked for later.\n");
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].text, "buy milk");
+}
+
+TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
+    using K = ShellCommand::Kind;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<ShellCommand> command;
+    };
+    const Case cases[] = {
+        {{}, ShellCommand{}},
+        {{"start-focus"}, ShellCommand{K::startFocus, std::nullopt, std::nullopt, ""}},
+        {{"start-focus", "45"}, ShellCommand{K::startFocus, 45, std::nullopt, ""}},
+        {{"start-focus", "45min"}, std::nullopt},
+        {{"start-focus", "4", "5"}, std::nullopt},
+        {{"stop-focus"}, ShellCommand{K::stopFocus, std::nullopt, std::nullopt, ""}},
+        {{"stop-focus", "now"}, std::nullopt},
+        {{"park"}, ShellCommand{K::park, std::nullopt, std::nullopt, ""}},
+        {{"park", "call", "mum"}, ShellCommand{K::park, std::nullopt, QStringLiteral("call mum"), ""}},
+        {{"where-was-i"}, ShellCommand{K::whereWasI, std::nullopt, std::nullopt, ""}},
+        {{"plan-my-day"}, ShellCommand{K::planMyDay, std::nullopt, std::nullopt, ""}},
+        {{"open", "whatsNew"}, ShellCommand{K::openWindow, std::nullopt, std::nullopt, "whatsNew"}},
+        {{"open", "Settings"}, std::nullopt},
+        {{"--version"}, ShellCommand{K::version, std::nullopt, std::nullopt, ""}},
+        {{"frobnicate"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments.front());
+        const auto parsed = parseCommandLine(c.arguments);
+        if (c.command) {
+            ASSERT_TRUE(std::holds_alternative<ShellCommand>(parsed)) << std::get<std::string>(parsed);
+            EXPECT_EQ(std::get<ShellCommand>(parsed), *c.command);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<std::string>(parsed));
+        }
+    }
+}
+
+} // namespace
+} // namespace quenlot

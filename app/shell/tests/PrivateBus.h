@@ -1,0 +1,42 @@
+#pragma once
+
+// A session bus of the test's own: a dbus-daemon started for the test and stopped with it, so
+// that names and objects never meet the desktop's.
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QUuid>
+
+namespace quenlot::testing {
+
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                      QStringLiteral("--print-address=1")});
+        if (daemon_.waitForStarted(20000) && daemon_.waitForReadyRead(20000)) {
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        }
+    }
+    ~PrivateBus() {
+        for (const auto& name : names_) QDBusConnection::disconnectFromBus(name);
+        daemon_.terminate();
+        daemon_.waitForFinished(20000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const QString& address() const { return address_; }
+    // A new connection of its own to the bus.
+    QDBusConnection connect() {
+        names_ << QUuid::createUuid().toString();
+        return QDBusConnection::connectToBus(address_, names_.back());
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+} // namespace quenlot::testing
