@@ -11,6 +11,10 @@
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
+#include "settings/SettingsWindow.h"
+#include "update/Updater.h"
+#include "update/window/UpdateWindow.h"
+#include "windows/history/HistoryWindow.h"
 #include "storage/Log.h"
 #include "storage/Store.h"
 
@@ -18,12 +22,14 @@
 #include "platform/Haptics.h"
 #include "platform/InstanceLock.h"
 #include "platform/UserFolders.h"
+#include "platform/linux/IcsCalendarStore.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11Panel.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QQmlEngine>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -189,14 +195,62 @@ int main(int argc, char** argv) {
     services.shortcuts = std::move(shortcuts);
     services.focusFilter = shell->takeFocusFilter();
     services.windowOpener = shell->takeWindowOpener();
+    // The update bridge: with no feed in this build it never starts the updater.
+    auto updater = std::make_unique<quenlot::update::Updater>(
+        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION),
+        desktop->defaults(), clock, quenlot::Log::updates());
+    quenlot::update::Updater& bridge = *updater;
+    services.updater = std::move(updater);
     auto model = std::make_unique<quenlot::AppModel>(*store, std::move(services));
     model->start();
+
+    // The windows, each made when first opened, over the one model.
+    QQmlEngine windowEngine;
+    const auto shortcutText = [](const std::string& name) -> std::optional<std::string> {
+        const auto* center = quenlot::ShortcutCenter::shared();
+        const auto keys = center ? center->shortcut(name) : std::nullopt;
+        if (!keys) return std::nullopt;
+        return keys->displayText();
+    };
+    quenlot::SettingsWindow::Services settingsServices{desktop->workspace(), desktop->trust()};
+    settingsServices.shortVersion = QStringLiteral(QUENLOT_VERSION);
+    settingsServices.calendarFolder = platform::IcsCalendarStore::standardFolder(bundleIdentifier);
+    settingsServices.dataFolder = quenlot::Store::storeDirectory();
+    settingsServices.eraseAllData = [&model] { return model->eraseAllData(); };
+    settingsServices.updater = &bridge;
+    settingsServices.openWindow = [&shell](const QString& id, bool) { shell->windows().open(id.toStdString()); };
+    settingsServices.shortcutText = [shortcutText](const QString& name) {
+        return QString::fromStdString(shortcutText(name.toStdString()).value_or(std::string()));
+    };
+    auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
+    quenlot::HistoryWindow::Options historyOptions;
+    historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };
+    historyOptions.restoreWorkspace = [&model](const quenlot::ResumeRecord& record) { model->restoreWorkspace(record); };
+    auto historyWindow = std::make_unique<quenlot::HistoryWindow>(*model, scheduler, windowEngine, std::move(historyOptions));
+    auto updateWindow = std::make_unique<quenlot::update::UpdateWindow>(bridge, windowEngine, QStringLiteral(QUENLOT_VERSION));
+    shell->windows().setFactory(quenlot::windowID::settings, [&settingsWindow]() -> QObject* {
+        settingsWindow->show();
+        return settingsWindow->window();
+    });
+    shell->windows().setFactory(quenlot::windowID::history, [&historyWindow]() -> QObject* {
+        historyWindow->show();
+        return historyWindow->window();
+    });
+    shell->windows().setFactory(quenlot::windowID::update, [&updateWindow]() -> QObject* {
+        updateWindow->show();
+        return updateWindow->window();
+    });
+
     shell->start(*model, command);
 
     const int status = QGuiApplication::exec();
     // The shell lets go of the model; the model's loops end with their streams; then the
     // store closes its file.
     shell->stop();
+    // The windows read the model: they go first.
+    updateWindow.reset();
+    historyWindow.reset();
+    settingsWindow.reset();
     model.reset();
     QCoreApplication::sendPostedEvents();
     store.reset();

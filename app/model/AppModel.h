@@ -284,8 +284,9 @@ public:
     void saveProjectWorkspace(const std::string& name, Date date);
     // Holds reminders back until `until`; none resumes.
     void pause(std::optional<Date> until);
-    // Erases every record and what the model and the engine learned from them.
-    void eraseAllData();
+    // Erases every record and what the model and the engine learned from them; false when some
+    // records could not be erased (the user is told).
+    bool eraseAllData();
 
     // ---- beside the closed notch and the parked digest -------------------------------------------
     // Recomputes the compact activity and hands it to the notch on the home screen.

@@ -70,8 +70,8 @@ void AppModel::pause(std::optional<Date> until) {
     engine_.pausedUntil = until;
 }
 
-void AppModel::eraseAllData() {
-    store_.eraseAll();
+bool AppModel::eraseAllData() {
+    const bool erased = store_.eraseAll();
 
     // Workspaces waiting for a note, and captures still running, belong to the erased past.
     pendingSnapshots_.clear();
@@ -108,6 +108,7 @@ void AppModel::eraseAllData() {
     }
 
     services_.loggers.persistence.notice(LogText::allDataErased);
+    return erased;
 }
 
 } // namespace quenlot

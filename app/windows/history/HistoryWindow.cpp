@@ -40,7 +40,7 @@ HistoryWindow::HistoryWindow(AppModel& model, platform::Scheduler& scheduler, QQ
 
 HistoryWindow::~HistoryWindow() {
     // The window's views read the lists: it goes first.
-    window_.reset();
+    delete window_.data();
 }
 
 void HistoryWindow::show() {
@@ -59,7 +59,8 @@ void HistoryWindow::show() {
             Log::notch().error("Fenêtre Historique impossible à charger : %{public}s", component.errorString().toStdString());
             return;
         }
-        window_.reset(window);
+        // The shell may destroy the window once it is closed; the next show makes a new one.
+        window_ = window;
         connect(window, &QWindow::visibleChanged, this, [this](bool visible) { setListsActive(visible); });
     }
     window_->show();
@@ -72,7 +73,7 @@ void HistoryWindow::close() {
     if (window_) window_->close();
 }
 
-QQuickWindow* HistoryWindow::window() const { return window_.get(); }
+QQuickWindow* HistoryWindow::window() const { return qobject_cast<QQuickWindow*>(window_.data()); }
 
 QString HistoryWindow::section() const {
     const std::string_view raw = rawValue(model_.historySection().value_or(HistorySection::today));

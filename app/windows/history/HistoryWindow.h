@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWindow>
 #include <QString>
 
 #include <functional>
@@ -72,7 +73,8 @@ private:
     std::unique_ptr<history::TodayModel> today_;
     std::unique_ptr<history::NotesModel> notes_;
     std::unique_ptr<history::ParkedModel> parked_;
-    std::unique_ptr<QQuickWindow> window_;
+    // Held as a plain window: while it is destroyed it is no longer a Quick window.
+    QPointer<QWindow> window_;
 };
 
 } // namespace quenlot
