@@ -152,7 +152,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The update bridge is made with the model's services below; the menu reads it from then on.
+    quenlot::update::Updater* updateBridge = nullptr;
     quenlot::Shell::Options shellOptions;
+    shellOptions.menu.pendingVersion = [&updateBridge]() -> std::optional<std::string> {
+        return updateBridge ? updateBridge->pendingVersion() : std::nullopt;
+    };
+    shellOptions.menu.shortcutKeys = [](std::string_view name) {
+        const auto* center = quenlot::ShortcutCenter::shared();
+        const auto keys = center ? center->shortcut(name) : std::nullopt;
+        return keys ? QString::fromStdString(keys->displayText()) : QString();
+    };
+    shellOptions.hooks.checkForUpdates = [&updateBridge] {
+        if (updateBridge) updateBridge->checkForUpdates();
+    };
     shellOptions.menu.shortVersion = QUENLOT_VERSION;
     shellOptions.menu.appIcon = [&desktop](const std::string& bundleID) {
         const auto icon = desktop->workspace().applicationIcon(bundleID);
@@ -200,6 +213,7 @@ int main(int argc, char** argv) {
         quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION),
         desktop->defaults(), clock, quenlot::Log::updates());
     quenlot::update::Updater& bridge = *updater;
+    updateBridge = &bridge;
     services.updater = std::move(updater);
     auto model = std::make_unique<quenlot::AppModel>(*store, std::move(services));
     model->start();

@@ -11,18 +11,6 @@ namespace {
 constexpr Duration meetingCompactLead = 900;
 constexpr Duration digestCountdown = 25;
 
-// The screen the notch lives on: the one last presented on while it is connected, else the one
-// the display setting picks without a window.
-std::optional<NotchScreen> notchHomeScreen(const std::optional<std::string>& homeScreenID,
-                                           AppSettings::DisplayTarget target, const platform::Screens& screens) {
-    const auto desktop = NotchDesktop::read(screens);
-    for (const auto& screen : desktop.screens) {
-        const bool matches = homeScreenID ? screen.id == *homeScreenID : screen.id.empty();
-        if (matches) return screen;
-    }
-    return NotchGeometry::screenForTarget(std::nullopt, target, desktop.screens, desktop.keyScreen);
-}
-
 } // namespace
 
 void AppModel::refreshCompactActivity() {
@@ -39,7 +27,7 @@ void AppModel::refreshCompactActivity() {
     }
     const bool prompts = mayPrompt();
     if (!prompts) activity.reset();
-    notch_->setCompact(std::move(activity), notchHomeScreen(homeScreenID_, settings_->displayTarget(), services_.screens),
+    notch_->setCompact(std::move(activity), homeScreen(),
                        settings_->notchAppearance() == AppSettings::NotchAppearance::pill, prompts);
 }
 

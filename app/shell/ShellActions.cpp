@@ -61,25 +61,17 @@ void ShellActions::startFocusSession(std::optional<int> minutes) { model_.startF
 
 void ShellActions::stopFocusSession() { model_.stopFocusSession(); }
 
-void ShellActions::parkThought(const std::string& text) {
-    // Until the model has its own operation: the same trim and the same record.
-    auto trimmed = QString::fromStdString(text).trimmed().toStdString();
-    if (trimmed.empty()) return;
-    ParkedThought thought(std::move(trimmed), model_.clock().now(), model_.anchor());
-    model_.store().insert(thought);
-    model_.store().save();
-}
+void ShellActions::parkThought(const std::string& text) { model_.parkThought(text); }
 
 void ShellActions::askResumeNoteNow() { model_.askResumeNoteNow(); }
 
 void ShellActions::openParkPrompt() { model_.openParkPrompt(); }
 
-// The model's day plan, week review and going back arrive with its later parts; until then
-// these entries do nothing.
-void ShellActions::showDayPlan() {}
+// Asked by the user: no date.
+void ShellActions::showDayPlan() { model_.showDayPlan(std::nullopt); }
 
-void ShellActions::showWeekReview() {}
+void ShellActions::showWeekReview() { model_.showWeekReview(std::nullopt); }
 
-void ShellActions::goBackToAnchor() {}
+void ShellActions::goBackToAnchor() { model_.goBackToAnchor(); }
 
 } // namespace quenlot

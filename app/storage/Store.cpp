@@ -911,6 +911,8 @@ std::vector<ResumeRecord> Store::recentNotes(std::size_t limit) const {
     return guarded(std::vector<ResumeRecord>(), [&] {
         const std::array<Value, 1> arguments{static_cast<std::int64_t>(limit)};
         return impl_->all<ResumeRecord>(selectRecentNotes, arguments, readResume);
+    });
+}
 
 void Store::markRestituted(const ContextKey& key, Date when) {
     guarded(false, [&] {
