@@ -116,7 +116,8 @@ TEST_F(LoopTests, AUserActiveAcrossMidnightOpensNoNewDay) {
     const Date launchPlan = m.dayPlanNotBefore();
     stay(20 * 60);
     EXPECT_EQ(m.dayPlanNotBefore(), launchPlan);
-    EXPECT_TRUE(notch->shown.empty());
+    // The day's plan may come; the morning recap may not.
+    EXPECT_THAT(notch->shownCases(), ::testing::Not(::testing::Contains("morning")));
 }
 
 TEST_F(LoopTests, AMorningLaunchAfterAnEveningOfWorkOpensANewDayAtTheFirstTick) {
