@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
     const auto focus = platform::x11::makeDesktopFocus();
     platform::NoHapticFeedback haptics;
     services.notch = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
-                                                                quenlot::NotchHostingView::placeholderRootView());
+                                                                quenlot::NotchHostingView::rootView());
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
     services.userFolderNames = platform::readUserFolderNames();

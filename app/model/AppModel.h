@@ -369,16 +369,7 @@ public:
     // Closes a digest whose items are all done, a moment later, when it is still shown.
     platform::Task<> closeFinishedDigest();
 
-    // ---- operations of the resume and going-back parts that the dispatcher calls ----------------
-    // Ends the question on screen, with the note typed or none.
-    void answerQuestion(std::optional<std::string> note);
-    // Task bodies: bring a task, or a project's last task, back to the front.
-    platform::Task<> goBack(ContextInfo context);
-    platform::Task<> goBackToProject(SwitcherProject project);
-    // Restores a workspace and brings `bundleID` to the front afterwards.
-    void restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID);
-    // A short confirmation that the user did not ask for directly.
-    void showToast(std::string symbol, std::string title, std::optional<std::string> detail);
+
     // ---- the task switcher --------------------------------------------------------------------
     // The project row for `name`, from its most recent task.
     SwitcherProject makeSwitcherProject(const std::string& name, const RecentTask& task) const;

@@ -206,8 +206,8 @@ void AppModel::handle(const NotchAction& action) {
                 setDayPicks(DayPicks(services_.clock.now(), std::move(picked)));
                 // The engine has the picks as today's tasks before the next tick.
                 syncSettings();
-                showToast("sun.max.fill", actions::localized("Your day is set"),
-                          actions::localized("Reminders are on for these tasks until tonight."));
+                platform::detach(showToast("sun.max.fill", actions::localized("Your day is set"),
+                                           actions::localized("Reminders are on for these tasks until tonight.")));
             },
             [&](const action::TimedOut&) {
                 // A question that times out is dismissed like Escape; any other card just closes.

@@ -21,8 +21,6 @@ class NotchHostingView {
 public:
     // The notch's root view (NotchRootView.qml), which takes the model as `notch`.
     static QUrl rootView();
-    // The same view, under the name callers used before it was drawn in full.
-    static QUrl placeholderRootView() { return rootView(); }
 
     // The engine, the panel and the model must outlive the view.
     NotchHostingView(NotchPanel& panel, QQmlEngine& engine, const QUrl& rootView, NotchModel& model);

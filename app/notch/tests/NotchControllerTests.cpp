@@ -63,7 +63,7 @@ struct Controller : testing::Test {
     void SetUp() override {
         screens.setScreens({FakeScreens::builtInNotched(), FakeScreens::external()});
         notch = std::make_unique<NotchController>(
-            scheduler, screens, focus, haptics, NotchHostingView::placeholderRootView(),
+            scheduler, screens, focus, haptics, NotchHostingView::rootView(),
             platform::Logger("test", "Notch", platform::LogConfiguration{platform::LogLevel::debug, false, log}));
         ASSERT_TRUE(notch->viewErrors().isEmpty()) << notch->viewErrors().value(0).toString().toStdString();
         notch->model().onAction = [this](const NotchAction& a) {

@@ -177,7 +177,9 @@ struct Panel : testing::Test {
         })) << "the xterm never got the focus";
 
         panel = std::make_unique<NotchPanel>();
-        view = std::make_unique<NotchHostingView>(*panel, engine, NotchHostingView::placeholderRootView(), model);
+        // The panel's own behaviour, under a root view without animations.
+        view = std::make_unique<NotchHostingView>(*panel, engine, QUrl::fromLocalFile(QStringLiteral(QUENLOT_PANEL_ROOT_VIEW)),
+                                                  model);
         ASSERT_NE(view->root(), nullptr) << view->errors().value(0).toString().toStdString();
         panel->installEventFilter(&panelPresses);
         model.onSurfaceFrame = [this] { panel->setSurface(model.surfaceFrame()); };

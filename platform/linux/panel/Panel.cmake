@@ -6,6 +6,7 @@ pkg_check_modules(PANEL_XCB REQUIRED IMPORTED_TARGET xcb xcb-shape)
 
 add_library(platform_panel
   ${CMAKE_CURRENT_LIST_DIR}/../../include/platform/linux/X11Panel.h
+  ${CMAKE_CURRENT_LIST_DIR}/QtXcb.h
   ${CMAKE_CURRENT_LIST_DIR}/X11DesktopFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/X11Panel.cpp
 )
