@@ -105,6 +105,8 @@ TEST_F(UpdateWindowTest, ALongFailureMakesItTallerAndIdleClosesIt) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display, and the test runner lists them outside the desktop.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlot"));
