@@ -122,10 +122,11 @@ TEST_F(GoingBackTests, EraseAllForgetsEverythingLearnedWhileTheFocusSessionGoesO
     EXPECT_TRUE(m().engine().drift.dismissals.empty());
     EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 1u);
 
-    // No offer can come for the erased note.
+    // No offer can come for the erased note (the focus session's own toast came before).
+    const auto shownBefore = notch->shown.size();
     m().offerResume(task.key);
     scheduler.runUntilIdle();
-    EXPECT_TRUE(notch->shown.empty());
+    EXPECT_EQ(notch->shown.size(), shownBefore);
 
     // The session goes on and its journal line with it, up to its end.
     EXPECT_TRUE(m().focusSession().has_value());

@@ -168,7 +168,13 @@ TEST_F(PresentingTests, TheCompactActivityChoosesDriftThenFocusThenASoonMeeting)
              t.defaults.values.set("meetingCountdownEnabled", false);
          },
          nothing, std::nullopt},
-        {"a focus session before the meeting", meetingIn(600), focus,
+        // Started while the meeting is far enough not to shorten it; 15 minutes later the
+        // meeting is close, and the session still wins.
+        {"a focus session before the meeting", meetingIn(1800),
+         [&](PresentingTests& t) {
+             focus(t);
+             t.clock.advance(900);
+         },
          compactActivity::Focus{start, start + 1500, "code"}},
         {"a drift hint before the focus session", nothing,
          [&](PresentingTests& t) {
