@@ -31,6 +31,11 @@ bool ownsBusName() {
 
 TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheFirstCleanly) {
     QProcess first;
+    // Qt's platform plugins are unloaded before the leak check runs, so what they keep until exit
+    // cannot be told from our own; this test checks the clean exit, the unit tests the leaks.
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    first.setProcessEnvironment(environment);
     first.start(QStringLiteral(QUENLOT_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(20000));
     ASSERT_TRUE(waitUntil([&] { return ownsBusName(); })) << first.readAllStandardError().toStdString();
@@ -95,10 +100,14 @@ TEST(ProgramDesktopTests, TheTrayItemRegistersWithItsMenu) {
     ASSERT_TRUE(bus.registerService(host));
     const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
     ASSERT_TRUE(waitUntil([&] { return bus.interface()->isServiceRegistered(watcherName).value(); }));
-    const auto registered = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
-                                                                    watcherName, QStringLiteral("RegisterStatusNotifierHost"))
-                                     << host);
-    ASSERT_EQ(registered.type(), QDBusMessage::ReplyMessage) << registered.errorMessage().toStdString();
+    // The watcher takes its name a moment before its object answers: ask until it does.
+    QDBusMessage registered;
+    ASSERT_TRUE(waitUntil([&] {
+        registered = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                             watcherName, QStringLiteral("RegisterStatusNotifierHost"))
+                              << host);
+        return registered.type() == QDBusMessage::ReplyMessage;
+    })) << registered.errorMessage().toStdString();
 
     QProcess program;
     program.start(QStringLiteral(QUENLOT_PROGRAM), {});
