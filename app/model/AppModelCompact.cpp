@@ -9,7 +9,6 @@ namespace {
 
 // A meeting this close shows its countdown beside the notch.
 constexpr Duration meetingCompactLead = 900;
-constexpr Duration digestCountdown = 25;
 
 } // namespace
 
@@ -40,7 +39,7 @@ void AppModel::showParkedDigest(ParkedDigest::Moment moment, Date since) {
     digest.items.reserve(thoughts.size());
     for (const auto& thought : thoughts) digest.items.push_back(ParkedDigest::Item{thought.uuid, thought.text, false});
     platform::detach([](AppModel* model, ParkedDigest digest) -> platform::Task<> {
-        auto presenting = model->present(std::move(digest), digestCountdown, false);
+        auto presenting = model->present(std::move(digest), parkedDigestCountdown, false);
         co_await std::move(presenting);
     }(this, std::move(digest)));
 }
