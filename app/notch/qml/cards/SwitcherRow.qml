@@ -56,8 +56,6 @@ Item {
             Loader {
                 id: icon
                 anchors.verticalCenter: parent.verticalCenter
-                width: item ? item.width : 0
-                height: item ? item.height : 0
                 sourceComponent: root.row.kind === "project" ? folderTile : appIcon
             }
             Column {
