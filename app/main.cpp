@@ -276,6 +276,8 @@ int main(int argc, char** argv) {
         if (auto* view = notchView(notch.panel())) {
             QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
                              [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
+        } else {
+            quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
         }
     }
 

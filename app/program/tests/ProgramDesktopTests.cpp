@@ -1,6 +1,6 @@
 // The quenlot program on the headless desktop: one copy per session, a later launch handing
-// its command to it, a clean end on Ctrl+C with the store in place, and a one-line refusal
-// without a display.
+// its command to it, a clean end on Ctrl+C with the store in place, the tray menu driven as a
+// tray host drives it, and a one-line refusal without a display.
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
@@ -58,6 +58,10 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    // This desktop has no tray: the menu is on the notch's island, and the log says so.
+    const auto log = first.readAllStandardError();
+    EXPECT_TRUE(log.contains("Pas de zone de notification")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Vue de l'encoche introuvable")) << log.toStdString();
 
     // The store stayed on disk, with the thought in it, and the name is free again.
     const char* data = std::getenv("XDG_DATA_HOME");
