@@ -10,6 +10,7 @@
 #include "notch/NotchController.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchViewModel.h"
+#include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
@@ -219,6 +220,12 @@ int main(int argc, char** argv) {
     auto hotKeys = platform::X11HotKeys::connect(scheduler, shortcutLog);
     auto shortcuts = std::make_unique<quenlot::ShortcutCenter>(hotKeys.get(), desktop->defaults(), shortcutLog);
     quenlot::ShortcutCenter::setShared(shortcuts.get());
+    // The switcher's footer shows the key caps of the park and note shortcuts in force.
+    quenlot::SwitcherTexts::installShortcutTexts([](const QString& name) {
+        const auto* center = quenlot::ShortcutCenter::shared();
+        const auto keys = center ? center->shortcut(name.toStdString()) : std::nullopt;
+        return keys ? QString::fromStdString(keys->displayText()) : QString();
+    });
     services.shortcuts = std::move(shortcuts);
     services.focusFilter = shell->takeFocusFilter();
     services.windowOpener = shell->takeWindowOpener();
