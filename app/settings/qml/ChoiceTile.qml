@@ -40,15 +40,20 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
+            // Filling the width, so that the column stretches and the lines sit on its centre.
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: tile.title
                 font.pixelSize: 13
                 font.weight: tile.isSelected ? Font.DemiBold : Font.Normal
                 color: tile.isSelected ? palette.windowText : palette.placeholderText
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 visible: tile.caption.length > 0
                 text: tile.caption
                 font.pixelSize: 11
