@@ -33,9 +33,17 @@ Item {
             radius: 12
             clip: true
             color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
-            border.width: 2.5
-            border.color: tile.isSelected ? palette.highlight : "transparent"
-            Behavior on border.color { ColorAnimation { duration: 200 } }
+
+            // The inner border, over the preview.
+            Rectangle {
+                anchors.fill: parent
+                z: 1
+                radius: 12
+                color: "transparent"
+                border.width: 2.5
+                border.color: tile.isSelected ? palette.highlight : "transparent"
+                Behavior on border.color { ColorAnimation { duration: 200 } }
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true

@@ -101,8 +101,12 @@ ChromeWindow {
 
         ScrollView {
             id: scroller
+            objectName: "scroller"
             anchors.fill: parent
             contentWidth: availableWidth
+            // The form with 8 points above it and 28 below; given, since the view does not
+            // measure its content by itself.
+            contentHeight: detail.y + detail.height + 28
             clip: true
 
             Loader {
@@ -116,8 +120,6 @@ ChromeWindow {
                     day: dayPane, privacy: privacyPane, about: aboutPane,
                 })[root.pane.raw]
             }
-            // The bottom margin of the form.
-            Item { y: detail.y + detail.height; height: 28; width: 1 }
         }
     }
 

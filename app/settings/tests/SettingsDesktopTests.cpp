@@ -73,6 +73,16 @@ struct SettingsOnScreen : ModelHarness {
         window.setSelectedPane(pane);
         QCoreApplication::processEvents();
     }
+    // The detail column's scrolling area.
+    static QQuickItem* scroller(const QQuickWindow& view) {
+        for (auto* item : view.findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickFlickable") && item->parentItem() &&
+                item->parentItem()->objectName() == QLatin1String("scroller")) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
     static QRectF sceneRect(const QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
@@ -109,6 +119,24 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1.png").arg(raw);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
+        // A pane taller than the window is kept page by page as it scrolls, down to its end.
+        auto* flickable = scroller(*window.window());
+        ASSERT_NE(flickable, nullptr);
+        const double end = flickable->property("contentHeight").toDouble() - flickable->height();
+        if (raw == "reminders") EXPECT_GT(end, 0);  // it always needs scrolling
+        QImage previous = image;
+        for (int page = 2; end > 0 && (page - 2) * flickable->height() < end; ++page) {
+            flickable->setProperty("contentY", std::min(end, (page - 1) * flickable->height()));
+            QImage scrolled;
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                scrolled = window.window()->grabWindow();
+                return scrolled != previous && isDrawn(scrolled);
+            })) << raw.toStdString() << " page " << page;
+            EXPECT_TRUE(scrolled.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1-%2.png").arg(raw).arg(page)));
+            previous = scrolled;
+        }
+        flickable->setProperty("contentY", 0);
         if (raw == "about") {
             // The header block sits on the form's centre line.
             const auto* title = window.window()->findChild<QQuickItem*>("versionTitle");
@@ -127,7 +155,9 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
     keys.heldElsewhere = {"Alt+Super+K"};
     auto& model = make();
-    SettingsWindow window(model, servicesWithShortcuts());
+    auto services = servicesWithShortcuts();
+    services.anyScreenHasNotch = [] { return true; };
+    SettingsWindow window(model, services);
     ASSERT_NO_FATAL_FAILURE(showPane(window, "general"));
     auto* view = window.window();
     ShortcutRecorderField* ask = nullptr;
@@ -150,6 +180,10 @@ TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) 
     EXPECT_FALSE(askRect.intersects(parkRect));
     EXPECT_LT(askRect.bottom(), parkRect.top());
     EXPECT_GT(askRect.left(), view->width() / 2);
+
+    // Kept with the refusal under the park row, and the notch tile's outline.
+    ASSERT_TRUE(waitUntil([&] { return isDrawn(view->grabWindow()); }));
+    EXPECT_TRUE(view->grabWindow().save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-general-held.png")));
 
     // A click records: the grabs are let go meanwhile, and the typed combination is taken.
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, parkRect.center().toPoint());
