@@ -254,9 +254,7 @@ int main(int argc, char** argv) {
     settingsServices.eraseAllData = [&model] { return model->eraseAllData(); };
     settingsServices.updater = &bridge;
     settingsServices.openWindow = [&shell](const QString& id, bool) { shell->windows().open(id.toStdString()); };
-    settingsServices.shortcutText = [shortcutText](const QString& name) {
-        return QString::fromStdString(shortcutText(name.toStdString()).value_or(std::string()));
-    };
+    settingsServices.shortcuts = quenlot::ShortcutCenter::shared();
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };

@@ -95,6 +95,10 @@ const QHash<QString, QString>& table() {
         {"camera.metering.none", "camera-disabled-symbolic"},
         {"paintbrush.fill", "preferences-desktop-appearance-symbolic"},
         {"display", "video-display-symbolic"},
+        // the settings panes
+        {"info", "help-about-symbolic"},
+        {"leaf", "emoji-nature-symbolic"},
+        {"bolt", "thunderbolt-symbolic"},
     };
     return t;
 }

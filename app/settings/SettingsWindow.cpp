@@ -10,10 +10,11 @@
 #include "settings/SettingsPane.h"
 
 #include "model/AppModel.h"
+#include "notch/Kit.h"
+#include "shortcuts/ShortcutRecorderField.h"
 #include "windows/kit/WindowKit.h"
 
 #include <QIcon>
-#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -35,17 +36,6 @@ public:
         return pixmap;
     }
 };
-
-QString defaultShortcutText(const QString& name) {
-    for (const auto& shortcut : Shortcuts::all) {
-        if (QString::fromUtf8(shortcut.name.data(), static_cast<qsizetype>(shortcut.name.size())) != name) continue;
-        if (!shortcut.defaultKeys) return {};
-        const QString keys =
-            QString::fromUtf8(shortcut.defaultKeys->data(), static_cast<qsizetype>(shortcut.defaultKeys->size()));
-        return QKeySequence(keys, QKeySequence::PortableText).toString(QKeySequence::NativeText);
-    }
-    return {};
-}
 
 } // namespace
 
@@ -111,18 +101,22 @@ QVariantList SettingsWindow::panes() const {
     return list;
 }
 
-QString SettingsWindow::shortcutText(const QString& name) const {
-    return services_.shortcutText ? services_.shortcutText(name) : defaultShortcutText(name);
-}
-
 void SettingsWindow::show() {
     if (!window_) {
         if (!engine_) {
             engine_ = std::make_unique<QQmlEngine>();
             registerWindowKit(*engine_);
+            // The panes draw the notch's symbols and tiles, and the global shortcuts' recorders.
+            Kit::prepareEngine(*engine_);
+            registerShortcutsQmlModule(*engine_);
             engine_->addImageProvider(QStringLiteral("appicon"), new AppIconProvider);
         }
         QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/qt/qml/Quenlot/Settings/SettingsWindowView.qml")));
+        // Qt 6.4 crashes on creating a component that failed to load: report it instead.
+        if (!component.isReady()) {
+            qWarning("Settings window: %s", qPrintable(component.errorString()));
+            return;
+        }
         QObject* object = component.createWithInitialProperties({
             {QStringLiteral("window"), QVariant::fromValue<QObject*>(this)},
             {QStringLiteral("settings"), QVariant::fromValue<QObject*>(model_.settings())},

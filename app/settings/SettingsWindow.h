@@ -5,6 +5,7 @@
 // One window at most: show() makes it the first time and raises it afterwards.
 #include "settings/InstalledApplications.h"
 #include "settings/LoginItem.h"
+#include "shortcuts/ShortcutCenter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,8 @@ class SettingsWindow final : public QObject {
     // [{raw, title, symbol, color, heading}] in sidebar order; `heading` opens a section.
     Q_PROPERTY(QVariantList panes READ panes CONSTANT)
     Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
+    // The recorders' center; none means the program's shared one.
+    Q_PROPERTY(quenlot::ShortcutCenter* shortcuts READ shortcuts CONSTANT)
 
 public:
     struct Services {
@@ -62,9 +65,9 @@ public:
         // Opens a window by identifier ("whatsNew", "onboarding"), activating the application
         // first when asked.
         std::function<void(const QString& windowID, bool activate)> openWindow = {};
-        // The keys recorded for a global shortcut, as shown to the user; the default keys when
-        // not given.
-        std::function<QString(const QString& name)> shortcutText = {};
+        // The global shortcuts the recorders read and record; the program's shared ones when
+        // none is given.
+        ShortcutCenter* shortcuts = nullptr;
         std::function<bool()> anyScreenHasNotch = {};
         std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
         LoginItem::Environment loginItem = {};
@@ -82,7 +85,7 @@ public:
     void setSelectedPane(const QString& raw);
     QVariantList panes() const;
     QString appDisplayName() const { return services_.appDisplayName; }
-    Q_INVOKABLE QString shortcutText(const QString& name) const;
+    ShortcutCenter* shortcuts() const { return services_.shortcuts; }
 
     // The pane models, for tests.
     GeneralPaneModel& general() const { return *general_; }

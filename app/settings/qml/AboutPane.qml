@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quenlot.Windows
 
 ColumnLayout {
     id: pane
@@ -12,25 +13,81 @@ ColumnLayout {
     spacing: 18
 
     FormSection {
+        // The header block: stretched to the form's width, everything on its centre line.
         ColumnLayout {
-            Layout.alignment: Qt.AlignHCenter
+            objectName: "aboutHeader"
+            Layout.fillWidth: true
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             spacing: 10
-            AppIcon {
+            Item {
                 Layout.alignment: Qt.AlignHCenter
-                source: "com.quenlot.app"
-                size: 88
+                implicitWidth: 88
+                implicitHeight: 88
+                // The shadow: the accent colour at 45 %, 24 points around the icon.
+                RadialGlow {
+                    anchors.centerIn: parent
+                    width: 88 + 2 * 24
+                    height: width
+                    color: palette.highlight
+                    strength: 0.45
+                    radius: 44 + 24
+                }
+                AppIcon {
+                    id: icon
+                    anchors.fill: parent
+                    source: "com.quenlot.app"
+                    size: 88
+                    fallbackSymbol: false
+                }
+                // The application's mark when the desktop's theme has no icon for it.
+                Rectangle {
+                    id: appMark
+                    anchors.fill: parent
+                    visible: icon.missing
+                    radius: 20
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#3a3a3c" }
+                        GradientStop { position: 1; color: "#111113" }
+                    }
+                    Rectangle {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 14
+                        width: 46
+                        height: 15
+                        radius: 7.5
+                        color: "black"
+                        border.color: Qt.rgba(1, 1, 1, 0.25)
+                    }
+                }
             }
-            Text {
+            // The version title at 26: the name, bold, and "v" with the version, light and
+            // secondary at 0.66 of the size, 0.22 of the size apart, on one baseline.
+            Row {
+                objectName: "versionTitle"
                 Layout.alignment: Qt.AlignHCenter
-                text: pane.about.appDisplayName + "  " + "v" + pane.about.version
-                font.pixelSize: 26
-                font.bold: true
-                color: palette.windowText
+                spacing: 26 * 0.22
+                Text {
+                    id: appName
+                    text: pane.about.appDisplayName
+                    textFormat: Text.PlainText
+                    font.pixelSize: 26
+                    font.bold: true
+                    color: palette.windowText
+                }
+                Text {
+                    anchors.baseline: appName.baseline
+                    text: "v" + pane.about.version
+                    textFormat: Text.PlainText
+                    font.pixelSize: 26 * 0.66
+                    font.weight: Font.Light
+                    color: palette.placeholderText
+                }
             }
+            // Filling the width: a layout stretches only as far as one of its rows does.
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 text: qsTr("Put your notch to work.")
                 font.pixelSize: 13
                 color: palette.placeholderText

@@ -6,6 +6,10 @@ Item {
 
     property string source  // a theme name or an absolute path; empty for none
     property real size: 22
+    // Whether the plain fallback symbol stands in for a missing icon; a caller with a fallback
+    // of its own turns it off and follows `missing`.
+    property bool fallbackSymbol: true
+    readonly property bool missing: image.status !== Image.Ready
 
     implicitWidth: size
     implicitHeight: size
@@ -22,7 +26,7 @@ Item {
     }
     SymbolImage {
         anchors.centerIn: parent
-        visible: image.status !== Image.Ready
+        visible: icon.fallbackSymbol && icon.missing
         name: "app.dashed"
         size: icon.size * 0.8
         color: palette.placeholderText

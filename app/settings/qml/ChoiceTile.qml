@@ -33,22 +33,35 @@ Item {
             radius: 12
             clip: true
             color: Qt.rgba(0.5, 0.5, 0.5, 0.12)
-            border.width: 2.5
-            border.color: tile.isSelected ? palette.highlight : "transparent"
-            Behavior on border.color { ColorAnimation { duration: 200 } }
+
+            // The inner border, over the preview.
+            Rectangle {
+                anchors.fill: parent
+                z: 1
+                radius: 12
+                color: "transparent"
+                border.width: 2.5
+                border.color: tile.isSelected ? palette.highlight : "transparent"
+                Behavior on border.color { ColorAnimation { duration: 200 } }
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 1
+            // Filling the width, so that the column stretches and the lines sit on its centre.
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 text: tile.title
                 font.pixelSize: 13
                 font.weight: tile.isSelected ? Font.DemiBold : Font.Normal
                 color: tile.isSelected ? palette.windowText : palette.placeholderText
             }
             Text {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
                 visible: tile.caption.length > 0
                 text: tile.caption
                 font.pixelSize: 11

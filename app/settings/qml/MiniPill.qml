@@ -1,18 +1,13 @@
-// The floating look's preview: a glass pill under the top edge.
+// The floating look's preview: a glass pill 12 points under the top edge.
 import QtQuick
 
-Rectangle {
-    radius: 12
-    clip: true
-    gradient: Gradient {
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: Qt.rgba(0.35, 0.34, 0.84, 0.55) }
-        GradientStop { position: 1; color: Qt.rgba(0.19, 0.69, 0.78, 0.45) }
-    }
+PreviewBackdrop {
+    id: preview
+
     Rectangle {
         width: 84
         height: 22
-        anchors.horizontalCenter: parent.horizontalCenter
+        x: (preview.width - width) / 2
         y: 12
         radius: 11
         color: Qt.rgba(1, 1, 1, 0.18)

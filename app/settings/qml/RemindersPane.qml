@@ -177,9 +177,25 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             Button {
+                id: addApp
                 flat: true
-                text: qsTr("+ Add App…")
+                text: qsTr("Add App…")
                 onClicked: picker.open()
+                contentItem: Row {
+                    spacing: 5
+                    SymbolImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "plus"
+                        size: 13
+                        color: addApp.palette.buttonText
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: addApp.text
+                        font: addApp.font
+                        color: addApp.palette.buttonText
+                    }
+                }
             }
             Item { Layout.fillWidth: true }
             Button {

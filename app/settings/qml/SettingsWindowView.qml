@@ -75,6 +75,15 @@ ChromeWindow {
                         value: modelData.raw
                         selection: root.window.selectedPane
                         onPicked: value => root.window.selectedPane = value
+                        // The kit's tile is drawn without its symbol: the notch views' symbol
+                        // table puts it on the 22-point tile (8 points in from the row's edge).
+                        SymbolImage {
+                            x: 8 + 11 - width / 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: modelData.symbol
+                            size: 22 * 0.42
+                            color: "white"
+                        }
                     }
                 }
             }
@@ -82,6 +91,7 @@ ChromeWindow {
     }
 
     PageScaffold {
+        id: detailPage
         x: sidebarColumn.width
         width: parent.width - sidebarColumn.width
         height: parent.height
@@ -91,8 +101,12 @@ ChromeWindow {
 
         ScrollView {
             id: scroller
+            objectName: "scroller"
             anchors.fill: parent
             contentWidth: availableWidth
+            // The form with 8 points above it and 28 below; given, since the view does not
+            // measure its content by itself.
+            contentHeight: detail.y + detail.height + 28
             clip: true
 
             Loader {
@@ -106,9 +120,17 @@ ChromeWindow {
                     day: dayPane, privacy: privacyPane, about: aboutPane,
                 })[root.pane.raw]
             }
-            // The bottom margin of the form.
-            Item { y: detail.y + detail.height; height: 28; width: 1 }
         }
+    }
+
+    // The header's 26-point tile (28 points in, centred in the 30-point row 12 points down)
+    // takes its symbol the same way.
+    SymbolImage {
+        x: detailPage.x + 28 + 13 - width / 2
+        y: 12 + 15 - height / 2
+        name: root.pane.symbol
+        size: 26 * 0.42
+        color: "white"
     }
 
     Component { id: generalPane; GeneralPane { settings: root.settings; general: root.general; window: root.window } }

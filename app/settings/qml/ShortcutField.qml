@@ -1,25 +1,35 @@
-// A global shortcut's keys, 200 wide, shown read-only until the shortcut recorder is available.
+// A global shortcut's recorder in a form row, 200 wide: the combination the global key grabs
+// use for `name`, recorded anew after a click; under it, in red, why it is not in force (such
+// as another application holding it).
 import QtQuick
+import QtQuick.Layouts
+import Quenlot.Shortcuts
 
-Rectangle {
+ColumnLayout {
     id: field
 
     required property string name
     required property QtObject window
-    readonly property string keys: window.shortcutText(name)
 
-    implicitWidth: 200
-    implicitHeight: 24
-    radius: 6
-    color: Qt.rgba(0.5, 0.5, 0.5, 0.10)
-    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.30)
-    Accessible.role: Accessible.StaticText
-    Accessible.name: keys.length > 0 ? keys : qsTr("None")
+    spacing: 3
 
+    ShortcutRecorder {
+        id: recorder
+        objectName: "shortcut-" + field.name
+        Layout.preferredWidth: 200
+        Layout.preferredHeight: implicitHeight
+        name: field.name
+        // None: the program's shared center.
+        center: field.window.shortcuts
+    }
     Text {
-        anchors.centerIn: parent
-        text: field.keys.length > 0 ? field.keys : qsTr("None")
-        font.pixelSize: 12
-        color: field.keys.length > 0 ? palette.windowText : palette.placeholderText
+        visible: recorder.problem.length > 0 && !recorder.recording
+        Layout.preferredWidth: 200
+        horizontalAlignment: Text.AlignHCenter
+        text: recorder.problem
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 11
+        color: "#ff3b30"
     }
 }

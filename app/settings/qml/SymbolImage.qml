@@ -1,5 +1,7 @@
-// A symbol by name, tinted.
+// A symbol by name ("gearshape.fill", "globe", ...), drawn from the notch views' symbol table in
+// one colour, `size` points square. Decoration: the text beside it carries the meaning.
 import QtQuick
+import Quenlot.Notch
 
 Item {
     id: symbol
@@ -10,21 +12,15 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
+    Accessible.ignored: true
 
-    Text {
+    Image {
         anchors.centerIn: parent
-        text: {
-            const glyphs = {
-                "gearshape.fill": "⚙", "arrow.uturn.backward": "↩", "text.bubble.fill": "✎",
-                "sun.horizon.fill": "☀", "hand.raised.fill": "✋", "info": "i", "folder.fill": "▰",
-                "globe": "◍", "plus": "+", "minus.circle.fill": "⊖", "checkmark.circle.fill": "✔",
-                "leaf": "❦", "scope": "◎", "bolt": "ϟ", "eye.slash": "◌", "camera.metering.none": "▣",
-                "keyboard": "⌨", "mic.slash": "◖", "icloud.slash": "☁", "app.dashed": "▢",
-            };
-            return glyphs[symbol.name] !== undefined ? glyphs[symbol.name] : "•";
-        }
-        font.pixelSize: symbol.size
-        font.bold: true
-        color: symbol.color
+        width: symbol.size
+        height: symbol.size
+        source: symbol.name.length > 0 ? Kit.symbol(symbol.name, symbol.color) : ""
+        sourceSize: Qt.size(Math.ceil(symbol.size * 2), Math.ceil(symbol.size * 2))
+        fillMode: Image.PreserveAspectFit
+        smooth: true
     }
 }

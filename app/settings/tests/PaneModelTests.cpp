@@ -299,8 +299,4 @@ TEST_F(PaneModels, TheSidebarSelectsThroughTheModel) {
     window.setSelectedPane("notes");   // no such pane
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(window.selectedPane(), "resume");
-
-    // The shortcut rows show the default keys until the user records others.
-    EXPECT_FALSE(window.shortcutText("askResumeNote").isEmpty());
-    EXPECT_TRUE(window.shortcutText("toggleFocus").isEmpty());
 }

@@ -3,9 +3,11 @@
 // interface of the session bus.
 #include "settings/FolderReveal.h"
 #include "settings/SettingsWindow.h"
+#include "shortcuts/ShortcutRecorderField.h"
 
 #include "ModelHarness.h"
 
+#include "platform/fake/FakeHotKeys.h"
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
@@ -46,7 +48,45 @@ bool isDrawn(const QImage& image) {
     return differing > 200;
 }
 
-struct SettingsOnScreen : ModelHarness {};
+// The global shortcuts as the program has them: the model's handlers registered, the grabs
+// made on scripted hot keys.
+struct SettingsOnScreen : ModelHarness {
+    platform::fake::FakeHotKeys keys;
+    platform::MemoryUserDefaults shortcutDefaults;
+    std::unique_ptr<ShortcutCenter> shortcuts;
+
+    void makeShortcuts() {
+        shortcuts = std::make_unique<ShortcutCenter>(&keys, shortcutDefaults, logger("Shortcuts"));
+        for (const auto& name : Shortcuts::all) shortcuts->onKeyUp(name, [] {});
+    }
+    SettingsWindow::Services servicesWithShortcuts() {
+        if (!shortcuts) makeShortcuts();
+        SettingsWindow::Services services{desktop.workspace, desktop.trust};
+        services.shortcuts = shortcuts.get();
+        services.installedApplications = [] { return std::vector<InstalledApplication>{}; };
+        return services;
+    }
+    // Shows the window on `pane` and waits until the pane is laid out.
+    static void showPane(SettingsWindow& window, const QString& pane) {
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return window.window() && window.window()->isActive(); }));
+        window.setSelectedPane(pane);
+        QCoreApplication::processEvents();
+    }
+    // The detail column's scrolling area.
+    static QQuickItem* scroller(const QQuickWindow& view) {
+        for (auto* item : view.findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickFlickable") && item->parentItem() &&
+                item->parentItem()->objectName() == QLatin1String("scroller")) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+    static QRectF sceneRect(const QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+};
 
 } // namespace
 
@@ -58,12 +98,11 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
     desktop.workspace.install("org.gnome.TextEditor", "Text Editor");
     desktop.calendar.status = platform::CalendarAuthorization::notDetermined;
 
-    SettingsWindow::Services services{desktop.workspace, desktop.trust};
+    auto services = servicesWithShortcuts();
     services.websiteURL = [](const QString& page) -> std::optional<QString> {
         return "https://quenlot.example/en/" + page;
     };
     services.supportAddress = "help@quenlot.example";
-    services.installedApplications = [] { return std::vector<InstalledApplication>{}; };
     SettingsWindow window(model, services);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.window() && window.window()->isExposed(); }));
@@ -80,12 +119,92 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1.png").arg(raw);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
+        // A pane taller than the window is kept page by page as it scrolls, down to its end.
+        auto* flickable = scroller(*window.window());
+        ASSERT_NE(flickable, nullptr);
+        const double end = flickable->property("contentHeight").toDouble() - flickable->height();
+        if (raw == "reminders") EXPECT_GT(end, 0);  // it always needs scrolling
+        QImage previous = image;
+        for (int page = 2; end > 0 && (page - 2) * flickable->height() < end; ++page) {
+            flickable->setProperty("contentY", std::min(end, (page - 1) * flickable->height()));
+            QImage scrolled;
+            ASSERT_TRUE(waitUntil([&] {
+                QCoreApplication::processEvents();
+                scrolled = window.window()->grabWindow();
+                return scrolled != previous && isDrawn(scrolled);
+            })) << raw.toStdString() << " page " << page;
+            EXPECT_TRUE(scrolled.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1-%2.png").arg(raw).arg(page)));
+            previous = scrolled;
+        }
+        flickable->setProperty("contentY", 0);
+        if (raw == "about") {
+            // The header block sits on the form's centre line.
+            const auto* title = window.window()->findChild<QQuickItem*>("versionTitle");
+            const auto* detail = window.window()->findChild<QQuickItem*>("detail");
+            ASSERT_TRUE(title && detail);
+            EXPECT_NEAR(sceneRect(title).center().x(), sceneRect(detail).center().x(), 1.0);
+        }
     }
 
     // Showing it again raises the same window.
     auto* first = window.window();
     window.show();
     EXPECT_EQ(window.window(), first);
+}
+
+TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
+    keys.heldElsewhere = {"Alt+Super+K"};
+    auto& model = make();
+    auto services = servicesWithShortcuts();
+    services.anyScreenHasNotch = [] { return true; };
+    SettingsWindow window(model, services);
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "general"));
+    auto* view = window.window();
+    ShortcutRecorderField* ask = nullptr;
+    ShortcutRecorderField* park = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        ask = view->findChild<ShortcutRecorderField*>("shortcut-askResumeNote");
+        park = view->findChild<ShortcutRecorderField*>("shortcut-parkThought");
+        return ask && park && ask->width() > 0 && park->isVisible();
+    }));
+
+    // The shortcut facility's own words, 200 wide, each beside its own row, one above the other.
+    EXPECT_EQ(ask->displayText(), "Alt+Super+J");
+    EXPECT_EQ(park->displayText(), "Alt+Super+K");
+    EXPECT_EQ(ask->problem(), "");
+    EXPECT_EQ(park->problem(), "Used by another application");
+    EXPECT_EQ(ask->width(), 200);
+    EXPECT_EQ(park->width(), 200);
+    const QRectF askRect = sceneRect(ask);
+    const QRectF parkRect = sceneRect(park);
+    EXPECT_FALSE(askRect.intersects(parkRect));
+    EXPECT_LT(askRect.bottom(), parkRect.top());
+    EXPECT_GT(askRect.left(), view->width() / 2);
+
+    // Kept with the refusal under the park row, and the notch tile's outline.
+    ASSERT_TRUE(waitUntil([&] { return isDrawn(view->grabWindow()); }));
+    EXPECT_TRUE(view->grabWindow().save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-general-held.png")));
+
+    // A click records: the grabs are let go meanwhile, and the typed combination is taken.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, parkRect.center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return park->recording(); }));
+    EXPECT_TRUE(keys.grabbed().empty());
+    QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(waitUntil([&] { return !park->recording(); }));
+    EXPECT_EQ(*shortcutDefaults.value("shortcut.parkThought")->string(), "Ctrl+Alt+P");
+    EXPECT_EQ(keys.grabbed(), (std::set<std::string>{"Alt+Super+J", "Ctrl+Alt+P"}));
+    EXPECT_EQ(park->displayText(), "Ctrl+Alt+P");
+    EXPECT_EQ(park->problem(), "");
+
+    // The focus session's shortcut has no default: its recorder on Your Day offers to record.
+    window.setSelectedPane("day");
+    ShortcutRecorderField* focus = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        focus = view->findChild<ShortcutRecorderField*>("shortcut-toggleFocus");
+        return focus && focus->isVisible();
+    }));
+    EXPECT_EQ(focus->displayText(), "");
+    EXPECT_EQ(focus->width(), 200);
 }
 
 TEST(FolderReveal, TheFileManagerShowsTheFolderElseItIsOpened) {

@@ -1,5 +1,7 @@
 #include "settings/SettingsPane.h"
 
+#include "notch/Symbols.h"
+
 #include <gtest/gtest.h>
 
 using namespace quenlot;
@@ -20,5 +22,19 @@ TEST(SettingsPane, SidebarOrderRawValuesAndLooks) {
 TEST(SettingsPane, OnlyTheSixRawValuesMakeAPane) {
     for (const std::string_view text : {"", "General", "notes", "Your Day", "resume ", "privacy\n", "aboutx"}) {
         EXPECT_EQ(settingsPaneFromRawValue(text), std::nullopt) << text;
+    }
+}
+
+TEST(SettingsPane, EverySymbolThePanesDrawIsInTheSymbolTable) {
+    std::vector<std::string_view> names;
+    for (const auto& pane : settingsPanes()) names.push_back(pane.symbol);
+    // The sensitivity tiles, the key lists, the badges and the never-collected rows.
+    for (const std::string_view name : {"leaf", "scope", "bolt", "folder.fill", "globe", "plus", "minus.circle.fill",
+                                        "checkmark.circle.fill", "app.dashed", "eye.slash", "camera.metering.none",
+                                        "keyboard", "mic.slash", "icloud.slash"}) {
+        names.push_back(name);
+    }
+    for (const auto name : names) {
+        EXPECT_TRUE(symbols::isKnown(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))) << name;
     }
 }
