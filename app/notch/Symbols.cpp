@@ -62,6 +62,8 @@ const QHash<QString, QString>& table() {
         {"mic.slash", "microphone-disabled-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
         {"leaf.fill", "emoji-nature-symbolic"},
+        {"leaf", "emoji-nature-symbolic"},
+        {"circle", "radio-symbolic"},
         {"icloud.slash", "network-offline-symbolic"},
         {"eye.slash", "view-conceal-symbolic"},
         {"clock.arrow.circlepath", "document-open-recent-symbolic"},
