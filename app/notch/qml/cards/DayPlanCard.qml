@@ -75,10 +75,10 @@ Item {
                     bottomPadding: 5
                     implicitHeight: topPadding + content.implicitHeight + bottomPadding
                     focusPolicy: Qt.NoFocus
-                    Accessible.name: modelData ? modelData.title : ""
+                    Accessible.name: modelData && modelData.title || ""
                     Accessible.checkable: true
                     Accessible.checked: !!(modelData && modelData.isPicked)
-                    onClicked: card.view.send("toggleDayTask", modelData.id)
+                    onClicked: card.view.send("toggleDayTask", modelData.id || "")
 
                     background: Rectangle {
                         radius: 8
@@ -120,7 +120,7 @@ Item {
 
                             Text {
                                 width: parent.width
-                                text: row.modelData ? row.modelData.title : ""
+                                text: row.modelData && row.modelData.title || ""
                                 textFormat: Text.PlainText
                                 color: "white"
                                 font.pixelSize: 14
@@ -130,7 +130,7 @@ Item {
                             }
                             Text {
                                 width: parent.width
-                                text: row.modelData ? row.modelData.subtitle : ""
+                                text: row.modelData && row.modelData.subtitle || ""
                                 textFormat: Text.PlainText
                                 color: Qt.rgba(1, 1, 1, 0.55)
                                 font.pixelSize: Theme.caption

@@ -49,10 +49,10 @@ Item {
                     bottomPadding: 6
                     implicitHeight: topPadding + content.implicitHeight + bottomPadding
                     focusPolicy: Qt.NoFocus
-                    Accessible.name: modelData ? modelData.text : ""
+                    Accessible.name: modelData && modelData.text || ""
                     Accessible.checkable: true
                     Accessible.checked: !!(modelData && modelData.isDone)
-                    onClicked: card.view.send("toggleThought", modelData.id)
+                    onClicked: card.view.send("toggleThought", modelData.id || "")
 
                     background: Rectangle {
                         radius: 8
@@ -72,7 +72,7 @@ Item {
                             objectName: "thoughtText"
                             anchors.verticalCenter: parent.verticalCenter
                             width: row.availableWidth - 16 - content.spacing
-                            text: row.modelData ? row.modelData.text : ""
+                            text: row.modelData && row.modelData.text || ""
                             textFormat: Text.PlainText
                             font.pixelSize: 14
                             font.strikeout: !!(row.modelData && row.modelData.isDone)
