@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -429,6 +430,9 @@ TEST_F(Cards, BreadcrumbMinutesLeftAndButtons) {
     EXPECT_TRUE(texts().contains(QString::fromUtf8("FOCUS · 1 MIN LEFT"))) << texts().toStdString();
     QQuickItem* link = one("action:partOfTask");
     ASSERT_TRUE(link && link->isVisible());
+    EXPECT_EQ(link->property("tip").toString(),
+              QString::fromUtf8("%1 won’t count this app or site as time away from this task.")
+                  .arg(QGuiApplication::applicationDisplayName()));
     // The link sits at the leading edge, the others at the trailing one.
     EXPECT_LT(link->mapToScene({0, 0}).x(), one("action:snooze")->mapToScene({0, 0}).x() - 100);
     click(link);

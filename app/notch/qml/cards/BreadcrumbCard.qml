@@ -40,11 +40,12 @@ Item {
                 visible: card.payload.canLink === true
                 kind: "tertiary"
                 text: qsTr("Part of My Task")
+                readonly property string tip: qsTr("%1 won’t count this app or site as time away from this task.")
+                                                  .arg(Qt.application.displayName || "Quenlot")
                 hoverEnabled: true
                 Controls.ToolTip.visible: hovered
                 Controls.ToolTip.delay: 500
-                Controls.ToolTip.text: qsTr("%1 won’t count this app or site as time away from this task.")
-                                           .arg(Qt.application.displayName || "Quenlot")
+                Controls.ToolTip.text: tip
                 onClicked: card.view.send("partOfTask")
             }
 
