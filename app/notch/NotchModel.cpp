@@ -1,5 +1,7 @@
 #include "notch/NotchModel.h"
 
+#include "notch/ResumeCardTexts.h"
+
 #include <utility>
 
 namespace quenlot {
@@ -110,6 +112,12 @@ void NotchModel::setIsInputActive(bool value) {
 
 void NotchModel::setDraft(const QString& value) {
     if (store(draft_, value)) emit draftChanged();
+}
+
+void NotchModel::setTypedDraft(const QString& value) {
+    setDraft(cards::firstGraphemes(value, cards::draftLimit));
+    setUserHasEdited(true);
+    setDraftIsSuggestion(false);
 }
 
 void NotchModel::setUserHasEdited(bool value) {

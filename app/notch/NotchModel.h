@@ -44,6 +44,8 @@ class NotchModel final : public QObject {
     Q_PROPERTY(bool isHovering READ isHovering WRITE setIsHovering NOTIFY isHoveringChanged)
     Q_PROPERTY(bool isInputActive READ isInputActive WRITE setIsInputActive NOTIFY isInputActiveChanged)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
+    // The draft as the text fields write it: what the user typed or pasted.
+    Q_PROPERTY(QString typedDraft READ draft WRITE setTypedDraft NOTIFY draftChanged)
     Q_PROPERTY(bool userHasEdited READ userHasEdited WRITE setUserHasEdited NOTIFY userHasEditedChanged)
     Q_PROPERTY(bool draftIsSuggestion READ draftIsSuggestion WRITE setDraftIsSuggestion NOTIFY draftIsSuggestionChanged)
     Q_PROPERTY(qint64 selectAllToken READ selectAllToken WRITE setSelectAllToken NOTIFY selectAllTokenChanged)
@@ -95,6 +97,9 @@ public:
     void setIsHovering(bool value);
     void setIsInputActive(bool value);
     void setDraft(const QString& value);
+    // The user's edit: keeps the first 140 characters (grapheme clusters, so an emoji or an
+    // accented letter is never cut), marks the draft as edited and no longer a suggestion.
+    void setTypedDraft(const QString& value);
     void setUserHasEdited(bool value);
     void setDraftIsSuggestion(bool value);
     void setCountdown(std::optional<Countdown> value);

@@ -62,6 +62,8 @@ const QHash<QString, QString>& table() {
         {"mic.slash", "microphone-disabled-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
         {"leaf.fill", "emoji-nature-symbolic"},
+        {"leaf", "emoji-nature-symbolic"},
+        {"circle", "radio-symbolic"},
         {"icloud.slash", "network-offline-symbolic"},
         {"eye.slash", "view-conceal-symbolic"},
         {"clock.arrow.circlepath", "document-open-recent-symbolic"},
@@ -97,7 +99,6 @@ const QHash<QString, QString>& table() {
         {"display", "video-display-symbolic"},
         // the settings panes
         {"info", "help-about-symbolic"},
-        {"leaf", "emoji-nature-symbolic"},
         {"bolt", "thunderbolt-symbolic"},
     };
     return t;
