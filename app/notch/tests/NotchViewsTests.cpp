@@ -2,6 +2,7 @@
 // each surface in each state, the card area's fold, the placeholder cards and what they send,
 // plain text everywhere, and the countdown bar while typing.
 #include "notch/Kit.h"
+#include "notch/NotchMetrics.h"
 #include "notch/NotchHostingView.h"
 #include "notch/NotchModel.h"
 
@@ -192,6 +193,23 @@ TEST_F(Views, IslandAndPillSurfaces) {
     ASSERT_TRUE(waitUntil([&] { return surface()->opacity() == 1 && surface()->y() == 32; }));
     EXPECT_EQ(surface()->width(), 448);
     EXPECT_TRUE(waitUntil([&] { return bubbles->opacity() == 0; }));
+}
+
+TEST_F(Views, DayPlanFillsItsPanelExactly) {
+    DayPlan plan;
+    for (const char* id : {"a", "b", "c"}) plan.items.push_back({id, id, "", std::nullopt, false});
+    model.setContent(NotchContent(plan));
+    model.setCountdown(Countdown::starting(40, clock.now()));
+    // The notch hangs from the panel's top: card, bar and padding end at the panel's bottom.
+    EXPECT_TRUE(settlesAt(QSizeF(468 + 28, metrics::panelHeight(NotchContent(plan))))) << surfaceSize().toStdString();
+    auto* card = find("notchContent")->property("card").value<QQuickItem*>();
+    EXPECT_EQ(card->height(), metrics::dayPlanCardHeight(3, {NotchStyle::notch, 185, 32}));
+
+    // The island: 6 below the top, the panel's bottom likewise.
+    model.setStyle(NotchStyle::island);
+    model.setIslandTop(4);
+    EXPECT_TRUE(waitUntil([&] { return surface()->y() + surface()->height() == 341; }))
+        << surface()->y() << " + " << surfaceSize().toStdString();
 }
 
 TEST_F(Views, EveryCardLoadsShowsPlainTextAndSendsItsActions) {
