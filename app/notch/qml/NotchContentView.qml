@@ -33,6 +33,8 @@ Item {
     property var payload: ({})
 
     readonly property Item card: loader.item
+    // A new card came in (another case than the one before, or after none).
+    signal cardEntered()
 
     implicitWidth: 424
     implicitHeight: column.implicitHeight
@@ -64,7 +66,10 @@ Item {
                 return null;
             }
             // A new card comes in with the blur-fade (without the blur Qt Quick lacks here).
-            onLoaded: enter.restart()
+            onLoaded: {
+                enter.restart();
+                root.cardEntered();
+            }
         }
 
         CountdownBar {

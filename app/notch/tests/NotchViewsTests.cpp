@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -210,6 +211,52 @@ TEST_F(Views, DayPlanFillsItsPanelExactly) {
     model.setIslandTop(4);
     EXPECT_TRUE(waitUntil([&] { return surface()->y() + surface()->height() == 341; }))
         << surface()->y() << " + " << surfaceSize().toStdString();
+}
+
+TEST_F(Views, AnotherCaseReplacesTheCardTheSameCaseKeepsIt) {
+    const auto toast = [](const char* title) { return NotchContent(NotchToast{"checkmark.circle", title, std::nullopt}); };
+    model.setContent(NotchContent(Breadcrumb{editor(), Date(0), std::nullopt, true}));
+    QQuickItem* content = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (content = find("notchContent")) && content->property("card").value<QQuickItem*>(); }));
+    QQuickItem* area = content->parentItem();
+    const auto card = [&] { return content->property("card").value<QQuickItem*>(); };
+    QPointer<QQuickItem> breadcrumb = card();
+    ASSERT_TRUE(waitUntil([&] { return area->opacity() == 1 && breadcrumb->opacity() == 1; }));
+
+    // Closing folds the same card away.
+    model.setContent(std::nullopt);
+    EXPECT_EQ(card(), breadcrumb.data());
+    EXPECT_TRUE(waitUntil([&] { return area->height() == 0 && area->opacity() == 0; }));
+
+    // A card of another case while the old one is folded: the old one goes at once, the new one
+    // enters expanded with its own blur-fade only, from transparent and 0.96 at the top centre.
+    model.setContent(toast("Saved"));
+    QPointer<QQuickItem> saved = card();
+    ASSERT_TRUE(saved && saved != breadcrumb.data());
+    EXPECT_FALSE(breadcrumb && breadcrumb->parentItem() == content);
+    EXPECT_EQ(area->opacity(), 1);
+    EXPECT_EQ(saved->opacity(), 0);
+    EXPECT_DOUBLE_EQ(saved->scale(), 0.96);
+    EXPECT_EQ(saved->transformOrigin(), QQuickItem::Top);
+    EXPECT_TRUE(waitUntil([&] { return saved->opacity() == 1 && saved->scale() == 1; }));
+
+    // The same case: the card stays and only updates, without entering again.
+    model.setContent(toast("Saved again"));
+    EXPECT_EQ(card(), saved.data());
+    EXPECT_EQ(saved->opacity(), 1);
+
+    // Closed and then shown again before the card is forgotten: it unfolds with the fold's fade.
+    model.setContent(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return area->opacity() == 0; }));
+    model.setContent(toast("Back"));
+    EXPECT_EQ(card(), saved.data());
+    EXPECT_LT(area->opacity(), 1);
+    EXPECT_TRUE(waitUntil([&] { return area->opacity() == 1; }));
+
+    // Forgotten after a close: the folded card simply goes.
+    model.setContent(std::nullopt);
+    model.setLastContent(std::nullopt);
+    EXPECT_EQ(card(), nullptr);
 }
 
 TEST_F(Views, EveryCardLoadsShowsPlainTextAndSendsItsActions) {
