@@ -2,9 +2,11 @@
 // each surface in each state, the card area's fold, the placeholder cards and what they send,
 // plain text everywhere, and the countdown bar while typing.
 #include "notch/Kit.h"
+#include "notch/MotionPreference.h"
 #include "notch/NotchMetrics.h"
 #include "notch/NotchHostingView.h"
 #include "notch/NotchModel.h"
+#include "notch/NotchViewModel.h"
 
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
@@ -257,6 +259,34 @@ TEST_F(Views, AnotherCaseReplacesTheCardTheSameCaseKeepsIt) {
     model.setContent(std::nullopt);
     model.setLastContent(std::nullopt);
     EXPECT_EQ(card(), nullptr);
+}
+
+// The program installs the desktop's preference before any view; the root view reads it.
+TEST(ViewsMotion, TheDesktopsReduceMotionReachesTheRootView) {
+    platform::VirtualClock clock{Date(100'000)};
+    NotchModel model{clock};
+    MotionPreference motion;
+    Kit::install(nullptr, nullptr, &motion);
+    QQmlEngine engine;
+    Kit::prepareEngine(engine);
+    QQmlComponent component(&engine, NotchHostingView::rootView());
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* view = root->property("view").value<NotchViewModel*>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->reduceMotion());
+
+    motion.setReduceMotion(true);
+    EXPECT_TRUE(view->reduceMotion());
+    model.setContent(NotchContent(NotchToast{"checkmark.circle", "Saved", std::nullopt}));
+    EXPECT_EQ(view->motion(), (metrics::Motion{false, 0.2, 1}));
+    EXPECT_EQ(view->duration(), 200);
+
+    motion.setReduceMotion(false);
+    model.setContent(std::nullopt);
+    EXPECT_TRUE(view->motion().isSpring);
+    root.reset();
+    Kit::install(nullptr, nullptr, nullptr);
 }
 
 TEST_F(Views, EveryCardLoadsShowsPlainTextAndSendsItsActions) {
