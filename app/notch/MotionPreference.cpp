@@ -1,5 +1,9 @@
 #include "notch/MotionPreference.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +22,21 @@ namespace {
 constexpr const char* gnomeSchema = "org.gnome.desktop.interface";
 constexpr const char* gnomeKey = "enable-animations";
 const QString kdeglobals = QStringLiteral("kdeglobals");
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString portalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+// The keys the portal hands on: GNOME's own, and KDE's kdeglobals group by group.
+const QString gnomeGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeAnimations = QStringLiteral("enable-animations");
+const QString kdeGroup = QStringLiteral("org.kde.kdeglobals.KDE");
+const QString kdeFactor = QStringLiteral("AnimationDurationFactor");
+
+// The first version of the portal wraps the value in one variant more.
+QVariant unwrapped(QVariant value) {
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+    return value;
+}
 
 bool onKdeDesktop() {
     const auto desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
@@ -78,12 +97,59 @@ void MotionPreference::setReduceMotion(bool value) {
     emit reduceMotionChanged();
 }
 
-void MotionPreference::followDesktop() {
+void MotionPreference::followDesktop(const QDBusConnection& bus) {
     if (source_ != Source::none) return;
     if (onKdeDesktop()) {
         followKde();
     } else if (!followGnome()) {
-        followKde();
+        followPortal(bus);
+    }
+}
+
+void MotionPreference::followPortal(const QDBusConnection& bus) {
+    if (source_ != Source::none || !bus.isConnected()) return;
+    source_ = Source::portal;
+    portal_ = bus;
+    // Qt D-Bus finds the slot's argument types by name: the variant's must be known first.
+    qRegisterMetaType<QDBusVariant>();
+    portal_->connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                     SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    readPortal(gnomeGroup, gnomeAnimations, true);
+    readPortal(kdeGroup, kdeFactor, true);
+}
+
+// ReadOne first; a portal of the first version knows only Read.
+void MotionPreference::readPortal(const QString& group, const QString& key, bool oneValue) {
+    auto call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
+                                               oneValue ? QStringLiteral("ReadOne") : QStringLiteral("Read"));
+    call << group << key;
+    auto* watcher = new QDBusPendingCallWatcher(portal_->asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, group, key, oneValue](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                if (!reply.isError()) {
+                    applyPortalValue(group, key, reply.value().variant());
+                } else if (oneValue && reply.error().type() == QDBusError::UnknownMethod) {
+                    readPortal(group, key, false);
+                }
+                // Any other error: the portal does not have the key; motion stays as it is.
+            });
+}
+
+void MotionPreference::onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    applyPortalValue(group, key, value.variant());
+}
+
+void MotionPreference::applyPortalValue(const QString& group, const QString& key, const QVariant& value) {
+    const QVariant v = unwrapped(value);
+    if (group == gnomeGroup && key == gnomeAnimations && v.metaType() == QMetaType::fromType<bool>()) {
+        setReduceMotion(!v.toBool());
+    } else if (group == kdeGroup && key == kdeFactor) {
+        // kdeglobals holds text; the portal may hand it on as text or as a number.
+        bool ok = false;
+        const double factor = v.toString().trimmed().toDouble(&ok);
+        if (ok) setReduceMotion(factor == 0);
     }
 }
 

@@ -1,10 +1,16 @@
 // The desktop's reduce-motion preference: KDE's rule over its files, KDE's files followed in a
-// throw-away config folder, GNOME's setting through GSettings' memory backend.
+// throw-away config folder, GNOME's setting through GSettings' memory backend, and the settings
+// portal stubbed on a private bus.
 #include "notch/MotionPreference.h"
 
 #include "platform/testing/Wait.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDir>
+#include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -138,6 +144,100 @@ TEST(MotionPreference, FollowsGnomeSetting) {
     g_settings_set_boolean(settings, "enable-animations", FALSE);
     EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
     g_object_unref(settings);
+}
+
+// A private message bus for one test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (!daemon_.waitForStarted(30000)) return;
+        platform::testing::waitUntil([&] { return daemon_.canReadLine(); }, 30000);
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const auto& name : names_) QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished(30000);
+    }
+    QDBusConnection connect(const QString& name) {
+        names_.append(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+// The portal's settings interface: the values it holds, ReadOne (or only Read, as its first
+// version), and SettingChanged when the test changes one.
+class PortalStub : public QDBusVirtualObject {
+public:
+    QMap<QPair<QString, QString>, QVariant> values;
+    bool onlyRead = false;
+
+    explicit PortalStub(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const bool readOne = message.member() == "ReadOne" && !onlyRead;
+        if (!readOne && message.member() != "Read") {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
+            return true;
+        }
+        const auto args = message.arguments();
+        const auto key = qMakePair(args.value(0).toString(), args.value(1).toString());
+        if (!values.contains(key)) {
+            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such key"));
+            return true;
+        }
+        const QVariant value = readOne ? values[key] : QVariant::fromValue(QDBusVariant(values[key]));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+    void change(const QString& group, const QString& key, const QVariant& value) {
+        values[qMakePair(group, key)] = value;
+        auto signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                 "SettingChanged");
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        bus_.send(signal);
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+TEST(MotionPreference, FollowsTheSettingsPortal) {
+    PrivateBus bus;
+    QDBusConnection service = bus.connect("portal");
+    ASSERT_TRUE(service.isConnected()) << "no private bus";
+    for (const bool firstVersion : {false, true}) {
+        SCOPED_TRACE(firstVersion ? "Read only" : "ReadOne");
+        PortalStub portal(service);
+        portal.onlyRead = firstVersion;
+        portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = false;
+        ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(service.registerService("org.freedesktop.portal.Desktop"));
+
+        MotionPreference preference;
+        preference.followPortal(bus.connect(firstVersion ? "client1" : "client2"));
+        EXPECT_EQ(preference.source(), MotionPreference::Source::portal);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+
+        portal.change("org.gnome.desktop.interface", "enable-animations", true);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+        // KDE's factor, handed on as kdeglobals' text; other keys change nothing.
+        portal.change("org.kde.kdeglobals.KDE", "AnimationDurationFactor", "0");
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+        portal.change("org.gnome.desktop.interface", "gtk-theme", "Adwaita");
+        portal.change("org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.5);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+
+        service.unregisterService("org.freedesktop.portal.Desktop");
+        service.unregisterObject("/org/freedesktop/portal/desktop");
+    }
 }
 
 } // namespace
