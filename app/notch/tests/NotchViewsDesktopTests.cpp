@@ -172,13 +172,13 @@ TEST_F(ViewsOnDesktop, ExpandedToastAndCard) {
 TEST_F(ViewsOnDesktop, AClickOnACardButtonReachesTheActionHandler) {
     notch->show(GentleSuggestion{}, primary(), false, false, std::nullopt);
     QQuickItem* button = nullptr;
-    // Once the card has settled where it stays.
+    // A button of the card ("action:<the action it sends>"), once the card has settled.
     ASSERT_TRUE(waitUntil([&] {
-        button = find("action:acknowledge");
-        if (!button) return false;
+        button = find([](const QString& name) { return name.startsWith(QLatin1String("action:")); });
+        if (!button || !button->isEnabled()) return false;
         const QRect r = onDesktop(button);
-        return r.width() > 0 && surface().contains(r) && notch->panel().isVisible() &&
-               button->opacity() == 1 && button->window()->isExposed();
+        return r.width() > 0 && surface().contains(r) && notch->panel().isVisible() && button->opacity() == 1 &&
+               button->window()->isExposed();
     })) << "the card's button never showed";
     const QPoint centre = onDesktop(button).center();
     ASSERT_TRUE(waitUntil([&] {
@@ -186,8 +186,7 @@ TEST_F(ViewsOnDesktop, AClickOnACardButtonReachesTheActionHandler) {
         run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
         return waitUntil([&] { return !actions.empty(); }, 1000);
     })) << "the click never reached the card";
-    ASSERT_FALSE(actions.empty());
-    EXPECT_TRUE(std::holds_alternative<action::Acknowledge>(actions.front()));
+    EXPECT_EQ("action:" + QString::fromUtf8(caseName(actions.front()).data()), button->objectName());
 }
 
 int main(int argc, char** argv) {
