@@ -10,6 +10,8 @@
 #include "notch/Kit.h"
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
+#include "notch/NotchPanel.h"
+#include "notch/NotchViewModel.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
@@ -31,6 +33,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QPointF>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QSocketNotifier>
 
@@ -80,6 +84,14 @@ std::optional<std::filesystem::path> lockFile() {
     std::filesystem::create_directories(*folder, error);
     std::filesystem::permissions(*folder, std::filesystem::perms::owner_all, error);
     return *folder / "quenlot.lock";
+}
+
+// The view model of the notch's root view, which its island reports right clicks to.
+quenlot::NotchViewModel* notchView(quenlot::NotchPanel& panel) {
+    for (auto* item : panel.contentItem()->childItems()) {
+        if (auto* view = item->findChild<quenlot::NotchViewModel*>(QString(), Qt::FindDirectChildrenOnly)) return view;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -201,8 +213,10 @@ int main(int argc, char** argv) {
     // The notch borrows the keyboard through the window manager; Linux has no haptics.
     const auto focus = platform::x11::makeDesktopFocus();
     platform::NoHapticFeedback haptics;
-    services.notch = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
-                                                                quenlot::NotchHostingView::rootView());
+    auto notchController = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
+                                                                      quenlot::NotchHostingView::rootView());
+    quenlot::NotchController& notch = *notchController;
+    services.notch = std::move(notchController);
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
     services.userFolderNames = platform::readUserFolderNames();
@@ -263,6 +277,16 @@ int main(int argc, char** argv) {
     });
 
     shell->start(*model, command);
+    // Without a tray to hold the menu, the notch's island opens it on a right click (the tray
+    // menu has said so in the log).
+    if (!shell->hasTray()) {
+        if (auto* view = notchView(notch.panel())) {
+            QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
+                             [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
+        } else {
+            quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
+        }
+    }
 
     const int status = QGuiApplication::exec();
     // The shell lets go of the model; the model's loops end with their streams; then the
