@@ -7,6 +7,8 @@
 
 #include "model/AppModel.h"
 #include "shortcuts/ShortcutCenter.h"
+#include "notch/Kit.h"
+#include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
 #include "notch/NotchPanel.h"
 #include "notch/NotchViewModel.h"
@@ -204,6 +206,11 @@ int main(int argc, char** argv) {
                                   desktop->screens(),
                                   desktop->files(),
                                   desktop->languageModel()};
+    // The notch's views draw with the program's clock and applications, and with less motion
+    // when the desktop asks for it.
+    quenlot::MotionPreference motion;
+    motion.followDesktop();
+    quenlot::Kit::install(&clock, &desktop->workspace(), &motion);
     // The notch borrows the keyboard through the window manager; Linux has no haptics.
     const auto focus = platform::x11::makeDesktopFocus();
     platform::NoHapticFeedback haptics;

@@ -1,5 +1,7 @@
 #include "notch/NotchController.h"
 
+#include "notch/NotchMetrics.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointF>
@@ -64,14 +66,7 @@ NotchController::~NotchController() {
     hostingView_.reset();
 }
 
-double NotchController::panelHeight(const NotchContent& content) {
-    if (std::holds_alternative<TaskSwitcher>(content)) return 500;
-    if (std::holds_alternative<MorningRecap>(content)) return 310;
-    if (std::holds_alternative<ParkedDigest>(content)) return 320;
-    if (const auto* plan = std::get_if<DayPlan>(&content)) return 215 + 42 * static_cast<double>(plan->items.size());
-    if (std::holds_alternative<WeekSummary>(content)) return 370;
-    return 240;
-}
+double NotchController::panelHeight(const NotchContent& content) { return metrics::panelHeight(content); }
 
 void NotchController::show(NotchContent content, std::optional<NotchScreen> screen, bool forcePill, bool haptics,
                            std::optional<Duration> countdown) {

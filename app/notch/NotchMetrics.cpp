@@ -74,6 +74,33 @@ Surface surface(const SurfaceInput& in) {
     return s;
 }
 
+double dayPlanPanelHeight(std::size_t itemCount) { return 215 + 42 * static_cast<double>(itemCount); }
+
+double panelHeight(const NotchContent& content) {
+    return std::visit(Overloaded{
+                          [](const TaskSwitcher&) { return 500.0; },
+                          [](const MorningRecap&) { return 310.0; },
+                          [](const ParkedDigest&) { return 320.0; },
+                          [](const DayPlan& plan) { return dayPlanPanelHeight(plan.items.size()); },
+                          [](const WeekSummary&) { return 370.0; },
+                          [](const auto&) { return 240.0; },
+                      },
+                      content);
+}
+
+double cardChrome(const SurfaceInput& in, bool countdownBar) {
+    SurfaceInput expanded = in;
+    expanded.expanded = true;
+    const Surface s = surface(expanded);
+    const double bar = countdownBar ? 14 + 3 : 0;
+    if (in.style == NotchStyle::pill) return s.topPadding + 2 * 18 + bar;
+    return s.topPadding + s.topRowHeight + 10 + 22 + bar;
+}
+
+double dayPlanCardHeight(std::size_t itemCount, const SurfaceInput& in) {
+    return std::max(0.0, dayPlanPanelHeight(itemCount) - cardChrome(in, true));
+}
+
 double notchShapeBottomRadius(double width, double height, double topRadius, double bottomRadius) {
     return std::max(0.0, std::min({(width - 2 * topRadius) / 2, bottomRadius, height / 2}));
 }

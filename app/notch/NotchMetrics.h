@@ -5,6 +5,7 @@
 // Computed here so that the views only lay them out and the rules are tested without drawing.
 #include "notch/NotchContent.h"
 
+#include <cstddef>
 #include <optional>
 
 namespace quenlot::metrics {
@@ -51,6 +52,25 @@ double notchShapeBottomRadius(double width, double height, double topRadius, dou
 // The pill's compact bubbles: their height and the padding above them.
 double pillBubbleHeight(double menuBarHeight);
 double pillBubbleTopPadding(double menuBarHeight);
+
+// ---- the card in its panel ------------------------------------------------------------------
+
+// The panel's height for a card, in points: the controller lays the panel out at it, and the
+// expanded surface hangs inside it.
+double panelHeight(const NotchContent& content);
+double dayPlanPanelHeight(std::size_t itemCount);
+
+// What the expanded surface draws in its panel above and around the card: the top padding, the
+// top row, the card area's padding (the pill's card padding), and the countdown bar 14 below the
+// card when it shows.
+double cardChrome(const SurfaceInput& in, bool countdownBar);
+
+// The day plan's card is as high as its panel leaves it (the panel grows by 42 per item), with
+// the countdown bar it always has below it. Its rows are `dayPlanRowHeight` high and 2 apart, so
+// the card grows by the panel's 42 per item and the last row never falls out of the panel.
+inline constexpr double dayPlanRowHeight = 40;
+inline constexpr double dayPlanRowSpacing = 2;
+double dayPlanCardHeight(std::size_t itemCount, const SurfaceInput& in);
 
 // ---- the compact activity ------------------------------------------------------------------
 

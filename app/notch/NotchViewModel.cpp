@@ -111,18 +111,28 @@ QString NotchViewModel::style() const {
     return QString::fromUtf8(name(model_ ? model_->style() : NotchStyle::notch).data());
 }
 
-metrics::Surface NotchViewModel::surfaceMetrics() const {
-    if (!model_) return {};
+namespace {
+metrics::SurfaceInput surfaceInput(const NotchModel& m) {
     metrics::SurfaceInput in;
-    in.style = model_->style();
-    in.notchWidth = model_->notchSize().width();
-    in.notchHeight = model_->notchSize().height();
-    in.expanded = model_->content().has_value();
-    in.hasCompact = model_->compact().has_value();
-    in.showsIsland = model_->showsIsland();
-    in.islandTop = model_->islandTop();
-    in.menuBarHeight = model_->menuBarHeight();
-    return metrics::surface(in);
+    in.style = m.style();
+    in.notchWidth = m.notchSize().width();
+    in.notchHeight = m.notchSize().height();
+    in.expanded = m.content().has_value();
+    in.hasCompact = m.compact().has_value();
+    in.showsIsland = m.showsIsland();
+    in.islandTop = m.islandTop();
+    in.menuBarHeight = m.menuBarHeight();
+    return in;
+}
+} // namespace
+
+metrics::Surface NotchViewModel::surfaceMetrics() const { return model_ ? metrics::surface(surfaceInput(*model_)) : metrics::Surface(); }
+
+double NotchViewModel::dayPlanCardHeight() const {
+    if (!model_) return 0;
+    const auto& shown = shownContent(*model_);
+    const auto* plan = shown ? std::get_if<DayPlan>(&*shown) : nullptr;
+    return plan ? metrics::dayPlanCardHeight(plan->items.size(), surfaceInput(*model_)) : 0;
 }
 
 QVariantMap NotchViewModel::surface() const {

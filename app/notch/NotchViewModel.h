@@ -46,6 +46,10 @@ class NotchViewModel : public QObject {
     Q_PROPERTY(QString style READ style NOTIFY surfaceChanged)
     // The surface's measures for the look and state (see metrics::Surface).
     Q_PROPERTY(QVariantMap surface READ surface NOTIFY surfaceChanged)
+    // The shown day plan's card height, as its panel leaves it (0 for other cards, which set
+    // their own), and the height of its rows (see metrics::dayPlanCardHeight).
+    Q_PROPERTY(double dayPlanCardHeight READ dayPlanCardHeight NOTIFY surfaceChanged)
+    Q_PROPERTY(double dayPlanRowHeight READ dayPlanRowHeight CONSTANT)
 
     // The curve and length of the change under way, for the surface's behaviours.
     Q_PROPERTY(QEasingCurve easing READ easing NOTIFY motionChanged)
@@ -75,6 +79,8 @@ public:
     QString style() const;
     QVariantMap surface() const;
     metrics::Surface surfaceMetrics() const;
+    double dayPlanCardHeight() const;
+    double dayPlanRowHeight() const { return metrics::dayPlanRowHeight; }
     QEasingCurve easing() const { return easing_; }
     int duration() const { return duration_; }
     metrics::Motion motion() const { return motion_; }

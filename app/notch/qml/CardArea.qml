@@ -14,9 +14,17 @@ Item {
     width: 468
     height: expanded && content.caseName.length > 0 ? content.implicitHeight + 10 + 22 : 0
     Behavior on height { NumberAnimation { duration: area.view.duration; easing: area.view.easing } }
-    opacity: expanded ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    // The fold's own fade, 0.15 s, for the card that folds away on a close or unfolds when the
+    // same case comes back. A new card enters expanded: only its blur-fade brings it in.
+    opacity: 0
     enabled: expanded
+    onExpandedChanged: {
+        fade.stop();
+        fade.to = expanded ? 1 : 0;
+        fade.start();
+    }
+    NumberAnimation { id: fade; target: area; property: "opacity"; duration: 150; easing.type: Easing.OutCubic }
+    Component.onCompleted: opacity = expanded ? 1 : 0
 
     NotchContentView {
         id: content
@@ -28,5 +36,9 @@ Item {
         caseName: area.view.shownCase
         payload: area.view.shown
         visible: caseName.length > 0
+        onCardEntered: {
+            fade.stop();
+            area.opacity = area.expanded ? 1 : 0;
+        }
     }
 }

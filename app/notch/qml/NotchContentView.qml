@@ -9,7 +9,9 @@
 //            C++, dates in seconds since 2001-01-01, absent optionals null, arrays in order).
 //            A payload of the same case replaces the object and keeps the card; another case
 //            builds a new card.
-// Its width is set here (the surface's card width less padding); it sets its implicitHeight.
+// Its width is set here (the surface's card width less padding); it sets its implicitHeight,
+// except the day plan: its height is set here to what its panel leaves it
+// (view.dayPlanCardHeight), and its rows are view.dayPlanRowHeight high, 2 apart.
 // Actions: view.send(name[, argument]) with the action's case name, e.g. view.send("goBack"),
 // view.send("switchTo", task.id), view.send("toggleThought", item.id),
 // view.send("submitNote", view.model.draft); it returns false for an unknown name or argument.
@@ -31,6 +33,8 @@ Item {
     property var payload: ({})
 
     readonly property Item card: loader.item
+    // A new card came in (another case than the one before, or after none).
+    signal cardEntered()
 
     implicitWidth: 424
     implicitHeight: column.implicitHeight
@@ -43,6 +47,8 @@ Item {
         Loader {
             id: loader
             width: parent.width
+            height: root.caseName === "dayPlan" && root.view.dayPlanCardHeight > 0 ? root.view.dayPlanCardHeight
+                                                                                 : (item ? item.implicitHeight : 0)
             sourceComponent: {
                 switch (root.caseName) {
                 case "breadcrumb": return breadcrumb;
@@ -60,7 +66,10 @@ Item {
                 return null;
             }
             // A new card comes in with the blur-fade (without the blur Qt Quick lacks here).
-            onLoaded: enter.restart()
+            onLoaded: {
+                enter.restart();
+                root.cardEntered();
+            }
         }
 
         CountdownBar {

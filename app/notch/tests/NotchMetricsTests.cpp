@@ -75,6 +75,37 @@ TEST(SurfaceMetrics, WingsAndShapeRadius) {
     EXPECT_EQ(notchShapeBottomRadius(185, 32, 0, 12.8), 12.8);
 }
 
+// ---- the day plan's card in its panel ------------------------------------------------------
+
+TEST(DayPlanCard, HeightIsWhatItsPanelLeaves) {
+    struct Case {
+        const char* name;
+        SurfaceInput in;
+        std::size_t items;
+        double panel;
+        double card;
+    };
+    const Case cases[] = {
+        // panel − (top padding + top row + 10 + 22 + bar 14 + 3)
+        {"notch, empty plan", input(NotchStyle::notch, 185, 32, false, false), 0, 215, 215 - 81},
+        {"notch, three items", input(NotchStyle::notch, 185, 32, false, false), 3, 341, 341 - 81},
+        {"taller notch, five items", input(NotchStyle::notch, 200, 37, false, true), 5, 425, 425 - 86},
+        // the island is 2 lower than islandTop once it holds a card
+        {"island", input(NotchStyle::island, 68, 24, false, false, false, 4), 1, 257, 257 - (6 + 24 + 49)},
+        {"glass island", input(NotchStyle::glassIsland, 68, 24, false, false, true, 4), 2, 299, 299 - (6 + 24 + 49)},
+        // the pill's card: below the menu bar + 8, padded 18 all round
+        {"pill", input(NotchStyle::pill, 185, 32, false, false, true, 4, 24), 2, 299, 299 - (32 + 36 + 17)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dayPlanPanelHeight(c.items), c.panel) << c.name;
+        EXPECT_EQ(dayPlanCardHeight(c.items, c.in), c.card) << c.name;
+        // Each item adds a row and its spacing, exactly what the panel grows by.
+        EXPECT_EQ(dayPlanCardHeight(c.items + 1, c.in) - dayPlanCardHeight(c.items, c.in),
+                  dayPlanRowHeight + dayPlanRowSpacing)
+            << c.name;
+    }
+}
+
 // ---- the compact activity ------------------------------------------------------------------
 
 TEST(CompactActivityMetrics, ElementsAndFrames) {

@@ -2,12 +2,16 @@
 // each surface in each state, the card area's fold, the placeholder cards and what they send,
 // plain text everywhere, and the countdown bar while typing.
 #include "notch/Kit.h"
+#include "notch/MotionPreference.h"
+#include "notch/NotchMetrics.h"
 #include "notch/NotchHostingView.h"
 #include "notch/NotchModel.h"
+#include "notch/NotchViewModel.h"
 
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -192,6 +196,97 @@ TEST_F(Views, IslandAndPillSurfaces) {
     ASSERT_TRUE(waitUntil([&] { return surface()->opacity() == 1 && surface()->y() == 32; }));
     EXPECT_EQ(surface()->width(), 448);
     EXPECT_TRUE(waitUntil([&] { return bubbles->opacity() == 0; }));
+}
+
+TEST_F(Views, DayPlanFillsItsPanelExactly) {
+    DayPlan plan;
+    for (const char* id : {"a", "b", "c"}) plan.items.push_back({id, id, "", std::nullopt, false});
+    model.setContent(NotchContent(plan));
+    model.setCountdown(Countdown::starting(40, clock.now()));
+    // The notch hangs from the panel's top: card, bar and padding end at the panel's bottom.
+    EXPECT_TRUE(settlesAt(QSizeF(468 + 28, metrics::panelHeight(NotchContent(plan))))) << surfaceSize().toStdString();
+    auto* card = find("notchContent")->property("card").value<QQuickItem*>();
+    EXPECT_EQ(card->height(), metrics::dayPlanCardHeight(3, {NotchStyle::notch, 185, 32}));
+
+    // The island: 6 below the top, the panel's bottom likewise.
+    model.setStyle(NotchStyle::island);
+    model.setIslandTop(4);
+    EXPECT_TRUE(waitUntil([&] { return surface()->y() + surface()->height() == 341; }))
+        << surface()->y() << " + " << surfaceSize().toStdString();
+}
+
+TEST_F(Views, AnotherCaseReplacesTheCardTheSameCaseKeepsIt) {
+    const auto toast = [](const char* title) { return NotchContent(NotchToast{"checkmark.circle", title, std::nullopt}); };
+    model.setContent(NotchContent(Breadcrumb{editor(), Date(0), std::nullopt, true}));
+    QQuickItem* content = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (content = find("notchContent")) && content->property("card").value<QQuickItem*>(); }));
+    QQuickItem* area = content->parentItem();
+    const auto card = [&] { return content->property("card").value<QQuickItem*>(); };
+    QPointer<QQuickItem> breadcrumb = card();
+    ASSERT_TRUE(waitUntil([&] { return area->opacity() == 1 && breadcrumb->opacity() == 1; }));
+
+    // Closing folds the same card away.
+    model.setContent(std::nullopt);
+    EXPECT_EQ(card(), breadcrumb.data());
+    EXPECT_TRUE(waitUntil([&] { return area->height() == 0 && area->opacity() == 0; }));
+
+    // A card of another case while the old one is folded: the old one goes at once, the new one
+    // enters expanded with its own blur-fade only, from transparent and 0.96 at the top centre.
+    model.setContent(toast("Saved"));
+    QPointer<QQuickItem> saved = card();
+    ASSERT_TRUE(saved && saved != breadcrumb.data());
+    EXPECT_FALSE(breadcrumb && breadcrumb->parentItem() == content);
+    EXPECT_EQ(area->opacity(), 1);
+    EXPECT_EQ(saved->opacity(), 0);
+    EXPECT_DOUBLE_EQ(saved->scale(), 0.96);
+    EXPECT_EQ(saved->transformOrigin(), QQuickItem::Top);
+    EXPECT_TRUE(waitUntil([&] { return saved->opacity() == 1 && saved->scale() == 1; }));
+
+    // The same case: the card stays and only updates, without entering again.
+    model.setContent(toast("Saved again"));
+    EXPECT_EQ(card(), saved.data());
+    EXPECT_EQ(saved->opacity(), 1);
+
+    // Closed and then shown again before the card is forgotten: it unfolds with the fold's fade.
+    model.setContent(std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return area->opacity() == 0; }));
+    model.setContent(toast("Back"));
+    EXPECT_EQ(card(), saved.data());
+    EXPECT_LT(area->opacity(), 1);
+    EXPECT_TRUE(waitUntil([&] { return area->opacity() == 1; }));
+
+    // Forgotten after a close: the folded card simply goes.
+    model.setContent(std::nullopt);
+    model.setLastContent(std::nullopt);
+    EXPECT_EQ(card(), nullptr);
+}
+
+// The program installs the desktop's preference before any view; the root view reads it.
+TEST(ViewsMotion, TheDesktopsReduceMotionReachesTheRootView) {
+    platform::VirtualClock clock{Date(100'000)};
+    NotchModel model{clock};
+    MotionPreference motion;
+    Kit::install(nullptr, nullptr, &motion);
+    QQmlEngine engine;
+    Kit::prepareEngine(engine);
+    QQmlComponent component(&engine, NotchHostingView::rootView());
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* view = root->property("view").value<NotchViewModel*>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->reduceMotion());
+
+    motion.setReduceMotion(true);
+    EXPECT_TRUE(view->reduceMotion());
+    model.setContent(NotchContent(NotchToast{"checkmark.circle", "Saved", std::nullopt}));
+    EXPECT_EQ(view->motion(), (metrics::Motion{false, 0.2, 1}));
+    EXPECT_EQ(view->duration(), 200);
+
+    motion.setReduceMotion(false);
+    model.setContent(std::nullopt);
+    EXPECT_TRUE(view->motion().isSpring);
+    root.reset();
+    Kit::install(nullptr, nullptr, nullptr);
 }
 
 TEST_F(Views, EveryCardLoadsShowsPlainTextAndSendsItsActions) {

@@ -1,0 +1,243 @@
+// The desktop's reduce-motion preference: KDE's rule over its files, KDE's files followed in a
+// throw-away config folder, GNOME's setting through GSettings' memory backend, and the settings
+// portal stubbed on a private bus.
+#include "notch/MotionPreference.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#undef signals
+#include <gio/gio.h>
+#define signals Q_SIGNALS
+
+#include <gtest/gtest.h>
+
+using namespace quenlot;
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, QByteArray>> values) {
+        for (const auto& [name, value] : values) {
+            saved_.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, value);
+        }
+    }
+    ~ScopedEnv() {
+        for (const auto& s : saved_) {
+            if (s.wasSet) {
+                qputenv(s.name, s.value);
+            } else {
+                qunsetenv(s.name);
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> saved_;
+};
+
+TEST(MotionPreference, KdeRuleOverItsFiles) {
+    struct Case {
+        const char* name;
+        QStringList files;  // the user's first
+        std::optional<bool> off;
+    };
+    const Case cases[] = {
+        {"factor 0 turns animations off", {"[KDE]\nAnimationDurationFactor=0\n"}, true},
+        {"a slower or faster factor keeps them", {"[KDE]\nAnimationDurationFactor=0.5\n"}, false},
+        {"spaces and other keys around it", {"[General]\nX=1\n\n[KDE]\n# c\nLookAndFeel=a\nAnimationDurationFactor = 0 \n"},
+         true},
+        {"an immutable entry is the same key", {"[KDE]\nAnimationDurationFactor[$i]=0\n"}, true},
+        {"the key in another group", {"[General]\nAnimationDurationFactor=0\n[KDE]\n"}, std::nullopt},
+        {"a nested group is another group", {"[KDE][Sub]\nAnimationDurationFactor=0\n"}, std::nullopt},
+        {"not a number", {"[KDE]\nAnimationDurationFactor=none\n"}, std::nullopt},
+        {"no file sets it", {"", "[KDE]\nSingleClick=false\n"}, std::nullopt},
+        {"the system's file when the user's is silent", {"[KDE]\nSingleClick=false\n", "[KDE]\nAnimationDurationFactor=0\n"},
+         true},
+        {"the user's file wins", {"[KDE]\nAnimationDurationFactor=1\n", "[KDE]\nAnimationDurationFactor=0\n"}, false},
+        {"Windows line ends", {"[KDE]\r\nAnimationDurationFactor=0\r\n"}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kdeAnimationsOff(c.files), c.off) << c.name;
+}
+
+void writeAtomically(const QString& path, const QByteArray& text) {
+    QSaveFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    ASSERT_TRUE(file.commit());
+}
+
+TEST(MotionPreference, FollowsKdeFilesOnAKdeDesktop) {
+    QTemporaryDir home;
+    QTemporaryDir system;
+    ASSERT_TRUE(home.isValid() && system.isValid());
+    const ScopedEnv env{{"XDG_CURRENT_DESKTOP", "KDE"},
+                        {"XDG_CONFIG_HOME", home.path().toUtf8()},
+                        {"XDG_CONFIG_DIRS", system.path().toUtf8()}};
+    const QString user = QDir(home.path()).filePath("kdeglobals");
+    writeAtomically(user, "[KDE]\nAnimationDurationFactor=0\n");
+
+    MotionPreference preference;
+    QSignalSpy changed(&preference, &MotionPreference::reduceMotionChanged);
+    preference.followDesktop();
+    EXPECT_EQ(preference.source(), MotionPreference::Source::kde);
+    EXPECT_TRUE(preference.reduceMotion());
+
+    // KDE replaces the file when it saves; the change is still seen, and seen again after.
+    writeAtomically(user, "[KDE]\nAnimationDurationFactor=1\n");
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+    writeAtomically(user, "[KDE]\nAnimationDurationFactor=0\n");
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+    // The file removed: back to the default.
+    ASSERT_TRUE(QFile::remove(user));
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+    EXPECT_EQ(changed.count(), 4);
+}
+
+TEST(MotionPreference, WithoutAnySettingMotionStaysOn) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const ScopedEnv env{{"XDG_CURRENT_DESKTOP", "KDE"},
+                        {"XDG_CONFIG_HOME", QDir(home.path()).filePath("missing").toUtf8()},
+                        {"XDG_CONFIG_DIRS", home.path().toUtf8()}};
+    MotionPreference preference;
+    preference.followDesktop();
+    EXPECT_FALSE(preference.reduceMotion());
+}
+
+TEST(MotionPreference, FollowsGnomeSetting) {
+    // GSettings keeps its backend for the process: the memory one, so nothing real is read or
+    // written.
+    const ScopedEnv env{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"GSETTINGS_BACKEND", "memory"}};
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE)
+                                     : nullptr;
+    if (!schema) GTEST_SKIP() << "GNOME's desktop schemas are not installed";
+    g_settings_schema_unref(schema);
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_boolean(settings, "enable-animations", FALSE);
+
+    MotionPreference preference;
+    preference.followDesktop();
+    EXPECT_EQ(preference.source(), MotionPreference::Source::gnome);
+    EXPECT_TRUE(preference.reduceMotion());
+
+    g_settings_set_boolean(settings, "enable-animations", TRUE);
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+    g_settings_set_boolean(settings, "enable-animations", FALSE);
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+    g_object_unref(settings);
+}
+
+// A private message bus for one test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+        if (!daemon_.waitForStarted(30000)) return;
+        platform::testing::waitUntil([&] { return daemon_.canReadLine(); }, 30000);
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const auto& name : names_) QDBusConnection::disconnectFromBus(name);
+        daemon_.kill();
+        daemon_.waitForFinished(30000);
+    }
+    QDBusConnection connect(const QString& name) {
+        names_.append(name);
+        return QDBusConnection::connectToBus(address_, name);
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+// The portal's settings interface: the values it holds, ReadOne (or only Read, as its first
+// version), and SettingChanged when the test changes one.
+class PortalStub : public QDBusVirtualObject {
+public:
+    QMap<QPair<QString, QString>, QVariant> values;
+    bool onlyRead = false;
+
+    explicit PortalStub(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const bool readOne = message.member() == "ReadOne" && !onlyRead;
+        if (!readOne && message.member() != "Read") {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
+            return true;
+        }
+        const auto args = message.arguments();
+        const auto key = qMakePair(args.value(0).toString(), args.value(1).toString());
+        if (!values.contains(key)) {
+            connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such key"));
+            return true;
+        }
+        const QVariant value = readOne ? values[key] : QVariant::fromValue(QDBusVariant(values[key]));
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+        return true;
+    }
+    void change(const QString& group, const QString& key, const QVariant& value) {
+        values[qMakePair(group, key)] = value;
+        auto signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                 "SettingChanged");
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        bus_.send(signal);
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+TEST(MotionPreference, FollowsTheSettingsPortal) {
+    PrivateBus bus;
+    QDBusConnection service = bus.connect("portal");
+    ASSERT_TRUE(service.isConnected()) << "no private bus";
+    for (const bool firstVersion : {false, true}) {
+        SCOPED_TRACE(firstVersion ? "Read only" : "ReadOne");
+        PortalStub portal(service);
+        portal.onlyRead = firstVersion;
+        portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = false;
+        ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+        ASSERT_TRUE(service.registerService("org.freedesktop.portal.Desktop"));
+
+        MotionPreference preference;
+        preference.followPortal(bus.connect(firstVersion ? "client1" : "client2"));
+        EXPECT_EQ(preference.source(), MotionPreference::Source::portal);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+
+        portal.change("org.gnome.desktop.interface", "enable-animations", true);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+        // KDE's factor, handed on as kdeglobals' text; other keys change nothing.
+        portal.change("org.kde.kdeglobals.KDE", "AnimationDurationFactor", "0");
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+        portal.change("org.gnome.desktop.interface", "gtk-theme", "Adwaita");
+        portal.change("org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.5);
+        EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
+
+        service.unregisterService("org.freedesktop.portal.Desktop");
+        service.unregisterObject("/org/freedesktop/portal/desktop");
+    }
+}
+
+} // namespace
