@@ -64,15 +64,15 @@ Item {
 
             // A soft shadow, 10 points down.
             Repeater {
-                model: 5
+                model: 10
                 Rectangle {
                     required property int index
-                    x: -index * 2
-                    y: 10 - index * 2 + 4
-                    width: stageFrame.width + index * 4
-                    height: stageFrame.height + index * 4
+                    x: -index * 2 + 2
+                    y: 10 - index * 2 + 2
+                    width: stageFrame.width + index * 4 - 4
+                    height: stageFrame.height + index * 4 - 4
                     radius: 18 + index * 2
-                    color: Qt.rgba(0, 0, 0, 0.07)
+                    color: Qt.rgba(0, 0, 0, 0.035)
                 }
             }
 

@@ -90,12 +90,15 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     highlighted: true
                     text: qsTr("Open Settings")
-                    icon.source: Kit.symbol("gearshape.fill", "white")
+                    icon.source: Kit.symbol("gearshape.fill", sys.buttonText)
                     focusPolicy: Qt.TabFocus
                     onClicked: step.flow.grantAccessibility()
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 460
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
                     text: qsTr("Turn on assistive technologies in your desktop’s settings. This window updates on its own.")
                     font.pixelSize: TextStyles.callout
                     color: sys.placeholderText

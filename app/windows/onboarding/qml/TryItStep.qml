@@ -58,7 +58,7 @@ Item {
             Layout.maximumWidth: 460
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: qsTr("%1 could not be set to launch at login: %2").arg(step.flow.appDisplayName, step.flow.loginItemError)
+            text: qsTr("%1 could not be set to launch at login: %2").arg(step.flow.appDisplayName).arg(step.flow.loginItemError)
             font.pixelSize: TextStyles.callout
             color: SystemColors.red
         }

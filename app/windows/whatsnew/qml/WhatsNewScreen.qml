@@ -14,15 +14,15 @@ Item {
 
     // A soft shadow, 10 points down.
     Repeater {
-        model: 4
+        model: 9
         Rectangle {
             required property int index
-            x: -index * 2
-            y: 10 - index * 2 + 3
-            width: screen.width + index * 4
-            height: screen.height + index * 4
+            x: -index * 2 + 2
+            y: 10 - index * 2 + 2
+            width: screen.width + index * 4 - 4
+            height: screen.height + index * 4 - 4
             radius: 18 + index * 2
-            color: Qt.rgba(0, 0, 0, 0.05)
+            color: Qt.rgba(0, 0, 0, 0.02)
         }
     }
 

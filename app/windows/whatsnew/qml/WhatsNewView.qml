@@ -8,6 +8,7 @@ import Quenlot.Onboarding
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 
 ChromeWindow {
     id: window
@@ -20,10 +21,19 @@ ChromeWindow {
     width: 560
     minimumWidth: 560
     maximumWidth: 560
-    height: column.implicitHeight
+    // As high as its content; on a screen too short for it, the content scrolls.
+    height: Math.min(column.implicitHeight, Math.max(400, Screen.desktopAvailableHeight - 60))
     minimumHeight: height
     maximumHeight: height
     backdrop: Component { OnboardingBackdrop {} }
+
+    Flickable {
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollIndicator.vertical: ScrollIndicator {}
 
     ColumnLayout {
         id: column
@@ -108,7 +118,9 @@ ChromeWindow {
             visible: window.hasPages
             Layout.topMargin: 18
             Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: false
             Layout.preferredWidth: 440
+            Layout.maximumWidth: 440
             Layout.minimumHeight: 74
             spacing: 6
             Text {
@@ -155,7 +167,9 @@ ChromeWindow {
             visible: window.view.notes.length > 0
             Layout.topMargin: window.hasPages ? 22 : 28
             Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: false
             Layout.preferredWidth: 440
+            Layout.maximumWidth: 440
             spacing: 10
             Repeater {
                 model: window.view.notes
@@ -193,6 +207,7 @@ ChromeWindow {
             text: qsTr("Get Back to Work")
             onClicked: window.view.close()
         }
+    }
     }
 
     // Space pauses and resumes, taken before any focused button could see it.
