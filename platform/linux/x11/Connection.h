@@ -40,13 +40,19 @@ public:
     explicit ReplyBudget(std::chrono::microseconds total = std::chrono::milliseconds(500)) : left_(total) {}
     // False once the budget cannot pay for `pause`.
     bool spend(std::chrono::microseconds pause) {
-        if (pause > left_) return false;
+        if (pause > left_) {
+            ranOut_ = true;
+            return false;
+        }
         left_ -= pause;
         return true;
     }
+    // Some reply was given up on: what was read with it may be incomplete.
+    bool ranOut() const { return ranOut_; }
 
 private:
     std::chrono::microseconds left_;
+    bool ranOut_ = false;
 };
 
 struct Atoms {

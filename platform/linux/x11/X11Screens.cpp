@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace platform::x11 {
 
@@ -55,8 +56,38 @@ public:
         if (tracking_) connection_->setPointerTracking(false);
     }
 
+    // The model asks every second; the layout is read again only after the server says it
+    // changed (RandR, the work area, a window coming or going), so a quiet desktop costs no
+    // round trips.
     std::vector<ScreenInfo> screens() const override {
+        std::lock_guard lock(cacheMutex_);
+        if (cached_ && !stale_.exchange(false)) return *cached_;
         ReplyBudget budget;
+        auto result = readScreens(budget);
+        if (budget.ranOut()) {
+            cached_.reset();
+        } else {
+            cached_ = result;
+        }
+        return result;
+    }
+
+    Point pointerPosition() const override {
+        ReplyBudget budget;
+        return connection_->pointer(budget).value_or(Point{});
+    }
+
+    void startPointerTracking() override {
+        tracking_ = true;
+        connection_->setPointerTracking(true);
+    }
+    void stopPointerTracking() override {
+        tracking_ = false;
+        connection_->setPointerTracking(false);
+    }
+
+private:
+    std::vector<ScreenInfo> readScreens(ReplyBudget& budget) const {
         auto monitors = connection_->hasMonitors() ? fromMonitors(budget) : fromOutputs(budget);
         if (monitors.empty()) monitors = fromRoot();
         // The primary first; the others as the server lists them.
@@ -91,21 +122,6 @@ public:
         return result;
     }
 
-    Point pointerPosition() const override {
-        ReplyBudget budget;
-        return connection_->pointer(budget).value_or(Point{});
-    }
-
-    void startPointerTracking() override {
-        tracking_ = true;
-        connection_->setPointerTracking(true);
-    }
-    void stopPointerTracking() override {
-        tracking_ = false;
-        connection_->setPointerTracking(false);
-    }
-
-private:
     std::vector<Monitor> fromMonitors(ReplyBudget& budget) const {
         auto* c = connection_->xcb();
         auto reply = connection_->reply<xcb_randr_get_monitors_reply_t>(xcb_randr_get_monitors(c, connection_->root(), 1), budget);
@@ -248,6 +264,7 @@ private:
 
     // ---- events (event thread) ----------------------------------------------------------------
     void screenLayoutChanged() override {
+        stale_ = true;
         // One notification for a burst of changes that the GUI thread has not seen yet.
         if (changePending_.exchange(true)) return;
         QMetaObject::invokeMethod(this, [this] {
@@ -261,8 +278,15 @@ private:
         }, Qt::QueuedConnection);
     }
 
+    // A new or closed panel changes the struts before the manager updates the work area.
+    void clientAdded(xcb_window_t, std::int32_t) override { stale_ = true; }
+    void clientRemoved(xcb_window_t, std::int32_t, bool) override { stale_ = true; }
+
     std::shared_ptr<Connection> connection_;
     std::atomic<bool> changePending_{false};
+    mutable std::mutex cacheMutex_;
+    mutable std::optional<std::vector<ScreenInfo>> cached_;
+    mutable std::atomic<bool> stale_{false};
     bool tracking_ = false;  // GUI thread
 };
 
