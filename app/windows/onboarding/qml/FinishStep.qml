@@ -12,6 +12,8 @@ Item {
 
     required property QtObject flow
     required property QtObject calendar
+    // A recorder listens to the keyboard: Return belongs to it, not to the footer.
+    readonly property bool recording: askRecorder.recording || parkRecorder.recording
 
     ColumnLayout {
         anchors.top: parent.top
@@ -52,6 +54,7 @@ Item {
                         caption: qsTr("Jot down where you are, anytime.")
                     }
                     ShortcutRecorder {
+                        id: askRecorder
                         objectName: "askResumeNoteRecorder"
                         name: "askResumeNote"
                         Layout.preferredWidth: 200
@@ -65,6 +68,7 @@ Item {
                         caption: qsTr("Note an idea, stay on your task.")
                     }
                     ShortcutRecorder {
+                        id: parkRecorder
                         objectName: "parkThoughtRecorder"
                         name: "parkThought"
                         Layout.preferredWidth: 200

@@ -91,6 +91,7 @@ ChromeWindow {
     // Return presses the primary button whichever control holds the keyboard.
     Shortcut {
         sequences: ["Return", "Enter"]
+        enabled: !(stack.currentItem && stack.currentItem.recording === true)
         onActivated: window.flow.next()
     }
 

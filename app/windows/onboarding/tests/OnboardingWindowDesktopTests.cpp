@@ -126,7 +126,10 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
     // Granted elsewhere: the step and the footer follow without a click.
     desktop.trust.setTrusted(true, true);
     model->permissions().refresh();
-    ASSERT_TRUE(waitUntil([&] { return find("accessGranted") && !find("openSettings"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* granted = find("accessGranted");
+        return granted && granted->scale() == 1 && granted->opacity() == 1 && !find("openSettings");
+    }));
     EXPECT_EQ(primaryTitle(), "Continue");
     shoot("4-permission-granted");
 
@@ -135,6 +138,16 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
     EXPECT_TRUE(find("parkThoughtRecorder"));
     EXPECT_TRUE(find("launchAtLogin")->property("checked").toBool());
     shoot("5-finish");
+
+    // While a recorder listens, Return is the recorder's and the step stays.
+    QQuickItem* recorder = find("parkThoughtRecorder");
+    QTest::mouseClick(onboarding->window(), Qt::LeftButton, {},
+                      recorder->mapToScene(QPointF(recorder->width() / 2, recorder->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return recorder->property("recording").toBool(); }));
+    QTest::keyClick(onboarding->window(), Qt::Key_Return);
+    EXPECT_EQ(flow->step(), OnboardingStep::finish);
+    QTest::keyClick(onboarding->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->property("recording").toBool(); }));
 
     // Return presses the primary button: the onboarding completes, the login item is written.
     QTest::keyClick(onboarding->window(), Qt::Key_Return);
