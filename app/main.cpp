@@ -8,6 +8,9 @@
 #include "model/AppModel.h"
 #include "shortcuts/ShortcutCenter.h"
 #include "notch/NotchController.h"
+#include "notch/NotchPanel.h"
+#include "notch/NotchViewModel.h"
+#include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
@@ -32,6 +35,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QPointF>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QSocketNotifier>
 
@@ -81,6 +86,14 @@ std::optional<std::filesystem::path> lockFile() {
     std::filesystem::create_directories(*folder, error);
     std::filesystem::permissions(*folder, std::filesystem::perms::owner_all, error);
     return *folder / "quenlot.lock";
+}
+
+// The view model of the notch's root view, which its island reports right clicks to.
+quenlot::NotchViewModel* notchView(quenlot::NotchPanel& panel) {
+    for (auto* item : panel.contentItem()->childItems()) {
+        if (auto* view = item->findChild<quenlot::NotchViewModel*>(QString(), Qt::FindDirectChildrenOnly)) return view;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -197,8 +210,10 @@ int main(int argc, char** argv) {
     // The notch borrows the keyboard through the window manager; Linux has no haptics.
     const auto focus = platform::x11::makeDesktopFocus();
     platform::NoHapticFeedback haptics;
-    services.notch = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
-                                                                quenlot::NotchHostingView::rootView());
+    auto notchController = std::make_unique<quenlot::NotchController>(scheduler, desktop->screens(), *focus, haptics,
+                                                                      quenlot::NotchHostingView::rootView());
+    quenlot::NotchController& notch = *notchController;
+    services.notch = std::move(notchController);
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
     services.hasReleaseNotes = [](std::string_view version) { return quenlot::Changelog::release(version) != nullptr; };
@@ -209,6 +224,12 @@ int main(int argc, char** argv) {
     auto hotKeys = platform::X11HotKeys::connect(scheduler, shortcutLog);
     auto shortcuts = std::make_unique<quenlot::ShortcutCenter>(hotKeys.get(), desktop->defaults(), shortcutLog);
     quenlot::ShortcutCenter::setShared(shortcuts.get());
+    // The switcher's footer shows the key caps of the park and note shortcuts in force.
+    quenlot::SwitcherTexts::installShortcutTexts([](const QString& name) {
+        const auto* center = quenlot::ShortcutCenter::shared();
+        const auto keys = center ? center->shortcut(name.toStdString()) : std::nullopt;
+        return keys ? QString::fromStdString(keys->displayText()) : QString();
+    });
     services.shortcuts = std::move(shortcuts);
     services.focusFilter = shell->takeFocusFilter();
     services.windowOpener = shell->takeWindowOpener();
@@ -279,6 +300,16 @@ int main(int argc, char** argv) {
     });
 
     shell->start(*model, command);
+    // Without a tray to hold the menu, the notch's island opens it on a right click (the tray
+    // menu has said so in the log).
+    if (!shell->hasTray()) {
+        if (auto* view = notchView(notch.panel())) {
+            QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
+                             [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
+        } else {
+            quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
+        }
+    }
 
     const int status = QGuiApplication::exec();
     // The shell lets go of the model; the model's loops end with their streams; then the

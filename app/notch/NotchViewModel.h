@@ -12,6 +12,7 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -104,6 +105,9 @@ signals:
     void surfaceChanged();
     void motionChanged();
     void countdownChanged();
+    // A right click on the island, at a point of the screen: where the desktop has no tray, the
+    // program opens its menu there.
+    void menuRequested(QPointF screenPosition);
 
 private:
     void setMotion(metrics::Motion motion);

@@ -31,7 +31,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
     if (model.engine().focusModeDeclares != filter_->declares()) model.setFocusModeDeclares(filter_->declares());
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
-    tray_->show();
+    hasTray_ = tray_->show();
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());
@@ -47,6 +47,7 @@ void Shell::stop() {
     }
     if (filter_) disconnect(filter_, nullptr, model_, nullptr);
     tray_.reset();
+    hasTray_ = false;
     intentsBus_.reset();
     applicationBus_.reset();
     focusFilterBus_.reset();

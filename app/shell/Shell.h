@@ -49,6 +49,8 @@ public:
     TrayMenu* tray() { return tray_.get(); }
     ShellActions* actions() { return actions_.get(); }
 
+    // Whether the tray item shows: false until started, and on a desktop without a tray.
+    bool hasTray() const { return hasTray_; }
     // The notch's island calls this on a right click: the tray's menu at that point.
     void showMenuAt(QPoint globalPosition);
 
@@ -63,6 +65,7 @@ private:
     WindowRequestRouter* router_ = nullptr;
 
     AppModel* model_ = nullptr;
+    bool hasTray_ = false;
     std::unique_ptr<ShellActions> actions_;
     std::unique_ptr<TrayMenu> tray_;
     std::unique_ptr<IntentsBus> intentsBus_;

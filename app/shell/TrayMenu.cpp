@@ -133,11 +133,36 @@ QString TrayMenu::label() const {
     return MenuBarIcon::label(QString::fromStdString(environment_.appDisplayName), model_.focusMinutesLeft());
 }
 
+namespace {
+
+// Whether two lists of entries make the same actions in the same places: then the menu's
+// actions are updated where they stand instead of being replaced.
+bool sameShape(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind || a[i].command.has_value() != b[i].command.has_value()) return false;
+        if (!sameShape(a[i].children, b[i].children)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TrayMenu::rebuild() {
-    // Submenus are children of the menu; clear() leaves them behind.
-    for (auto* submenu : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) submenu->deleteLater();
-    menu_->clear();
-    fill(*menu_, buildMenu(state(), environment_.formats));
+    auto entries = buildMenu(state(), environment_.formats);
+    // A desktop's tray shows the menu through its own copy and clicks its items by their ids:
+    // replacing the actions on every change (the elapsed times change each minute, the store at
+    // any time) would give them new ids, and a click on what the tray shows would reach nothing.
+    if (!shown_.empty() && sameShape(shown_, entries)) {
+        update(*menu_, shown_, entries);
+    } else {
+        // Submenus are children of the menu; clear() leaves them behind.
+        for (auto* submenu : menu_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) submenu->deleteLater();
+        commands_.clear();
+        menu_->clear();
+        fill(*menu_, entries);
+    }
+    shown_ = std::move(entries);
 }
 
 void TrayMenu::refreshIcon() {
@@ -149,6 +174,16 @@ void TrayMenu::refreshIcon() {
     tray_->setToolTip(label());
 }
 
+QIcon TrayMenu::iconOf(const MenuEntry& entry) const {
+    if (entry.iconBundleID.empty()) return symbolIcon(entry.symbol);
+    QPixmap pixmap = environment_.appIcon(entry.iconBundleID).pixmap(16, 16);
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+    }
+    return QIcon(pixmap);
+}
+
 void TrayMenu::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
     for (const auto& entry : entries) {
         switch (entry.kind) {
@@ -156,7 +191,7 @@ void TrayMenu::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             menu.addSeparator();
             break;
         case MenuEntry::Kind::submenu: {
-            auto* submenu = menu.addMenu(symbolIcon(entry.symbol), menuLabel(entry));
+            auto* submenu = menu.addMenu(iconOf(entry), menuLabel(entry));
             fill(*submenu, entry.children);
             break;
         }
@@ -166,30 +201,40 @@ void TrayMenu::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             break;
         }
         case MenuEntry::Kind::action: {
-            QIcon icon = symbolIcon(entry.symbol);
-            if (!entry.iconBundleID.empty()) {
-                QPixmap pixmap = environment_.appIcon(entry.iconBundleID).pixmap(16, 16);
-                if (pixmap.isNull()) {
-                    pixmap = QPixmap(16, 16);
-                    pixmap.fill(Qt::transparent);
-                }
-                icon = QIcon(pixmap);
-            }
-            auto* action = menu.addAction(icon, menuLabel(entry));
-            if (!entry.shortcut.isEmpty()) {
-                // Shown beside the text; it acts only while the menu itself has the keyboard,
-                // since the global shortcut does the work everywhere else.
-                action->setShortcut(QKeySequence(entry.shortcut));
-                action->setShortcutContext(Qt::WidgetShortcut);
-            }
-            const MenuCommand command = *entry.command;
-            connect(action, &QAction::triggered, this, [this, command] {
+            auto* action = menu.addAction(iconOf(entry), menuLabel(entry));
+            if (!entry.shortcut.isEmpty()) action->setShortcut(QKeySequence(entry.shortcut));
+            // Shown beside the text; it acts only while the menu itself has the keyboard, since
+            // the global shortcut does the work everywhere else.
+            action->setShortcutContext(Qt::WidgetShortcut);
+            commands_.insert_or_assign(action, *entry.command);
+            connect(action, &QAction::triggered, this, [this, action] {
+                const auto found = commands_.find(action);
+                if (found == commands_.end()) return;
                 // After the menu has closed and its action is done with.
-                QTimer::singleShot(0, this, [this, command] { actions_.perform(command); });
+                QTimer::singleShot(0, this, [this, command = found->second] { actions_.perform(command); });
             });
             break;
         }
         }
+    }
+}
+
+void TrayMenu::update(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries) {
+    const auto actions = menu.actions();
+    for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(actions.size()); ++i) {
+        QAction* action = actions[static_cast<qsizetype>(i)];
+        const MenuEntry& before = shown[i];
+        const MenuEntry& entry = entries[i];
+        if (entry.kind == MenuEntry::Kind::divider) continue;
+        // Each setter leaves an unchanged value alone, so the tray hears only of real changes.
+        action->setText(menuLabel(entry));
+        if (entry.symbol != before.symbol || entry.iconBundleID != before.iconBundleID) action->setIcon(iconOf(entry));
+        if (entry.kind == MenuEntry::Kind::submenu) {
+            if (auto* submenu = action->menu()) update(*submenu, before.children, entry.children);
+            continue;
+        }
+        if (entry.shortcut != before.shortcut) action->setShortcut(QKeySequence(entry.shortcut));
+        if (entry.command) commands_.insert_or_assign(action, *entry.command);
     }
 }
 

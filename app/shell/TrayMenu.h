@@ -1,8 +1,8 @@
 #pragma once
 
 // The tray item and its menu. The icon shows whether the program is watching; the menu is
-// built from the model's state by buildMenu and rebuilt when that state changes and each time
-// it opens. Where the desktop has no tray, the same menu opens from the notch's island on a
+// built from the model's state by buildMenu and brought up to date when that state changes and
+// each time it opens. Where the desktop has no tray, the same menu opens from the notch's island on a
 // right click (popup).
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ public slots:
 
 private:
     void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
+    // Brings the actions of `menu`, filled from `shown`, to `entries` of the same shape.
+    void update(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries);
+    QIcon iconOf(const MenuEntry& entry) const;
 
     AppModel& model_;
     ShellActions& actions_;
@@ -70,6 +74,9 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::optional<bool> shownDimmed_;
+    // What the menu shows now, and the command of each of its actions.
+    std::vector<MenuEntry> shown_;
+    std::map<const QAction*, MenuCommand> commands_;
     std::uint64_t storeObserver_ = 0;
 };
 

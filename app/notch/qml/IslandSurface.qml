@@ -79,5 +79,10 @@ Item {
         HoverHandler {
             onHoveredChanged: root.view.setHovering(hovered)
         }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (eventPoint) => root.view.menuRequested(
+                surface.mapToGlobal(surface.mapFromItem(null, eventPoint.scenePosition)))
+        }
     }
 }

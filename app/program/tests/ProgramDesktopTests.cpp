@@ -1,6 +1,6 @@
 // The quenlot program on the headless desktop: one copy per session, a later launch handing
-// its command to it, a clean end on Ctrl+C with the store in place, and a one-line refusal
-// without a display.
+// its command to it, a clean end on Ctrl+C with the store in place, the tray menu driven as a
+// tray host drives it, and a one-line refusal without a display.
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -56,6 +58,10 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     ASSERT_TRUE(first.waitForFinished(20000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    // This desktop has no tray: the menu is on the notch's island, and the log says so.
+    const auto log = first.readAllStandardError();
+    EXPECT_TRUE(log.contains("Pas de zone de notification")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Vue de l'encoche introuvable")) << log.toStdString();
 
     // The store stayed on disk, with the thought in it, and the name is free again.
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -65,13 +71,18 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     EXPECT_TRUE(waitUntil([&] { return !ownsBusName(); }));
 }
 
-// busctl's JSON answer to a call on the session bus; null when the call failed.
-QJsonValue busctl(const QStringList& arguments) {
+// busctl's JSON answer to a call on the session bus; none when the call failed, an undefined
+// value for a call that answers nothing.
+std::optional<QJsonValue> busctlCall(const QStringList& arguments) {
     QProcess call;
     call.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("--json=short")} + arguments);
-    if (!call.waitForFinished(20000) || call.exitCode() != 0) return {};
+    if (!call.waitForFinished(20000) || call.exitStatus() != QProcess::NormalExit || call.exitCode() != 0) {
+        return std::nullopt;
+    }
     return QJsonDocument::fromJson(call.readAllStandardOutput()).object().value(QStringLiteral("data"));
 }
+
+QJsonValue busctl(const QStringList& arguments) { return busctlCall(arguments).value_or(QJsonValue()); }
 
 // The menu items of a DBusMenu layout, depth first: label to item id.
 void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
@@ -90,7 +101,7 @@ void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
     for (const auto& element : array) collectItems(element, items);
 }
 
-TEST(ProgramDesktopTests, TheTrayItemRegistersWithItsMenu) {
+TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     // A tray watcher with a host that draws nothing: enough for the item to register.
     QProcess watcher;
     watcher.start(QStringLiteral("status-notifier-watcher"), {});
@@ -110,8 +121,6 @@ TEST(ProgramDesktopTests, TheTrayItemRegistersWithItsMenu) {
     })) << registered.errorMessage().toStdString();
 
     QProcess program;
-    // The first launch opens its welcome window: Qt's plugins that draw it are unloaded before
-    // the leak check runs, so this test, like the one above, checks the clean exit only.
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
     program.setProcessEnvironment(environment);
@@ -128,22 +137,50 @@ TEST(ProgramDesktopTests, TheTrayItemRegistersWithItsMenu) {
     // The item is named by its bus name, or by its bus name and object path.
     const QString service = item.section(QLatin1Char('/'), 0, 0);
 
+    const auto menuCall = [&](const QStringList& arguments) {
+        return busctlCall(QStringList{QStringLiteral("call"), service, QStringLiteral("/MenuBar"),
+                                  QStringLiteral("com.canonical.dbusmenu")} +
+                      arguments);
+    };
     const auto layout = [&] {
         std::map<QString, int> items;
-        collectItems(busctl({QStringLiteral("call"), service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-                             QStringLiteral("GetLayout"), QStringLiteral("iias"), QStringLiteral("--"), QStringLiteral("0"),
-                             QStringLiteral("-1"), QStringLiteral("0")}),
+        collectItems(menuCall({QStringLiteral("GetLayout"), QStringLiteral("iias"), QStringLiteral("--"),
+                               QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("0")})
+                         .value_or(QJsonValue()),
                      items);
         return items;
     };
+    // As a tray host does: it keeps the layout it read, says when the user opens the menu, and
+    // then sends the click on the item it showed.
+    const auto openMenu = [&] {
+        return menuCall({QStringLiteral("AboutToShow"), QStringLiteral("i"), QStringLiteral("0")}).has_value();
+    };
+    const auto click = [&](int id) {
+        return menuCall({QStringLiteral("Event"), QStringLiteral("isvu"), QString::number(id), QStringLiteral("clicked"),
+                         QStringLiteral("s"), QString(), QStringLiteral("0")})
+            .has_value();
+    };
     std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = layout()).contains(QStringLiteral("Pause for 1 Hour")); }));
+    ASSERT_TRUE(waitUntil([&] { return (items = layout()).contains(QStringLiteral("Pause for 1 Hour")); }))
+        << program.readAllStandardError().toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
     EXPECT_TRUE(items.contains(QStringLiteral("Version " QUENLOT_VERSION)));
     EXPECT_TRUE(items.contains(QStringLiteral("Where Was I?")));
+    EXPECT_FALSE(items.contains(QStringLiteral("Resume Now")));
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
-    ASSERT_TRUE(program.waitForFinished(20000));
+    // Paused, the menu offers to resume, with the time the pause ends.
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(click(items.at(QStringLiteral("Pause for 1 Hour"))));
+    EXPECT_TRUE(waitUntil([&] { return (items = layout()).contains(QStringLiteral("Resume Now")); }))
+        << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(items.contains(QStringLiteral("Pause for 1 Hour")));
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                            [](const auto& entry) { return entry.first.startsWith(QStringLiteral("Paused until ")); }));
+
+    ASSERT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
+    ASSERT_TRUE(openMenu());
+    ASSERT_TRUE(click(items.at(QStringLiteral("Quit Quenlot"))));
+    ASSERT_TRUE(program.waitForFinished(20000)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 

@@ -1,43 +1,118 @@
-// Placeholder: the hover task switcher, one button per action a row or the card sends.
+// The task switcher: the next meeting, the current task under its heading, up to three
+// projects and a few recent tasks, each a row that goes back to it, the empty state when there
+// is nothing to list, and the footer. Every click is one action; the card changes nothing.
 import QtQuick
 import Quenlot.Notch
 
-CardPlaceholder {
-    id: card
-    readonly property var current: payload.current || null
-    readonly property var firstRecent: payload.recent && payload.recent.length > 0 ? payload.recent[0] : null
-    readonly property var firstProject: payload.projects && payload.projects.length > 0 ? payload.projects[0] : null
+Item {
+    id: root
 
-    eyebrow: qsTr("SWITCH TASK")
-    title: current ? current.context.title : ""
-    detail: payload.currentProject || ""
-    actions: {
-        let list = [];
-        if (firstRecent) {
-            list.push({ title: firstRecent.context.title, action: "switchTo", argument: firstRecent.id });
-            if (firstRecent.canRestore)
-                list.push({ title: qsTr("Restore Workspace"), action: "restoreTask", argument: firstRecent.id });
-            list.push({ title: qsTr("Pin as My Task"), action: "pin", argument: firstRecent.id });
+    required property NotchViewModel view
+    required property var payload
+
+    readonly property var layout: SwitcherTexts.layout(root.payload, root.view.now())
+
+    implicitHeight: column.implicitHeight
+
+    Column {
+        id: column
+        width: parent.width
+        spacing: 8
+
+        NextMeetingLine {
+            visible: !!root.payload.nextMeeting
+            view: root.view
+            title: root.payload.nextMeeting ? root.payload.nextMeeting.title : ""
+            start: root.payload.nextMeeting ? root.payload.nextMeeting.start : 0
         }
-        if (firstProject) {
-            list.push({ title: firstProject.name, action: "switchToProject", argument: firstProject.key });
-            if (firstProject.canRestore)
-                list.push({ title: qsTr("Restore Workspace"), action: "restoreProject", argument: firstProject.key });
-            list.push({ title: qsTr("Pin as My Task"), action: "pinProject", argument: firstProject.key });
+
+        // The current task: heading, then its row directly below.
+        Column {
+            visible: root.layout.current !== null
+            width: parent.width
+            SwitcherLabel {
+                text: root.layout.heading ? root.layout.heading.text : ""
+                symbol: root.layout.heading ? root.layout.heading.symbol : ""
+            }
+            Repeater {
+                model: root.layout.current ? [root.layout.current] : []
+                SwitcherRow {
+                    required property var modelData
+                    objectName: "currentRow"
+                    width: parent.width
+                    view: root.view
+                    row: modelData
+                }
+            }
         }
-        if (current) {
-            list.push(payload.isPinned ? { title: qsTr("Unpin"), action: "unpin" }
-                                       : { title: qsTr("Not a Task"), action: "notATask" });
+
+        Section {
+            heading: qsTr("PROJECTS")
+            rows: root.layout.projects
         }
-        list.push(payload.focus ? { title: qsTr("Stop Focus"), action: "stopFocus", kind: "primary" }
-                                : { title: qsTr("Focus %1 min").arg(payload.focusMinutes), action: "startFocus", kind: "primary" });
-        return list;
+        Section {
+            heading: qsTr("RECENT")
+            rows: root.layout.recent
+        }
+
+        Row {
+            objectName: "switcherEmpty"
+            visible: root.layout.isEmpty
+            topPadding: 6
+            bottomPadding: 6
+            spacing: 12
+            SymbolImage {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "clock.arrow.circlepath"
+                color: Qt.rgba(1, 1, 1, 0.55)
+                pointSize: 20
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Your tasks will show up here as you work.")
+                textFormat: Text.PlainText
+                color: Qt.rgba(1, 1, 1, 0.55)
+                font.pixelSize: Theme.subheadline
+            }
+        }
+
+        // The footer, 4 points more below the rows.
+        Item {
+            width: parent.width
+            height: footer.implicitHeight + 4
+            SwitcherFooter {
+                id: footer
+                objectName: "switcherFooter"
+                y: 4
+                width: parent.width
+                height: implicitHeight
+                view: root.view
+                payload: root.payload
+            }
+        }
     }
 
-    MouseArea {
+    // A heading with 4 points more above it, then its rows 2 points apart.
+    component Section: Column {
+        id: section
+        property string heading
+        property var rows: []
+        visible: rows.length > 0
         width: parent.width
-        height: 1
-        hoverEnabled: true
-        onPositionChanged: mouse => card.view.model.hoverTick(mapToItem(null, mouse.x, mouse.y))
+        topPadding: 4
+        SwitcherLabel { text: section.heading }
+        Column {
+            width: parent.width
+            spacing: 2
+            Repeater {
+                model: section.rows
+                SwitcherRow {
+                    required property var modelData
+                    width: parent.width
+                    view: root.view
+                    row: modelData
+                }
+            }
+        }
     }
 }

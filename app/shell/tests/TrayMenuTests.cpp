@@ -1,0 +1,95 @@
+// The tray menu over the model: a tray shows its own copy of the menu and clicks items by their
+// ids, so a change that keeps the menu's shape must keep its items, with their texts and their
+// commands brought up to date.
+#include "ModelHarness.h"
+
+#include "shell/ShellActions.h"
+#include "shell/ShellWindows.h"
+#include "shell/TrayMenu.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QAction>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace quenlot {
+namespace {
+
+using platform::testing::waitUntil;
+
+struct TrayMenuTests : testing::ModelHarness {
+    ShellWindows windows;
+    std::unique_ptr<ShellActions> actions;
+    std::unique_ptr<TrayMenu> tray;
+
+    void SetUp() override {
+        onboard();
+        launch();
+        actions = std::make_unique<ShellActions>(*model, windows, ShellActions::Hooks{});
+        tray = std::make_unique<TrayMenu>(*model, *actions, TrayMenu::Environment{});
+    }
+    void TearDown() override {
+        tray.reset();
+        actions.reset();
+        testing::ModelHarness::TearDown();
+    }
+
+    QAction* find(const QMenu& menu, const QString& text) const {
+        for (auto* action : menu.actions()) {
+            if (action->text() == text) return action;
+        }
+        return nullptr;
+    }
+    ParkedThought park(const std::string& text) {
+        ParkedThought thought(text, clock.now(), std::nullopt);
+        EXPECT_TRUE(store->insert(thought));
+        return thought;
+    }
+};
+
+TEST_F(TrayMenuTests, ATextChangeKeepsTheItemsAndAClickRunsTheNewCommand) {
+    const auto first = park("call the bank");
+    tray->rebuild();
+    const auto before = tray->menu().actions();
+    QAction* parked = find(tray->menu(), QStringLiteral("Parked Thoughts (1)"));
+    ASSERT_NE(parked, nullptr);
+    ASSERT_NE(parked->menu(), nullptr);
+    QAction* item = find(*parked->menu(), QStringLiteral("call the bank — Click to mark as done"));
+    ASSERT_NE(item, nullptr) << parked->menu()->actions().first()->text().toStdString();
+
+    // Another thought takes the place of the first: same shape, new text, new command.
+    store->setThoughtDone(first.uuid, true, clock.now());
+    const auto second = park("buy stamps");
+    // Opening the menu brings it up to date too.
+    emit tray->menu().aboutToShow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tray->menu().actions(), before);
+    EXPECT_EQ(item->text(), QStringLiteral("buy stamps — Click to mark as done"));
+
+    item->trigger();
+    EXPECT_TRUE(waitUntil([&] { return store->openParkedThoughts(Date::distantPast()).empty(); }));
+}
+
+TEST_F(TrayMenuTests, PausingReplacesThePauseItemWithResumeNowAndTheMenuOpensAtAPoint) {
+    QAction* pause = find(tray->menu(), QStringLiteral("Pause for 1 Hour"));
+    ASSERT_NE(pause, nullptr);
+    pause->trigger();
+    QAction* resume = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (resume = find(tray->menu(), QStringLiteral("Resume Now"))) != nullptr; }));
+    ASSERT_TRUE(model->pausedUntil().has_value());
+    EXPECT_EQ(*model->pausedUntil(), clock.now() + 3600);
+    EXPECT_EQ(find(tray->menu(), QStringLiteral("Pause for 1 Hour")), nullptr);
+    // As the notch's island opens it without a tray; its picture is kept for a look.
+    tray->popup(QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return tray->menu().isVisible(); }));
+    EXPECT_TRUE(tray->menu().grab().save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/tray-menu-paused.png")));
+    tray->menu().hide();
+    resume->trigger();
+    EXPECT_TRUE(waitUntil([&] { return find(tray->menu(), QStringLiteral("Pause for 1 Hour")) != nullptr; }));
+    EXPECT_FALSE(model->pausedUntil().has_value());
+}
+
+} // namespace
+} // namespace quenlot
