@@ -20,6 +20,9 @@
 #include "update/Updater.h"
 #include "update/window/UpdateWindow.h"
 #include "windows/history/HistoryWindow.h"
+#include "windows/onboarding/OnboardingWindow.h"
+#include "windows/whatsnew/Changelog.h"
+#include "windows/whatsnew/WhatsNewWindow.h"
 #include "storage/Log.h"
 #include "storage/Store.h"
 
@@ -220,6 +223,7 @@ int main(int argc, char** argv) {
     services.notch = std::move(notchController);
     services.bundleIdentifier = std::string(bundleIdentifier);
     services.shortVersion = QUENLOT_VERSION;
+    services.hasReleaseNotes = [](std::string_view version) { return quenlot::Changelog::release(version) != nullptr; };
     services.userFolderNames = platform::readUserFolderNames();
     // The global shortcuts: taken on a connection of their own; without it every shortcut is
     // reported unavailable and the program runs on.
@@ -280,6 +284,25 @@ int main(int argc, char** argv) {
         updateWindow->show();
         return updateWindow->window();
     });
+    quenlot::OnboardingWindow::Services onboardingServices{desktop->workspace(), desktop->screens(), desktop->trust(),
+                                                           scheduler};
+    onboardingServices.loginItem = quenlot::LoginItem::Environment::current(std::string(bundleIdentifier), "Quenlot");
+    onboardingServices.calendarFolder = platform::IcsCalendarStore::standardFolder(bundleIdentifier);
+    onboardingServices.parkShortcutText = [shortcutText] {
+        return QString::fromStdString(shortcutText("parkThought").value_or(std::string()));
+    };
+    auto onboardingWindow = std::make_unique<quenlot::OnboardingWindow>(*model, std::move(onboardingServices), windowEngine);
+    shell->windows().setFactory(quenlot::windowID::onboarding, [&onboardingWindow]() -> QObject* {
+        onboardingWindow->show();
+        return onboardingWindow->window();
+    });
+    quenlot::WhatsNewWindow::Services whatsNewServices{desktop->workspace(), desktop->screens(), scheduler};
+    whatsNewServices.shortVersion = QStringLiteral(QUENLOT_VERSION);
+    auto whatsNewWindow = std::make_unique<quenlot::WhatsNewWindow>(std::move(whatsNewServices), windowEngine);
+    shell->windows().setFactory(quenlot::windowID::whatsNew, [&whatsNewWindow]() -> QObject* {
+        whatsNewWindow->show();
+        return whatsNewWindow->window();
+    });
 
     shell->start(*model, command);
     // Without a tray to hold the menu, the notch's island opens it on a right click (the tray
@@ -298,6 +321,8 @@ int main(int argc, char** argv) {
     // store closes its file.
     shell->stop();
     // The windows read the model: they go first.
+    whatsNewWindow.reset();
+    onboardingWindow.reset();
     updateWindow.reset();
     historyWindow.reset();
     settingsWindow.reset();

@@ -1,0 +1,152 @@
+#include "windows/onboarding/OnboardingFlow.h"
+
+#include "model/AppModel.h"
+
+#include "platform/KeyShortcut.h"
+
+#include <QCoreApplication>
+
+namespace quenlot {
+
+namespace {
+
+QString tr(const char* key) { return QCoreApplication::translate("OnboardingView", key); }
+
+} // namespace
+
+std::optional<OnboardingStep> onboardingStepFromRaw(int raw) {
+    if (raw < 0 || raw >= static_cast<int>(allOnboardingSteps.size())) return std::nullopt;
+    return allOnboardingSteps[static_cast<std::size_t>(raw)];
+}
+
+QString primaryTitle(OnboardingStep step, bool isTrusted, bool isTourDone, const QString& appDisplayName) {
+    switch (step) {
+    case OnboardingStep::welcome: return tr("Get Started");
+    case OnboardingStep::demo:
+    case OnboardingStep::workday:
+    case OnboardingStep::finish: return tr("Continue");
+    case OnboardingStep::permission: return isTrusted ? tr("Continue") : tr("Skip for Now");
+    case OnboardingStep::tryIt: return isTourDone ? tr("Start Using %1").arg(appDisplayName) : tr("Skip for Now");
+    }
+    return {};
+}
+
+bool offersBack(OnboardingStep step) {
+    return step == OnboardingStep::demo || step == OnboardingStep::workday || step == OnboardingStep::permission ||
+           step == OnboardingStep::finish;
+}
+
+OnboardingFlow::OnboardingFlow(AppModel& model, Services services, QObject* parent)
+    : QObject(parent), model_(model), services_(std::move(services)) {
+    connect(&model_, &AppModel::tourChanged, this, [this] {
+        emit tourChanged();
+        emit primaryTitleChanged();
+    });
+    connect(&model_.permissions(), &Permissions::isAccessibilityTrustedChanged, this, [this] {
+        emit isTrustedChanged();
+        emit primaryTitleChanged();
+    });
+    if (AppSettings* settings = model_.settings())
+        connect(settings, &AppSettings::notchAppearanceChanged, this, &OnboardingFlow::isIslandChanged);
+}
+
+OnboardingFlow::~OnboardingFlow() = default;
+
+QString OnboardingFlow::primaryTitleNow() const {
+    return primaryTitle(step_, isTrusted(), isTourDone(), services_.appDisplayName);
+}
+
+void OnboardingFlow::setLaunchAtLogin(bool value) {
+    if (launchAtLogin_ == value) return;
+    launchAtLogin_ = value;
+    emit launchAtLoginChanged();
+}
+
+bool OnboardingFlow::isTrusted() const { return model_.permissions().isAccessibilityTrusted(); }
+bool OnboardingFlow::hovered() const { return model_.tour().hovered; }
+bool OnboardingFlow::pinned() const { return model_.tour().pinned; }
+bool OnboardingFlow::parked() const { return model_.tour().parked; }
+bool OnboardingFlow::isTourDone() const { return hovered() && pinned() && parked(); }
+
+bool OnboardingFlow::isIsland() const {
+    const bool hasNotch = services_.anyScreenHasNotch && services_.anyScreenHasNotch();
+    const AppSettings* settings = model_.settings();
+    return !hasNotch || (settings && settings->notchAppearance() == AppSettings::NotchAppearance::pill);
+}
+
+QString OnboardingFlow::parkShortcutText() const {
+    const QString recorded = services_.parkShortcutText ? services_.parkShortcutText() : QString();
+    if (!recorded.isEmpty()) return recorded;
+    // None recorded: the default combination, written the way recorded ones are.
+    const auto keys = Shortcuts::parkThought.defaultKeys ? platform::KeyShortcut::parse(*Shortcuts::parkThought.defaultKeys)
+                                                         : std::nullopt;
+    return keys ? QString::fromStdString(keys->displayText()) : QString();
+}
+
+void OnboardingFlow::refreshShortcutText() { emit parkShortcutTextChanged(); }
+
+void OnboardingFlow::next() {
+    const auto candidate = onboardingStepFromRaw(stepValue() + 1);
+    if (!candidate) {
+        if (services_.closeWindow) services_.closeWindow();
+        return;
+    }
+    if (*candidate == OnboardingStep::tryIt) completeOnboarding();
+    setStep(*candidate);
+}
+
+void OnboardingFlow::back() { setStep(onboardingStepFromRaw(stepValue() - 1).value_or(OnboardingStep::welcome)); }
+
+void OnboardingFlow::completeOnboarding() {
+    // Launch at login off leaves an existing entry alone: the user removes it in the settings.
+    if (launchAtLogin_ && services_.loginItemEnabled && !services_.loginItemEnabled() && services_.registerLoginItem) {
+        // A failure does not stop the onboarding, but the user is told on the next step rather
+        // than left believing the program will start at login.
+        const auto failure = services_.registerLoginItem();
+        const QString text = failure ? QString::fromStdString(*failure) : QString();
+        if (text != loginItemError_) {
+            loginItemError_ = text;
+            emit loginItemErrorChanged();
+        }
+    }
+    model_.setHasCompletedOnboarding(true);
+}
+
+void OnboardingFlow::appear() {
+    if (services_.activate) services_.activate();
+    model_.setTour(TourProgress{});
+    if (!demo_) replaceDemo();
+    else demo_->start();
+}
+
+void OnboardingFlow::disappear() {
+    if (demo_) demo_->stop();
+}
+
+void OnboardingFlow::showSampleReminder() { model_.showSampleReminder(); }
+
+void OnboardingFlow::grantAccessibility() {
+    model_.permissions().prompt();
+    if (services_.openAccessibilitySettings) services_.openAccessibilitySettings();
+}
+
+void OnboardingFlow::setStep(OnboardingStep step) {
+    if (step == step_) return;
+    step_ = step;
+    replaceDemo();
+    emit stepChanged();
+    emit primaryTitleChanged();
+}
+
+void OnboardingFlow::replaceDemo() {
+    // Every entry into a demo step starts a fresh miniature at its first scene.
+    if (demo_) demo_->stop();
+    leavingDemo_ = std::move(demo_);
+    if ((step_ == OnboardingStep::demo || step_ == OnboardingStep::workday) && services_.makeDemo) {
+        demo_ = services_.makeDemo(step_);
+        if (demo_) demo_->start();
+    }
+    emit demoChanged();
+}
+
+} // namespace quenlot

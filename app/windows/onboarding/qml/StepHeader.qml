@@ -1,0 +1,51 @@
+// The head of the permission, shortcuts and try-it steps: a large tile, the title and the
+// subtitle.
+import Quenlot.Windows
+import Quenlot.Notch
+import QtQuick
+import QtQuick.Layouts
+
+ColumnLayout {
+    id: header
+
+    property string symbol
+    property color color
+    property string title
+    property string subtitle
+    property real subtitleWidth: 460
+
+    spacing: 20
+
+    ColorTile {
+        objectName: "tile"
+        Layout.alignment: Qt.AlignHCenter
+        size: 64
+        symbol: header.symbol
+        color: header.color
+        iconSource: Kit.symbol(header.symbol, "white")
+    }
+    ColumnLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 8
+        Text {
+            objectName: "title"
+            Layout.alignment: Qt.AlignHCenter
+            text: header.title
+            font.pixelSize: 26
+            font.bold: true
+            color: sys.windowText
+        }
+        Text {
+            objectName: "subtitle"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: header.subtitleWidth
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: header.subtitle
+            font.pixelSize: TextStyles.title3
+            color: sys.placeholderText
+        }
+    }
+
+    SystemPalette { id: sys }
+}

@@ -1,0 +1,199 @@
+// The first-run window on the headless desktop over the application model: every step drawn
+// (screenshots kept in the build folder), the footer on each, the demo stepping on virtual
+// time, and a reopened window starting over at the welcome step.
+#include "ModelHarness.h"
+
+#include "windows/onboarding/OnboardingWindow.h"
+
+#include "notch/Kit.h"
+#include "shortcuts/ShortcutCenter.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quenlot;
+using platform::testing::waitUntil;
+
+namespace {
+
+QQuickItem* findIn(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findIn(child, name)) return found;
+    return nullptr;
+}
+
+struct OnboardingDesktop : quenlot::testing::ModelHarness {
+    QQmlEngine engine;
+    platform::MemoryUserDefaults shortcutDefaults;
+    std::unique_ptr<ShortcutCenter> shortcuts;
+    std::unique_ptr<OnboardingWindow> onboarding;
+    QTemporaryDir home;
+
+    void SetUp() override {
+        desktop.trust.setTrusted(false);
+        desktop.workspace.install("code", "Visual Studio Code");
+        make();
+        Kit::install(&clock, &desktop.workspace);
+        shortcuts = std::make_unique<ShortcutCenter>(nullptr, shortcutDefaults, logger("Shortcuts"));
+        ShortcutCenter::setShared(shortcuts.get());
+        OnboardingWindow::Services services{desktop.workspace, desktop.screens, desktop.trust, scheduler};
+        services.loginItem.autostartFolder = std::filesystem::path(home.path().toStdString()) / "autostart";
+        services.loginItem.executable = "/usr/bin/quenlot";
+        onboarding = std::make_unique<OnboardingWindow>(*model, std::move(services), engine);
+        open();
+    }
+
+    void TearDown() override {
+        onboarding.reset();
+        ShortcutCenter::setShared(nullptr);
+        shortcuts.reset();
+        Kit::install(nullptr, nullptr);
+        ModelHarness::TearDown();
+    }
+
+    void open() {
+        onboarding->show();
+        ASSERT_TRUE(onboarding->window());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(onboarding->window()));
+    }
+
+    QQuickItem* find(const char* name) { return findIn(onboarding->window()->contentItem(), QString::fromLatin1(name)); }
+
+    // The step's view has slid into place.
+    bool settled() {
+        return waitUntil([&] {
+            QQuickItem* steps = find("steps");
+            return steps && !steps->property("busy").toBool();
+        });
+    }
+
+    QString primaryTitle() { return find("primaryButton")->property("text").toString(); }
+
+    void shoot(const char* name) {
+        QImage shot;
+        ASSERT_TRUE(waitUntil([&] {
+            shot = onboarding->window()->grabWindow();
+            return !shot.isNull();
+        }));
+        EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/onboarding-%1.png").arg(QLatin1String(name))));
+    }
+};
+
+TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
+    OnboardingFlow* flow = onboarding->flow();
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(primaryTitle(), "Get Started");
+    EXPECT_EQ(find("backButton"), nullptr);
+    EXPECT_EQ(find("progressDots")->childItems().size(), 7);  // six dots and their repeater
+    shoot("1-welcome");
+
+    flow->next();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(find("demoStep"));
+    EXPECT_TRUE(find("backButton"));
+    EXPECT_EQ(primaryTitle(), "Continue");
+    QQuickItem* caption = find("caption");
+    ASSERT_TRUE(caption);
+    const QString first = caption->property("text").toString();
+    EXPECT_TRUE(first.startsWith("Pin your task."));
+    scheduler.advance(DemoPlayer::sceneInterval);
+    ASSERT_TRUE(waitUntil([&] { return caption->property("text").toString() != first; }));
+    QTest::qWait(700);  // the notch's own opening animation
+    shoot("2-demo");
+
+    flow->next();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(find("workdayStep"));
+    EXPECT_EQ(find("hoverHintText")->property("text").toString(), "Hover the island anytime to try it.");
+    QTest::qWait(700);
+    shoot("3-workday");
+
+    flow->next();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(primaryTitle(), "Skip for Now");
+    EXPECT_TRUE(find("openSettings"));
+    shoot("4-permission");
+    // Granted elsewhere: the step and the footer follow without a click.
+    desktop.trust.setTrusted(true, true);
+    model->permissions().refresh();
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* granted = find("accessGranted");
+        return granted && granted->scale() == 1 && granted->opacity() == 1 && !find("openSettings");
+    }));
+    EXPECT_EQ(primaryTitle(), "Continue");
+    shoot("4-permission-granted");
+
+    flow->next();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(find("parkThoughtRecorder"));
+    EXPECT_TRUE(find("launchAtLogin")->property("checked").toBool());
+    shoot("5-finish");
+
+    // While a recorder listens, Return is the recorder's and the step stays.
+    QQuickItem* recorder = find("parkThoughtRecorder");
+    QTest::mouseClick(onboarding->window(), Qt::LeftButton, {},
+                      recorder->mapToScene(QPointF(recorder->width() / 2, recorder->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return recorder->property("recording").toBool(); }));
+    QTest::keyClick(onboarding->window(), Qt::Key_Return);
+    EXPECT_EQ(flow->step(), OnboardingStep::finish);
+    QTest::keyClick(onboarding->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !recorder->property("recording").toBool(); }));
+
+    // Return presses the primary button: the onboarding completes, the login item is written.
+    QTest::keyClick(onboarding->window(), Qt::Key_Return);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(flow->step(), OnboardingStep::tryIt);
+    EXPECT_TRUE(model->hasCompletedOnboarding());
+    EXPECT_TRUE(QFile::exists(home.filePath("autostart/com.quenlot.app.desktop")));
+    EXPECT_EQ(find("backButton"), nullptr);
+    EXPECT_EQ(primaryTitle(), "Skip for Now");
+    EXPECT_EQ(find("accessibilityWarning"), nullptr);
+    EXPECT_EQ(findIn(find("tourParked"), "caption")->property("text").toString(),
+              "Press Alt+Super+K, type an idea, press Return. It comes back later.");
+    model->setTour(TourProgress{true, false, true});
+    ASSERT_TRUE(waitUntil([&] { return primaryTitle() == "Skip for Now"; }));
+    shoot("6-tryit");
+    model->setTour(TourProgress{true, true, true});
+    ASSERT_TRUE(waitUntil([&] { return primaryTitle() == "Start Using Quenlot"; }));
+    shoot("6-tryit-done");
+
+    find("primaryButton")->setProperty("focus", true);
+    QTest::keyClick(onboarding->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return onboarding->window() == nullptr; }));
+}
+
+TEST_F(OnboardingDesktop, AReopenedWindowStartsOver) {
+    onboarding->flow()->next();
+    onboarding->flow()->next();
+    ASSERT_TRUE(settled());
+    onboarding->close();
+    ASSERT_TRUE(waitUntil([&] { return onboarding->window() == nullptr; }));
+    EXPECT_FALSE(model->hasCompletedOnboarding());
+    open();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(onboarding->flow()->step(), OnboardingStep::welcome);
+    EXPECT_TRUE(onboarding->flow()->launchAtLogin());
+    EXPECT_EQ(primaryTitle(), "Get Started");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests needs no display, and the test runner lists them outside the desktop.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quenlot"));
+    return RUN_ALL_TESTS();
+}
