@@ -2,9 +2,15 @@
 
 #include "IcuString.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace quenlot::text {
 
@@ -89,6 +95,39 @@ std::string percentDecoded(std::string_view s) {
         i += 2;
     }
     return isValidUtf8(out) ? out : std::string(s);
+}
+
+std::vector<std::int32_t> graphemeEnds(std::u16string_view text, std::int32_t limit) {
+    std::vector<std::int32_t> ends;
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    const auto wanted = [&] { return limit < 0 || static_cast<std::int32_t>(ends.size()) < limit; };
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) {
+        for (std::int32_t i = 0; i < length && wanted(); ++i) {
+            if (U16_IS_LEAD(text[static_cast<std::size_t>(i)]) && i + 1 < length) ++i;
+            ends.push_back(i + 1);
+        }
+        return ends;
+    }
+    // Read in place: the string outlives the iterator.
+    const icu::UnicodeString unicode(false, text.data(), length);
+    characters->setText(unicode);
+    characters->first();
+    for (std::int32_t at = characters->next(); at != icu::BreakIterator::DONE && wanted(); at = characters->next()) {
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+std::string firstGraphemes(std::string_view text, std::size_t count) {
+    const icu::UnicodeString unicode = toIcu(text);
+    const std::u16string_view units(unicode.getBuffer(), static_cast<std::size_t>(unicode.length()));
+    const auto limit = static_cast<std::int32_t>(std::min<std::size_t>(count, INT32_MAX - 1));
+    const auto ends = graphemeEnds(units, limit + 1);
+    if (ends.size() <= count) return std::string(text);
+    return toUtf8(unicode.tempSubString(0, count == 0 ? 0 : ends[count - 1]));
 }
 
 } // namespace quenlot::text

@@ -2,11 +2,13 @@
 
 #include "platform/Async.h"
 
-#include <unicode/brkiter.h>
+#include "ContextCore/Text.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <climits>
 #include <coroutine>
 #include <cstdint>
 #include <utility>
@@ -94,23 +96,9 @@ std::optional<std::string> cleanAnswer(std::string_view answer, std::size_t limi
     if (begin == end) return std::nullopt;
     const icu::UnicodeString kept = text.tempSubStringBetween(begin, end);
 
-    int32_t cut = kept.length();
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_SUCCESS(status)) {
-        clusters->setText(kept);
-        std::size_t taken = 0;
-        cut = 0;
-        for (int32_t boundary = clusters->next(); boundary != icu::BreakIterator::DONE && taken < limit;
-             boundary = clusters->next()) {
-            cut = boundary;
-            ++taken;
-        }
-    } else {
-        // Without ICU's data, count code points, which at least never splits one.
-        cut = kept.moveIndex32(0, static_cast<int32_t>(std::min<std::size_t>(limit, INT32_MAX)));
-    }
+    const auto wanted = static_cast<int32_t>(std::min<std::size_t>(limit, INT32_MAX));
+    const auto ends = text::graphemeEnds({kept.getBuffer(), static_cast<std::size_t>(kept.length())}, wanted);
+    const int32_t cut = ends.empty() ? 0 : ends.back();
     std::string out;
     kept.tempSubString(0, cut).toUTF8String(out);
     if (out.empty()) return std::nullopt;

@@ -12,7 +12,7 @@
 
 // GLib names a field "signals", which Qt defines as a keyword.
 #undef signals
-#include <gio/gio.h>
+#include "platform/linux/GSettingsFlag.h"
 #define signals Q_SIGNALS
 
 namespace quenlot {
@@ -72,20 +72,6 @@ std::optional<bool> kdeAnimationsOff(const QStringList& kdeglobalsTexts) {
     }
     return std::nullopt;
 }
-
-// GNOME's setting, read through GSettings only where its schema is installed (GSettings aborts
-// the process on a missing schema). Changes arrive through GLib's main context, which Qt's event
-// loop runs.
-struct MotionPreference::Gnome {
-    GSettings* settings = nullptr;
-    gulong handler = 0;
-    ~Gnome() {
-        if (settings) {
-            g_signal_handler_disconnect(settings, handler);
-            g_object_unref(settings);
-        }
-    }
-};
 
 MotionPreference::MotionPreference(QObject* parent) : QObject(parent) {}
 
@@ -154,23 +140,10 @@ void MotionPreference::applyPortalValue(const QString& group, const QString& key
 }
 
 bool MotionPreference::followGnome() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return false;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, gnomeSchema, TRUE);
-    if (!schema) return false;
-    const bool hasKey = g_settings_schema_has_key(schema, gnomeKey);
-    g_settings_schema_unref(schema);
-    if (!hasKey) return false;
+    gnome_ = platform::GSettingsFlag::follow(gnomeSchema, gnomeKey, [this](bool animations) { setReduceMotion(!animations); });
+    if (!gnome_) return false;
     source_ = Source::gnome;
-    gnome_ = std::make_unique<Gnome>();
-    gnome_->settings = g_settings_new(gnomeSchema);
-    gnome_->handler = g_signal_connect(gnome_->settings, "changed::enable-animations",
-                                       G_CALLBACK(+[](GSettings* settings, gchar*, gpointer self) {
-                                           static_cast<MotionPreference*>(self)->setReduceMotion(
-                                               !g_settings_get_boolean(settings, gnomeKey));
-                                       }),
-                                       this);
-    setReduceMotion(!g_settings_get_boolean(gnome_->settings, gnomeKey));
+    setReduceMotion(!gnome_->value());
     return true;
 }
 

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace platform {
+class GSettingsFlag;
+}
+
 class QDBusVariant;
 class QFileSystemWatcher;
 
@@ -48,14 +52,13 @@ private:
     void readPortal(const QString& group, const QString& key, bool oneValue);
     void applyPortalValue(const QString& group, const QString& key, const QVariant& value);
 
-    struct Gnome;
     bool followGnome();
     void followKde();
     void readKde();
 
     bool reduceMotion_ = false;
     Source source_ = Source::none;
-    std::unique_ptr<Gnome> gnome_;
+    std::unique_ptr<platform::GSettingsFlag> gnome_;
     QFileSystemWatcher* kdeWatcher_ = nullptr;
     std::optional<QDBusConnection> portal_;
 };

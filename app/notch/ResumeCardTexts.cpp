@@ -1,14 +1,12 @@
 #include "notch/ResumeCardTexts.h"
 
+#include "ContextCore/Text.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
-#include <memory>
 
 namespace quenlot::cards {
 
@@ -18,31 +16,10 @@ QString tr(const char* text) { return QCoreApplication::translate("ResumeCardTex
 
 bool absent(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
-// The UTF-16 offsets at which `text`'s characters end, in order, up to `limit` of them (all
-// when negative). Qt's own grapheme finder lags the Unicode rules for emoji sequences; ICU's
-// does not.
+// Where `text`'s first `limit` characters end (all when negative), as UTF-16 offsets.
 std::vector<int32_t> characterEnds(const QString& text, int limit) {
-    std::vector<int32_t> ends;
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !characters) {
-        // Without ICU's data, code points stand in for characters.
-        for (int32_t i = 0; i < text.size() && (limit < 0 || std::ssize(ends) < limit); ++i) {
-            if (text.at(i).isHighSurrogate() && i + 1 < text.size()) ++i;
-            ends.push_back(i + 1);
-        }
-        return ends;
-    }
-    const icu::UnicodeString unicode(false, reinterpret_cast<const char16_t*>(text.utf16()),
-                                     static_cast<int32_t>(text.size()));
-    characters->setText(unicode);
-    characters->first();
-    for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next()) {
-        if (limit >= 0 && std::ssize(ends) >= limit) break;
-        ends.push_back(at);
-    }
-    return ends;
+    return text::graphemeEnds({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())},
+                              limit);
 }
 
 QDateTime instant(double seconds, const QTimeZone& zone) {

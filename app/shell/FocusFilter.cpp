@@ -9,7 +9,7 @@
 
 // GLib names a field "signals", which Qt defines as a keyword.
 #undef signals
-#include <gio/gio.h>
+#include "platform/linux/GSettingsFlag.h"
 #define signals Q_SIGNALS
 
 namespace quenlot {
@@ -25,19 +25,6 @@ constexpr const char* gnomeSchema = "org.gnome.desktop.notifications";
 constexpr const char* gnomeKey = "show-banners";
 
 } // namespace
-
-// GNOME's setting, read through GSettings only where its schema is installed (GSettings aborts
-// the process on a missing schema).
-struct DoNotDisturb::Gnome {
-    GSettings* settings = nullptr;
-    gulong handler = 0;
-    ~Gnome() {
-        if (settings) {
-            g_signal_handler_disconnect(settings, handler);
-            g_object_unref(settings);
-        }
-    }
-};
 
 DoNotDisturb::DoNotDisturb(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
     if (bus_.isConnected()) {
@@ -95,22 +82,8 @@ void DoNotDisturb::setBannersOff(bool value) {
 }
 
 void DoNotDisturb::watchGnomeBanners() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, gnomeSchema, TRUE);
-    if (!schema) return;
-    const bool hasKey = g_settings_schema_has_key(schema, gnomeKey);
-    g_settings_schema_unref(schema);
-    if (!hasKey) return;
-    gnome_ = std::make_unique<Gnome>();
-    gnome_->settings = g_settings_new(gnomeSchema);
-    gnome_->handler = g_signal_connect(gnome_->settings, "changed::show-banners",
-                                       G_CALLBACK(+[](GSettings* settings, gchar*, gpointer self) {
-                                           static_cast<DoNotDisturb*>(self)->setBannersOff(
-                                               !g_settings_get_boolean(settings, gnomeKey));
-                                       }),
-                                       this);
-    bannersOff_ = !g_settings_get_boolean(gnome_->settings, gnomeKey);
+    gnome_ = platform::GSettingsFlag::follow(gnomeSchema, gnomeKey, [this](bool banners) { setBannersOff(!banners); });
+    if (gnome_) bannersOff_ = !gnome_->value();
 }
 
 DriftFocusFilter::DriftFocusFilter(platform::UserDefaults& defaults, DoNotDisturb& doNotDisturb, QObject* parent)

@@ -19,6 +19,10 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+class GSettingsFlag;
+}
+
 namespace quenlot {
 
 // Follows the desktop's do-not-disturb state from whichever source answers.
@@ -46,8 +50,7 @@ private:
     QDBusConnection bus_;
     bool inhibited_ = false;
     bool bannersOff_ = false;
-    struct Gnome;
-    std::unique_ptr<Gnome> gnome_;
+    std::unique_ptr<platform::GSettingsFlag> gnome_;
 };
 
 class DriftFocusFilter final : public QObject, public FocusFilter {

@@ -1,10 +1,11 @@
 #include "shell/MenuModel.h"
 
+#include "ContextCore/Text.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ MenuEntry action(QString title, QString symbol, MenuCommand command) {
     return entry;
 }
 
-MenuEntry text(QString title) {
+MenuEntry textEntry(QString title) {
     MenuEntry entry;
     entry.kind = MenuEntry::Kind::text;
     entry.title = std::move(title);
@@ -58,7 +59,7 @@ QString keysOf(const MenuState& state, std::string_view name) {
 }
 
 MenuEntry anchorRow(const MenuState& state) {
-    if (!state.anchor) return text(tr("No anchor yet"));
+    if (!state.anchor) return textEntry(tr("No anchor yet"));
     const auto& anchor = *state.anchor;
     const QString appName = fromUtf8(anchor.appName);
     QString subtitle;
@@ -79,7 +80,7 @@ MenuEntry parkedMenu(const MenuState& state) {
     const auto& thoughts = state.openThoughts;
     std::vector<MenuEntry> children;
     if (thoughts.empty()) {
-        children.push_back(text(tr("Nothing parked")));
+        children.push_back(textEntry(tr("Nothing parked")));
     } else {
         const auto shown = std::min(thoughts.size(), menuThoughtLimit);
         for (std::size_t i = 0; i < shown; ++i) {
@@ -110,7 +111,7 @@ MenuEntry notesMenu(const MenuState& state, const MenuFormats& formats) {
         children.push_back(std::move(entry));
     }
     if (children.empty()) {
-        children.push_back(text(tr("No notes yet")));
+        children.push_back(textEntry(tr("No notes yet")));
     } else {
         children.push_back(divider());
         children.push_back(action(tr("Show All Notes…"), QString(), menuCommand::OpenHistory{HistorySection::notes}));
@@ -138,7 +139,7 @@ std::vector<MenuEntry> buildMenu(const MenuState& state, const MenuFormats& form
 
     if (state.pausedUntil) {
         menu.push_back(action(tr("Resume Now"), QStringLiteral("play.fill"), menuCommand::ResumeNow{}));
-        menu.push_back(text(tr("Paused until %1").arg(formats.timeOfDay(*state.pausedUntil))));
+        menu.push_back(textEntry(tr("Paused until %1").arg(formats.timeOfDay(*state.pausedUntil))));
     } else {
         menu.push_back(action(tr("Pause for 1 Hour"), QStringLiteral("pause.fill"), menuCommand::PauseForAnHour{}));
     }
@@ -169,7 +170,7 @@ std::vector<MenuEntry> buildMenu(const MenuState& state, const MenuFormats& form
     menu.push_back(action(tr("History…"), QStringLiteral("clock.arrow.trianglehead.counterclockwise.rotate.90"),
                           menuCommand::OpenHistory{HistorySection::today}));
     menu.push_back(divider());
-    menu.push_back(text(tr("Version %1").arg(fromUtf8(state.shortVersion))));
+    menu.push_back(textEntry(tr("Version %1").arg(fromUtf8(state.shortVersion))));
     auto settings = action(tr("Settings…"), QString(), menuCommand::OpenSettings{});
     settings.shortcut = QStringLiteral("Ctrl+,");
     menu.push_back(std::move(settings));
@@ -181,9 +182,8 @@ std::vector<MenuEntry> buildMenu(const MenuState& state, const MenuFormats& form
 
 QString shorten(const QString& text, int n, int a, int b) {
     // The boundaries of user-perceived characters, so that no emoji or accent is split.
-    std::vector<qsizetype> bounds;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (auto at = finder.toNextBoundary(); at != -1; at = finder.toNextBoundary()) bounds.push_back(at);
+    const auto bounds =
+        text::graphemeEnds({reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
     const auto count = static_cast<int>(bounds.size());
     if (count <= n) return text;
     const qsizetype headEnd = bounds[static_cast<std::size_t>(a - 1)];

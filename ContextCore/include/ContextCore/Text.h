@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode-aware text helpers (UTF-8 in, UTF-8 out), so that no rule folds only ASCII.
 namespace quenlot::text {
@@ -14,6 +17,13 @@ std::string trimmedSpaces(std::string_view s);
 // Decodes %XX escapes; returns the input unchanged when an escape is broken or the
 // result is not valid UTF-8.
 std::string percentDecoded(std::string_view s);
+
+// The UTF-16 offsets at which `text`'s user-perceived characters (grapheme clusters: an accented
+// letter, a flag, an emoji family) end, in order, the first `limit` of them (all when negative).
+// Without ICU's data, code points stand in for characters, which at least never splits one.
+std::vector<std::int32_t> graphemeEnds(std::u16string_view text, std::int32_t limit = -1);
+// The first `count` characters of UTF-8 `text` (all of it when it has no more).
+std::string firstGraphemes(std::string_view text, std::size_t count);
 
 // The value of a hexadecimal digit, or -1.
 constexpr int hexDigitValue(char c) {

@@ -9,7 +9,10 @@ ColumnLayout {
     id: field
 
     required property string name
-    required property QtObject window
+    // The settings window, whose shortcut center it uses; none: the program's shared center.
+    property QtObject window: null
+    readonly property alias recording: recorder.recording
+    readonly property alias displayText: recorder.displayText
 
     spacing: 3
 
@@ -19,8 +22,7 @@ ColumnLayout {
         Layout.preferredWidth: 200
         Layout.preferredHeight: implicitHeight
         name: field.name
-        // None: the program's shared center.
-        center: field.window.shortcuts
+        center: field.window ? field.window.shortcuts : null
     }
     Text {
         visible: recorder.problem.length > 0 && !recorder.recording

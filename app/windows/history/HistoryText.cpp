@@ -6,7 +6,6 @@
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/stsearch.h>
@@ -156,22 +155,6 @@ bool containsText(const std::string& text, const std::string& search, const Text
     if (U_FAILURE(status)) return false;
     const int32_t found = searcher.first(status);
     return U_SUCCESS(status) && found != USEARCH_DONE;
-}
-
-std::string firstGraphemes(const std::string& text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return text;
-    characters->setText(unicode);
-    int32_t end = characters->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        const int32_t next = characters->next();
-        if (next == icu::BreakIterator::DONE) return text;
-        end = next;
-    }
-    if (characters->next() == icu::BreakIterator::DONE) return text;
-    return utf8(unicode.tempSubString(0, end));
 }
 
 } // namespace quenlot::history

@@ -4,6 +4,7 @@
 // durations, times of day, day headers and relative times.
 #include "ContextCore/Calendar.h"
 #include "ContextCore/Date.h"
+#include "ContextCore/Text.h"
 
 #include <string>
 
@@ -42,6 +43,6 @@ namespace quenlot::history {
 // ignored ("CAFE" is found in "un café"). An empty search is found everywhere.
 bool containsText(const std::string& text, const std::string& search, const TextLocale& locale);
 // The first `count` user-perceived characters of `text` (a flag or an accented letter is one).
-std::string firstGraphemes(const std::string& text, std::size_t count);
+using text::firstGraphemes;
 
 } // namespace quenlot::history

@@ -2,7 +2,6 @@
 // the step is left forward) and calendar access.
 import Quenlot.Windows
 import Quenlot.Settings
-import Quenlot.Shortcuts
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -53,11 +52,10 @@ Item {
                         title: qsTr("Your “Where was I?” shortcut")
                         caption: qsTr("Jot down where you are, anytime.")
                     }
-                    ShortcutRecorder {
+                    ShortcutField {
                         id: askRecorder
-                        objectName: "askResumeNoteRecorder"
                         name: "askResumeNote"
-                        Layout.preferredWidth: 200
+                        Layout.alignment: Qt.AlignVCenter
                     }
                 }
                 RowLayout {
@@ -67,11 +65,10 @@ Item {
                         title: qsTr("Your “Park a thought” shortcut")
                         caption: qsTr("Note an idea, stay on your task.")
                     }
-                    ShortcutRecorder {
+                    ShortcutField {
                         id: parkRecorder
-                        objectName: "parkThoughtRecorder"
                         name: "parkThought"
-                        Layout.preferredWidth: 200
+                        Layout.alignment: Qt.AlignVCenter
                         onDisplayTextChanged: step.flow.refreshShortcutText()
                     }
                 }

@@ -135,12 +135,12 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
 
     flow->next();
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(find("parkThoughtRecorder"));
+    EXPECT_TRUE(find("shortcut-parkThought"));
     EXPECT_TRUE(find("launchAtLogin")->property("checked").toBool());
     shoot("5-finish");
 
     // While a recorder listens, Return is the recorder's and the step stays.
-    QQuickItem* recorder = find("parkThoughtRecorder");
+    QQuickItem* recorder = find("shortcut-parkThought");
     QTest::mouseClick(onboarding->window(), Qt::LeftButton, {},
                       recorder->mapToScene(QPointF(recorder->width() / 2, recorder->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return recorder->property("recording").toBool(); }));
