@@ -4,10 +4,9 @@
 // kept in the build folder.
 #include "notch/NotchController.h"
 
-#include "platform/Bundle.h"
-#include "platform/linux/X11Desktop.h"
-#include "platform/linux/X11Panel.h"
 #include "platform/testing/Wait.h"
+
+#include "DesktopTesting.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -28,11 +26,10 @@
 #include <vector>
 
 using namespace quenlot;
+using notchtest::run;
 using platform::testing::waitUntil;
 
 namespace {
-
-constexpr const char* ownBundle = "com.quenlot.app";
 
 xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
@@ -55,32 +52,14 @@ bool isMapped(xcb_window_t window) {
     return mapped;
 }
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-struct ControllerOnDesktop : testing::Test {
+struct ControllerOnDesktop : notchtest::NotchOnDesktop {
     QProcess xterm;
     platform::WindowHandle xtermWindow = 0;
-    platform::SystemClock clock;
-    platform::QtScheduler scheduler{clock};
-    std::shared_ptr<platform::x11::Connection> connection;
-    std::unique_ptr<platform::Screens> screens;
-    std::unique_ptr<platform::Workspace> workspace;
-    std::unique_ptr<platform::DesktopFocus> focus = platform::x11::makeDesktopFocus();
-    platform::NoHapticFeedback haptics;
-    std::unique_ptr<NotchController> notch;
     QQuickItem* root = nullptr;
     std::vector<NotchAction> actions;
 
     void SetUp() override {
-        const platform::Logger quiet("test", "X11", platform::LogConfiguration{platform::LogLevel::error, false,
-                                                                              platform::standardErrorLogSink()});
-        connection = platform::x11::openDisplay(quiet);
-        ASSERT_TRUE(connection);
-        screens = platform::x11::makeScreens(connection);
+        ASSERT_NO_FATAL_FAILURE(openDisplay());
         workspace = platform::x11::makeWorkspace(connection);
 
         // The user's window, with the keyboard.
@@ -121,22 +100,15 @@ struct ControllerOnDesktop : testing::Test {
         xterm.waitForFinished(60000);
     }
 
-    NotchScreen primary() const { return NotchDesktop::read(*screens).screens.at(0); }
     platform::WindowHandle panelWindow() const { return notch->panel().winId(); }
 
     // The whole screen as it shows, once `looksRight` holds for it.
     bool screenshot(const QString& name, const std::function<bool(const QImage&)>& looksRight) {
         const QString file = QStringLiteral(QUENLOT_ARTIFACT_DIR "/") + name;
         return waitUntil([&] {
-            if (!run("import", {"-window", "root", file})) return false;
-            const QImage image(file);
+            const QImage image = notchtest::grabScreen(file);
             return !image.isNull() && looksRight(image);
         });
-    }
-    // The card's surface in desktop pixels.
-    QRect surface() const {
-        const QRect frame = notch->panel().geometry();
-        return notch->model().surfaceFrame().toAlignedRect().translated(frame.topLeft());
     }
 };
 
@@ -153,7 +125,7 @@ TEST_F(ControllerOnDesktop, AQuestionBorrowsTheKeyboardAndGivesItBack) {
     // ignores.
     EXPECT_TRUE(waitUntil([&] {
         const auto front = workspace->frontmostApplication();
-        return front && front->bundleID == ownBundle;
+        return front && front->bundleID == notchtest::ownBundle;
     }));
 
     ASSERT_TRUE(screenshot("notch-question.png", [&](const QImage& image) {
@@ -195,15 +167,4 @@ TEST_F(ControllerOnDesktop, ACardWithACountdownEndsByItself) {
     EXPECT_EQ(focus->activeWindow(), xtermWindow);
 }
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    platform::declareMainBundleIdentifier(ownBundle);
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    if (!platform::x11::available()) {
-        std::fprintf(stderr, "these tests need an X server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, notchtest::ownBundle); }

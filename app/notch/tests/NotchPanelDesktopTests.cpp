@@ -9,6 +9,8 @@
 #include "platform/linux/X11Panel.h"
 #include "platform/testing/Wait.h"
 
+#include "DesktopTesting.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -33,6 +35,7 @@
 #include <vector>
 
 using namespace quenlot;
+using notchtest::run;
 using platform::testing::waitUntil;
 
 namespace {
@@ -117,13 +120,6 @@ std::vector<QRect> shape(xcb_window_t window, xcb_shape_kind_t kind) {
     }
     std::free(reply);
     return rects;
-}
-
-// Runs a helper program to its end.
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 bool click(QPoint at) {
@@ -271,8 +267,7 @@ TEST_F(Panel, AppearsAtTheTopCentreAndLeavesTheFocusAlone) {
     const QPoint islandCentre = island.center();
     const QPoint beside(frame.left() + 60, frame.top() + 40);
     const bool looksRight = waitUntil([&] {
-        if (!run("import", {"-window", "root", shot})) return false;
-        image = QImage(shot);
+        image = notchtest::grabScreen(shot);
         return !image.isNull() && image.pixelColor(islandCentre) == QColor(Qt::black) &&
                image.pixelColor(beside).lightness() > 100;
     });
@@ -356,17 +351,4 @@ TEST_F(Panel, ReadsTheWindowManagersFullScreenState) {
     EXPECT_EQ(platform::x11::readFullScreenState(0x7FFFFFF), std::nullopt);  // no such window
 }
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    // Listing the tests needs no display, and the test runner lists them outside the desktop.
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    // Qt Quick's own renderer: Mesa's software OpenGL leaks a little when it is unloaded, which
-    // the leak checker would blame on us. The window's X11 side is the same with either.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    if (!platform::x11::available()) {
-        std::fprintf(stderr, "these tests need an X server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, nullptr); }

@@ -4,19 +4,16 @@
 // it; and a card's button clicked with the pointer reaching the action handler.
 #include "notch/NotchController.h"
 
-#include "platform/Bundle.h"
-#include "platform/linux/X11Desktop.h"
-#include "platform/linux/X11Panel.h"
 #include "platform/testing/Wait.h"
 
-#include <QGuiApplication>
+#include "DesktopTesting.h"
+
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,12 +22,6 @@ using namespace quenlot;
 using platform::testing::waitUntil;
 
 namespace {
-
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 bool isBlack(QColor c) { return c.red() < 16 && c.green() < 16 && c.blue() < 16; }
 bool isBright(QColor c) { return c.lightness() > 150; }
@@ -44,23 +35,12 @@ int count(const QImage& image, QRect rect, const std::function<bool(QColor)>& te
     return n;
 }
 
-struct ViewsOnDesktop : testing::Test {
+struct ViewsOnDesktop : notchtest::NotchOnDesktop {
     QProcess backdrop;
-    platform::SystemClock clock;
-    platform::QtScheduler scheduler{clock};
-    std::shared_ptr<platform::x11::Connection> connection;
-    std::unique_ptr<platform::Screens> screens;
-    std::unique_ptr<platform::DesktopFocus> focus = platform::x11::makeDesktopFocus();
-    platform::NoHapticFeedback haptics;
-    std::unique_ptr<NotchController> notch;
     std::vector<NotchAction> actions;
 
     void SetUp() override {
-        const platform::Logger quiet("test", "X11", platform::LogConfiguration{platform::LogLevel::error, false,
-                                                                              platform::standardErrorLogSink()});
-        connection = platform::x11::openDisplay(quiet);
-        ASSERT_TRUE(connection);
-        screens = platform::x11::makeScreens(connection);
+        ASSERT_NO_FATAL_FAILURE(openDisplay());
 
         // A white window under the panel, so that the black surface stands out.
         backdrop.start("xterm", {"-bg", "white", "-geometry", "220x60+0+0", "-T", "backdrop", "-e", "sleep", "600"});
@@ -78,12 +58,6 @@ struct ViewsOnDesktop : testing::Test {
         backdrop.waitForFinished(60000);
     }
 
-    NotchScreen primary() const { return NotchDesktop::read(*screens).screens.at(0); }
-
-    // The surface in desktop pixels.
-    QRect surface() const {
-        return notch->model().surfaceFrame().toAlignedRect().translated(notch->panel().geometry().topLeft());
-    }
     // A view item's rectangle in desktop pixels.
     QRect onDesktop(const QQuickItem* item) const {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
@@ -110,8 +84,8 @@ struct ViewsOnDesktop : testing::Test {
         const QString file = QStringLiteral(QUENLOT_ARTIFACT_DIR "/") + name;
         return waitUntil([&] {
             const QRect s = surface();
-            if (s.width() != qRound(width) || !run("import", {"-window", "root", file})) return false;
-            const QImage image(file);
+            if (s.width() != qRound(width)) return false;
+            const QImage image = notchtest::grabScreen(file);
             return !image.isNull() && looksRight(image, surface());
         });
     }
@@ -183,21 +157,10 @@ TEST_F(ViewsOnDesktop, AClickOnACardButtonReachesTheActionHandler) {
     const QPoint centre = onDesktop(button).center();
     ASSERT_TRUE(waitUntil([&] {
         if (!actions.empty()) return true;
-        run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        notchtest::run("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
         return waitUntil([&] { return !actions.empty(); }, 1000);
     })) << "the click never reached the card";
     EXPECT_EQ("action:" + QString::fromUtf8(caseName(actions.front()).data()), button->objectName());
 }
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    platform::declareMainBundleIdentifier("com.quenlot.app");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    if (!platform::x11::available()) {
-        std::fprintf(stderr, "these tests need an X server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, notchtest::ownBundle); }

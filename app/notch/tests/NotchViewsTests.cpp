@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
 
+#include "ViewTesting.h"
+
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -24,19 +26,10 @@
 #include <vector>
 
 using namespace quenlot;
+using notchtest::itemsUnder;
 using platform::testing::waitUntil;
 
 namespace {
-
-// Every QML warning fails the test that caused it.
-QStringList& qmlWarnings() {
-    static QStringList w;
-    return w;
-}
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg) qmlWarnings().append(message);
-}
 
 ContextInfo editor(std::string title = "report.txt") {
     ContextInfo c;
@@ -71,57 +64,23 @@ std::vector<NotchContent> everyCard() {
     };
 }
 
-struct Views : testing::Test {
-    platform::VirtualClock clock{Date(100'000)};
-    NotchModel model{clock};
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-    std::vector<NotchAction> sent;
+struct Views : notchtest::RootViewTest {
+    Views() : RootViewTest(Date(100'000)) {}
 
     void SetUp() override {
-        qmlWarnings().clear();
-        qInstallMessageHandler(collect);
-        model.onAction = [this](const NotchAction& a) { sent.push_back(a); };
+        RootViewTest::SetUp();
         model.setNotchSize(QSizeF(185, 32));
-        window.resize(640, 420);
-        registerNotchQmlTypes();
-        Kit::prepareEngine(engine);
-        QQmlComponent component(&engine, NotchHostingView::rootView());
-        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
-        QObject* object = component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}});
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        root.reset(qobject_cast<QQuickItem*>(object));
-        root->setParentItem(window.contentItem());
-        window.show();
+        load(QSize(640, 420));
     }
 
-    void TearDown() override {
-        root.reset();
-        qInstallMessageHandler(nullptr);
-        EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
-    }
-
-    // Every item under `item`, delegates included (they have no QObject parent).
-    static void collectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
-        for (QQuickItem* child : item->childItems()) {
-            out.push_back(child);
-            collectItems(child, out);
-        }
-    }
-    static std::vector<QQuickItem*> itemsUnder(QQuickItem* item) {
-        std::vector<QQuickItem*> out;
-        if (item) collectItems(item, out);
-        return out;
-    }
     // In the surface now shown (a replaced one may linger until deferred deletions run).
     QQuickItem* find(const char* name) const {
-        for (QQuickItem* item : itemsUnder(root->property("surface").value<QQuickItem*>()))
+        for (QQuickItem* item : itemsUnder(shownSurface()))
             if (item->objectName() == name) return item;
         return nullptr;
     }
     QQuickItem* surface() const {
-        auto* s = root->property("surface").value<QQuickItem*>();
+        auto* s = shownSurface();
         return s ? s->findChild<QQuickItem*>("surface") : nullptr;
     }
     // The surface once its animations have ended.

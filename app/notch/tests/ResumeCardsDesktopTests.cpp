@@ -5,20 +5,18 @@
 #include "notch/NotchController.h"
 #include "notch/NotchHostingView.h"
 
-#include "platform/Bundle.h"
-#include "platform/linux/X11Desktop.h"
-#include "platform/linux/X11Panel.h"
 #include "platform/testing/Wait.h"
 
+#include "DesktopTesting.h"
+#include "ViewTesting.h"
+
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
+#include <QLocale>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +25,6 @@ using namespace quenlot;
 using platform::testing::waitUntil;
 
 namespace {
-
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 ContextInfo context(std::string bundleID, std::string appName, std::string title) {
     ContextInfo c;
@@ -43,30 +35,11 @@ ContextInfo context(std::string bundleID, std::string appName, std::string title
     return c;
 }
 
-void collectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
-    for (QQuickItem* child : item->childItems()) {
-        out.push_back(child);
-        collectItems(child, out);
-    }
-}
-
-struct CardsOnDesktop : testing::Test {
-    platform::SystemClock clock;
-    platform::QtScheduler scheduler{clock};
-    std::shared_ptr<platform::x11::Connection> connection;
-    std::unique_ptr<platform::Screens> screens;
-    std::unique_ptr<platform::Workspace> workspace;
-    std::unique_ptr<platform::DesktopFocus> focus = platform::x11::makeDesktopFocus();
-    platform::NoHapticFeedback haptics;
-    std::unique_ptr<NotchController> notch;
+struct CardsOnDesktop : notchtest::NotchOnDesktop {
     QImage previous;
 
     void SetUp() override {
-        const platform::Logger quiet("test", "X11", platform::LogConfiguration{platform::LogLevel::error, false,
-                                                                              platform::standardErrorLogSink()});
-        connection = platform::x11::openDisplay(quiet);
-        ASSERT_TRUE(connection);
-        screens = platform::x11::makeScreens(connection);
+        ASSERT_NO_FATAL_FAILURE(openDisplay());
         workspace = platform::x11::makeWorkspace(connection);
         Kit::install(&clock, workspace.get());
         notch = std::make_unique<NotchController>(scheduler, *screens, *focus, haptics, NotchHostingView::rootView());
@@ -80,13 +53,9 @@ struct CardsOnDesktop : testing::Test {
         Kit::install(nullptr, nullptr);
     }
 
-    NotchScreen primary() const { return NotchDesktop::read(*screens).screens.at(0); }
-
     // The card of that case, once it stands fully in.
     QQuickItem* shownCard(const QString& caseName) const {
-        std::vector<QQuickItem*> items;
-        collectItems(notch->panel().contentItem(), items);
-        for (QQuickItem* i : items)
+        for (QQuickItem* i : notchtest::itemsUnder(notch->panel().contentItem()))
             if (i->objectName() == "notchContent" && i->property("caseName").toString() == caseName) {
                 auto* card = i->property("card").value<QQuickItem*>();
                 if (card && card->opacity() == 1 && card->scale() == 1) return card;
@@ -106,10 +75,9 @@ struct CardsOnDesktop : testing::Test {
         QImage shot;
         const bool drawn = waitUntil([&] {
             if (typing && !notch->model().isInputActive()) return false;
-            const QRect frame = notch->panel().geometry();
-            const QRect surface = notch->model().surfaceFrame().toAlignedRect().translated(frame.topLeft());
-            if (surface.width() < 300 || !run("import", {"-window", "root", whole})) return false;
-            shot = QImage(whole).copy(surface);
+            const QRect card = surface();
+            if (card.width() < 300) return false;
+            shot = notchtest::grabScreen(whole).copy(card);
             if (shot.isNull()) return false;
             // Mostly the black surface, with a fair share of light (text) pixels.
             qint64 dark = 0, light = 0;
@@ -169,16 +137,8 @@ TEST_F(CardsOnDesktop, EachCardShowsDrawn) {
 }
 
 int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    platform::declareMainBundleIdentifier("com.quenlot.app");
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    // A 12-hour clock in the pictures, whatever the machine's locale.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (!platform::x11::available()) {
-        std::fprintf(stderr, "these tests need an X server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
+    return notchtest::runDesktopTests(argc, argv, notchtest::ownBundle, [] {
+        // A 12-hour clock in the pictures, whatever the machine's locale.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    });
 }

@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
 
+#include "ViewTesting.h"
+
 #include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <vector>
 
 using namespace quenlot;
+using notchtest::collectItems;
 using platform::testing::waitUntil;
 
 namespace {
@@ -172,52 +175,16 @@ ContextInfo budget(std::string title = "Budget review") {
     return c;
 }
 
-QStringList& warnings() {
-    static QStringList w;
-    return w;
-}
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg) warnings().append(message);
-}
-
-struct Cards : testing::Test {
-    platform::VirtualClock clock{Date(800'000'000)};
-    NotchModel model{clock};
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-    std::vector<NotchAction> sent;
+struct Cards : notchtest::RootViewTest {
+    Cards() : RootViewTest(Date(800'000'000)) {}
 
     void SetUp() override {
-        warnings().clear();
-        qInstallMessageHandler(collect);
-        model.onAction = [this](const NotchAction& a) { sent.push_back(a); };
-        window.resize(640, 640);
-        registerNotchQmlTypes();
-        Kit::prepareEngine(engine);
-        QQmlComponent component(&engine, NotchHostingView::rootView());
-        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
-        root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}})));
-        ASSERT_TRUE(root);
-        root->setParentItem(window.contentItem());
-        window.show();
+        RootViewTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(load(QSize(640, 640)));
         window.requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    void TearDown() override {
-        root.reset();
-        qInstallMessageHandler(nullptr);
-        EXPECT_TRUE(warnings().isEmpty()) << warnings().join("\n").toStdString();
-    }
-
-    static void collectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
-        for (QQuickItem* child : item->childItems()) {
-            out.push_back(child);
-            collectItems(child, out);
-        }
-    }
     std::vector<QQuickItem*> all(const QString& name) const {
         std::vector<QQuickItem*> items, named;
         if (card_) collectItems(card_, items);
@@ -248,13 +215,7 @@ struct Cards : testing::Test {
     QQuickItem* show(NotchContent content) {
         model.setContent(std::move(content));
         EXPECT_TRUE(waitUntil([&] {
-            auto* s = root->property("surface").value<QQuickItem*>();
-            card_ = nullptr;
-            if (!s) return false;
-            std::vector<QQuickItem*> items;
-            collectItems(s, items);
-            for (QQuickItem* i : items)
-                if (i->objectName() == "notchContent") card_ = i->property("card").value<QQuickItem*>();
+            card_ = shownCard();
             return card_ && card_->opacity() == 1 && card_->scale() == 1 && card_->height() > 0;
         }));
         settle();
@@ -266,8 +227,7 @@ struct Cards : testing::Test {
 
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(&window, Qt::LeftButton, {}, notchtest::centreOf(item));
     }
     std::vector<std::string> sentNames() const {
         std::vector<std::string> names;

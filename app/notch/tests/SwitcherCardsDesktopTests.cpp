@@ -6,19 +6,15 @@
 #include "notch/NotchHostingView.h"
 #include "notch/SwitcherTexts.h"
 
-#include "platform/Bundle.h"
-#include "platform/linux/X11Desktop.h"
-#include "platform/linux/X11Panel.h"
 #include "platform/testing/Wait.h"
 
-#include <QGuiApplication>
+#include "DesktopTesting.h"
+
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -26,14 +22,6 @@ using namespace quenlot;
 using platform::testing::waitUntil;
 
 namespace {
-
-constexpr const char* ownBundle = "com.quenlot.app";
-
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Applications the test desktop has, so that rows show real icons.
 ContextInfo context(const std::string& bundleID, const std::string& app, const std::string& title) {
@@ -45,22 +33,9 @@ ContextInfo context(const std::string& bundleID, const std::string& app, const s
     return c;
 }
 
-struct CardsOnDesktop : testing::Test {
-    platform::SystemClock clock;
-    platform::QtScheduler scheduler{clock};
-    std::shared_ptr<platform::x11::Connection> connection;
-    std::unique_ptr<platform::Screens> screens;
-    std::unique_ptr<platform::Workspace> workspace;
-    std::unique_ptr<platform::DesktopFocus> focus = platform::x11::makeDesktopFocus();
-    platform::NoHapticFeedback haptics;
-    std::unique_ptr<NotchController> notch;
-
+struct CardsOnDesktop : notchtest::NotchOnDesktop {
     void SetUp() override {
-        const platform::Logger quiet("test", "X11", platform::LogConfiguration{platform::LogLevel::error, false,
-                                                                              platform::standardErrorLogSink()});
-        connection = platform::x11::openDisplay(quiet);
-        ASSERT_TRUE(connection);
-        screens = platform::x11::makeScreens(connection);
+        ASSERT_NO_FATAL_FAILURE(openDisplay());
         workspace = platform::x11::makeWorkspace(connection);
         Kit::install(&clock, workspace.get());
         SwitcherTexts::installShortcutTexts([](const QString& name) {
@@ -78,14 +53,6 @@ struct CardsOnDesktop : testing::Test {
         Kit::install(nullptr, nullptr);
     }
 
-    NotchScreen primary() const { return NotchDesktop::read(*screens).screens.at(0); }
-
-    // The card's surface in desktop pixels.
-    QRect surface() const {
-        const QRect frame = notch->panel().geometry();
-        return notch->model().surfaceFrame().toAlignedRect().translated(frame.topLeft());
-    }
-
     // Shows the card and keeps a picture of the panel once the surface has reached its height
     // and stopped growing, and it holds drawn text (light pixels on the black surface).
     bool screenshot(const NotchContent& content, const QString& name, double minimumHeight, int minimumLight = 200) {
@@ -98,8 +65,7 @@ struct CardsOnDesktop : testing::Test {
             last = card;
             if (!settled) return false;
             const QString whole = file + QStringLiteral(".screen.png");
-            if (!run("import", {"-window", "root", whole})) return false;
-            const QImage image = QImage(whole).copy(notch->panel().geometry());
+            const QImage image = notchtest::grabScreen(whole).copy(notch->panel().geometry());
             QFile::remove(whole);
             if (image.isNull()) return false;
             int light = 0;
@@ -165,15 +131,4 @@ TEST_F(CardsOnDesktop, WeekReview) {
     EXPECT_TRUE(screenshot(w, "card-week.png", 250)) << "the week review never showed";
 }
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    platform::declareMainBundleIdentifier(ownBundle);
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    if (!platform::x11::available()) {
-        std::fprintf(stderr, "these tests need an X server\n");
-        return 1;
-    }
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, notchtest::ownBundle); }

@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
 
+#include "ViewTesting.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -28,6 +30,8 @@
 #include <vector>
 
 using namespace quenlot;
+using notchtest::centreOf;
+using notchtest::collectItems;
 using platform::testing::waitUntil;
 
 namespace {
@@ -348,68 +352,26 @@ TEST_F(Recap, WeekFiguresTakeTheSingularOnlyForOne) {
 
 // ---- the views ---------------------------------------------------------------------------------
 
-// Every QML warning fails the test that caused it.
-QStringList& qmlWarnings() {
-    static QStringList w;
-    return w;
-}
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg) qmlWarnings().append(message);
-}
-
-struct CardViews : testing::Test {
-    platform::VirtualClock clock{Date(100'000)};
-    NotchModel model{clock};
-    QQmlEngine engine;
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-    std::vector<NotchAction> sent;
+struct CardViews : notchtest::RootViewTest {
     int ticks = 0;
 
+    CardViews() : RootViewTest(Date(100'000)) {}
+
     void SetUp() override {
-        qmlWarnings().clear();
-        qInstallMessageHandler(collect);
-        model.onAction = [this](const NotchAction& a) { sent.push_back(a); };
+        RootViewTest::SetUp();
         model.onHaptic = [this](NotchHaptic h) { ticks += h == NotchHaptic::tick; };
         model.setNotchSize(QSizeF(185, 32));
-        window.resize(640, 560);
-        Kit::prepareEngine(engine);
-        QQmlComponent component(&engine, NotchHostingView::rootView());
-        ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
-        QObject* object = component.createWithInitialProperties({{"notch", QVariant::fromValue(&model)}});
-        ASSERT_TRUE(object) << component.errorString().toStdString();
-        root.reset(qobject_cast<QQuickItem*>(object));
-        root->setParentItem(window.contentItem());
-        window.show();
+        load(QSize(640, 560));
     }
 
     void TearDown() override {
         SwitcherTexts::installShortcutTexts(nullptr);
-        root.reset();
-        qInstallMessageHandler(nullptr);
-        EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join("\n").toStdString();
+        RootViewTest::TearDown();
     }
 
-    static void collectItems(QQuickItem* item, std::vector<QQuickItem*>& out) {
-        for (QQuickItem* child : item->childItems()) {
-            out.push_back(child);
-            collectItems(child, out);
-        }
-    }
-    // The card on show once its entrance has settled.
-    QQuickItem* card() const {
-        QQuickItem* surface = root->property("surface").value<QQuickItem*>();
-        if (!surface) return nullptr;
-        std::vector<QQuickItem*> all;
-        collectItems(surface, all);
-        for (QQuickItem* i : all)
-            if (i->objectName() == "notchContent") return i->property("card").value<QQuickItem*>();
-        return nullptr;
-    }
     std::vector<QQuickItem*> named(const QString& name) const {
         std::vector<QQuickItem*> all, out;
-        if (QQuickItem* c = card()) collectItems(c, all);
+        if (QQuickItem* c = shownCard()) collectItems(c, all);
         for (QQuickItem* i : all)
             if (i->objectName() == name && i->isVisible()) out.push_back(i);
         return out;
@@ -417,11 +379,10 @@ struct CardViews : testing::Test {
     bool shows(const NotchContent& content) {
         model.setContent(content);
         return waitUntil([&] {
-            QQuickItem* c = card();
+            QQuickItem* c = shownCard();
             return c && c->opacity() == 1 && c->scale() == 1 && c->height() > 0;
         });
     }
-    QPoint centre(QQuickItem* item) const { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
 };
 
 TEST_F(CardViews, SwitcherRowsTickOncePerRowEnteredShowTheirButtonsAndSend) {
@@ -436,8 +397,8 @@ TEST_F(CardViews, SwitcherRowsTickOncePerRowEnteredShowTheirButtonsAndSend) {
     // Entering three rows, moving within each: one tick per row entered.
     QTest::mouseMove(&window, QPoint(2, 540));
     for (QQuickItem* row : rows) {
-        QTest::mouseMove(&window, centre(row));
-        QTest::mouseMove(&window, centre(row) + QPoint(3, 1));
+        QTest::mouseMove(&window, centreOf(row));
+        QTest::mouseMove(&window, centreOf(row) + QPoint(3, 1));
     }
     EXPECT_TRUE(waitUntil([&] { return ticks == 3; })) << ticks;
 
@@ -456,16 +417,16 @@ TEST_F(CardViews, SwitcherRowsTickOncePerRowEnteredShowTheirButtonsAndSend) {
 
     // A click on the row goes back to that task; on the restore button restores it.
     sent.clear();
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre(rows.back()));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(rows.back()));
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_TRUE(std::holds_alternative<action::SwitchTo>(sent[0]));
     EXPECT_EQ(std::get<action::SwitchTo>(sent[0]).key.rawValue(), "org.example.Mail|inbox");
 
     const auto restore = named("action:restoreTask");
     ASSERT_EQ(restore.size(), 1u);
-    QTest::mouseMove(&window, centre(restore[0]));
+    QTest::mouseMove(&window, centreOf(restore[0]));
     sent.clear();
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre(restore[0]));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centreOf(restore[0]));
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_TRUE(std::holds_alternative<action::RestoreTask>(sent[0]));
     EXPECT_EQ(std::get<action::RestoreTask>(sent[0]).key.rawValue(), "org.example.Editor|notes.md");
@@ -503,7 +464,7 @@ TEST_F(CardViews, RecapSummaryChangesInPlace) {
     MorningRecap recap{clock.now() - 86'400, context("parser.rs"), std::nullopt, "2 hr on your tasks, mostly on parser.rs.",
                        false, WorkspaceSnapshot{}, false};
     ASSERT_TRUE(shows(recap));
-    QQuickItem* before = card();
+    QQuickItem* before = shownCard();
     ASSERT_EQ(named("summarySymbol").size(), 1u);
     EXPECT_EQ(named("summarySymbol")[0]->property("name").toString(), "chart.bar.fill");
 
@@ -511,7 +472,7 @@ TEST_F(CardViews, RecapSummaryChangesInPlace) {
     recap.summaryIsAI = true;
     model.setContent(recap);
     EXPECT_TRUE(waitUntil([&] { return named("summarySymbol")[0]->property("name").toString() == "apple.intelligence"; }));
-    EXPECT_EQ(card(), before);
+    EXPECT_EQ(shownCard(), before);
     EXPECT_EQ(named("summaryText")[0]->property("text").toString().toStdString(), recap.summary);
     EXPECT_TRUE(waitUntil([&] { return named("summaryText")[0]->opacity() == 1; }));
 }
