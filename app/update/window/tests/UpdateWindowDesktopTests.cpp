@@ -4,6 +4,7 @@
 #include "update/window/UpdateWindow.h"
 
 #include "platform/Clock.h"
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 using platform::testing::waitUntil;
+using platform::testing::grabWhenDrawn;
+using platform::testing::findItem;
 
 namespace quenlot::update {
 namespace {
@@ -26,13 +29,6 @@ UpdateItem offer(std::string version) {
     item.version = version;
     item.displayVersion = version;
     return item;
-}
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
 }
 
 struct UpdateWindowTest : ::testing::Test {
@@ -51,7 +47,7 @@ struct UpdateWindowTest : ::testing::Test {
         }
         return w;
     }
-    QQuickItem* find(const char* name) { return findIn(window.window()->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) { return findItem(window.window()->contentItem(), QString::fromLatin1(name)); }
 };
 
 TEST_F(UpdateWindowTest, AnOfferedUpdateIsAnsweredOnceWithReturn) {
@@ -68,11 +64,8 @@ TEST_F(UpdateWindowTest, AnOfferedUpdateIsAnsweredOnceWithReturn) {
     const int laidOut = w->height();
     w->contentItem()->update();
     ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1 && w->height() == laidOut; }));
-    QImage shot;
-    ASSERT_TRUE(waitUntil([&] {
-        shot = w->grabWindow();
-        return !shot.isNull();
-    }));
+    const QImage shot = grabWhenDrawn(w);
+    ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.height(), laidOut * w->devicePixelRatio());
     EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/update-window-available.png")));
 

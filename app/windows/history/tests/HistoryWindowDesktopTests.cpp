@@ -5,6 +5,7 @@
 
 #include "windows/history/HistoryWindow.h"
 
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
@@ -20,15 +21,9 @@
 
 using namespace quenlot;
 using platform::testing::waitUntil;
+using platform::testing::findItem;
 
 namespace {
-
-QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
-}
 
 QPoint centreOf(QQuickItem* item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -55,7 +50,7 @@ struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
         ModelHarness::TearDown();
     }
 
-    QQuickItem* find(const QString& name) { return findIn(history->window()->contentItem(), name); }
+    QQuickItem* find(const QString& name) { return findItem(history->window()->contentItem(), name); }
 
     // Lets posted store refreshes, bindings and the Loader settle.
     bool settle(const std::function<bool()>& condition) {
@@ -133,7 +128,7 @@ TEST_F(HistoryWindowDesktop, EachPageShowsTheStore) {
     // Today, the page a fresh model selects.
     ASSERT_TRUE(settle([&] { return find("timeOnTasks") != nullptr; }));
     EXPECT_EQ(history->today()->rowCount(), 4);  // the 42 s focus entry is left out
-    EXPECT_EQ(findIn(find("focusSessions"), QStringLiteral("value"))->property("text").toString(),
+    EXPECT_EQ(findItem(find("focusSessions"), QStringLiteral("value"))->property("text").toString(),
               QStringLiteral("1 · 45m"));
     shoot("today");
 

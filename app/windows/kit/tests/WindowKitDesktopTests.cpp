@@ -3,6 +3,7 @@
 // comes and goes with the text, and a screenshot of the window is kept in the build folder.
 #include "windows/kit/WindowKit.h"
 
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,8 @@
 #include <memory>
 
 using platform::testing::waitUntil;
+using platform::testing::grabWhenDrawn;
+using platform::testing::findItem;
 
 namespace {
 
@@ -36,17 +39,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    QQuickItem* find(const char* name) { return findIn(window->contentItem(), QString::fromLatin1(name)); }
+    QQuickItem* find(const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); }
 
     // Through the visual tree: a repeater's rows are not QObject children of the window.
-    static QQuickItem* findIn(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findIn(child, name)) return found;
-        return nullptr;
-    }
-
-    QQmlEngine engine;
+        QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };
 
@@ -78,11 +74,8 @@ TEST_F(WindowKit, SearchFieldClearButtonFollowsTheText) {
 TEST_F(WindowKit, ScreenshotOfASamplePage) {
     window->setProperty("selection", QStringLiteral("notes"));
     window->setProperty("searchText", QStringLiteral("kit"));
-    QImage shot;
-    ASSERT_TRUE(waitUntil([&] {
-        shot = window->grabWindow();
-        return !shot.isNull();
-    }));
+    const QImage shot = grabWhenDrawn(window.get());
+    ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(720, 440) * window->devicePixelRatio());
     EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/window-kit-sample.png")));
 }

@@ -8,6 +8,7 @@
 #include "notch/Kit.h"
 #include "shortcuts/ShortcutCenter.h"
 
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
@@ -21,14 +22,12 @@
 
 using namespace quenlot;
 using platform::testing::waitUntil;
+using platform::testing::grabWhenDrawn;
 
 namespace {
 
 QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible()) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
+    return platform::testing::findItem(item, name, platform::testing::Visibility::shownOnly);
 }
 
 struct OnboardingDesktop : quenlot::testing::ModelHarness {
@@ -79,11 +78,8 @@ struct OnboardingDesktop : quenlot::testing::ModelHarness {
     QString primaryTitle() { return find("primaryButton")->property("text").toString(); }
 
     void shoot(const char* name) {
-        QImage shot;
-        ASSERT_TRUE(waitUntil([&] {
-            shot = onboarding->window()->grabWindow();
-            return !shot.isNull();
-        }));
+        const QImage shot = grabWhenDrawn(onboarding->window());
+        ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/onboarding-%1.png").arg(QLatin1String(name))));
     }
 };

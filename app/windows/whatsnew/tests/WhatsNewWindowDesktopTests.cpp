@@ -7,6 +7,7 @@
 
 #include "platform/VirtualScheduler.h"
 #include "platform/fake/FakeDesktop.h"
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
@@ -20,14 +21,12 @@
 
 using namespace quenlot;
 using platform::testing::waitUntil;
+using platform::testing::grabWhenDrawn;
 
 namespace {
 
 QQuickItem* findIn(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name && item->isVisible()) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findIn(child, name)) return found;
-    return nullptr;
+    return platform::testing::findItem(item, name, platform::testing::Visibility::shownOnly);
 }
 
 struct WhatsNewDesktop : ::testing::Test {
@@ -58,11 +57,8 @@ struct WhatsNewDesktop : ::testing::Test {
         for (long i = 0; i < std::lround(seconds / WhatsNewView::step); ++i) scheduler.advance(WhatsNewView::step);
     }
     void shoot(const char* name) {
-        QImage shot;
-        ASSERT_TRUE(waitUntil([&] {
-            shot = whatsNew->window()->grabWindow();
-            return !shot.isNull();
-        }));
+        const QImage shot = grabWhenDrawn(whatsNew->window());
+        ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/whatsnew-%1.png").arg(QLatin1String(name))));
     }
 };
