@@ -63,6 +63,21 @@ Item {
                 anchors.right: parent.right
                 spacing: 6
 
+                // Taking or giving back the keyboard brings the other hints in with a short spring.
+                NumberAnimation {
+                    id: hintsIn
+                    target: footer
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: Kit.springDuration(0.2, 0.85)
+                    easing: Kit.spring(0.2, 0.85)
+                }
+                Connections {
+                    target: card
+                    function onActiveChanged() { hintsIn.restart(); }
+                }
+
                 Text {
                     objectName: "clickToAnswer"
                     anchors.verticalCenter: parent.verticalCenter
