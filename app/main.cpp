@@ -10,7 +10,6 @@
 #include "notch/Kit.h"
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
-#include "notch/NotchPanel.h"
 #include "notch/NotchViewModel.h"
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
@@ -38,7 +37,6 @@
 #include <QDBusConnection>
 #include <QIcon>
 #include <QPointF>
-#include <QQuickItem>
 #include <QQmlEngine>
 #include <QSocketNotifier>
 
@@ -88,14 +86,6 @@ std::optional<std::filesystem::path> lockFile() {
     std::filesystem::create_directories(*folder, error);
     std::filesystem::permissions(*folder, std::filesystem::perms::owner_all, error);
     return *folder / "quenlot.lock";
-}
-
-// The view model of the notch's root view, which its island reports right clicks to.
-quenlot::NotchViewModel* notchView(quenlot::NotchPanel& panel) {
-    for (auto* item : panel.contentItem()->childItems()) {
-        if (auto* view = item->findChild<quenlot::NotchViewModel*>(QString(), Qt::FindDirectChildrenOnly)) return view;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -231,12 +221,6 @@ int main(int argc, char** argv) {
     auto hotKeys = platform::X11HotKeys::connect(scheduler, shortcutLog);
     auto shortcuts = std::make_unique<quenlot::ShortcutCenter>(hotKeys.get(), desktop->defaults(), shortcutLog);
     quenlot::ShortcutCenter::setShared(shortcuts.get());
-    // The switcher's footer shows the key caps of the park and note shortcuts in force.
-    quenlot::SwitcherTexts::installShortcutTexts([](const QString& name) {
-        const auto* center = quenlot::ShortcutCenter::shared();
-        const auto keys = center ? center->shortcut(name.toStdString()) : std::nullopt;
-        return keys ? QString::fromStdString(keys->displayText()) : QString();
-    });
     services.shortcuts = std::move(shortcuts);
     services.focusFilter = shell->takeFocusFilter();
     services.windowOpener = shell->takeWindowOpener();
@@ -258,6 +242,12 @@ int main(int argc, char** argv) {
         if (!keys) return std::nullopt;
         return keys->displayText();
     };
+    // The switcher's footer shows the key caps of the park and note shortcuts in force.
+    quenlot::SwitcherTexts::installShortcutTexts([shortcutText](const QString& name) {
+        return QString::fromStdString(shortcutText(name.toStdString()).value_or(std::string()));
+    });
+    // Launch at login, switched in the settings and in the welcome tour: one autostart entry.
+    const auto loginItem = quenlot::LoginItem::Environment::current(std::string(bundleIdentifier), "Quenlot");
     quenlot::SettingsWindow::Services settingsServices{desktop->workspace(), desktop->trust()};
     settingsServices.shortVersion = QStringLiteral(QUENLOT_VERSION);
     settingsServices.calendarFolder = platform::IcsCalendarStore::standardFolder(bundleIdentifier);
@@ -266,6 +256,7 @@ int main(int argc, char** argv) {
     settingsServices.updater = &bridge;
     settingsServices.openWindow = [&shell](const QString& id, bool) { shell->windows().open(id.toStdString()); };
     settingsServices.shortcuts = quenlot::ShortcutCenter::shared();
+    settingsServices.loginItem = loginItem;
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };
@@ -286,7 +277,7 @@ int main(int argc, char** argv) {
     });
     quenlot::OnboardingWindow::Services onboardingServices{desktop->workspace(), desktop->screens(), desktop->trust(),
                                                            scheduler};
-    onboardingServices.loginItem = quenlot::LoginItem::Environment::current(std::string(bundleIdentifier), "Quenlot");
+    onboardingServices.loginItem = loginItem;
     onboardingServices.calendarFolder = platform::IcsCalendarStore::standardFolder(bundleIdentifier);
     onboardingServices.parkShortcutText = [shortcutText] {
         return QString::fromStdString(shortcutText("parkThought").value_or(std::string()));
@@ -308,7 +299,7 @@ int main(int argc, char** argv) {
     // Without a tray to hold the menu, the notch's island opens it on a right click (the tray
     // menu has said so in the log).
     if (!shell->hasTray()) {
-        if (auto* view = notchView(notch.panel())) {
+        if (auto* view = notch.viewModel()) {
             QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
                              [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
         } else {

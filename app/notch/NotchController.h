@@ -50,6 +50,7 @@ public:
     QQmlEngine& engine() { return engine_; }
     // Why the root view could not be made, when it could not.
     const QList<QQmlError>& viewErrors() const { return hostingView_->errors(); }
+    NotchViewModel* viewModel() const { return hostingView_->viewModel(); }
 
     // ---- cards ------------------------------------------------------------------------------
     void show(NotchContent content, std::optional<NotchScreen> screen, bool forcePill, bool haptics,

@@ -3,6 +3,7 @@
 #include "notch/Kit.h"
 #include "notch/NotchModel.h"
 #include "notch/NotchPanel.h"
+#include "notch/NotchViewModel.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -33,5 +34,9 @@ NotchHostingView::NotchHostingView(NotchPanel& panel, QQmlEngine& engine, const 
 }
 
 NotchHostingView::~NotchHostingView() = default;
+
+NotchViewModel* NotchHostingView::viewModel() const {
+    return root_ ? root_->findChild<NotchViewModel*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 } // namespace quenlot

@@ -16,6 +16,7 @@ namespace quenlot {
 
 class NotchModel;
 class NotchPanel;
+class NotchViewModel;
 
 class NotchHostingView {
 public:
@@ -30,6 +31,9 @@ public:
 
     // None when the view could not be made; errors() tells why.
     QQuickItem* root() const { return root_.get(); }
+    // The root view's own view model, which carries what the views report (such as a right
+    // click on the island); none without a root or in a root view that has none.
+    NotchViewModel* viewModel() const;
     const QList<QQmlError>& errors() const { return errors_; }
 
 private:
