@@ -1,5 +1,7 @@
 #include "ContextCore/DailyRules.h"
 
+#include "Calendars.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ using namespace quenlot;
 
 namespace {
 
-const Calendar paris("Europe/Paris", "fr_FR");
+using fixtures::paris;
 
 // Parsed without regard to key order: readers find keys by name.
 nlohmann::json unordered(const std::string& text) { return nlohmann::json::parse(text); }

@@ -1,5 +1,7 @@
 #include "ContextCore/DaySummary.h"
 
+#include "Calendars.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,7 @@ using namespace quenlot;
 
 namespace {
 
-const Calendar paris("Europe/Paris", "fr_FR");
+using fixtures::paris;
 
 ContextInfo context(const std::string& key, const std::string& title = "", const std::string& appName = "Editor") {
     ContextInfo c;

@@ -1,5 +1,7 @@
 #include "ContextCore/ReminderStats.h"
 
+#include "Calendars.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -8,8 +10,8 @@ using namespace quenlot;
 
 namespace {
 
-const Calendar paris("Europe/Paris", "fr_FR");
-const Calendar parisUS("Europe/Paris", "en_US");
+using fixtures::paris;
+using fixtures::parisUS;
 
 using Tally = ReminderStats::Tally;
 using Answer = ReminderStats::Answer;

@@ -12,7 +12,7 @@ namespace {
 
 using test::window;
 
-using Outputs = std::vector<ResumePolicy::Output>;
+using PolicyOutputs = std::vector<ResumePolicy::Output>;
 
 class ResumePolicyTest : public ::testing::Test {
 protected:
@@ -27,23 +27,26 @@ protected:
     FocusSession session{.context = report, .start = t0 - 2000, .titlesSeen = {"report.md", "notes"}, .isAnchor = true};
 
     Date at(double seconds) const { return t0 + seconds; }
-    Outputs changed(const ContextInfo& from, const ContextInfo& to, double seconds) {
+    PolicyOutputs changed(const ContextInfo& from, const ContextInfo& to, double seconds) {
         return policy.contextChanged(from.key, to.key, at(seconds), thresholds);
     }
-    Outputs tick(double seconds, bool paused = false) { return policy.tick(at(seconds), timeline, thresholds, paused); }
+    PolicyOutputs tick(double seconds, bool paused = false) {
+        return policy.tick(at(seconds), timeline, thresholds, paused);
+    }
 };
 
 TEST_F(ResumePolicyTest, OnlyADeepFocusSessionTakesASnapshotAndPreparesTheQuestion) {
     EXPECT_TRUE(policy.left(session, t0, thresholds, 899.9).empty());
     EXPECT_EQ(policy, ResumePolicy{});
 
-    EXPECT_EQ(policy.left(session, t0, thresholds, 900), (Outputs{ResumePolicy::TakeSnapshot{report, t0}}));
+    EXPECT_EQ(policy.left(session, t0, thresholds, 900), (PolicyOutputs{ResumePolicy::TakeSnapshot{report, t0}}));
     EXPECT_EQ(policy.pendingQuestion, (ResumePolicy::PendingQuestion{report, t0, {"report.md", "notes"}}));
 
     // A later deep-focus session replaces the question silently.
     FocusSession later{.context = mail, .start = t0, .titlesSeen = {"Inbox"}, .isAnchor = false};
-    EXPECT_EQ(policy.left(later, at(1000), thresholds, 950), (Outputs{ResumePolicy::TakeSnapshot{mail, at(1000)}}));
-    EXPECT_EQ(tick(1030), (Outputs{ResumePolicy::AskNote{mail, {"Inbox"}}}));
+    EXPECT_EQ(policy.left(later, at(1000), thresholds, 950),
+              (PolicyOutputs{ResumePolicy::TakeSnapshot{mail, at(1000)}}));
+    EXPECT_EQ(tick(1030), (PolicyOutputs{ResumePolicy::AskNote{mail, {"Inbox"}}}));
 }
 
 TEST_F(ResumePolicyTest, QuestionIsAskedOnceAfterTheLeaveDelayOfActiveTime) {
@@ -52,7 +55,7 @@ TEST_F(ResumePolicyTest, QuestionIsAskedOnceAfterTheLeaveDelayOfActiveTime) {
     timeline.idleEnded(at(100));
     EXPECT_TRUE(tick(100).empty());  // 5 s active
     EXPECT_TRUE(tick(124).empty());
-    EXPECT_EQ(tick(125), (Outputs{ResumePolicy::AskNote{report, {"report.md", "notes"}}}));
+    EXPECT_EQ(tick(125), (PolicyOutputs{ResumePolicy::AskNote{report, {"report.md", "notes"}}}));
     EXPECT_EQ(policy.pendingQuestion, std::nullopt);
     EXPECT_TRUE(tick(200).empty());
 }
@@ -70,7 +73,7 @@ TEST_F(ResumePolicyTest, ComingBackBeforeTheQuestionCancelsIt) {
     policy.left(session, t0, thresholds, 1000);
     ContextInfo chat = window("org.example.chat", "Team");
     EXPECT_TRUE(changed(mail, chat, 10).empty());  // another context does not cancel
-    EXPECT_EQ(changed(chat, report, 20), (Outputs{ResumePolicy::CancelQuestion{report.key}}));
+    EXPECT_EQ(changed(chat, report, 20), (PolicyOutputs{ResumePolicy::CancelQuestion{report.key}}));
     EXPECT_TRUE(tick(100).empty());
 }
 
@@ -107,7 +110,7 @@ TEST_F(ResumePolicyTest, ResumeIsOfferedAfterReturnMinAwayFromTheLaterOfNoteAndD
         if (c.leftAt) previous = mail.key;
         auto outputs = p.contextChanged(previous, report.key, at(c.returnAt), thresholds);
         if (c.awayFor) {
-            EXPECT_EQ(outputs, (Outputs{ResumePolicy::OfferResume{report.key, *c.awayFor}}));
+            EXPECT_EQ(outputs, (PolicyOutputs{ResumePolicy::OfferResume{report.key, *c.awayFor}}));
             EXPECT_TRUE(p.unreturnedNotes.empty());
         } else {
             EXPECT_TRUE(outputs.empty());
@@ -119,7 +122,7 @@ TEST_F(ResumePolicyTest, ResumeIsOfferedAfterReturnMinAwayFromTheLaterOfNoteAndD
 TEST_F(ResumePolicyTest, OfferIsMadeOnceAndAfterTheCancel) {
     policy.unreturnedNotes = {{report.key, at(-3000)}};
     policy.left(session, t0, thresholds, 1000);
-    EXPECT_EQ(changed(mail, report, 10), (Outputs{ResumePolicy::CancelQuestion{report.key},
+    EXPECT_EQ(changed(mail, report, 10), (PolicyOutputs{ResumePolicy::CancelQuestion{report.key},
                                                   ResumePolicy::OfferResume{report.key, 3010}}));
     EXPECT_EQ(policy.lastLeft.at(mail.key), at(10));
 

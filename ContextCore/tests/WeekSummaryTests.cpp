@@ -1,5 +1,7 @@
 #include "ContextCore/WeekSummary.h"
 
+#include "Calendars.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,11 +12,11 @@ using namespace quenlot;
 
 namespace {
 
-const Calendar paris("Europe/Paris", "fr_FR");
-const Calendar parisUS("Europe/Paris", "en_US");
+using fixtures::paris;
+using fixtures::parisUS;
 
 // Visits whose window title names their project ("" for none), as the resolver would.
-FocusVisit visit(const std::string& project, Date start, Duration duration) {
+FocusVisit projectVisit(const std::string& project, Date start, Duration duration) {
     FocusVisit v;
     v.context.key = ContextKey("app|" + project);
     v.context.title = project;
@@ -45,7 +47,7 @@ TEST(WeekSummary, NoVisitsIsEmpty) {
 
 TEST(WeekSummary, FocusSessionsAloneAreNotEmpty) {
     const Date monday = paris.date(2026, 6, 8, 9, 0);
-    const auto summary = make({}, {visit("", monday, 1500), visit("", monday + 3600, 900)});
+    const auto summary = make({}, {projectVisit("", monday, 1500), projectVisit("", monday + 3600, 900)});
     EXPECT_FALSE(summary.isEmpty());
     EXPECT_EQ(summary.sessions, 2);
     EXPECT_EQ(summary.sessionTime, 2400);
@@ -56,11 +58,11 @@ TEST(WeekSummary, FocusSessionsAloneAreNotEmpty) {
 TEST(WeekSummary, ProjectsGroupByNameInAnyLetterCase) {
     const Date monday = paris.date(2026, 6, 8, 9, 0);
     const auto summary = make({
-        visit("Quenlot", monday, 100),
-        visit("Éclair", monday + 100, 50),
-        visit("QUENLOT", monday + 200, 200),
-        visit("ÉCLAIR", monday + 400, 50),
-        visit("", monday + 500, 1000),  // no project: counts toward the total only
+        projectVisit("Quenlot", monday, 100),
+        projectVisit("Éclair", monday + 100, 50),
+        projectVisit("QUENLOT", monday + 200, 200),
+        projectVisit("ÉCLAIR", monday + 400, 50),
+        projectVisit("", monday + 500, 1000),  // no project: counts toward the total only
     });
     const std::vector<WeekSummary::ProjectTime> expected{{"Quenlot", 300}, {"Éclair", 100}};
     EXPECT_EQ(summary.projects, expected);
@@ -69,8 +71,9 @@ TEST(WeekSummary, ProjectsGroupByNameInAnyLetterCase) {
 
 TEST(WeekSummary, ProjectsAreCutToTheLimitAfterSorting) {
     const Date monday = paris.date(2026, 6, 8, 9, 0);
-    const std::vector<FocusVisit> visits{visit("d", monday, 10), visit("a", monday + 10, 40), visit("c", monday + 50, 20),
-                                         visit("b", monday + 70, 30), visit("e", monday + 100, 30)};
+    const std::vector<FocusVisit> visits{projectVisit("d", monday, 10), projectVisit("a", monday + 10, 40),
+                                         projectVisit("c", monday + 50, 20), projectVisit("b", monday + 70, 30),
+                                         projectVisit("e", monday + 100, 30)};
     const std::vector<WeekSummary::ProjectTime> expected{{"a", 40}, {"b", 30}, {"e", 30}};
     EXPECT_EQ(make(visits).projects, expected);
     EXPECT_EQ(make(visits).totalFocus, 130);
@@ -79,23 +82,23 @@ TEST(WeekSummary, ProjectsAreCutToTheLimitAfterSorting) {
 
 TEST(WeekSummary, BestDayIsTheDayOfEachVisitsStart) {
     const std::vector<FocusVisit> visits{
-        visit("a", paris.date(2026, 6, 8, 10, 0), 1000),
-        visit("a", paris.date(2026, 6, 9, 23, 50), 1200),  // runs into Wednesday, counts to Tuesday
-        visit("a", paris.date(2026, 6, 10, 9, 0), 300),
+        projectVisit("a", paris.date(2026, 6, 8, 10, 0), 1000),
+        projectVisit("a", paris.date(2026, 6, 9, 23, 50), 1200),  // runs into Wednesday, counts to Tuesday
+        projectVisit("a", paris.date(2026, 6, 10, 9, 0), 300),
     };
     EXPECT_EQ(make(visits).bestDay, (WeekSummary::DayTime{paris.date(2026, 6, 9), 1200}));
 
     // Equal totals: the day met first stays.
-    const std::vector<FocusVisit> tied{visit("a", paris.date(2026, 6, 11, 10, 0), 600),
-                                       visit("a", paris.date(2026, 6, 8, 10, 0), 600)};
+    const std::vector<FocusVisit> tied{projectVisit("a", paris.date(2026, 6, 11, 10, 0), 600),
+                                       projectVisit("a", paris.date(2026, 6, 8, 10, 0), 600)};
     EXPECT_EQ(make(tied).bestDay, (WeekSummary::DayTime{paris.date(2026, 6, 11), 600}));
 }
 
 TEST(WeekSummary, DaysOfTheFallBackNightAreCalendarDays) {
     // 2026-10-25 lasts 25 hours: a visit at 23:30 still belongs to it.
-    const std::vector<FocusVisit> visits{visit("a", paris.date(2026, 10, 25, 0, 30), 600),
-                                         visit("a", paris.date(2026, 10, 25, 23, 30), 600),
-                                         visit("a", paris.date(2026, 10, 26, 9, 0), 1000)};
+    const std::vector<FocusVisit> visits{projectVisit("a", paris.date(2026, 10, 25, 0, 30), 600),
+                                         projectVisit("a", paris.date(2026, 10, 25, 23, 30), 600),
+                                         projectVisit("a", paris.date(2026, 10, 26, 9, 0), 1000)};
     EXPECT_EQ(make(visits).bestDay, (WeekSummary::DayTime{paris.date(2026, 10, 25), 1200}));
 }
 

@@ -8,7 +8,7 @@ using namespace quenlot;
 
 namespace {
 
-Url url(const char* text) { return *Url::parse(text); }
+Url urlOf(const char* text) { return *Url::parse(text); }
 
 WorkspaceSnapshot sample() {
     return WorkspaceSnapshot{
@@ -16,15 +16,16 @@ WorkspaceSnapshot sample() {
         .windows =
             {
                 WindowSnapshot{"com.microsoft.VSCode", "Code", "main.cpp — quenlot",
-                               Url::fileUrl("/home/me/Mes projets/Été/main.cpp"), WindowFrame{-1440.5, 25, 1200, 800.25},
-                               "DELL U2720Q"},
-                WindowSnapshot{"org.gnome.Terminal", "Terminal", std::nullopt, std::nullopt, WindowFrame{0, 0, 640, 480},
-                               std::nullopt},
+                               Url::fileUrl("/home/me/Mes projets/Été/main.cpp"),
+                               WindowFrame{-1440.5, 25, 1200, 800.25}, "DELL U2720Q"},
+                WindowSnapshot{"org.gnome.Terminal", "Terminal", std::nullopt, std::nullopt,
+                               WindowFrame{0, 0, 640, 480}, std::nullopt},
             },
         .tabs =
             {
-                BrowserTabs{"com.google.Chrome", {url("https://github.com/a/b?tab=readme#top"), url("https://x.org/")}},
-                BrowserTabs{"org.mozilla.firefox", {url("https://x.org/"), url("https://x.org/")}},
+                BrowserTabs{"com.google.Chrome",
+                            {urlOf("https://github.com/a/b?tab=readme#top"), urlOf("https://x.org/")}},
+                BrowserTabs{"org.mozilla.firefox", {urlOf("https://x.org/"), urlOf("https://x.org/")}},
             },
     };
 }
@@ -62,8 +63,8 @@ TEST(WorkspaceSnapshot, WindowWithoutOptionalsWritesOnlyRequiredKeys) {
 TEST(WorkspaceSnapshot, EncodesTheDocumentedObject) {
     auto encoded = encodeSnapshot(WorkspaceSnapshot{
         Date(10.5),
-        {WindowSnapshot{"app", "App", "T", url("file:///a.txt"), WindowFrame{1, 2, 3, 4}, "S"}},
-        {BrowserTabs{"b", {url("https://x.org/p")}}}});
+        {WindowSnapshot{"app", "App", "T", urlOf("file:///a.txt"), WindowFrame{1, 2, 3, 4}, "S"}},
+        {BrowserTabs{"b", {urlOf("https://x.org/p")}}}});
     ASSERT_TRUE(encoded);
     EXPECT_EQ(*encoded, Json::parse(R"({
         "takenAt": 10.5,

@@ -3,10 +3,13 @@
 // the prompt is offered, so a card the full-screen rule withholds still uses up its day or
 // week. Also here: the gate every prompt passes, and which screen the notch lives on.
 #include "model/AppModel.h"
+#include "model/ActionSupport.h"
 
 #include <algorithm>
 
 namespace quenlot {
+
+using actions::distantFuture;
 
 namespace {
 
@@ -14,8 +17,6 @@ namespace {
 // has stayed there this long.
 constexpr Duration screenChangeDelay = 4;
 constexpr int weekReviewHour = 15;
-// Far enough ahead that no journal line lies beyond it.
-constexpr Date distantFuture(64'092'211'200.0);
 
 std::optional<std::string> displayID(const std::optional<NotchScreen>& screen) {
     if (!screen || screen->id.empty()) return std::nullopt;

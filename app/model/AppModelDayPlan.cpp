@@ -3,10 +3,13 @@
 // an empty result with a short toast. Project roots of the week's documents are looked up off
 // the GUI thread before the card is built, so several windows of one project make one item.
 #include "model/AppModel.h"
+#include "model/ActionSupport.h"
 
 #include <algorithm>
 
 namespace quenlot {
+
+using actions::distantFuture;
 
 namespace {
 
@@ -17,8 +20,6 @@ constexpr Duration dayPlanCountdown = 40;
 constexpr std::size_t weekProjectLimit = 3;
 constexpr Duration weekCountdown = 30;
 constexpr Duration emptyToastCountdown = 3;
-// Far enough ahead that no journal line lies beyond it.
-constexpr Date distantFuture(64'092'211'200.0);
 
 std::vector<ContextInfo> contextsOf(const std::vector<FocusVisit>& visits) {
     std::vector<ContextInfo> contexts;

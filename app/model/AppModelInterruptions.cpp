@@ -3,18 +3,19 @@
 // preceded by the question where the user stands. The workspace is captured while the user is
 // away, and each capture lands only in the interruption it was started for.
 #include "model/AppModel.h"
+#include "model/ActionSupport.h"
 
 #include <algorithm>
 
 namespace quenlot {
+
+using actions::hasContent;
 
 namespace {
 
 // Shorter calls leave no trace.
 constexpr Duration callOfferMinimum = 120;
 constexpr Duration interruptionOfferCountdown = 15;
-
-bool hasContent(const WorkspaceSnapshot& snapshot) { return !snapshot.windows.empty() || !snapshot.tabs.empty(); }
 
 } // namespace
 

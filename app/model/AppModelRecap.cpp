@@ -2,6 +2,7 @@
 // and the workspace to restore. A plain sentence shows at once; the language model's sentence
 // replaces it in place when it arrives while the same day's card is still on screen.
 #include "model/AppModel.h"
+#include "model/ActionSupport.h"
 
 #include <QStringList>
 
@@ -9,12 +10,12 @@
 
 namespace quenlot {
 
+using actions::hasContent;
+
 namespace {
 
 constexpr Duration recapCountdown = 25;
 constexpr std::size_t recapTopTasks = 3;
-
-bool hasContent(const WorkspaceSnapshot& snapshot) { return !snapshot.windows.empty() || !snapshot.tabs.empty(); }
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // system: project roots come from what the event loop already looked up, and a document whose
 // root is not known yet shows without its project while its lookup runs for the next hover.
 #include "model/AppModel.h"
+#include "model/ActionSupport.h"
 
 #include "ContextCore/Text.h"
 
@@ -11,17 +12,16 @@
 
 namespace quenlot {
 
+using actions::distantFuture;
+using actions::hasContent;
+
 namespace {
 
 constexpr Duration switcherHistory = 604800;
-// Far enough ahead that no journal line lies beyond it.
-constexpr Date distantFuture(64'092'211'200.0);
 constexpr std::size_t switcherTaskLimit = 30;
 constexpr std::size_t switcherProjectRows = 3;
 constexpr std::size_t switcherTaskRows = 4;
 constexpr std::size_t switcherTaskRowsBesideProjects = 2;
-
-bool hasContent(const WorkspaceSnapshot& snapshot) { return !snapshot.windows.empty() || !snapshot.tabs.empty(); }
 
 platform::Task<> presentingBreadcrumb(platform::Task<bool> presentation) { co_await std::move(presentation); }
 

@@ -1,4 +1,5 @@
 #include "notch/NotchController.h"
+#include "notch/NotchControllerShared.h"
 
 #include "notch/NotchMetrics.h"
 
@@ -11,6 +12,9 @@
 
 namespace quenlot {
 
+using notch_controller::orderOutDelay;
+using notch_controller::takesTyping;
+
 namespace {
 
 // How long the old card's closing animation plays before a card of another kind comes in.
@@ -19,17 +23,10 @@ constexpr Duration swapDelay = 0.3;
 constexpr Duration restyleDelay = 0.03;
 // The closed card is kept this long for its closing animation.
 constexpr Duration forgetDelay = 0.45;
-// After a close: the panel leaves the screen, or falls back to the compact layout.
-constexpr Duration orderOutDelay = 0.7;
+// After a close, the compact layout comes back this long later.
 constexpr Duration compactRelayoutDelay = 0.6;
 // A pill-look switcher ignores the pointer's first moves, made while it was opening.
 constexpr Duration hoverTickGrace = 0.5;
-
-bool takesTyping(const NotchContent& content) {
-    return std::holds_alternative<ResumeQuestion>(content) || std::holds_alternative<ParkPrompt>(content);
-}
-
-bool takesTyping(const std::optional<NotchContent>& content) { return content && takesTyping(*content); }
 
 } // namespace
 

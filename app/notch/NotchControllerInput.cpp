@@ -5,6 +5,7 @@
 // which the engine ignores). Putting the panel's no-focus flag back does not return the focus,
 // so ending typing re-activates the window that had it.
 #include "notch/NotchController.h"
+#include "notch/NotchControllerShared.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -12,13 +13,7 @@
 
 namespace quenlot {
 
-namespace {
-
-bool takesTyping(const std::optional<NotchContent>& content) {
-    return content && (std::holds_alternative<ResumeQuestion>(*content) || std::holds_alternative<ParkPrompt>(*content));
-}
-
-} // namespace
+using notch_controller::takesTyping;
 
 bool NotchController::panelIsKey() const {
     // The window manager answers an activation later; a panel that was let take the keyboard

@@ -2,16 +2,18 @@
 // compact activity and the idle island beside the closed notch, and the screens changing
 // under it.
 #include "notch/NotchController.h"
+#include "notch/NotchControllerShared.h"
 
 #include <cmath>
 
 namespace quenlot {
 
+using notch_controller::orderOutDelay;
+
 namespace {
 
 // Screen changes come in bursts; the panel is re-laid out once, this long after the last.
 constexpr Duration screenChangeDebounce = 0.5;
-constexpr Duration orderOutDelay = 0.7;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "notch/RecapTexts.h"
 
+#include "notch/CardTextSupport.h"
 #include "notch/SwitcherTexts.h"
 
 #include "platform/Bundle.h"
@@ -14,23 +15,21 @@
 
 namespace quenlot::cards {
 
+using support::fromIcu;
+using support::isNull;
+using support::nullValue;
+
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("RecapCards", text); }
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-QVariant nullValue() { return QVariant::fromValue(nullptr); }
+QString recapTr(const char* text) { return QCoreApplication::translate("RecapCards", text); }
 
 icu::Locale localeOf(const std::string& locale) {
     return locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
 }
 
-QString fromIcu(const icu::UnicodeString& s) { return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length()); }
-
 // A count with its label, singular only for exactly 1.
 QVariantMap figure(qint64 count, const char* one, const char* other) {
-    return {{"value", QString::number(count)}, {"label", count == 1 ? tr(one) : tr(other)}};
+    return {{"value", QString::number(count)}, {"label", count == 1 ? recapTr(one) : recapTr(other)}};
 }
 
 } // namespace
@@ -46,7 +45,7 @@ QString weekdayName(Date day, const Calendar& calendar, const std::string& local
 }
 
 QString morningEyebrow(Date day, Date now, const Calendar& calendar, const std::string& locale) {
-    if (calendar.isSameDay(day, calendar.addingDays(-1, now))) return tr("YESTERDAY");
+    if (calendar.isSameDay(day, calendar.addingDays(-1, now))) return recapTr("YESTERDAY");
     const QString name = weekdayName(day, calendar, locale);
     // Capitals by the locale's own rules (a Turkish "i" keeps its dot).
     icu::UnicodeString upper(reinterpret_cast<const char16_t*>(name.utf16()), static_cast<int32_t>(name.size()));
@@ -64,23 +63,24 @@ QVariantMap morningRecap(const QVariantMap& payload, Date now, const Calendar& c
     if (hasNote)
         title = quoted(payload.value("note").toString());
     else if (!hasContext)
-        title = tr("Your last session");
+        title = recapTr("Your last session");
     else
         title = context.value("title").toString();
 
     QVariant subtitle = nullValue();
     if (hasContext) {
-        subtitle = hasNote ? tr("%1 · %2").arg(context.value("title").toString(), context.value("appName").toString())
-                           : context.value("appName").toString();
+        subtitle = hasNote
+                       ? recapTr("%1 · %2").arg(context.value("title").toString(), context.value("appName").toString())
+                       : context.value("appName").toString();
     }
 
     QVariant primary = nullValue();
     if (payload.value("canRestore").toBool())
-        primary = QVariantMap{{"label", tr("Restore Workspace")},
+        primary = QVariantMap{{"label", recapTr("Restore Workspace")},
                               {"symbol", "macwindow.on.rectangle"},
                               {"action", "restoreWorkspace"}};
     else if (hasContext)
-        primary = QVariantMap{{"label", tr("Go Back")}, {"symbol", "arrow.uturn.backward"}, {"action", "goBack"}};
+        primary = QVariantMap{{"label", recapTr("Go Back")}, {"symbol", "arrow.uturn.backward"}, {"action", "goBack"}};
 
     return {{"bundleID", hasContext ? context.value("bundleID").toString() : ownBundleID},
             {"eyebrow", morningEyebrow(Date(payload.value("day").toDouble()), now, calendar, locale)},
@@ -93,7 +93,7 @@ QVariantMap weekReview(const QVariantMap& payload, const Calendar& calendar, con
     QVariant bestDay = nullValue();
     if (!isNull(payload.value("bestDay"))) {
         const QVariantMap best = payload.value("bestDay").toMap();
-        bestDay = tr("Best day: %1, %2")
+        bestDay = recapTr("Best day: %1, %2")
                       .arg(weekdayName(Date(best.value("day").toDouble()), calendar, locale),
                            durationText(best.value("duration").toDouble(), locale));
     }
@@ -103,7 +103,7 @@ QVariantMap weekReview(const QVariantMap& payload, const Calendar& calendar, con
         projects.append(QVariantMap{{"name", project.value("name")},
                                     {"duration", durationText(project.value("duration").toDouble(), locale)}});
     }
-    return {{"total", tr("%1 on your tasks").arg(durationText(payload.value("totalFocus").toDouble(), locale))},
+    return {{"total", recapTr("%1 on your tasks").arg(durationText(payload.value("totalFocus").toDouble(), locale))},
             {"bestDay", bestDay},
             {"sessions", figure(payload.value("sessions").toLongLong(), "focus session", "focus sessions")},
             {"returns", figure(payload.value("returns").toLongLong(), "return to your task", "returns to your task")},

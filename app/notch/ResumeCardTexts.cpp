@@ -12,7 +12,7 @@ namespace quenlot::cards {
 
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("ResumeCardTexts", text); }
+QString resumeTr(const char* text) { return QCoreApplication::translate("ResumeCardTexts", text); }
 
 bool absent(const QVariant& value) { return !value.isValid() || value.isNull(); }
 
@@ -47,11 +47,11 @@ bool showsDraftCounter(bool inputActive, const QString& draft) {
 
 QString questionEyebrow(const QVariantMap& reason) {
     const QString kind = reason.value(QStringLiteral("kind")).toString();
-    if (kind == QLatin1String("meeting")) return tr("BEFORE YOUR MEETING");
+    if (kind == QLatin1String("meeting")) return resumeTr("BEFORE YOUR MEETING");
     if (kind == QLatin1String("focusEnd"))
-        return tr("SESSION DONE · %1 MIN").arg(reason.value(QStringLiteral("minutes")).toLongLong());
-    if (kind == QLatin1String("evening")) return tr("WHERE DO YOU STOP TODAY?");
-    return tr("WHERE WERE YOU AT?");
+        return resumeTr("SESSION DONE · %1 MIN").arg(reason.value(QStringLiteral("minutes")).toLongLong());
+    if (kind == QLatin1String("evening")) return resumeTr("WHERE DO YOU STOP TODAY?");
+    return resumeTr("WHERE WERE YOU AT?");
 }
 
 QVariant questionSubtitle(const QVariantMap& reason, const QLocale& locale, const QTimeZone& zone) {
@@ -60,18 +60,18 @@ QVariant questionSubtitle(const QVariantMap& reason, const QLocale& locale, cons
     const QString time =
         locale.toString(instant(reason.value(QStringLiteral("start")).toDouble(), zone).time(), QLocale::ShortFormat);
     if (title.isEmpty()) return time;
-    return tr("%1 at %2").arg(title, time);
+    return resumeTr("%1 at %2").arg(title, time);
 }
 
 QString offerEyebrow(const QString& reason) {
-    if (reason == QLatin1String("afterCall")) return tr("BACK FROM YOUR CALL");
-    if (reason == QLatin1String("afterMeeting")) return tr("AFTER YOUR MEETING");
-    return tr("LAST TIME");
+    if (reason == QLatin1String("afterCall")) return resumeTr("BACK FROM YOUR CALL");
+    if (reason == QLatin1String("afterMeeting")) return resumeTr("AFTER YOUR MEETING");
+    return resumeTr("LAST TIME");
 }
 
 QString offerTitle(const QVariant& note, const QString& contextTitle) {
     if (absent(note)) return contextTitle;
-    return tr("“%1”").arg(note.toString());
+    return resumeTr("“%1”").arg(note.toString());
 }
 
 QString offerSubtitle(const QVariant& note, const QString& contextTitle, const QString& appName,
@@ -88,20 +88,20 @@ int minutesLeft(Date now, Date focusEnd) {
 }
 
 QString breadcrumbEyebrow(const QVariant& focusEnd, Date now) {
-    if (absent(focusEnd)) return tr("YOU WERE ON");
-    return tr("FOCUS · %1 MIN LEFT").arg(minutesLeft(now, Date(focusEnd.toDouble())));
+    if (absent(focusEnd)) return resumeTr("YOU WERE ON");
+    return resumeTr("FOCUS · %1 MIN LEFT").arg(minutesLeft(now, Date(focusEnd.toDouble())));
 }
 
-QString joinedByDot(const QString& first, const QString& second) { return tr("%1 · %2").arg(first, second); }
+QString joinedByDot(const QString& first, const QString& second) { return resumeTr("%1 · %2").arg(first, second); }
 
 QString parkSubtitle(const QVariant& context) {
-    if (absent(context)) return tr("It’ll wait for you");
-    return tr("You stay on %1").arg(context.toMap().value(QStringLiteral("title")).toString());
+    if (absent(context)) return resumeTr("It’ll wait for you");
+    return resumeTr("You stay on %1").arg(context.toMap().value(QStringLiteral("title")).toString());
 }
 
 QString parkedEyebrow(const QString& moment) {
-    if (moment == QLatin1String("evening")) return tr("PARKED TODAY");
-    return tr("PARKED DURING YOUR SESSION");
+    if (moment == QLatin1String("evening")) return resumeTr("PARKED TODAY");
+    return resumeTr("PARKED DURING YOUR SESSION");
 }
 
 QString parkedOverflow(int itemCount) {

@@ -1,5 +1,6 @@
 #include "notch/SwitcherTexts.h"
 
+#include "notch/CardTextSupport.h"
 #include "notch/TimeAgo.h"
 
 #include <unicode/fieldpos.h>
@@ -16,20 +17,18 @@
 
 namespace quenlot::cards {
 
+using support::fromIcu;
+using support::isNull;
+using support::nullValue;
+
 namespace {
 
-QString tr(const char* text) { return QCoreApplication::translate("SwitcherCard", text); }
-
-QString fromIcu(const icu::UnicodeString& s) { return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length()); }
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+QString switcherTr(const char* text) { return QCoreApplication::translate("SwitcherCard", text); }
 
 std::optional<Date> optionalDate(const QVariant& v) {
     if (isNull(v)) return std::nullopt;
     return Date(v.toDouble());
 }
-
-QVariant nullValue() { return QVariant::fromValue(nullptr); }
 
 QVariantMap button(const QString& label, const char* symbol, const QString& tooltip, const char* action,
                    const QVariant& argument) {
@@ -53,14 +52,16 @@ QVariantList buttons(const RowButtons& b) {
     if (b.notATask) out.append(*b.notATask);
     if (b.pin) {
         if (b.isPinned)
-            out.append(button(tr("Unpin"), "pin.slash", tr("Unpin: Quenlot follows what you work on again"), b.pin->first,
+            out.append(button(switcherTr("Unpin"), "pin.slash",
+                              switcherTr("Unpin: Quenlot follows what you work on again"), b.pin->first,
                               b.pin->second));
         else
-            out.append(button(tr("Pin as My Task"), "pin", tr("Pin as my task"), b.pin->first, b.pin->second));
+            out.append(
+                button(switcherTr("Pin as My Task"), "pin", switcherTr("Pin as my task"), b.pin->first, b.pin->second));
     }
     if (b.restore)
-        out.append(button(tr("Restore Workspace"), "macwindow.on.rectangle", tr("Restore Workspace"), b.restore->first,
-                          b.restore->second));
+        out.append(button(switcherTr("Restore Workspace"), "macwindow.on.rectangle", switcherTr("Restore Workspace"),
+                          b.restore->first, b.restore->second));
     return out;
 }
 
@@ -77,8 +78,8 @@ QVariantMap currentRow(const QVariantMap& payload, Date now, const std::string& 
 
     RowButtons b;
     if (!pinned)
-        b.notATask = button(tr("Not a Task"), "nosign", tr("Not a task: it won’t become your task again"), "notATask",
-                            nullValue());
+        b.notATask = button(switcherTr("Not a Task"), "nosign",
+                            switcherTr("Not a task: it won’t become your task again"), "notATask", nullValue());
     b.pin = pinned ? std::pair<const char*, QVariant>{"unpin", nullValue()}
                    : std::pair<const char*, QVariant>{"pin", key};
     b.isPinned = pinned;
@@ -168,7 +169,7 @@ QString durationText(Duration seconds, const std::string& locale) {
 }
 
 QString trailingText(std::optional<Date> lastSeen, Duration focusToday, Date now, const std::string& locale) {
-    if (focusToday >= 60) return tr("%1 today").arg(durationText(focusToday, locale));
+    if (focusToday >= 60) return switcherTr("%1 today").arg(durationText(focusToday, locale));
     if (!lastSeen) return {};
     return timeAgoText(*lastSeen, now, locale);
 }
@@ -181,8 +182,8 @@ std::int64_t minutesUntil(Date target, Date now) {
 
 QString nextMeetingText(const QString& title, Date start, Date now) {
     const QString minutes = QString::number(minutesUntil(start, now));
-    if (title.isEmpty()) return tr("Next meeting in %1 min").arg(minutes);
-    return tr("%1 in %2 min").arg(title, minutes);
+    if (title.isEmpty()) return switcherTr("Next meeting in %1 min").arg(minutes);
+    return switcherTr("%1 in %2 min").arg(title, minutes);
 }
 
 double focusProgress(Date start, Date end, Date now) {
@@ -193,7 +194,7 @@ double focusProgress(Date start, Date end, Date now) {
     return std::min(progress, 1.0);
 }
 
-QString quoted(const QString& note) { return tr("“%1”").arg(note); }
+QString quoted(const QString& note) { return switcherTr("“%1”").arg(note); }
 
 QVariantMap switcherLayout(const QVariantMap& payload, Date now, const std::string& locale) {
     QVariantMap out;
@@ -201,11 +202,11 @@ QVariantMap switcherLayout(const QVariantMap& payload, Date now, const std::stri
     if (hasCurrent) {
         QVariantMap heading;
         if (payload.value("isPinned").toBool())
-            heading = {{"text", tr("PINNED")}, {"symbol", "pin.fill"}};
+            heading = {{"text", switcherTr("PINNED")}, {"symbol", "pin.fill"}};
         else if (payload.value("isDayTask").toBool())
-            heading = {{"text", tr("TODAY’S TASK")}, {"symbol", "sun.max.fill"}};
+            heading = {{"text", switcherTr("TODAY’S TASK")}, {"symbol", "sun.max.fill"}};
         else
-            heading = {{"text", tr("NOW")}, {"symbol", QString()}};
+            heading = {{"text", switcherTr("NOW")}, {"symbol", QString()}};
         out["heading"] = heading;
         out["current"] = currentRow(payload, now, locale);
     } else {
@@ -229,16 +230,17 @@ QVariantMap switcherFooter(const QVariantMap& payload, const std::function<QStri
     const auto parked = payload.value("parkedCount").toLongLong();
     const auto keys = [&](const char* name) { return shortcutText ? shortcutText(QString::fromLatin1(name)) : QString(); };
     return {{"focusForm", form},
-            {"startLabel", tr("Focus %1 min").arg(payload.value("focusMinutes").toLongLong())},
+            {"startLabel", switcherTr("Focus %1 min").arg(payload.value("focusMinutes").toLongLong())},
             {"parkKeys", keys("parkThought")},
-            {"parkText", parked < 1 ? tr("Park") : tr("Park (%1)").arg(parked)},
+            {"parkText", parked < 1 ? switcherTr("Park") : switcherTr("Park (%1)").arg(parked)},
             {"noteKeys", keys("askResumeNote")}};
 }
 
 QVariantMap focusControl(const QVariantMap& focus, Date now) {
     const Date start(focus.value("start").toDouble());
     const Date end(focus.value("end").toDouble());
-    return {{"progress", focusProgress(start, end, now)}, {"text", tr("%1 min left").arg(minutesUntil(end, now))}};
+    return {{"progress", focusProgress(start, end, now)},
+            {"text", switcherTr("%1 min left").arg(minutesUntil(end, now))}};
 }
 
 } // namespace quenlot::cards

@@ -1,6 +1,11 @@
 #include "settings/InstalledApplications.h"
 
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,5 @@
 #include "update/ArchiveExtractor.h"
+#include "update/FileCalls.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,6 +16,8 @@
 namespace quenlot::update {
 
 namespace fs = std::filesystem;
+using files::syncFolder;
+using files::systemError;
 
 namespace {
 
@@ -43,16 +46,6 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     }
     return true;
 }
-
-bool syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-std::string systemError(int error) { return std::generic_category().message(error); }
 
 } // namespace
 

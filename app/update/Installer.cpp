@@ -1,4 +1,5 @@
 #include "update/Installer.h"
+#include "update/FileCalls.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,20 +14,12 @@
 namespace quenlot::update {
 
 namespace fs = std::filesystem;
+using files::syncFolder;
+using files::systemError;
 
 namespace {
 
 constexpr std::string_view updatedMarker = ".quenlot-updated";
-
-std::string systemError(int error) { return std::generic_category().message(error); }
-
-bool syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 std::string copyName(const Installation& installation) { return installation.folder.filename().string(); }
 

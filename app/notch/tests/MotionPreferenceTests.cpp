@@ -15,9 +15,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
-#define signals Q_SIGNALS
+#pragma pop_macro("signals")
 
 #include <gtest/gtest.h>
 

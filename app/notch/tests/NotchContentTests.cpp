@@ -20,15 +20,15 @@ ContextInfo context(const std::string& bundleID, const std::string& title) {
     return c;
 }
 
-const ContextInfo editor = context("org.example.editor", "report.txt");
+const ContextInfo reportInEditor = context("org.example.editor", "report.txt");
 
-SwitcherTask task(double focusToday) { return {editor, std::string("intro"), Date(100), focusToday, true}; }
+SwitcherTask task(double focusToday) { return {reportInEditor, std::string("intro"), Date(100), focusToday, true}; }
 
 TaskSwitcher switcher() {
     TaskSwitcher s;
     s.current = task(60);
     s.recent = {task(60), task(120)};
-    s.projects = {{"Report", "project:report", editor, std::nullopt, 30, false}};
+    s.projects = {{"Report", "project:report", reportInEditor, std::nullopt, 30, false}};
     s.focusMinutes = 25;
     s.parkedCount = 2;
     return s;
@@ -70,16 +70,16 @@ TEST(NotchContent, EqualityIsExactFieldByField) {
          }(),
          false},
         {"same switcher", switcher(), switcher(), true},
-        {"question leaving versus evening", ResumeQuestion{editor, questionReason::Leaving{}},
-         ResumeQuestion{editor, questionReason::Evening{}}, false},
-        {"focus-end minutes", ResumeQuestion{editor, questionReason::FocusEnd{25}},
-         ResumeQuestion{editor, questionReason::FocusEnd{50}}, false},
-        {"meeting title", ResumeQuestion{editor, questionReason::Meeting{"Standup", Date(10)}},
-         ResumeQuestion{editor, questionReason::Meeting{"Review", Date(10)}}, false},
-        {"breadcrumb focus end absent versus present", Breadcrumb{editor, Date(5), std::nullopt, true},
-         Breadcrumb{editor, Date(5), Date(6), true}, false},
-        {"resume offer reason", ResumeOffer{editor, std::nullopt, Date(1), {}, true, OfferReason::afterCall},
-         ResumeOffer{editor, std::nullopt, Date(1), {}, true, OfferReason::afterMeeting}, false},
+        {"question leaving versus evening", ResumeQuestion{reportInEditor, questionReason::Leaving{}},
+         ResumeQuestion{reportInEditor, questionReason::Evening{}}, false},
+        {"focus-end minutes", ResumeQuestion{reportInEditor, questionReason::FocusEnd{25}},
+         ResumeQuestion{reportInEditor, questionReason::FocusEnd{50}}, false},
+        {"meeting title", ResumeQuestion{reportInEditor, questionReason::Meeting{"Standup", Date(10)}},
+         ResumeQuestion{reportInEditor, questionReason::Meeting{"Review", Date(10)}}, false},
+        {"breadcrumb focus end absent versus present", Breadcrumb{reportInEditor, Date(5), std::nullopt, true},
+         Breadcrumb{reportInEditor, Date(5), Date(6), true}, false},
+        {"resume offer reason", ResumeOffer{reportInEditor, std::nullopt, Date(1), {}, true, OfferReason::afterCall},
+         ResumeOffer{reportInEditor, std::nullopt, Date(1), {}, true, OfferReason::afterMeeting}, false},
         {"digest moment", ParkedDigest{ParkedDigest::Moment::afterFocus, {}}, ParkedDigest{ParkedDigest::Moment::evening, {}},
          false},
         {"different cases with empty payloads", ParkPrompt{}, GentleSuggestion{}, false},

@@ -17,7 +17,7 @@ using namespace quenlot;
 
 namespace {
 
-ContextInfo editor() {
+ContextInfo reportTask() {
     ContextInfo c;
     c.key = ContextKey("org.example.editor|report.txt");
     c.bundleID = "org.example.editor";
@@ -25,8 +25,8 @@ ContextInfo editor() {
     return c;
 }
 
-const NotchContent question = ResumeQuestion{editor(), questionReason::Leaving{}};
-NotchContent breadcrumb(double leftAt) { return Breadcrumb{editor(), Date(leftAt), std::nullopt, false}; }
+const NotchContent question = ResumeQuestion{reportTask(), questionReason::Leaving{}};
+NotchContent breadcrumb(double leftAt) { return Breadcrumb{reportTask(), Date(leftAt), std::nullopt, false}; }
 
 // Counts every notification the model sends, by the name of what changed.
 class Notifications {

@@ -15,7 +15,7 @@ using namespace quenlot;
 
 namespace {
 
-ContextInfo editor() {
+ContextInfo editorTask() {
     ContextInfo c;
     c.key = ContextKey("org.example.editor|report.txt");
     c.bundleID = "org.example.editor";
@@ -71,7 +71,7 @@ TEST_F(ViewModel, RefusesUnknownNamesAndBadArguments) {
 }
 
 TEST_F(ViewModel, PayloadsAsJavaScriptValues) {
-    Breadcrumb b{editor(), Date(500), std::nullopt, true};
+    Breadcrumb b{editorTask(), Date(500), std::nullopt, true};
     model.setContent(NotchContent(b));
     EXPECT_EQ(view.contentCase(), "breadcrumb");
     QVariantMap p = view.content();
@@ -83,8 +83,8 @@ TEST_F(ViewModel, PayloadsAsJavaScriptValues) {
     EXPECT_EQ(p["canLink"], true);
 
     TaskSwitcher s;
-    s.recent = {SwitcherTask{editor(), "the intro", Date(42), 600, true}};
-    s.projects = {SwitcherProject{"Quarterly", "quarterly", editor(), std::nullopt, 0, false}};
+    s.recent = {SwitcherTask{editorTask(), "the intro", Date(42), 600, true}};
+    s.projects = {SwitcherProject{"Quarterly", "quarterly", editorTask(), std::nullopt, 0, false}};
     s.focus = FocusStatus{Date(1), Date(2), false};
     s.focusMinutes = 25;
     model.setContent(NotchContent(s));
@@ -99,7 +99,7 @@ TEST_F(ViewModel, PayloadsAsJavaScriptValues) {
     EXPECT_EQ(p["current"].typeId(), QMetaType::Nullptr);
     EXPECT_EQ(p["focusMinutes"], 25);
 
-    model.setContent(NotchContent(ResumeQuestion{editor(), questionReason::FocusEnd{50}}));
+    model.setContent(NotchContent(ResumeQuestion{editorTask(), questionReason::FocusEnd{50}}));
     EXPECT_EQ(view.content()["reason"].toMap()["kind"], "focusEnd");
     EXPECT_EQ(view.content()["reason"].toMap()["minutes"], 50);
 

@@ -16,8 +16,8 @@ platform::Task<> collect(platform::Channel<ActivityEvent>& channel, std::vector<
     while (auto event = co_await channel.next()) into.push_back(std::move(*event));
 }
 
-constexpr std::int32_t editor = 100;
-constexpr std::int32_t browser = 200;
+constexpr std::int32_t editorPid = 100;
+constexpr std::int32_t browserPid = 200;
 constexpr std::int32_t terminal = 300;
 
 // A text editor, Firefox and a terminal, each with a focused window; trusted.
@@ -33,19 +33,19 @@ struct ActivityMonitorTest : SensingTest {
     std::vector<std::optional<platform::Rect>> frames;
 
     ActivityMonitorTest() {
-        desktop.workspace.addApplication({"org.gnome.gedit", editor, "Text Editor"});
-        desktop.workspace.addApplication({"firefox-esr", browser, "Firefox"});
+        desktop.workspace.addApplication({"org.gnome.gedit", editorPid, "Text Editor"});
+        desktop.workspace.addApplication({"firefox-esr", browserPid, "Firefox"});
         desktop.workspace.addApplication({"org.example.Terminal", terminal, ""});
-        desktop.windows.addWindow(window(1, editor, "notes.txt", [](FakeWindow& w) {
+        desktop.windows.addWindow(window(1, editorPid, "notes.txt", [](FakeWindow& w) {
             w.position = platform::Point{0, 0};
             w.size = platform::Size{800, 600};
             w.focused = true;
         }));
-        desktop.windows.addWindow(window(2, browser, "Front — Firefox", [](FakeWindow& w) { w.focused = true; }));
+        desktop.windows.addWindow(window(2, browserPid, "Front — Firefox", [](FakeWindow& w) { w.focused = true; }));
         desktop.windows.addWindow(window(3, terminal, "~", [](FakeWindow& w) { w.focused = true; }));
         desktop.browsers.setSupported({"firefox-esr"});
         desktop.browsers.setTabs("firefox-esr", {"https://example.com/front", "https://example.com/other"});
-        desktop.workspace.setFrontmost(editor);
+        desktop.workspace.setFrontmost(editorPid);
     }
 
     void start() {
@@ -71,13 +71,13 @@ struct ActivityMonitorTest : SensingTest {
 
 TEST_F(ActivityMonitorTest, EachSwitchIsOneEventAndARepeatIsNone) {
     start();
-    activate(browser);
-    activate(editor);
-    activate(editor);
+    activate(browserPid);
+    activate(editorPid);
+    activate(editorPid);
     EXPECT_EQ(apps(), (std::vector<std::string>{"org.gnome.gedit notes.txt", "firefox-esr Front — Firefox",
                                                 "org.gnome.gedit notes.txt"}));
     EXPECT_EQ(events[0].appName, "Text Editor");
-    EXPECT_EQ(events[0].pid, editor);
+    EXPECT_EQ(events[0].pid, editorPid);
     EXPECT_EQ(events[0].timestamp, Date(700'000'000));
     EXPECT_EQ(events[1].tabURL, Url::parse("https://example.com/front"));
     EXPECT_EQ(events[0].tabURL, std::nullopt);
@@ -97,9 +97,9 @@ TEST_F(ActivityMonitorTest, TheFrontWindowsTitleChangeIsAnEventABackgroundOneIsN
     start();
     desktop.windows.changeTitle(1, "notes.txt — edited");
     scheduler.runUntilIdle();
-    activate(browser);
+    activate(browserPid);
     desktop.windows.changeTitle(1, "notes.txt — edited twice");
-    desktop.windows.notify(editor);
+    desktop.windows.notify(editorPid);
     scheduler.runUntilIdle();
     EXPECT_EQ(apps(), (std::vector<std::string>{"org.gnome.gedit notes.txt", "org.gnome.gedit notes.txt — edited",
                                                 "firefox-esr Front — Firefox"}));
@@ -116,7 +116,7 @@ TEST_F(ActivityMonitorTest, WithoutTrustEventsCarryTheApplicationAndTabButNoWind
     desktop.trust.setTrusted(false);
     permissions.refresh();
     start();
-    activate(browser);
+    activate(browserPid);
     EXPECT_EQ(apps(), (std::vector<std::string>{"org.gnome.gedit", "firefox-esr"}));
     EXPECT_EQ(events.back().tabURL, Url::parse("https://example.com/front"));
     EXPECT_TRUE(desktop.windows.observed().empty()) << "nothing is observed without trust";
@@ -156,7 +156,7 @@ TEST_F(ActivityMonitorTest, WindowlessAndUnnamedApplications) {
 TEST_F(ActivityMonitorTest, ADocumentWindowAndAPlainWindowOfTheSameTitleDiffer) {
     start();
     desktop.windows.update(1, [](FakeWindow& w) { w.document = "file:///home/ana/notes.txt"; });
-    desktop.windows.notify(editor);
+    desktop.windows.notify(editorPid);
     scheduler.runUntilIdle();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].windowTitle, events[0].windowTitle);
@@ -169,7 +169,7 @@ TEST_F(ActivityMonitorTest, ASlowConsumerGetsTheNewest64) {
     monitor->start();
     scheduler.runUntilIdle();
     for (int i = 0; i < 80; ++i) {
-        activate(i % 2 == 0 ? terminal : editor);
+        activate(i % 2 == 0 ? terminal : editorPid);
     }
     EXPECT_EQ(monitor->events().size(), 64u);
     platform::detach(collect(monitor->events(), events));
@@ -181,12 +181,12 @@ TEST_F(ActivityMonitorTest, ASlowConsumerGetsTheNewest64) {
 
 TEST_F(ActivityMonitorTest, ATerminatedApplicationIsNoLongerObserved) {
     start();
-    activate(browser);
-    EXPECT_EQ(desktop.windows.observed(), (std::set<std::int32_t>{editor, browser}));
-    desktop.workspace.terminate(editor);
+    activate(browserPid);
+    EXPECT_EQ(desktop.windows.observed(), (std::set<std::int32_t>{editorPid, browserPid}));
+    desktop.workspace.terminate(editorPid);
     scheduler.runUntilIdle();
-    EXPECT_EQ(desktop.windows.observed(), (std::set<std::int32_t>{browser}));
-    EXPECT_FALSE(ax.isObserving(editor));
+    EXPECT_EQ(desktop.windows.observed(), (std::set<std::int32_t>{browserPid}));
+    EXPECT_FALSE(ax.isObserving(editorPid));
     EXPECT_EQ(events.size(), 2u) << "a termination is no trigger";
 }
 
@@ -195,7 +195,7 @@ TEST_F(ActivityMonitorTest, AHungTabReadEndsAtItsDeadlineAndTheNextSampleGoesOn)
                                                    logger(LogCategory::browsers));
     start();
     desktop.browsers.hangs.hang();
-    activate(browser);
+    activate(browserPid);
     ASSERT_TRUE(platform::testing::waitUntil([&] { return desktop.browsers.hangs.waiting() == 1; }));
     desktop.workspace.activate(terminal); // arrives while the browser's sample waits
     scheduler.advance(1.99);

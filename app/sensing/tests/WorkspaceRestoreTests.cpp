@@ -13,10 +13,10 @@ namespace {
 using platform::fake::FakeApplication;
 using Call = platform::fake::FakeWorkspace::Call;
 
-constexpr auto editor = "org.gnome.TextEditor";
+constexpr auto editorID = "org.gnome.TextEditor";
 constexpr auto terminal = "org.example.Terminal";
 constexpr auto broken = "org.example.Broken";
-constexpr auto browser = "firefox-esr";
+constexpr auto browserID = "firefox-esr";
 
 WindowSnapshot window(std::string bundleID, std::string appName, std::optional<std::string> title,
                       std::optional<std::string> document = std::nullopt, WindowFrame frame = {10, 20, 600, 400}) {
@@ -40,15 +40,15 @@ struct RestoreDesktop : testing::VirtualDesktop {
     std::vector<platform::Timer> later;
 
     RestoreDesktop() {
-        desktop.workspace.addApplication(FakeApplication{editor, 101, "Text Editor"});
-        desktop.workspace.addApplication(FakeApplication{browser, 300, "Firefox"});
+        desktop.workspace.addApplication(FakeApplication{editorID, 101, "Text Editor"});
+        desktop.workspace.addApplication(FakeApplication{browserID, 300, "Firefox"});
         desktop.workspace.install(terminal, "Terminal");
         desktop.workspace.install(broken, "Broken.app");
         desktop.workspace.failLaunches(broken, "no such program");
         desktop.workspace.failOpens(broken, "refused");
         desktop.windows.addWindow(testing::fakeWindow(1, 101, "notes.txt", "file:///home/ana/notes.txt",
                                                       platform::Point{0, 0}, platform::Size{300, 200}));
-        desktop.browsers.setTabs(browser, {"https://example.com/a", "https://example.com/b"});
+        desktop.browsers.setTabs(browserID, {"https://example.com/a", "https://example.com/b"});
     }
 
     // A window of a program that the restore starts (the fake gives pid 5000 to the first one)
@@ -92,7 +92,7 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
     };
     const std::vector<Case> cases{
         {"a running window moved back; nothing to launch, so one attempt", [](RestoreDesktop&) {},
-         {Date(1), {window(editor, "Text Editor", "notes.txt", "/home/ana/notes.txt")}, {}}, true, 1, 0, {}, 0},
+         {Date(1), {window(editorID, "Text Editor", "notes.txt", "/home/ana/notes.txt")}, {}}, true, 1, 0, {}, 0},
         {"a program that fails to start, and its window",
          [](RestoreDesktop&) {},
          {Date(1), {window(broken, "Broken", "Plan")}, {}}, true, 0, 0,
@@ -110,23 +110,23 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
         {"documents reopened with their program, and a group that fails, by file name",
          [](RestoreDesktop&) {},
          {Date(1),
-          {window(editor, "Text Editor", "a b.txt", "/home/ana/a b.txt"),
-           window(editor, "Text Editor", "c.txt", "/home/ana/c.txt"),
+          {window(editorID, "Text Editor", "a b.txt", "/home/ana/a b.txt"),
+           window(editorID, "Text Editor", "c.txt", "/home/ana/c.txt"),
            window(broken, "Broken", "r.txt", "/home/ana/r.txt")},
           {}},
          true, 0, 2,
          {"Couldn’t reopen r.txt", "Couldn’t find “a b.txt” (Text Editor)", "Couldn’t find “c.txt” (Text Editor)",
           "Couldn’t find “r.txt” (Broken)"},
          2.5},
-        {"tabs not open are reopened, and a browser that refuses shows each whole URL",
+        {"tabs not open are reopened, and a browserID that refuses shows each whole URL",
          [](RestoreDesktop& t) { t.desktop.workspace.addApplication(FakeApplication{broken, 400, "Broken"}); },
-         {Date(1), {}, {{browser, urls({"https://example.com/a", "https://example.com/c", "https://example.com/d"})},
+         {Date(1), {}, {{browserID, urls({"https://example.com/a", "https://example.com/c", "https://example.com/d"})},
                         {broken, urls({"https://example.com/x?y=1"})}}},
          true, 0, 2, {"Couldn’t reopen https://example.com/x?y=1"}, 0},
         {"without trust, open documents are reopened anyway, open tabs are not, and nothing is placed",
          [](RestoreDesktop&) {},
-         {Date(1), {window(editor, "Text Editor", "notes.txt", "/home/ana/notes.txt")},
-          {{browser, urls({"https://example.com/a"})}}},
+         {Date(1), {window(editorID, "Text Editor", "notes.txt", "/home/ana/notes.txt")},
+          {{browserID, urls({"https://example.com/a"})}}},
          false, 0, 1, {"Accessibility access is needed to move windows back"}, 0},
         // Nothing at all to put back is not a success with zero items.
         {"an empty snapshot", [](RestoreDesktop&) {}, {Date(1), {}, {}}, true, 0, 0, {"Nothing to restore"}, 0},
@@ -146,9 +146,9 @@ TEST_F(RestoreTest, WindowsGoBackToTheirFramesAndTheSummaryIsLogged) {
     desktop.windows.addWindow(
         testing::fakeWindow(2, 101, "todo.txt", std::nullopt, platform::Point{5, 5}, platform::Size{50, 50}));
     const auto report = run({Date(1),
-                             {window(editor, "Text Editor", "todo.txt", std::nullopt, {100, 50, 640, 480}),
-                              window(editor, "Text Editor", "notes.txt", "/home/ana/notes.txt", {700, 50, 500, 300}),
-                              window(editor, "Text Editor", "gone.txt")},
+                             {window(editorID, "Text Editor", "todo.txt", std::nullopt, {100, 50, 640, 480}),
+                              window(editorID, "Text Editor", "notes.txt", "/home/ana/notes.txt", {700, 50, 500, 300}),
+                              window(editorID, "Text Editor", "gone.txt")},
                              {}},
                             true)
                             .report;

@@ -1,6 +1,10 @@
-// GIO first: its headers name members "signals", which Qt defines as a keyword.
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "settings/GeneralPaneModel.h"
 #include "settings/LoginItem.h"

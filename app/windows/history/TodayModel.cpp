@@ -6,7 +6,7 @@ namespace quenlot::history {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString toQString(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
@@ -49,12 +49,12 @@ QVariant TodayModel::data(const QModelIndex& index, int role) const {
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     const TextLocale locale = TextLocale::of(clock_.calendar());
     switch (role) {
-    case KindRole: return qt(std::string(JournalEntry::rawValue(row.kind)));
-    case TitleRole: return qt(row.title);
-    case AppNameRole: return qt(row.appName);
-    case BundleIDRole: return qt(row.bundleID);
-    case TimeRole: return qt(timeText(row.date, locale));
-    case DurationRole: return qt(timelineDurationText(row.duration, locale));
+    case KindRole: return toQString(std::string(JournalEntry::rawValue(row.kind)));
+    case TitleRole: return toQString(row.title);
+    case AppNameRole: return toQString(row.appName);
+    case BundleIDRole: return toQString(row.bundleID);
+    case TimeRole: return toQString(timeText(row.date, locale));
+    case DurationRole: return toQString(timelineDurationText(row.duration, locale));
     case IsLastRole: return row.isLast;
     default: return {};
     }
@@ -65,17 +65,17 @@ QHash<int, QByteArray> TodayModel::roleNames() const {
             {TimeRole, "timeText"},     {DurationRole, "durationText"}, {IsLastRole, "isLast"}};
 }
 
-QString TodayModel::dateText() const { return qt(fullDayText(clock_.now(), TextLocale::of(clock_.calendar()))); }
+QString TodayModel::dateText() const { return toQString(fullDayText(clock_.now(), TextLocale::of(clock_.calendar()))); }
 
 QString TodayModel::timeOnTasksText() const {
-    return qt(shortDurationText(totals_.timeOnTasks, TextLocale::of(clock_.calendar())));
+    return toQString(shortDurationText(totals_.timeOnTasks, TextLocale::of(clock_.calendar())));
 }
 
 QString TodayModel::focusText() const {
     if (totals_.focusCount == 0) return QStringLiteral("0");
     return QStringLiteral("%1 · %2")
         .arg(QString::number(totals_.focusCount),
-             qt(shortDurationText(totals_.focusTime, TextLocale::of(clock_.calendar()))));
+             toQString(shortDurationText(totals_.focusTime, TextLocale::of(clock_.calendar()))));
 }
 
 void TodayModel::reload() {

@@ -8,21 +8,21 @@ namespace quenlot {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("DemoStep", key); }
-std::string trs(const char* key) { return tr(key).toStdString(); }
+QString demoTr(const char* key) { return QCoreApplication::translate("DemoStep", key); }
+std::string trs(const char* key) { return demoTr(key).toStdString(); }
 
 } // namespace
 
 std::vector<DemoScene> introScenes(const DemoSamples& samples, Date now) {
     std::vector<DemoScene> scenes;
     scenes.push_back({Breadcrumb{samples.sampleTask, now - 260, std::nullopt, true}, std::nullopt, {},
-                      tr("Pin your task. Slip off to videos or feeds, and it shows you the way back.")});
+                      demoTr("Pin your task. Slip off to videos or feeds, and it shows you the way back.")});
     scenes.push_back({ResumeQuestion{samples.sampleTask, questionReason::Leaving{}}, std::nullopt, samples.sampleNote,
-                      tr("Step away from deep work, and it asks where you were, with a suggestion written on your "
+                      demoTr("Step away from deep work, and it asks where you were, with a suggestion written on your "
                          "computer.")});
     scenes.push_back({ResumeOffer{samples.sampleTask, samples.sampleNote, now - 7200, WorkspaceSnapshot::empty(), true,
                                   OfferReason::returned},
-                      std::nullopt, {}, tr("Come back later, and it hands you your note and your windows.")});
+                      std::nullopt, {}, demoTr("Come back later, and it hands you your note and your windows.")});
     return scenes;
 }
 
@@ -35,18 +35,26 @@ std::vector<DemoScene> workdayScenes(const DemoSamples& samples, Date now) {
     switcher.focusMinutes = 50;
 
     std::vector<DemoScene> scenes;
-    scenes.push_back({std::move(switcher), std::nullopt, {},
-                      tr("Hover the notch: your projects, your tasks and your next meeting, one click away. Pin the "
-                         "one you’re on.")});
-    scenes.push_back({std::nullopt, compactActivity::Focus{now - 1080, now + 1920, samples.codeApp}, {},
-                      tr("Start a focus session: the timer sits by the notch, and it ends before your next meeting.")});
+    scenes.push_back(
+        {std::move(switcher),
+         std::nullopt,
+         {},
+         demoTr("Hover the notch: your projects, your tasks and your next meeting, one click away. Pin the "
+                "one you’re on.")});
+    scenes.push_back(
+        {std::nullopt,
+         compactActivity::Focus{now - 1080, now + 1920, samples.codeApp},
+         {},
+         demoTr("Start a focus session: the timer sits by the notch, and it ends before your next meeting.")});
     scenes.push_back({ParkPrompt{samples.sampleTask}, std::nullopt, trs("Reply to Dovan about the release date"),
-                      tr("An idea pops up? A shortcut parks it without leaving your task. It comes back after the "
+                      demoTr("An idea pops up? A shortcut parks it without leaving your task. It comes back after the "
                          "session.")});
     scenes.push_back({MorningRecap{now - 86400, samples.sampleTask, samples.sampleNote,
                                    trs("3 h 10 on your tasks yesterday, mostly on AuthGuard.ts."), false,
                                    WorkspaceSnapshot::empty(), true},
-                      std::nullopt, {}, tr("In the evening, it asks where you stopped. In the morning, it hands it back.")});
+                      std::nullopt,
+                      {},
+                      demoTr("In the evening, it asks where you stopped. In the morning, it hands it back.")});
     return scenes;
 }
 

@@ -10,7 +10,7 @@ namespace quenlot {
 
 namespace {
 
-QString tr(const char* key) { return QCoreApplication::translate("OnboardingView", key); }
+QString flowTr(const char* key) { return QCoreApplication::translate("OnboardingView", key); }
 
 } // namespace
 
@@ -21,12 +21,13 @@ std::optional<OnboardingStep> onboardingStepFromRaw(int raw) {
 
 QString primaryTitle(OnboardingStep step, bool isTrusted, bool isTourDone, const QString& appDisplayName) {
     switch (step) {
-    case OnboardingStep::welcome: return tr("Get Started");
+    case OnboardingStep::welcome: return flowTr("Get Started");
     case OnboardingStep::demo:
     case OnboardingStep::workday:
-    case OnboardingStep::finish: return tr("Continue");
-    case OnboardingStep::permission: return isTrusted ? tr("Continue") : tr("Skip for Now");
-    case OnboardingStep::tryIt: return isTourDone ? tr("Start Using %1").arg(appDisplayName) : tr("Skip for Now");
+    case OnboardingStep::finish: return flowTr("Continue");
+    case OnboardingStep::permission: return isTrusted ? flowTr("Continue") : flowTr("Skip for Now");
+    case OnboardingStep::tryIt:
+        return isTourDone ? flowTr("Start Using %1").arg(appDisplayName) : flowTr("Skip for Now");
     }
     return {};
 }

@@ -6,7 +6,7 @@ namespace quenlot {
 
 namespace {
 // A page time within this of the page's length has reached it.
-constexpr double tolerance = 1e-9;
+constexpr double pageEndTolerance = 1e-9;
 }
 
 WhatsNewScreen::WhatsNewScreen(WhatsNewScene scene, WhatsNewScript script, std::unique_ptr<NotchModel> notch,
@@ -94,7 +94,7 @@ void WhatsNewView::tick() {
     ++ticks_;
     if (screen_) screen_->setElapsed(elapsed());
     emit elapsedChanged();
-    if (pageDuration_ > elapsed() + tolerance) return;
+    if (pageDuration_ > elapsed() + pageEndTolerance) return;
     if (highlightCount() == 1) {
         // A lone page plays again from its start, on the same screen.
         ticks_ = 0;

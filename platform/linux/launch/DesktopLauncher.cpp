@@ -1,6 +1,10 @@
-// GLib's headers come first: Qt's keyword macros (signals, slots) would break them.
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include "platform/linux/DesktopLauncher.h"
 

@@ -2,8 +2,13 @@
 
 #include "PropertyText.h"
 
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <algorithm>
 #include <memory>

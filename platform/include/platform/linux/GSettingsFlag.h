@@ -3,7 +3,12 @@
 // A boolean key of a desktop setting, followed through GSettings. Only where its schema and key
 // are installed: GSettings aborts the process on a missing schema. Changes arrive through GLib's
 // main context, which Qt's event loop runs. Header-only; the user links gio-2.0.
+// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
+// may have Qt's definition in force here.
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <functional>
 #include <memory>
