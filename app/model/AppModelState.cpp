@@ -10,7 +10,7 @@ namespace quenlot {
 
 namespace {
 
-std::string_view text(const std::vector<std::uint8_t>& data) {
+std::string_view storedText(const std::vector<std::uint8_t>& data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
@@ -169,10 +169,10 @@ void AppModel::restoreState() {
     lastWeekShown_ = storedDate(Keys::lastWeekShown);
 
     if (const auto value = services_.defaults.value(Keys::reminderStats); value && value->data()) {
-        reminderStats_ = ReminderStats::fromStoredText(text(*value->data()));
+        reminderStats_ = ReminderStats::fromStoredText(storedText(*value->data()));
     }
     if (const auto value = services_.defaults.value(Keys::dayPicks); value && value->data()) {
-        dayPicks_ = DayPicks::fromStoredText(text(*value->data()));
+        dayPicks_ = DayPicks::fromStoredText(storedText(*value->data()));
     }
     hasCompletedOnboarding_ = services_.defaults.boolValue(Keys::hasCompletedOnboarding);
     opensWhatsNewAtLaunch_ =
