@@ -52,6 +52,7 @@ Item {
 
             Loader {
                 id: loader
+                objectName: "cardLoader"
                 // The entrance's blur, in points; drawn only where the GPU draws.
                 property real blur: 0
                 width: parent.width
