@@ -60,7 +60,7 @@ Rectangle {
             onTextEdited: {
                 const kept = card.page.notes.clampedNote(text)
                 if (kept !== text) text = kept
-                card.page.editBuffer = text
+                card.page.notes.editText = text
             }
             onAccepted: card.page.finishEditing()
             onVisibleChanged: if (visible) forceActiveFocus()

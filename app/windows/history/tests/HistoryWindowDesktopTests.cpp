@@ -242,6 +242,47 @@ TEST_F(HistoryWindowDesktop, AClearedEditLosesNothingUntilDone) {
     shoot("notes-edited");
 }
 
+// What is typed in a note's editor is written when the user leaves the Notes page for another
+// section, and when the window is closed, without "Done".
+TEST_F(HistoryWindowDesktop, LeavingThePageOrClosingTheWindowKeepsTheTypedNote) {
+    const auto typeInto = [&](int row, const std::string& text) {
+        history->setSection(QStringLiteral("notes"));
+        QQuickItem* page = nullptr;
+        EXPECT_TRUE(settle([&] { return (page = find(QStringLiteral("notesPage"))) && history->notes()->rowCount() == 3; }));
+        const auto index = history->notes()->index(row);
+        const qint64 id = history->notes()->data(index, history::NotesModel::IdRole).toLongLong();
+        QMetaObject::invokeMethod(page, "startEditing", Q_ARG(QVariant, QVariant::fromValue(id)),
+                                  Q_ARG(QVariant, history->notes()->data(index, history::NotesModel::NoteRole)));
+        QQuickItem* editor = nullptr;
+        EXPECT_TRUE(settle([&] {
+            editor = findItem(history->window()->contentItem(), QStringLiteral("editor"), platform::testing::Visibility::shownOnly);
+            return editor && editor->hasActiveFocus();
+        }));
+        if (!editor) return id;
+        QTest::keyClick(history->window(), Qt::Key_End);
+        for (const char c : text) QTest::keyClick(history->window(), c);
+        EXPECT_TRUE(settle([&] { return editor->property("text").toString().endsWith(QString::fromStdString(text)); }));
+        return id;
+    };
+    const auto noteOf = [&](qint64 id) {
+        for (const auto& record : store->notedResumes()) {
+            if (record.id == id) return record.note.value_or("");
+        }
+        return std::string("(gone)");
+    };
+
+    const qint64 first = typeInto(0, " and the totals");
+    history->setSection(QStringLiteral("today"));
+    ASSERT_TRUE(settle([&] { return find(QStringLiteral("timeOnTasks")) != nullptr; }));
+    EXPECT_EQ(noteOf(first), "Halfway through the summary table, check the Q3 figures and the totals");
+
+    const qint64 second = typeInto(1, " today");
+    history->close();
+    ASSERT_TRUE(settle([&] { return !history->window()->isVisible(); }));
+    EXPECT_EQ(noteOf(second), "Reply to Zoé about the café order today");
+    EXPECT_FALSE(store->hasChanges());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
