@@ -3,6 +3,8 @@
 // the parked digest after the question.
 #include "ModelHarness.h"
 
+#include "platform/testing/Wait.h"
+
 #include <gmock/gmock.h>
 
 namespace quenlot {
@@ -63,18 +65,56 @@ TEST_F(ResumeLoopTests, AnAnsweredQuestionSavesTheNoteWithTheWorkspaceCapturedFo
     EXPECT_EQ(resumeRows(), 1);
 }
 
-TEST_F(ResumeLoopTests, ANoteSavedBeforeItsCaptureEndsHasNoWorkspaceAndTheCaptureWaitsForTheNext) {
+TEST_F(ResumeLoopTests, ANoteSavedBeforeItsCaptureEndsGetsTheWorkspaceWhenItLands) {
     ask(task, true);
-    m().apply({decision::TakeSnapshot{task, clock.now()}});  // still running
+    const Date leftAt = clock.now() - 30;
+    m().apply({decision::TakeSnapshot{task, leftAt}});  // still running
     m().answerQuestion("Renaming the tokens");
-    const auto record = store->latestOpenResume(task.key);
-    ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(record->snapshot().windows.empty());
-    EXPECT_EQ(record->leftAt, clock.now());
+    ASSERT_TRUE(store->latestOpenResume(task.key).has_value());
+    EXPECT_TRUE(store->latestOpenResume(task.key)->snapshot().windows.empty());
     EXPECT_EQ(countLogged("Persistence", "Note enregistrée sans snapshot (capture pas encore terminée)"), 1u);
 
     scheduler.runUntilIdle();
-    EXPECT_EQ(m().pendingSnapshots().count(task.key), 1u);
+    const auto record = store->latestOpenResume(task.key);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note, "Renaming the tokens");
+    EXPECT_FALSE(record->snapshot().windows.empty()) << "the capture landed in the note it was started for";
+    EXPECT_EQ(record->leftAt, leftAt);
+    EXPECT_TRUE(m().pendingSnapshots().empty()) << "nothing waits to attach itself to a later note";
+    EXPECT_EQ(resumeRows(), 1);
+}
+
+// Quitting while a capture waits on a hung window: the capture runs on real worker threads and
+// holds the window and tab readers at once. It ends before any of the model's members goes,
+// whatever their order, so it never reads tabs through a reader that is gone.
+using ResumeLoopTeardownTests = ModelHarness;
+
+TEST_F(ResumeLoopTeardownTests, QuittingWhileACaptureWaitsEndsItBeforeTheReadersGo) {
+    auto& h = *this;
+    h.desktop.browsers.setSupported({"firefox-esr"});
+    h.desktop.browsers.setTabs("firefox-esr", {"https://example.org/a", "https://example.org/b"});
+    h.desktop.workspace.addApplication({"code", 4000, "Code"});
+    h.desktop.workspace.addApplication({"firefox-esr", 4100, "Firefox"});
+    for (const std::int32_t pid : {4000, 4100}) {
+        platform::fake::FakeWindow w;
+        w.handle = static_cast<platform::WindowHandle>(pid * 10);
+        w.pid = pid;
+        w.title = "window";
+        w.position = platform::Point{100, 100};
+        w.size = platform::Size{800, 600};
+        h.desktop.windows.addWindow(w);
+    }
+    h.make([](AppServices& s) { s.workerMode = platform::SerialWorker::Mode::thread; });
+    h.desktop.windows.hangs.hang();
+    const auto task = testing::context("code", "Code", "engine.cpp — quenlot");
+    h.model->apply({decision::TakeSnapshot{task, h.clock.now()}});
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return h.desktop.windows.hangs.waiting() >= 1; }));
+    const int readsBefore = h.desktop.browsers.reads();
+    h.model.reset();
+    EXPECT_EQ(h.desktop.browsers.reads(), readsBefore) << "the ended capture read no tabs";
+    // The hung read ends on its thread, before the scripted desktop goes.
+    h.desktop.windows.hangs.release();
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return h.desktop.windows.hangs.waiting() == 0; }));
 }
 
 struct QuestionCase {
@@ -295,13 +335,16 @@ TEST_F(ResumeLoopTests, TheArmedDigestOpensOnceTheQuestionHasGone) {
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "question");
 
-    // Another card took the notch meanwhile: dropped.
+    // Another card took the notch meanwhile: the digest waits until the notch is free again.
     m().armDigestAfterQuestion(ParkedDigest::Moment::evening, since);
     ask(task, false, questionReason::Evening{});
     m().answerQuestion(std::nullopt);
     showOnNotch(NotchToast{"checkmark.circle", "Done", std::nullopt});
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "toast");
+    notch->close();
+    scheduler.advance(1);
+    EXPECT_EQ(notch->shownCases().back(), "parked");
     notch->close();
 
     // Everything ticked off meanwhile: nothing to show.

@@ -131,9 +131,14 @@ ColumnLayout {
 
     FormSection {
         header: qsTr("Do Not Disturb")
-        LabeledRow {
+        // The filter lives in the application on this desktop: its switch is here.
+        SettingToggle {
+            objectName: "focusFilter"
+            visible: pane.window.focusFilter !== null
             title: qsTr("Remind me in Do Not Disturb")
-            caption: qsTr("Turn on the %1 filter, then, while your desktop’s Do Not Disturb is on, what you work on counts as your task.").arg(pane.window.appDisplayName)
+            caption: qsTr("Turn on the %1 filter: while your desktop’s Do Not Disturb is on, what you work on counts as your task.").arg(pane.window.appDisplayName)
+            checked: pane.window.focusFilter ? pane.window.focusFilter.switchValue : false
+            onToggled: value => { if (pane.window.focusFilter) pane.window.focusFilter.switchValue = value }
         }
     }
 
@@ -158,20 +163,21 @@ ColumnLayout {
         header: qsTr("Ignored apps")
         footer: qsTr("Switching to these apps never counts as leaving your task.")
         Repeater {
-            model: pane.settings.ignoredBundleIDs
+            model: pane.reminders.ignoredApps
             delegate: RowLayout {
-                required property string modelData
+                required property var modelData
+                objectName: "ignored-" + modelData.id
                 Layout.fillWidth: true
                 spacing: 10
-                AppIcon { source: pane.reminders.appIcon(modelData); size: 22 }
+                AppIcon { source: modelData.icon; size: 22 }
                 Text {
                     Layout.fillWidth: true
-                    text: pane.reminders.appName(modelData)
+                    text: modelData.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: palette.windowText
                 }
-                RemoveButton { onClicked: pane.reminders.removeIgnoredApp(modelData) }
+                RemoveButton { onClicked: modelData.ids.forEach(id => pane.reminders.removeIgnoredApp(id)) }
             }
         }
         RowLayout {
