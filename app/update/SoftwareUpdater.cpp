@@ -118,7 +118,12 @@ void postTo(const std::weak_ptr<void>& weakLink, platform::Scheduler* scheduler,
 } // namespace
 
 bool relaunchDetached(const fs::path& executable) {
-    if (!QProcess::startDetached(QString::fromStdString(executable.string()), {})) return false;
+    QProcess process;
+    process.setProgram(QString::fromStdString(executable.string()));
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(handoverVariable), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
+    if (!process.startDetached()) return false;
     QCoreApplication::quit();
     return true;
 }
