@@ -17,11 +17,27 @@ constexpr std::string_view busBackText = "Bus de session revenu : nom et objets 
 SessionBusGuard::SessionBusGuard(QDBusConnection bus, std::function<bool(QDBusConnection)> rebind,
                                  platform::Logger logger, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), rebind_(std::move(rebind)), logger_(std::move(logger)) {
-    timer_.setInterval(retryMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &SessionBusGuard::check);
 }
 
-SessionBusGuard::~SessionBusGuard() = default;
+SessionBusGuard::~SessionBusGuard() { setGioConnection(nullptr); }
+
+void SessionBusGuard::setGioConnection(void* connection) {
+    if (gio_ != nullptr) g_object_unref(static_cast<GDBusConnection*>(gio_));
+    gio_ = connection;
+}
+
+void SessionBusGuard::takeGioConnection() {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+    // GIO may still hand out the connection that closed: it tells nothing more.
+    if (connection != nullptr && g_dbus_connection_is_closed(connection)) {
+        g_object_unref(connection);
+        connection = nullptr;
+    }
+    setGioConnection(connection);
+}
 
 void SessionBusGuard::keepRunningWhenTheBusCloses() {
     // GIO makes its shared connection once per bus; a new one (after the bus came back) gets
@@ -36,15 +52,23 @@ void SessionBusGuard::keepRunningWhenTheBusCloses() {
 
 void SessionBusGuard::start() {
     keepRunningWhenTheBusCloses();
-    timer_.start();
+    takeGioConnection();
+    // A program that never had a bus looks for one until it comes, without a word; one whose
+    // bus went while it started says so at the first look.
+    lost_ = bus_.baseService().isEmpty();
+    timer_.start(lost_ ? retryMilliseconds : watchMilliseconds);
 }
 
 void SessionBusGuard::check() {
-    keepRunningWhenTheBusCloses();
-    if (bus_.isConnected()) return;
+    // Reading the connections' states costs no call on the bus. GIO's reads all the time, so it
+    // knows at once when the bus has gone; Qt's learns only at its next call.
+    const bool gone = !bus_.isConnected() ||
+                      (gio_ != nullptr && g_dbus_connection_is_closed(static_cast<GDBusConnection*>(gio_)));
+    if (!lost_ && !gone) return;
     if (!lost_) {
         lost_ = true;
         logger_.error(busLostText);
+        timer_.start(retryMilliseconds);
     }
     // Qt's own session connection never comes back: a bus at the session's address gets a new
     // connection of ours.
@@ -60,6 +84,8 @@ void SessionBusGuard::check() {
     }
     bus_ = fresh;
     lost_ = false;
+    takeGioConnection();
+    timer_.start(watchMilliseconds);
     logger_.notice(busBackText);
 }
 

@@ -28,17 +28,22 @@ public:
     static void keepRunningWhenTheBusCloses();
     void start();
 
-    // Seconds between two looks for the bus while it is gone.
+    // Milliseconds between two looks at the connection, and between two looks for a bus while
+    // it is gone.
+    static constexpr int watchMilliseconds = 5000;
     static constexpr int retryMilliseconds = 2000;
 
 private:
     void check();
+    void takeGioConnection();
+    void setGioConnection(void* connection);
 
     QDBusConnection bus_;
     std::function<bool(QDBusConnection)> rebind_;
     platform::Logger logger_;
     QTimer timer_;
     bool lost_ = false;
+    void* gio_ = nullptr;  // GIO's shared session connection, held while watched
     int generation_ = 0;
 };
 

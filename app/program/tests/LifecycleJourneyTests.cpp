@@ -57,6 +57,9 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return bus.ownerPid() == program.pid() || !program.isRunning(); }));
     ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+    // Fully up (its settings watches on GIO's connection made): it answers over that bus.
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
 
     const auto before = program.log().size();
     bus.daemon.kill();
