@@ -97,6 +97,10 @@ const QHash<QString, QString>& table() {
         {"camera.metering.none", "camera-disabled-symbolic"},
         {"paintbrush.fill", "preferences-desktop-appearance-symbolic"},
         {"display", "video-display-symbolic"},
+        // the history window's note menu and totals
+        {"pencil", "document-edit-symbolic"},
+        {"checklist", "view-list-bullet-symbolic"},
+        {"wind", "weather-windy-symbolic"},
         // the settings panes
         {"info", "help-about-symbolic"},
         {"bolt", "thunderbolt-symbolic"},

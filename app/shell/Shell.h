@@ -23,6 +23,7 @@
 
 namespace quenlot {
 
+class AppDelegate;
 class AppModel;
 
 class Shell final : public QObject {
@@ -31,6 +32,10 @@ public:
     struct Options {
         TrayMenu::Environment menu;
         ShellActions::Hooks hooks;
+        // The program's application delegate: the shell installs its address handler there and
+        // takes the addresses that came before it; addresses from the command line and the bus
+        // go through it too.
+        AppDelegate* appDelegate = nullptr;
     };
 
     Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent = nullptr);
@@ -56,6 +61,9 @@ public:
     bool hasTray() const { return hasTray_; }
     // The notch's island calls this on a right click: the tray's menu at that point.
     void showMenuAt(QPoint globalPosition);
+    // What an address of the application's own scheme opens: "quenlot://history" and the other
+    // window names open that window; anything else is logged and left alone.
+    void openURL(const std::string& url);
 
 private:
     QDBusConnection bus_;
