@@ -83,6 +83,13 @@ struct OnboardingDesktop : quenlot::testing::ModelHarness {
     void shoot(const char* name) {
         const QImage shot = grabWhenDrawn(onboarding->window());
         ASSERT_FALSE(shot.isNull());
+        // Every tile on show draws its white symbol.
+        for (QQuickItem* symbol : platform::testing::findShownItems(onboarding->window()->contentItem(), "tileSymbol")) {
+            EXPECT_GT(platform::testing::shareOfItem(shot, symbol->parentItem(), onboarding->window()->devicePixelRatio(),
+                                                     platform::testing::isNearWhite),
+                      0.02)
+                << name << ": a tile without its symbol";
+        }
         EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/onboarding-%1.png").arg(QLatin1String(name))));
     }
 };
