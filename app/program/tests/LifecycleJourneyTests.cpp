@@ -5,7 +5,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +24,12 @@ const QString serviceName = QStringLiteral("com.quenlot.app");
 struct PrivateBus {
     QProcess daemon;
     QString address;
-    bool start() {
-        daemon.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
-                      QStringLiteral("--print-address=1")});
+    // A bus at `at` (an address), or at one of its own choosing.
+    bool start(const QString& at = {}) {
+        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                              QStringLiteral("--print-address=1")};
+        if (!at.isEmpty()) arguments << QStringLiteral("--address=") + at;
+        daemon.start(QStringLiteral("dbus-daemon"), arguments);
         if (!daemon.waitForStarted(10000)) return false;
         waitUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10); });
         address = QString::fromUtf8(daemon.readLine()).trimmed();
@@ -73,6 +77,36 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.error.indexOf("already running"), -1) << second.error.toStdString();
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A bus that comes back at the session's address gets the program's name and objects again:
+// a second launch reaches the running copy through it.
+TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
+    QTemporaryDir folder;
+    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+    auto bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ProgramOptions options;
+    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
+    options.waitForBusName = false;
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bus->ownerPid() == program.pid() || !program.isRunning(); }));
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+
+    bus.reset();
+    ASSERT_TRUE(program.waitForLog("Bus de session perdu")) << program.log().toStdString();
+    QFile::remove(folder.path() + QStringLiteral("/bus"));
+    bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+        << program.log().toStdString();
+    EXPECT_EQ(bus->ownerPid(), program.pid());
+    const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
