@@ -9,6 +9,7 @@
 #include "shell/CommandLine.h"
 #include "shell/FocusFilter.h"
 #include "shell/Intents.h"
+#include "shell/SessionBus.h"
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 #include "shell/TrayMenu.h"
@@ -22,6 +23,7 @@
 
 namespace quenlot {
 
+class AppDelegate;
 class AppModel;
 
 class Shell final : public QObject {
@@ -30,6 +32,10 @@ public:
     struct Options {
         TrayMenu::Environment menu;
         ShellActions::Hooks hooks;
+        // The program's application delegate: the shell installs its address handler there and
+        // takes the addresses that came before it; addresses from the command line and the bus
+        // go through it too.
+        AppDelegate* appDelegate = nullptr;
     };
 
     Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent = nullptr);
@@ -55,9 +61,13 @@ public:
     bool hasTray() const { return hasTray_; }
     // The notch's island calls this on a right click: the tray's menu at that point.
     void showMenuAt(QPoint globalPosition);
+    // What an address of the application's own scheme opens: "quenlot://history" and the other
+    // window names open that window; anything else is logged and left alone.
+    void openURL(const std::string& url);
 
 private:
     QDBusConnection bus_;
+    std::unique_ptr<SessionBusGuard> busGuard_;
     Options options_;
     ShellWindows windows_;
     DoNotDisturb doNotDisturb_;
