@@ -125,6 +125,7 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     }
     if (takesTyping(model_.content()) && !takesTyping(content)) endInput();
     orderFront();
+    stayAboveFullScreenWindow();
 
     const bool opening = !model_.content();
     const bool isSwitcher = std::holds_alternative<TaskSwitcher>(content);
@@ -156,6 +157,8 @@ void NotchController::close() {
     model_.setContent(std::nullopt);
     model_.setCountdown(std::nullopt);
     model_.setIsHovering(false);
+    // Back among the windows that stay on top: the idle island does not cover a film.
+    panel_->setAboveFullScreen(std::nullopt);
     updateMousePassThrough(pointer());
     updateHoverMonitoring();
     scheduleForget();
@@ -207,6 +210,14 @@ void NotchController::orderFront() {
 }
 
 void NotchController::orderOut() { panel_->hide(); }
+
+void NotchController::stayAboveFullScreenWindow() {
+    // A card shows on top of a full-screen window in front while it lasts (the model withholds
+    // the cards the user did not ask for, where the settings say so).
+    const platform::WindowHandle active = focus_.activeWindow();
+    if (active == 0 || active == static_cast<platform::WindowHandle>(panel_->winId())) return;
+    if (focus_.isFullScreen(active) == true) panel_->setAboveFullScreen(active);
+}
 
 NotchDesktop NotchController::desktop() const { return NotchDesktop::read(screens_); }
 

@@ -98,6 +98,7 @@ private:
     // Shown, raised above other windows, the keyboard left where it is.
     void orderFront();
     void orderOut();
+    void stayAboveFullScreenWindow();
     // The drawn surface in notch coordinates; empty when nothing is drawn.
     platform::Rect surfaceOnScreen() const;
     platform::Point pointer() const;

@@ -70,6 +70,12 @@ void NotchPanel::setSurface(const QRectF& surface) {
 
 void NotchPanel::setFrame(const QRect& frame) { setGeometry(frame); }
 
+void NotchPanel::setAboveFullScreen(std::optional<platform::WindowHandle> window) {
+    if (window == aboveFullScreen_) return;
+    aboveFullScreen_ = window;
+    platform::x11::stackAboveOwner(*this, window);
+}
+
 bool NotchPanel::event(QEvent* event) {
     const bool handled = QQuickWindow::event(event);
     switch (event->type()) {
@@ -91,6 +97,8 @@ bool NotchPanel::event(QEvent* event) {
         break;
     case QEvent::Hide:
         shapedSinceShown_ = false;
+        // Qt writes its own transient-for hint when it shows the window again.
+        aboveFullScreen_.reset();
         break;
     default:
         break;

@@ -9,8 +9,12 @@
 // its owner lets it take the mouse, clicks beside the surface still reach the windows below.
 // The owner places it (its frame is kept exactly, also over the top panel) and shows and hides
 // it; the hosted view never sizes it.
+#include "platform/WindowSystem.h"
+
 #include <QQuickWindow>
 #include <QRectF>
+
+#include <optional>
 
 namespace quenlot {
 
@@ -47,6 +51,12 @@ public:
     // Places the panel exactly there, in desktop coordinates.
     void setFrame(const QRect& frame);
 
+    // Keeps the panel above another application's full-screen window, which window managers
+    // otherwise keep above every window that merely stays on top; none: back among those.
+    // Showing the panel again after it was hidden ends it too.
+    void setAboveFullScreen(std::optional<platform::WindowHandle> window);
+    std::optional<platform::WindowHandle> aboveFullScreen() const { return aboveFullScreen_; }
+
 signals:
     void allowsKeyChanged();
 
@@ -62,6 +72,7 @@ private:
     bool translucent_ = false;
     bool shapedSinceShown_ = false;
     QRectF surface_;
+    std::optional<platform::WindowHandle> aboveFullScreen_;
 };
 
 } // namespace quenlot

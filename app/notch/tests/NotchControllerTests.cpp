@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ namespace {
 class FakeFocus final : public platform::DesktopFocus {
 public:
     platform::WindowHandle active = 0;
+    std::set<platform::WindowHandle> fullScreen;
     std::vector<platform::WindowHandle> activated;
 
     platform::WindowHandle activeWindow() const override { return active; }
+    std::optional<bool> isFullScreen(platform::WindowHandle window) const override { return fullScreen.contains(window); }
     void activate(platform::WindowHandle window) override {
         activated.push_back(window);
         active = window;
@@ -426,6 +429,29 @@ TEST_F(Controller, TakesTheMouseOnlyWhereASurfaceIsDrawn) {
     EXPECT_TRUE(notch->panel().ignoresMouseEvents());
     notch->close();
     EXPECT_TRUE(notch->panel().ignoresMouseEvents());
+}
+
+TEST_F(Controller, ACardStaysAboveAFullScreenWindowInFrontWhileItShows) {
+    focus.active = 42;
+    showOn(builtIn(), toast());
+    scheduler.advance(0.1);
+    EXPECT_EQ(shown(), "toast");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt) << "a window that is not full screen";
+    notch->close();
+    scheduler.advance(1);
+
+    focus.fullScreen = {42};
+    showOn(builtIn(), switcher());
+    scheduler.advance(0.1);
+    EXPECT_EQ(shown(), "switcher");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
+    // Another card in its place keeps it there; closed, the panel goes back among the others.
+    showOn(builtIn(), question());
+    scheduler.advance(0.31);
+    EXPECT_EQ(shown(), "question");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
+    notch->close();
+    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt);
 }
 
 TEST_F(Controller, TheDrawnIslandAloneTakesTheMouse) {
