@@ -11,6 +11,7 @@
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
 #include "notch/NotchViewModel.h"
+#include "notch/SceneGraph.h"
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv) {
         }
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
     }
+
+    // Before the first Qt Quick window: OpenGL where the display has it, else software.
+    quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
 
     platform::SystemClock clock;
     platform::QtScheduler scheduler(clock);
