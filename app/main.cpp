@@ -232,7 +232,8 @@ int main(int argc, char** argv) {
     services.windowOpener = shell->takeWindowOpener();
     // The update bridge: with no feed in this build it never starts the updater.
     auto updater = std::make_unique<quenlot::update::Updater>(
-        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION),
+        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION,
+                                                quenlot::Log::updates()),
         desktop->defaults(), clock, quenlot::Log::updates());
     quenlot::update::Updater& bridge = *updater;
     updateBridge = &bridge;

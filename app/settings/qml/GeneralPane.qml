@@ -50,7 +50,9 @@ ColumnLayout {
             caption: qsTr("Where the notch opens and keeps its timer. On a screen without a notch, an island takes its place: hover it like the notch.")
             ComboBox {
                 id: target
-                Layout.preferredWidth: 230
+                // As wide as its longest choice, so that none is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.preferredWidth: Math.max(230, implicitWidth)
                 textRole: "text"
                 valueRole: "value"
                 model: [

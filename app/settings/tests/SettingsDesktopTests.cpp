@@ -8,6 +8,7 @@
 #include "ModelHarness.h"
 
 #include "platform/fake/FakeHotKeys.h"
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QAccessible>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace quenlot;
@@ -221,6 +223,15 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1.png").arg(raw);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
+        // The six sidebar tiles, the header's and the pane's own each draw their white symbol.
+        const auto tiles = platform::testing::findShownItems(window.window()->contentItem(), "tileSymbol");
+        EXPECT_GE(tiles.size(), 7u);
+        for (QQuickItem* symbol : tiles) {
+            if (!QRectF(0, 0, 800, 620).contains(sceneRect(symbol->parentItem()))) continue;  // scrolled away
+            EXPECT_GT(platform::testing::shareOfItem(image, symbol->parentItem(), window.window()->devicePixelRatio(),
+                                                     platform::testing::isNearWhite),
+                      0.02);
+        }
         // A pane taller than the window is kept page by page as it scrolls, down to its end.
         auto* flickable = scroller(*window.window());
         ASSERT_NE(flickable, nullptr);
@@ -298,14 +309,51 @@ TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     EXPECT_FALSE(bareRow->isVisible());
 }
 
-// A build without a website or support address shows no links box at all.
-TEST_F(SettingsOnScreen, AboutWithoutLinksHasNoEmptyBox) {
+// A build without a website, a support address or update checks shows no links box at all,
+// and the Privacy pane says it never goes online.
+TEST_F(SettingsOnScreen, ACopyWithoutLinksOrUpdatesShowsNoLinksAndSaysItStaysOffline) {
     auto& model = make();
     SettingsWindow window(model, servicesWithShortcuts());
     ASSERT_NO_FATAL_FAILURE(showPane(window, "about"));
     QQuickItem* links = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (links = window.window()->findChild<QQuickItem*>("links")) != nullptr; }));
     EXPECT_FALSE(links->isVisible());
+
+    // Every shown item, through the visual tree (a loaded pane is no QObject child of the window).
+    const auto shownItems = [&] {
+        std::vector<QQuickItem*> items;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (!at->isVisible()) return;
+            items.push_back(at);
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(window.window()->contentItem());
+        return items;
+    };
+    window.setSelectedPane("privacy");
+    const auto footerShown = [&](const QString& text) {
+        const auto texts = shownItems();
+        return std::any_of(texts.begin(), texts.end(), [&](QQuickItem* item) {
+            return item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == text;
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return footerShown("Quenlot never goes online: it has no update checks in this copy."); }));
+    EXPECT_FALSE(footerShown("Quenlot goes online only to check for updates, at launch and every 6 hours, with an "
+                             "anonymous identifier renewed every day."));
+
+    // The "Show on" choice is shown whole.
+    window.setSelectedPane("general");
+    QQuickItem* showOn = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem* item : shownItems()) {
+            if (item->inherits("QQuickComboBox")) showOn = item;
+        }
+        return showOn != nullptr && showOn->width() > 0;
+    }));
+    auto* content = showOn->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(showOn->property("displayText").toString(), "Screen with the active window");
+    EXPECT_LE(content->implicitWidth(), content->width() + 0.5);
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
