@@ -24,6 +24,12 @@ ColumnLayout {
             visible: pane.general.needsApproval
             title: qsTr("Approval needed")
             caption: qsTr("Allow it in your desktop’s settings for background apps.")
+            Button {
+                objectName: "openLoginItems"
+                visible: pane.general.canOpenLoginItems
+                text: qsTr("Open Login Items")
+                onClicked: pane.general.openLoginItems()
+            }
         }
         Text {
             visible: pane.general.loginError.length > 0
