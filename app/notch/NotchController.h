@@ -99,6 +99,7 @@ private:
     void orderFront();
     void orderOut();
     void stayAboveFullScreenWindow();
+    void updateSurface();
     // The drawn surface in notch coordinates; empty when nothing is drawn.
     platform::Rect surfaceOnScreen() const;
     platform::Point pointer() const;
@@ -127,6 +128,7 @@ private:
     bool hasMarkedText_ = false;
     bool filteringInput_ = false;
     platform::Rect hoverAnchor_;
+    NotchCoordinates coordinates_;
     std::optional<NotchScreen> compactScreen_;
     bool compactForcePill_ = false;
     std::optional<std::string> openScreenID_;

@@ -43,7 +43,11 @@ public:
     // The drawn surface in the panel's own coordinates (empty: nothing drawn). It alone takes
     // the mouse, and without a compositor it alone shows.
     QRectF surface() const { return surface_; }
-    void setSurface(const QRectF& surface);
+    // `cornerRadius` rounds its corners (the top ones too unless `squareTop`), so that without a
+    // compositor the black beyond the rounded surface does not show as square corners.
+    void setSurface(const QRectF& surface, double cornerRadius = 0, bool squareTop = false);
+    // The region the surface covers, in the panel's coordinates.
+    QRegion surfaceRegion() const;
 
     // Whether the panel's pixels blend with what is below (a compositor runs).
     bool isTranslucent() const { return translucent_; }
@@ -72,6 +76,8 @@ private:
     bool translucent_ = false;
     bool shapedSinceShown_ = false;
     QRectF surface_;
+    double cornerRadius_ = 0;
+    bool squareTop_ = false;
     std::optional<platform::WindowHandle> aboveFullScreen_;
 };
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -116,6 +117,49 @@ TEST(NotchJourneyTests, ARightClickOnTheIdleIslandOpensOurMenuWithoutATray) {
         return std::any_of(ours.begin(), ours.end(), [&](const WindowInfo& w) { return w.id == menu->id; });
     };
     EXPECT_TRUE(waitUntil([&] { return !menuShown(); }));
+}
+
+TEST(NotchJourneyTests, ARightClickOnTheIslandOpensOurMenuBesideATray) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    IslandDesktop setup;
+    ProgramOptions options;
+    options.defaults.emplace("switcherOnHover", false);
+    startWithIsland(setup, std::move(options));
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << setup.program->log().toStdString();
+    ASSERT_TRUE(setup.desktop.click(setup.island.center(), 3));
+    EXPECT_TRUE(setup.desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == setup.program->pid() && info.overrideRedirect && info.frame.height() > 40;
+    })) << setup.program->log().toStdString();
+    ASSERT_TRUE(setup.desktop.key(QStringLiteral("Escape")));
+}
+
+TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
+
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
+        << program.log().toStdString();
+    ASSERT_TRUE(tray.aboutToShow());
+    ASSERT_TRUE(tray.click(items.at(QStringLiteral("Pause for 1 Hour"))));
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(QStringLiteral("Resume Now")); }))
+        << program.log().toStdString();
+}
+
+TEST(NotchJourneyTests, APointerPutOnTheIslandAtOnceOpensTheSwitcherToo) {
+    IslandDesktop setup;
+    startWithIsland(setup);
+    if (HasFatalFailure()) return;
+    const auto since = setup.program->log().size();
+    // A remote desktop or a script puts the pointer there without moving a device.
+    ASSERT_TRUE(setup.desktop.warpPointer(setup.island.center()));
+    EXPECT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since)) << setup.program->log().toStdString();
 }
 
 TEST(NotchJourneyTests, ThePointerOnTheIslandOpensTheSwitcher) {
