@@ -36,9 +36,9 @@ std::optional<Duration> questionCountdown(const QuestionReason& reason, bool use
 // White space and line breaks at both ends go; nothing left is no note.
 std::optional<std::string> trimmedNote(const std::optional<std::string>& note) {
     if (!note) return std::nullopt;
-    const auto trimmed = QString::fromStdString(*note).trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed.toStdString();
+    auto kept = AppModel::keptText(*note);
+    if (kept.empty()) return std::nullopt;
+    return kept;
 }
 
 } // namespace
@@ -101,9 +101,13 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
     suggestionTask_.reset();
 
     const auto trimmed = trimmedNote(note);
-    saveResumeNote(asked.context, trimmed, recordKind(asked.reason));
-    if (trimmed && notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
-    notch_->close();
+    const bool saved = saveResumeNote(asked.context, trimmed, recordKind(asked.reason));
+    if (trimmed && !saved) {
+        showNotSaved("Your note wasn\u2019t saved");
+    } else {
+        if (trimmed && notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
+        notch_->close();
+    }
 
     if (!digestAfterQuestion_) return;
     const auto digest = *digestAfterQuestion_;
@@ -121,7 +125,7 @@ void AppModel::armDigestAfterQuestion(ParkedDigest::Moment moment, Date since) {
     digestAfterQuestion_ = DigestAfterQuestion{moment, since};
 }
 
-void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {
+bool AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {
     std::optional<PendingSnapshot> pending;
     if (const auto found = pendingSnapshots_.find(context.key); found != pendingSnapshots_.end()) {
         pending = std::move(found->second);
@@ -132,9 +136,9 @@ void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::str
     const Date now = services_.clock.now();
     ResumeRecord record(context, std::move(note), now, pending ? pending->leftAt : now,
                         pending ? pending->snapshot : WorkspaceSnapshot::empty(), kind);
-    store_.insert(record);
-    store_.save();
+    const bool saved = store_.insert(record) && savedToDisk();
     engine_.setUnreturnedNotes(store_.openResumeNotes());
+    return saved;
 }
 
 void AppModel::offerResume(const ContextKey& key) {
