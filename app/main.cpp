@@ -15,6 +15,7 @@
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
+#include "settings/AboutPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "update/Updater.h"
 #include "update/window/UpdateWindow.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QLocale>
 #include <QPointF>
 #include <QQmlEngine>
 #include <QSocketNotifier>
@@ -257,6 +259,11 @@ int main(int argc, char** argv) {
     settingsServices.openWindow = [&shell](const QString& id, bool) { shell->windows().open(id.toStdString()); };
     settingsServices.shortcuts = quenlot::ShortcutCenter::shared();
     settingsServices.loginItem = loginItem;
+    settingsServices.focusFilter = shell->focusFilter();
+    settingsServices.websiteURL = [](const QString& page) {
+        return quenlot::websiteURL(page, quenlot::configuredWebsite(), QLocale::system().uiLanguages());
+    };
+    settingsServices.supportAddress = quenlot::configuredSupportAddress();
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };
