@@ -523,16 +523,10 @@ struct Store::Impl {
         if (inMemory || path.empty() || !identity) return Status::success();
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return Status::success();
-        // What is pending goes into the copy too: committed to the open file first, else put
-        // back into the new one.
-        if (connection.inTransaction()) {
-            if (connection.execute("COMMIT").ok()) {
-                pending.clear();
-            } else {
-                if (connection.inTransaction()) connection.execute("ROLLBACK");
-                if (!pending.empty()) pendingLost = true;
-            }
-        }
+        // The copy takes what was saved; what is pending is run again into it by the commit,
+        // and stays pending while no copy can be made.
+        if (connection.inTransaction()) connection.execute("ROLLBACK");
+        if (!pending.empty()) pendingLost = true;
         statements.clear();
         makeDirectories(path.parent_path());
         createPrivateFile(path);
