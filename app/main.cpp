@@ -11,6 +11,7 @@
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
 #include "notch/NotchViewModel.h"
+#include "notch/SceneGraph.h"
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
     }
 
+    // Before the first Qt Quick window: OpenGL where the display has it, else software.
+    quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
+
     platform::SystemClock clock;
     platform::QtScheduler scheduler(clock);
     auto desktop = quenlot::openLinuxDesktop(bundleIdentifier, clock, scheduler);
@@ -228,7 +232,8 @@ int main(int argc, char** argv) {
     services.windowOpener = shell->takeWindowOpener();
     // The update bridge: with no feed in this build it never starts the updater.
     auto updater = std::make_unique<quenlot::update::Updater>(
-        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION),
+        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION,
+                                                quenlot::Log::updates()),
         desktop->defaults(), clock, quenlot::Log::updates());
     quenlot::update::Updater& bridge = *updater;
     updateBridge = &bridge;

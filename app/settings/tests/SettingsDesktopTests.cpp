@@ -8,6 +8,7 @@
 #include "ModelHarness.h"
 
 #include "platform/fake/FakeHotKeys.h"
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QAccessible>
@@ -221,6 +222,15 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1.png").arg(raw);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
+        // The six sidebar tiles, the header's and the pane's own each draw their white symbol.
+        const auto tiles = platform::testing::findShownItems(window.window()->contentItem(), "tileSymbol");
+        EXPECT_GE(tiles.size(), 7u);
+        for (QQuickItem* symbol : tiles) {
+            if (!QRectF(0, 0, 800, 620).contains(sceneRect(symbol->parentItem()))) continue;  // scrolled away
+            EXPECT_GT(platform::testing::shareOfItem(image, symbol->parentItem(), window.window()->devicePixelRatio(),
+                                                     platform::testing::isNearWhite),
+                      0.02);
+        }
         // A pane taller than the window is kept page by page as it scrolls, down to its end.
         auto* flickable = scroller(*window.window());
         ASSERT_NE(flickable, nullptr);
