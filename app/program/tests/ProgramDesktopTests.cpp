@@ -83,6 +83,25 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// An address of the program's own scheme, as the desktop hands it over on a second launch,
+// opens the window it names in the running copy.
+TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program first;
+    ASSERT_TRUE(first.start()) << first.log().toStdString();
+    const auto opened = first.run({QStringLiteral("quenlot://history")});
+    ASSERT_TRUE(opened.finished);
+    EXPECT_EQ(opened.exitCode, 0) << opened.error.toStdString();
+    const auto history = desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == first.pid() && info.title == QStringLiteral("History"); });
+    EXPECT_TRUE(history.has_value()) << first.log().toStdString();
+    const auto refused = first.run({QStringLiteral("https://example.org")});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(first.stop()) << first.log().toStdString();
+}
+
 TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     TrayHost tray;
     ASSERT_TRUE(tray.isReady());
@@ -112,6 +131,30 @@ TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     ASSERT_TRUE(tray.click(items.at(QStringLiteral("Quit Quenlot"))));
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning(); })) << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// "quenlot focus-filter on|off" from a second launch switches the Do Not Disturb filter of the
+// running copy: the switch is kept where the filter reads it.
+TEST(ProgramDesktopTests, TheFocusFilterVerbSwitchesTheRunningCopysFilter) {
+    Program first;
+    ASSERT_TRUE(first.start()) << first.log().toStdString();
+    const auto switchValue = [&] {
+        const auto value = first.defaultsValue("remindsWhenDrifting");
+        return value && value->boolean() ? std::optional<bool>(*value->boolean()) : std::nullopt;
+    };
+    const auto on = first.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    ASSERT_TRUE(on.finished);
+    EXPECT_EQ(on.exitCode, 0) << on.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return switchValue() == true; })) << first.log().toStdString();
+    const auto off = first.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(off.finished);
+    EXPECT_EQ(off.exitCode, 0) << off.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return switchValue() == false; }));
+    const auto wrong = first.run({QStringLiteral("focus-filter"), QStringLiteral("maybe")});
+    ASSERT_TRUE(wrong.finished);
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.error.contains("focus-filter takes on or off")) << wrong.error.toStdString();
+    EXPECT_TRUE(first.stop()) << first.log().toStdString();
 }
 
 TEST(ProgramDesktopTests, WithoutADisplayItSaysSoInOneLine) {

@@ -118,6 +118,6 @@ ChromeWindow {
     Component { id: remindersPane; RemindersPane { settings: root.settings; reminders: root.reminders; window: root.window } }
     Component { id: resumePane; ResumePane { settings: root.settings; notes: root.notes } }
     Component { id: dayPane; DayPane { settings: root.settings; day: root.day; calendar: root.calendar; window: root.window } }
-    Component { id: privacyPane; PrivacyPane { privacy: root.privacy; calendar: root.calendar } }
+    Component { id: privacyPane; PrivacyPane { privacy: root.privacy; calendar: root.calendar; goesOnline: root.about.updaterRunning } }
     Component { id: aboutPane; AboutPane { settings: root.settings; about: root.about } }
 }

@@ -66,6 +66,10 @@ void HistoryWindow::show() {
         }
         // The shell may destroy the window once it is closed; the next show makes a new one.
         window_ = window;
+        // Back in the window: the park shortcut may have been recorded anew in the settings.
+        connect(window, &QWindow::activeChanged, this, [this, window] {
+            if (window->isActive()) parked_->refreshShortcutText();
+        });
         connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
             // Closing the window writes the note being edited.
             if (!visible) notes_->finishEditing();
