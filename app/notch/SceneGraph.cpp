@@ -30,6 +30,7 @@ SceneGraphBackend chooseSceneGraphBackend(const platform::Logger& log) {
     }
     if (openGLWorks()) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        log.info("Rendu : OpenGL");
         return SceneGraphBackend::openGL;
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
