@@ -42,6 +42,17 @@ std::optional<std::array<std::uint8_t, N>> base64Bytes(const std::string& text) 
     return bytes;
 }
 
+// The version shown to people is not covered by the signature: it may only be a short
+// version-like text (letters, digits, dots, dashes, pluses, spaces, parentheses), never markup.
+bool isDisplayableVersion(std::string_view text) {
+    constexpr std::size_t maximumLength = 32;
+    if (text.empty() || text.size() > maximumLength) return false;
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '+' || c == ' ' || c == '(' || c == ')';
+    });
+}
+
 std::optional<UpdateItem> parseItem(const json& object) {
     if (!object.is_object()) return std::nullopt;
     auto version = stringField(object, "version");
@@ -51,7 +62,7 @@ std::optional<UpdateItem> parseItem(const json& object) {
     const auto signature = stringField(object, "signature");
     const auto length = object.find("length");
     if (!version || !displayVersion || !url || !sha256 || !signature || length == object.end()) return std::nullopt;
-    if (!Version::parse(*version) || displayVersion->empty()) return std::nullopt;
+    if (!Version::parse(*version) || !isDisplayableVersion(*displayVersion)) return std::nullopt;
     if (!length->is_number_unsigned()) return std::nullopt;
 
     UpdateItem item;
@@ -83,7 +94,8 @@ std::optional<std::vector<UpdateItem>> parseFeed(const QByteArray& text) {
     return result;
 }
 
-std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion) {
+std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion,
+                                      const UpdaterSettings::PublicKey& key) {
     const auto running = Version::parse(runningVersion);
     if (!running) return std::nullopt;
     const UpdateItem* best = nullptr;
@@ -91,7 +103,9 @@ std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std:
     for (const auto& item : items) {
         const auto version = Version::parse(item.version);
         if (!version || *version <= *running) continue;
-        if (!bestVersion || *version > *bestVersion) {
+        if (bestVersion && *version <= *bestVersion) continue;
+        if (!hasValidSignature(item, key)) continue;
+        {
             best = &item;
             bestVersion = version;
         }
