@@ -62,12 +62,37 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     const auto log = first.readAllStandardError();
     EXPECT_TRUE(log.contains("Pas de zone de notification")) << log.toStdString();
     EXPECT_FALSE(log.contains("Vue de l'encoche introuvable")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Session Wayland")) << "an X11 session is what it is made for";
 
     // The store stayed on disk, with the thought in it, and the name is free again.
     const char* data = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(data, nullptr);
     const auto store = std::filesystem::path(data) / "com.quenlot.app" / "Quenlot.store";
     EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_TRUE(waitUntil([&] { return !ownsBusName(); }));
+}
+
+// In a Wayland session only XWayland's windows can be seen: the log says so once, at start.
+TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen) {
+    QProcess program;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUENLOT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(20000));
+    QByteArray log;
+    const bool said = waitUntil([&] {
+        program.waitForReadyRead(50);
+        log += program.readAllStandardError();
+        return log.contains("Session Wayland");
+    });
+    ::kill(static_cast<pid_t>(program.processId()), SIGINT);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    log += program.readAllStandardError();
+    EXPECT_TRUE(said) << log.toStdString();
+    EXPECT_EQ(log.count("Session Wayland : seules les fenêtres XWayland sont suivies"), 1) << log.toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(waitUntil([&] { return !ownsBusName(); }));
 }
 
