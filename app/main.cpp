@@ -11,10 +11,12 @@
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
 #include "notch/NotchViewModel.h"
+#include "notch/SceneGraph.h"
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
 #include "shell/Shell.h"
+#include "settings/AboutPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "update/Updater.h"
 #include "update/window/UpdateWindow.h"
@@ -36,6 +38,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QLocale>
 #include <QPointF>
 #include <QQmlEngine>
 #include <QSocketNotifier>
@@ -148,6 +151,9 @@ int main(int argc, char** argv) {
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
     }
 
+    // Before the first Qt Quick window: OpenGL where the display has it, else software.
+    quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
+
     platform::SystemClock clock;
     platform::QtScheduler scheduler(clock);
     auto desktop = quenlot::openLinuxDesktop(bundleIdentifier, clock, scheduler);
@@ -257,6 +263,11 @@ int main(int argc, char** argv) {
     settingsServices.openWindow = [&shell](const QString& id, bool) { shell->windows().open(id.toStdString()); };
     settingsServices.shortcuts = quenlot::ShortcutCenter::shared();
     settingsServices.loginItem = loginItem;
+    settingsServices.focusFilter = shell->focusFilter();
+    settingsServices.websiteURL = [](const QString& page) {
+        return quenlot::websiteURL(page, quenlot::configuredWebsite(), QLocale::system().uiLanguages());
+    };
+    settingsServices.supportAddress = quenlot::configuredSupportAddress();
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };

@@ -76,6 +76,14 @@ AppModel::~AppModel() {
     // Loops and tasks that resume while the members go away must not touch them.
     *alive_ = false;
     tickTimer_.cancel();
+    // Flows waiting on the blocking services (a capture, going back, a restore) hold several of
+    // them at once: they end here, while every member still exists, so the order in which the
+    // members go does not matter.
+    // The readers a flow turns to after the window reads close first, so that a capture ended
+    // here reads no tabs on its way out.
+    browsers_->shutDown();
+    projectRoots_->shutDown();
+    ax_->shutDown();
 }
 
 void AppModel::start() {

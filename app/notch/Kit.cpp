@@ -5,6 +5,7 @@
 #include "notch/NotchMetrics.h"
 #include "notch/SpringCurve.h"
 #include "notch/Symbols.h"
+#include "notch/TextFit.h"
 #include "notch/TimeAgo.h"
 
 #include "platform/Clock.h"
@@ -148,5 +149,9 @@ QVariantMap Kit::compactLayout(const QString& layout, double notchHeight, double
 }
 
 double Kit::ringLineWidth(double size) const { return metrics::ringLineWidth(size); }
+
+QString Kit::middleElided(const QString& text, const QFont& font, double width, int maxLines) const {
+    return quenlot::middleElided(text, font, width, maxLines);
+}
 
 } // namespace quenlot

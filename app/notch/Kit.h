@@ -6,6 +6,7 @@
 // workspace once at start; until then the icons fall back and times count from the system clock.
 #include <QColor>
 #include <QEasingCurve>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -67,6 +68,9 @@ public:
     // spacing}.
     Q_INVOKABLE QVariantMap compactLayout(const QString& layout, double notchHeight, double padding, double gap) const;
     Q_INVOKABLE double ringLineWidth(double size) const;
+    // The longest form of `text` that wraps into `maxLines` lines of `width` in `font`, its
+    // middle cut out for an ellipsis when the whole does not fit.
+    Q_INVOKABLE QString middleElided(const QString& text, const QFont& font, double width, int maxLines) const;
 
 signals:
     void reduceMotionChanged();

@@ -156,7 +156,7 @@ void NotchController::close() {
     model_.setContent(std::nullopt);
     model_.setCountdown(std::nullopt);
     model_.setIsHovering(false);
-    panel_->setIgnoresMouseEvents(true);
+    updateMousePassThrough(pointer());
     updateHoverMonitoring();
     scheduleForget();
 

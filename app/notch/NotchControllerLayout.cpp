@@ -56,11 +56,11 @@ void NotchController::setCompact(std::optional<CompactActivity> activity, std::o
     // A shown card owns the panel; closing it brings the compact layout back.
     if (model_.content()) return;
 
+    // The drawn surface takes clicks (its menu); pointing at it reaches the hover sensor.
+    updateMousePassThrough(pointer());
     if (screen && anything) {
         orderOutTask_.cancel();
         if (screenChanged || !panel_->isVisible()) layoutPanel(*screen, forcePill, compactHeight);
-        // The compact surface never takes clicks; the hover sensor notices the pointer on it.
-        panel_->setIgnoresMouseEvents(true);
         orderFront();
         return;
     }

@@ -37,12 +37,12 @@ void NotchController::updateHoverMonitoring() {
 }
 
 void NotchController::updateMousePassThrough(platform::Point) {
-    // A closed or compact panel already ignores the mouse.
-    if (!model_.content()) return;
-    // The panel's input region is the drawn surface, so clicks beside the surface reach the
-    // windows below without the pointer being followed: the panel takes the mouse whenever a
-    // surface is drawn.
-    const bool ignores = model_.surfaceFrame().isEmpty();
+    // The panel's input region is the drawn surface alone, so clicks beside it reach the windows
+    // below without the pointer being followed. A card's surface takes the mouse, and so do the
+    // island and the compact activity while they are drawn: a right click on them opens the menu
+    // where no tray holds it, instead of reaching the desktop behind.
+    const bool compactDrawn = compactScreen_ && (model_.compact() || model_.showsIsland());
+    const bool ignores = !(model_.content() || compactDrawn) || model_.surfaceFrame().isEmpty();
     if (panel_->ignoresMouseEvents() != ignores) panel_->setIgnoresMouseEvents(ignores);
 }
 

@@ -45,7 +45,13 @@ AccessibilityClient::AccessibilityClient(platform::WindowSystem& windowSystem, p
 
 AccessibilityClient::~AccessibilityClient() {
     disconnect(&windowSystem_, nullptr, this, nullptr);
+    shutDown();
+}
+
+void AccessibilityClient::shutDown() {
     alive_.reset();
+    gate_.close();
+    worker_.close();
 }
 
 template <class R>

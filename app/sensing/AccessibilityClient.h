@@ -47,6 +47,11 @@ public:
                         platform::Logger logger = Log::accessibility());
     ~AccessibilityClient() override;
 
+    // Ends every operation in hand or waiting (they answer nothing), and answers nothing to
+    // later ones at once. The owner calls it before anything those operations' callers use
+    // goes away.
+    void shutDown();
+
     // Process ids whose windows changed (focused or main window, a new window, the watched
     // title), from every observed process; the newest 8 undelivered are kept.
     platform::Channel<std::int32_t>& windowSignals() { return signals_; }

@@ -43,7 +43,13 @@ BrowserTabsReader::BrowserTabsReader(platform::BrowserTabs& tabs, platform::Sche
       gate_(scheduler),
       worker_("Quenlot.BrowserTabsReader", scheduler, mode) {}
 
-BrowserTabsReader::~BrowserTabsReader() { alive_.reset(); }
+BrowserTabsReader::~BrowserTabsReader() { shutDown(); }
+
+void BrowserTabsReader::shutDown() {
+    alive_.reset();
+    gate_.close();
+    worker_.close();
+}
 
 platform::Task<std::vector<Url>> BrowserTabsReader::tabURLs(std::string bundleID, std::string property) {
     const std::weak_ptr<bool> alive = alive_;

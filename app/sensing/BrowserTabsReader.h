@@ -39,6 +39,10 @@ public:
                       platform::SerialWorker::Mode mode = platform::SerialWorker::Mode::thread,
                       platform::Logger logger = Log::browsers());
     ~BrowserTabsReader();
+
+    // Ends every call in hand or waiting (they answer nothing), and answers nothing to later
+    // ones at once. The owner calls it before anything the callers use goes away.
+    void shutDown();
     BrowserTabsReader(const BrowserTabsReader&) = delete;
     BrowserTabsReader& operator=(const BrowserTabsReader&) = delete;
 

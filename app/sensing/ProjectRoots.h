@@ -36,6 +36,9 @@ public:
                  platform::SerialWorker::Mode mode = platform::SerialWorker::Mode::thread,
                  platform::Duration deadline = 1.0);
     ~ProjectRoots();
+
+    // Ends the lookups in hand (they find no root); later ones find none at once.
+    void shutDown() { worker_.close(); }
     ProjectRoots(const ProjectRoots&) = delete;
     ProjectRoots& operator=(const ProjectRoots&) = delete;
 

@@ -25,7 +25,11 @@ public:
     explicit SerialGate(platform::Scheduler& scheduler) : scheduler_(scheduler), state_(std::make_shared<State>()) {}
     SerialGate(const SerialGate&) = delete;
     SerialGate& operator=(const SerialGate&) = delete;
-    ~SerialGate() {
+    ~SerialGate() { close(); }
+
+    // Operations still waiting resume now without a turn, and later ones get none at once.
+    void close() {
+        if (state_->closed) return;
         state_->closed = true;
         auto waiting = std::exchange(state_->waiting, {});
         for (auto waiter : waiting) waiter.resume();

@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+#include "settings/ProductLinks.h"
+
+#include <QUrl>
+
 namespace quenlot {
 
 UpdateStatus updateStatus(const QString& phase, const QString& pendingVersion, std::optional<Date> lastCheck, Date now) {
@@ -78,6 +82,32 @@ QString AboutPaneModel::updateStatusKind() const {
 }
 
 QString AboutPaneModel::updateStatusText() const { return status().text; }
+
+std::optional<QString> websiteURL(const QString& page, const QString& base, const QStringList& preferredLanguages) {
+    const QString trimmed = base.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    QUrl url(trimmed, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString first = preferredLanguages.isEmpty() ? QString() : preferredLanguages.front();
+    const bool french = first.compare(QLatin1String("fr"), Qt::CaseInsensitive) == 0 ||
+                        first.startsWith(QLatin1String("fr-"), Qt::CaseInsensitive) ||
+                        first.startsWith(QLatin1String("fr_"), Qt::CaseInsensitive);
+    QString path = url.path();
+    if (!path.endsWith(u'/')) path += u'/';
+    path += (french ? QStringLiteral("fr/") : QStringLiteral("en/")) + page;
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    if (!url.isValid()) return std::nullopt;
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString configuredWebsite() { return QString::fromUtf8(build::websiteURL); }
+
+QString configuredSupportAddress() { return QString::fromUtf8(build::supportAddress); }
 
 QString AboutPaneModel::websiteURL() const {
     return services_.websiteURL ? services_.websiteURL(QString()).value_or(QString()) : QString();

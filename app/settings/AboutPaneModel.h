@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,14 @@ struct UpdateStatus {
 UpdateStatus updateStatus(const QString& phase, const QString& pendingVersion, std::optional<Date> lastCheck, Date now);
 // "5 minutes ago", "yesterday", "just now": the time from `date` to `now` in words.
 QString relativeDateText(Date date, Date now);
+
+// A page of the product's website in the user's language: the site's base address with
+// "fr/<page>" when the first preferred language is French, else "en/<page>". None when the base
+// is empty or is no http(s) address.
+std::optional<QString> websiteURL(const QString& page, const QString& base, const QStringList& preferredLanguages);
+// The product's website and support address as this build was configured; empty for none.
+QString configuredWebsite();
+QString configuredSupportAddress();
 
 class AboutPaneModel final : public QObject {
     Q_OBJECT

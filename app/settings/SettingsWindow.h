@@ -45,6 +45,8 @@ class SettingsWindow final : public QObject {
     Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
     // The recorders' center; none means the program's shared one.
     Q_PROPERTY(quenlot::ShortcutCenter* shortcuts READ shortcuts CONSTANT)
+    // The Do Not Disturb filter, with its switch `switchValue`; none where the shell has none.
+    Q_PROPERTY(QObject* focusFilter READ focusFilter CONSTANT)
 
 public:
     struct Services {
@@ -71,6 +73,8 @@ public:
         std::function<bool()> anyScreenHasNotch = {};
         std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
         LoginItem::Environment loginItem = {};
+        // The shell's focus filter: an object with a boolean property `switchValue`.
+        QObject* focusFilter = nullptr;
     };
 
     SettingsWindow(AppModel& model, Services services, QObject* parent = nullptr);
@@ -86,6 +90,7 @@ public:
     QVariantList panes() const;
     QString appDisplayName() const { return services_.appDisplayName; }
     ShortcutCenter* shortcuts() const { return services_.shortcuts; }
+    QObject* focusFilter() const { return services_.focusFilter; }
 
     // The pane models, for tests.
     GeneralPaneModel& general() const { return *general_; }

@@ -1,10 +1,12 @@
 #include "shell/CommandLine.h"
 
+#include "shell/FocusFilter.h"
 #include "shell/Intents.h"
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -49,6 +51,11 @@ QDBusMessage callFor(const ShellCommand& command) {
         return intentsCall("PlanMyDay");
     case ShellCommand::Kind::openWindow:
         return applicationCall("OpenWindow") << QString::fromStdString(command.window);
+    case ShellCommand::Kind::focusFilter:
+        return QDBusMessage::createMethodCall(service, QString::fromLatin1(intents::focusFilterPath),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"))
+               << QString::fromLatin1(intents::focusFilterInterface) << QStringLiteral("RemindsWhenDrifting")
+               << QVariant::fromValue(QDBusVariant(command.filterSwitch.value_or(false)));
     case ShellCommand::Kind::launch:
     case ShellCommand::Kind::help:
     case ShellCommand::Kind::version:
@@ -68,6 +75,7 @@ const char* commandLineUsage() {
            "  where-was-i            write where you were\n"
            "  plan-my-day            plan the day\n"
            "  open WINDOW            open settings, history, onboarding, whatsNew or update\n"
+           "  focus-filter on|off    remind me when I drift while Do Not Disturb is on, or not\n"
            "  --version              print the version\n";
 }
 
@@ -102,6 +110,14 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
             for (std::size_t i = 1; i < arguments.size(); ++i) words << QString::fromStdString(arguments[i]);
             command.text = words.join(QLatin1Char(' '));
         }
+        return command;
+    }
+    if (verb == "focus-filter") {
+        if (rest != 1 || (arguments[1] != "on" && arguments[1] != "off")) {
+            return std::string("focus-filter takes on or off");
+        }
+        command.kind = ShellCommand::Kind::focusFilter;
+        command.filterSwitch = arguments[1] == "on";
         return command;
     }
     if (verb == "open") {
@@ -139,7 +155,7 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
     }
 }
 
-void performCommand(ShellActions& actions, const ShellCommand& command) {
+void performCommand(ShellActions& actions, const ShellCommand& command, DriftFocusFilter* filter) {
     switch (command.kind) {
     case ShellCommand::Kind::startFocus:
         actions.startFocusSession(intents::focusMinutes(command.minutes));
@@ -162,6 +178,9 @@ void performCommand(ShellActions& actions, const ShellCommand& command) {
         break;
     case ShellCommand::Kind::openWindow:
         actions.openWindow(command.window);
+        break;
+    case ShellCommand::Kind::focusFilter:
+        if (filter && command.filterSwitch) filter->setSwitchValue(*command.filterSwitch);
         break;
     case ShellCommand::Kind::launch:
     case ShellCommand::Kind::help:

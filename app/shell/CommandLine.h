@@ -9,6 +9,7 @@
 //   quenlot where-was-i           "Where was I?"
 //   quenlot plan-my-day           plan the day
 //   quenlot open WINDOW           settings, history, onboarding, whatsNew or update
+//   quenlot focus-filter on|off   the Do Not Disturb filter's switch "Remind me when I drift"
 #include <QDBusConnection>
 #include <QString>
 
@@ -20,15 +21,18 @@
 
 namespace quenlot {
 
+class DriftFocusFilter;
 class ShellActions;
 
 struct ShellCommand {
-    enum class Kind { launch, startFocus, stopFocus, park, whereWasI, planMyDay, openWindow, help, version };
+    enum class Kind { launch, startFocus, stopFocus, park, whereWasI, planMyDay, openWindow, focusFilter, help, version };
     Kind kind = Kind::launch;
     std::optional<int> minutes;
     // The thought to park; none opens the park card.
     std::optional<QString> text;
     std::string window;
+    // The focus filter's switch, for `focusFilter`.
+    std::optional<bool> filterSwitch = std::nullopt;
     friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
 };
 
@@ -44,7 +48,8 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
                    int timeoutMs = 20000);
 
-// Runs the command in this process; a plain launch does nothing more.
-void performCommand(ShellActions& actions, const ShellCommand& command);
+// Runs the command in this process; a plain launch does nothing more. The focus filter's switch
+// needs the filter; without one that command does nothing.
+void performCommand(ShellActions& actions, const ShellCommand& command, DriftFocusFilter* filter = nullptr);
 
 } // namespace quenlot

@@ -101,7 +101,9 @@ bool DriftFocusFilter::switchValue() const { return defaults_.boolValue(defaults
 
 void DriftFocusFilter::setSwitchValue(bool value) {
     if (value == switchValue() && defaults_.value(defaultsKey)) return;
+    const bool changed = value != switchValue();
     defaults_.set(defaultsKey, value);
+    if (changed) emit switchValueChanged();
     update();
 }
 

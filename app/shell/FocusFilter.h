@@ -55,6 +55,8 @@ private:
 
 class DriftFocusFilter final : public QObject, public FocusFilter {
     Q_OBJECT
+    // The filter's one switch, as the settings' Do Not Disturb row shows and changes it.
+    Q_PROPERTY(bool switchValue READ switchValue WRITE setSwitchValue NOTIFY switchValueChanged)
 public:
     static constexpr std::string_view defaultsKey = "remindsWhenDrifting";
 
@@ -72,6 +74,7 @@ public:
 signals:
     // What the model's `focusModeDeclares` should now be.
     void declaresChanged(bool declares);
+    void switchValueChanged();
 
 private:
     void update();

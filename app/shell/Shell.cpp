@@ -35,7 +35,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());
-    performCommand(*actions_, command);
+    performCommand(*actions_, command, filter_);
 }
 
 void Shell::stop() {

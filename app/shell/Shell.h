@@ -46,6 +46,8 @@ public:
     void stop();
 
     ShellWindows& windows() { return windows_; }
+    // The focus filter, also once the model owns it: the settings show its switch.
+    DriftFocusFilter* focusFilter() const { return filter_; }
     TrayMenu* tray() { return tray_.get(); }
     ShellActions* actions() { return actions_.get(); }
 

@@ -62,7 +62,13 @@ SerialWorker::SerialWorker(std::string name, Scheduler& scheduler, Mode mode)
 }
 
 SerialWorker::~SerialWorker() {
-    // Callers still waiting resume with no answer.
+    close();
+}
+
+void SerialWorker::close() {
+    if (closed_) return;
+    closed_ = true;
+    // Callers still waiting resume with no answer; calls they make now answer at once.
     auto pending = std::move(pending_);
     for (auto& weak : pending) {
         if (auto p = weak.lock()) p->abandon();
@@ -84,6 +90,15 @@ SerialWorker::~SerialWorker() {
     } else if (runner->thread.joinable()) {
         runner->thread.join();
     }
+}
+
+void SerialWorker::deliver(Queue& queue, std::function<void()> answer) {
+    // Under the lock, so that once close() has marked the queue stopping no answer is posted.
+    std::lock_guard lock(queue.mutex);
+    if (queue.stopping) return;
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    QMetaObject::invokeMethod(app, std::move(answer), Qt::QueuedConnection);
 }
 
 std::size_t SerialWorker::abandonedThreads() const {

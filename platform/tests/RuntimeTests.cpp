@@ -170,11 +170,11 @@ struct Gate {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return open; });
     }
+    // Notified under the lock: the job may drop the last reference to the gate as soon as it
+    // sees it open.
     void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
+        std::lock_guard lock(mutex);
+        open = true;
         cv.notify_all();
     }
 };
@@ -237,6 +237,32 @@ TEST_F(WorkerTests, CallersStillWaitingWhenTheWorkerGoesAwayResumeWithNothing) {
     }
     EXPECT_EQ(answers, (std::vector<std::optional<int>>{std::nullopt}));
     gate->release();
+}
+
+// An owner closes its worker before anything its callers use goes away: the callers resume
+// then, a call made after that answers nothing without waiting, and the job still in hand
+// delivers nothing when it ends.
+Task<> askTwice(SerialWorker& worker, std::function<int()> first, std::vector<std::optional<int>>& answers,
+                bool& ended) {
+    answers.push_back(co_await worker.call<int>(60, std::move(first)));
+    answers.push_back(co_await worker.call<int>(60, [] { return 2; }));
+    ended = true;
+}
+
+TEST_F(WorkerTests, AClosedWorkerEndsItsCallersAtOnceAndDropsLateAnswers) {
+    auto gate = std::make_shared<Gate>();
+    std::vector<std::optional<int>> answers;
+    bool ended = false;
+    SerialWorker worker("test", scheduler);
+    detach(askTwice(worker, [gate] { gate->wait(); return 1; }, answers, ended));
+    ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
+    worker.close();
+    EXPECT_TRUE(ended) << "the caller ran to its end inside close()";
+    EXPECT_EQ(answers, (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
+    gate->release();
+    QThread::msleep(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST(QtSchedulerTests, RunsDelaysOnTheEventLoop) {

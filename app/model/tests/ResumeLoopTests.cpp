@@ -3,6 +3,8 @@
 // the parked digest after the question.
 #include "ModelHarness.h"
 
+#include "platform/testing/Wait.h"
+
 #include <gmock/gmock.h>
 
 namespace quenlot {
@@ -75,6 +77,39 @@ TEST_F(ResumeLoopTests, ANoteSavedBeforeItsCaptureEndsHasNoWorkspaceAndTheCaptur
 
     scheduler.runUntilIdle();
     EXPECT_EQ(m().pendingSnapshots().count(task.key), 1u);
+}
+
+// Quitting while a capture waits on a hung window: the capture runs on real worker threads and
+// holds the window and tab readers at once. It ends before any of the model's members goes,
+// whatever their order, so it never reads tabs through a reader that is gone.
+using ResumeLoopTeardownTests = ModelHarness;
+
+TEST_F(ResumeLoopTeardownTests, QuittingWhileACaptureWaitsEndsItBeforeTheReadersGo) {
+    auto& h = *this;
+    h.desktop.browsers.setSupported({"firefox-esr"});
+    h.desktop.browsers.setTabs("firefox-esr", {"https://example.org/a", "https://example.org/b"});
+    h.desktop.workspace.addApplication({"code", 4000, "Code"});
+    h.desktop.workspace.addApplication({"firefox-esr", 4100, "Firefox"});
+    for (const std::int32_t pid : {4000, 4100}) {
+        platform::fake::FakeWindow w;
+        w.handle = static_cast<platform::WindowHandle>(pid * 10);
+        w.pid = pid;
+        w.title = "window";
+        w.position = platform::Point{100, 100};
+        w.size = platform::Size{800, 600};
+        h.desktop.windows.addWindow(w);
+    }
+    h.make([](AppServices& s) { s.workerMode = platform::SerialWorker::Mode::thread; });
+    h.desktop.windows.hangs.hang();
+    const auto task = testing::context("code", "Code", "engine.cpp — quenlot");
+    h.model->apply({decision::TakeSnapshot{task, h.clock.now()}});
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return h.desktop.windows.hangs.waiting() >= 1; }));
+    const int readsBefore = h.desktop.browsers.reads();
+    h.model.reset();
+    EXPECT_EQ(h.desktop.browsers.reads(), readsBefore) << "the ended capture read no tabs";
+    // The hung read ends on its thread, before the scripted desktop goes.
+    h.desktop.windows.hangs.release();
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return h.desktop.windows.hangs.waiting() == 0; }));
 }
 
 struct QuestionCase {

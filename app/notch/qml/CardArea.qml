@@ -18,12 +18,20 @@ Item {
     // same case comes back. A new card enters expanded: only its blur-fade brings it in.
     opacity: 0
     enabled: expanded
+    // The fold also blurs the card by 6 points where the window draws with shaders.
+    property real foldBlur: 0
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
     onExpandedChanged: {
-        fade.stop();
+        fold.stop();
         fade.to = expanded ? 1 : 0;
-        fade.start();
+        unblur.to = expanded || !effects ? 0 : 6;
+        fold.start();
     }
-    NumberAnimation { id: fade; target: area; property: "opacity"; duration: 150; easing.type: Easing.OutCubic }
+    ParallelAnimation {
+        id: fold
+        NumberAnimation { id: fade; target: area; property: "opacity"; duration: 150; easing.type: Easing.OutCubic }
+        NumberAnimation { id: unblur; target: area; property: "foldBlur"; duration: 150; easing.type: Easing.OutCubic }
+    }
     Component.onCompleted: opacity = expanded ? 1 : 0
 
     NotchContentView {
@@ -37,8 +45,18 @@ Item {
         payload: area.view.shown
         visible: caseName.length > 0
         onCardEntered: {
-            fade.stop();
+            fold.stop();
             area.opacity = area.expanded ? 1 : 0;
+            area.foldBlur = 0;
+        }
+    }
+    Loader {
+        anchors.fill: content
+        active: area.effects && Effects.blur !== null
+        sourceComponent: Effects.blur
+        onLoaded: {
+            item.target = content;
+            item.radius = Qt.binding(() => area.foldBlur);
         }
     }
 }

@@ -83,11 +83,12 @@ Item {
                 name: "arrow.uturn.backward"
                 color: Theme.accent
                 pointSize: root.side * 0.6
-                SequentialAnimation on scale {
+                // The symbol's pulse, twice: it dims and comes back, it does not move.
+                SequentialAnimation on opacity {
                     running: back.visible
                     loops: 2
-                    NumberAnimation { to: 1.18; duration: 350; easing.type: Easing.OutQuad }
-                    NumberAnimation { to: 1.0; duration: 350; easing.type: Easing.InQuad }
+                    NumberAnimation { to: 0.35; duration: 500; easing.type: Easing.InOutSine }
+                    NumberAnimation { to: 1.0; duration: 500; easing.type: Easing.InOutSine }
                 }
             }
         }

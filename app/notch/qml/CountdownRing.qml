@@ -24,10 +24,11 @@ Item {
         lineWidth: Kit.ringLineWidth(ring.size)
         trackColor: Qt.rgba(ring.foreground.r, ring.foreground.g, ring.foreground.b, 0.22)
     }
-    Text {
+    DigitsText {
         anchors.centerIn: parent
+        width: implicitWidth
+        height: implicitHeight
         text: ring.minutes
-        textFormat: Text.PlainText
         color: ring.foreground
         font.pixelSize: Math.max(ring.size * 0.41, 8)
         font.bold: true

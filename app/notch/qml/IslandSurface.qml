@@ -39,8 +39,6 @@ Item {
         Behavior on opacity { NumberAnimation { duration: root.view.duration; easing: root.view.easing } }
         // Glass here is a translucent dark fill; without a compositor it draws opaque.
         color: root.glass ? Qt.rgba(0.13, 0.13, 0.15, 0.78) : "black"
-        border.width: 1
-        border.color: root.glass ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.1)
 
         Column {
             id: stack
@@ -58,7 +56,8 @@ Item {
                     notchSize: Qt.size(root.notchSize.width, 30)
                     layout: "wings"
                     padding: 5
-                    foreground: "white"
+                    // The glass's primary colour: the glass is always the dark material.
+                    foreground: root.glass ? Theme.primary : "white"
                     visible: opacity > 0
                     opacity: root.s.showsCompact ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: root.view.duration; easing: root.view.easing } }
@@ -74,6 +73,14 @@ Item {
                     view: root.view
                 }
             }
+        }
+
+        // The black island's rim; the glass island has none.
+        IslandRim {
+            objectName: "rim"
+            anchors.fill: parent
+            visible: !root.glass
+            radius: surface.radius
         }
 
         HoverHandler {

@@ -33,6 +33,8 @@ Item {
     property var payload: ({})
 
     readonly property Item card: loader.item
+    // Blurs only where the window draws with shaders.
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
     // A new card came in (another case than the one before, or after none).
     signal cardEntered()
 
@@ -44,31 +46,48 @@ Item {
         width: root.width
         spacing: 14
 
-        Loader {
-            id: loader
+        Item {
             width: parent.width
-            height: root.caseName === "dayPlan" && root.view.dayPlanCardHeight > 0 ? root.view.dayPlanCardHeight
-                                                                                 : (item ? item.implicitHeight : 0)
-            sourceComponent: {
-                switch (root.caseName) {
-                case "breadcrumb": return breadcrumb;
-                case "question": return question;
-                case "resumeOffer": return resumeOffer;
-                case "toast": return toast;
-                case "switcher": return switcher;
-                case "morning": return morning;
-                case "park": return park;
-                case "parked": return parked;
-                case "dayPlan": return dayPlan;
-                case "week": return week;
-                case "gentleSuggestion": return gentleSuggestion;
+            height: loader.height
+
+            Loader {
+                id: loader
+                objectName: "cardLoader"
+                // The entrance's blur, in points; drawn only where the GPU draws.
+                property real blur: 0
+                width: parent.width
+                height: root.caseName === "dayPlan" && root.view.dayPlanCardHeight > 0 ? root.view.dayPlanCardHeight
+                                                                                     : (item ? item.implicitHeight : 0)
+                sourceComponent: {
+                    switch (root.caseName) {
+                    case "breadcrumb": return breadcrumb;
+                    case "question": return question;
+                    case "resumeOffer": return resumeOffer;
+                    case "toast": return toast;
+                    case "switcher": return switcher;
+                    case "morning": return morning;
+                    case "park": return park;
+                    case "parked": return parked;
+                    case "dayPlan": return dayPlan;
+                    case "week": return week;
+                    case "gentleSuggestion": return gentleSuggestion;
+                    }
+                    return null;
                 }
-                return null;
+                // A new card comes in with the blur-fade.
+                onLoaded: {
+                    enter.restart();
+                    root.cardEntered();
+                }
             }
-            // A new card comes in with the blur-fade (without the blur Qt Quick lacks here).
-            onLoaded: {
-                enter.restart();
-                root.cardEntered();
+            Loader {
+                anchors.fill: loader
+                active: root.effects && Effects.blur !== null
+                sourceComponent: Effects.blur
+                onLoaded: {
+                    item.target = loader;
+                    item.radius = Qt.binding(() => loader.blur);
+                }
             }
         }
 
@@ -96,6 +115,7 @@ Item {
 
     ParallelAnimation {
         id: enter
+        NumberAnimation { target: loader; property: "blur"; from: root.effects ? 6 : 0; to: 0; duration: root.view.duration; easing: root.view.easing }
         NumberAnimation { target: loader.item; property: "opacity"; from: 0; to: 1; duration: root.view.duration; easing: root.view.easing }
         NumberAnimation { target: loader.item; property: "scale"; from: 0.96; to: 1; duration: root.view.duration; easing: root.view.easing }
     }

@@ -24,8 +24,10 @@ Item {
         height: root.iconSize
         anchors.verticalCenter: parent.verticalCenter
 
-        // The shadow: black at 40 %, 2 points down, softened by a wider faint copy.
+        // The shadow: black at 40 %, radius 6, 2 points down; without shaders a plain dark
+        // rounded square stands in for it.
         Rectangle {
+            visible: !shadow.active
             x: 1; y: 3
             width: parent.width - 2
             height: parent.height - 2
@@ -33,7 +35,16 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.4)
             opacity: 0.6
         }
+        Loader {
+            id: shadow
+            anchors.fill: icon
+            active: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+                    && Effects.shadow !== null
+            sourceComponent: Effects.shadow
+            onLoaded: item.target = icon
+        }
         AppIconView {
+            id: icon
             objectName: "headlineIcon"
             anchors.fill: parent
             size: root.iconSize
@@ -60,16 +71,17 @@ Item {
             elide: Text.ElideRight
         }
         Text {
+            id: title
             objectName: "headlineTitle"
             width: parent.width
-            text: root.title
+            // Qt cannot cut the middle of wrapped text: the kit fits it into two lines itself.
+            text: Kit.middleElided(root.title, title.font, title.width, 2)
             textFormat: Text.PlainText
             color: "white"
             font.pixelSize: Theme.title
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
             maximumLineCount: 2
-            elide: Text.ElideMiddle
         }
         Text {
             width: parent.width

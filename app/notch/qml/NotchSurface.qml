@@ -75,14 +75,13 @@ Item {
             }
         }
 
-        // The rim, only while expanded: faint at the top, brighter at the bottom.
-        NotchShape {
+        // The rim, only while expanded: clear at the top, brighter towards the bottom.
+        NotchRim {
+            objectName: "rim"
             anchors.fill: parent
+            visible: opacity > 0
             topRadius: root.topRadius
             bottomRadius: root.bottomRadius
-            fillColor: "transparent"
-            strokeColor: Qt.rgba(1, 1, 1, 0.1)
-            strokeWidth: 1
             opacity: root.strokeOpacity
         }
 

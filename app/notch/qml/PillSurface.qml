@@ -42,6 +42,7 @@ Item {
         width: 448
         height: content.implicitHeight + 36
         radius: 28
+        transformOrigin: Item.Top
         clip: true
         color: Qt.rgba(0.13, 0.13, 0.15, 0.86)
         border.width: 1
@@ -49,8 +50,9 @@ Item {
         visible: opacity > 0
         state: root.view.isExpanded ? "in" : "out"
         states: [
-            State { name: "in"; PropertyChanges { target: card; y: card.restY; opacity: 1 } },
-            State { name: "out"; PropertyChanges { target: card; y: -card.height; opacity: 0 } }
+            State { name: "in"; PropertyChanges { target: card; y: card.restY; opacity: 1; scale: 1 } },
+            // It leaves upwards, fading and shrinking a little towards its top edge.
+            State { name: "out"; PropertyChanges { target: card; y: -card.height; opacity: 0; scale: 0.96 } }
         ]
         transitions: [
             Transition {
@@ -59,7 +61,7 @@ Item {
             },
             Transition {
                 to: "out"
-                NumberAnimation { properties: "y,opacity"; duration: 200; easing.type: Easing.InCubic }
+                NumberAnimation { properties: "y,opacity,scale"; duration: 200; easing.type: Easing.InCubic }
             }
         ]
 

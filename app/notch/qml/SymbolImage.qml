@@ -9,6 +9,10 @@ Image {
     property string name
     property color color: "white"
     property real pointSize: 22
+    // Swap to a new `name` with the replace effect: the new symbol grows in from smaller and
+    // fades up (not on the first name).
+    property bool replaceEffect: false
+    property bool _shown: false
 
     width: pointSize
     height: pointSize
@@ -17,4 +21,12 @@ Image {
     fillMode: Image.PreserveAspectFit
     smooth: true
     Accessible.ignored: true
+
+    Component.onCompleted: _shown = true
+    onNameChanged: if (replaceEffect && _shown) replace.restart()
+    ParallelAnimation {
+        id: replace
+        NumberAnimation { target: image; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
+        NumberAnimation { target: image; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
 }

@@ -13,6 +13,8 @@ QtObject {
     readonly property int caption2: 10
     readonly property int title: 17
 
+    // The primary text colour of the dark surfaces every view of the notch draws on.
+    readonly property color primary: "white"
     readonly property color accent: "#0a84ff"
     readonly property color orange: "#ff9f0a"
 }

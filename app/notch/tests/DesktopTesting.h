@@ -1,8 +1,11 @@
 #pragma once
 
 // The notch on a real X server with a window manager and a compositor: the tests' main, a
-// fixture that opens the display and holds a notch controller, and the screen's picture.
+// fixture that opens the display and holds a notch controller, the screen's picture, and a
+// fixture of the real views in the real panel with screenshots kept in QUENLOT_ARTIFACT_DIR.
 #include "notch/NotchController.h"
+
+#include "platform/testing/Wait.h"
 
 #include "platform/Bundle.h"
 #include "platform/linux/X11Desktop.h"
@@ -11,12 +14,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quenlot::notchtest {
 
@@ -34,16 +39,25 @@ inline QImage grabScreen(const QString& file) {
     return QImage(file);
 }
 
+// How the views are drawn: Qt Quick's software renderer, or OpenGL (Mesa's on the test X server),
+// which has the shaders for the blur and the shadows.
+enum class Renderer { software, openGL };
+
 // The body of a desktop test's main. `bundleID`, when given, is declared as the program's own;
 // `prepare` runs once the application exists.
-inline int runDesktopTests(int argc, char** argv, const char* bundleID, const std::function<void()>& prepare = {}) {
+inline int runDesktopTests(int argc, char** argv, const char* bundleID, const std::function<void()>& prepare = {},
+                           Renderer renderer = Renderer::software) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests needs no display, and the test runner lists them outside the desktop.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     if (bundleID) platform::declareMainBundleIdentifier(bundleID);
     // Qt Quick's own renderer: Mesa's software OpenGL leaks a little when it is unloaded, which
     // the leak checker would blame on us. The window's X11 side is the same with either.
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    if (renderer == Renderer::openGL) {
+        qputenv("QSG_RHI_BACKEND", "opengl");
+    } else if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+    }
     QGuiApplication app(argc, argv);
     if (prepare) prepare();
     if (!platform::x11::available()) {
@@ -79,6 +93,84 @@ struct NotchOnDesktop : ::testing::Test {
     // The card's surface in desktop pixels.
     QRect surface() const {
         return notch->model().surfaceFrame().toAlignedRect().translated(notch->panel().geometry().topLeft());
+    }
+};
+
+// Pixels of the screen's picture, and the real views in the real panel over a white backdrop.
+inline bool isBlack(QColor c) { return c.red() < 16 && c.green() < 16 && c.blue() < 16; }
+inline bool isBright(QColor c) { return c.lightness() > 150; }
+
+// Pixels of `rect` (clipped to the image) for which `test` holds.
+inline int count(const QImage& image, QRect rect, const std::function<bool(QColor)>& test) {
+    rect &= image.rect();
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+struct ViewsOnDesktop : NotchOnDesktop {
+    QProcess backdrop;
+    std::vector<NotchAction> actions;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(openDisplay());
+
+        // A white window under the panel, so that the black surface stands out.
+        backdrop.start("xterm", {"-bg", "white", "-geometry", "220x60+0+0", "-T", "backdrop", "-e", "sleep", "600"});
+        ASSERT_TRUE(backdrop.waitForStarted(60000));
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return focus->activeWindow() != 0; })) << "the backdrop never showed";
+
+        notch = std::make_unique<NotchController>(scheduler, *screens, *focus, haptics, NotchHostingView::rootView());
+        ASSERT_TRUE(notch->viewErrors().isEmpty()) << notch->viewErrors().value(0).toString().toStdString();
+        notch->model().onAction = [this](const NotchAction& a) { actions.push_back(a); };
+    }
+
+    void TearDown() override {
+        notch.reset();
+        backdrop.kill();
+        backdrop.waitForFinished(60000);
+    }
+
+    // A view item's rectangle in desktop pixels.
+    QRect onDesktop(const QQuickItem* item) const {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
+            .toAlignedRect()
+            .translated(notch->panel().geometry().topLeft());
+    }
+    // A shown item of the views by its name (the visual tree: delegates have no QObject parent).
+    QQuickItem* find(const std::function<bool(const QString&)>& named) const {
+        std::vector<QQuickItem*> pending{notch->panel().contentItem()};
+        while (!pending.empty()) {
+            QQuickItem* item = pending.back();
+            pending.pop_back();
+            if (named(item->objectName()) && item->isVisible()) return item;
+            for (QQuickItem* child : item->childItems()) pending.push_back(child);
+        }
+        return nullptr;
+    }
+    QQuickItem* find(const QString& name) const {
+        return find([&](const QString& n) { return n == name; });
+    }
+
+    // The whole screen as it shows, once the surface has `width` and `looksRight` holds for it.
+    bool screenshot(const QString& name, double width, const std::function<bool(const QImage&, QRect)>& looksRight) {
+        const QString file = QStringLiteral(QUENLOT_ARTIFACT_DIR "/") + name;
+        return platform::testing::waitUntil([&] {
+            const QRect s = surface();
+            if (s.width() != qRound(width)) return false;
+            const QImage image = grabScreen(file);
+            return !image.isNull() && looksRight(image, surface());
+        });
+    }
+
+    // The surface hangs at the top centre of the screen, black where nothing is drawn on it,
+    // with the backdrop beside it.
+    static bool blackAtTopCentre(const QImage& image, QRect s) {
+        const QPoint centre(s.center().x(), s.top() + 3);
+        return std::abs(s.center().x() - image.width() / 2) <= 1 && s.top() < 40 &&
+               isBlack(image.pixelColor(s.left() + s.height() / 2, s.top() + s.height() / 2)) &&
+               isBlack(image.pixelColor(centre)) && !isBlack(image.pixelColor(s.left() - 20, centre.y()));
     }
 };
 

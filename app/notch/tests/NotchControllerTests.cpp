@@ -428,6 +428,20 @@ TEST_F(Controller, TakesTheMouseOnlyWhereASurfaceIsDrawn) {
     EXPECT_TRUE(notch->panel().ignoresMouseEvents());
 }
 
+TEST_F(Controller, TheDrawnIslandAloneTakesTheMouse) {
+    // The idle island on a screen without a notch: its surface takes the clicks (its menu).
+    notch->setCompact(std::nullopt, external(), false, true);
+    model().setSurfaceFrame(QRectF(246, 2, 68, 20));
+    EXPECT_FALSE(notch->panel().ignoresMouseEvents());
+    EXPECT_EQ(notch->panel().surface(), QRectF(246, 2, 68, 20));
+    // A card and its close keep it so; the island gone, the panel lets every click through.
+    showOn(external(), toast());
+    notch->close();
+    EXPECT_FALSE(notch->panel().ignoresMouseEvents());
+    notch->setCompact(std::nullopt, external(), false, false);
+    EXPECT_TRUE(notch->panel().ignoresMouseEvents());
+}
+
 TEST_F(Controller, PointingAtTheCompactActivityCountsAsHoveringTheNotch) {
     notch->setCompact(focusActivity(), external(), false, true);  // the island, on a screen without a notch
     notch->hoverEnabled = true;

@@ -21,86 +21,10 @@
 using namespace quenlot;
 using platform::testing::waitUntil;
 
-namespace {
-
-bool isBlack(QColor c) { return c.red() < 16 && c.green() < 16 && c.blue() < 16; }
-bool isBright(QColor c) { return c.lightness() > 150; }
-
-// Pixels of `rect` (clipped to the image) for which `test` holds.
-int count(const QImage& image, QRect rect, const std::function<bool(QColor)>& test) {
-    rect &= image.rect();
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x) n += test(image.pixelColor(x, y)) ? 1 : 0;
-    return n;
-}
-
-struct ViewsOnDesktop : notchtest::NotchOnDesktop {
-    QProcess backdrop;
-    std::vector<NotchAction> actions;
-
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(openDisplay());
-
-        // A white window under the panel, so that the black surface stands out.
-        backdrop.start("xterm", {"-bg", "white", "-geometry", "220x60+0+0", "-T", "backdrop", "-e", "sleep", "600"});
-        ASSERT_TRUE(backdrop.waitForStarted(60000));
-        ASSERT_TRUE(waitUntil([&] { return focus->activeWindow() != 0; })) << "the backdrop never showed";
-
-        notch = std::make_unique<NotchController>(scheduler, *screens, *focus, haptics, NotchHostingView::rootView());
-        ASSERT_TRUE(notch->viewErrors().isEmpty()) << notch->viewErrors().value(0).toString().toStdString();
-        notch->model().onAction = [this](const NotchAction& a) { actions.push_back(a); };
-    }
-
-    void TearDown() override {
-        notch.reset();
-        backdrop.kill();
-        backdrop.waitForFinished(60000);
-    }
-
-    // A view item's rectangle in desktop pixels.
-    QRect onDesktop(const QQuickItem* item) const {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))
-            .toAlignedRect()
-            .translated(notch->panel().geometry().topLeft());
-    }
-    // A shown item of the views by its name (the visual tree: delegates have no QObject parent).
-    QQuickItem* find(const std::function<bool(const QString&)>& named) const {
-        std::vector<QQuickItem*> pending{notch->panel().contentItem()};
-        while (!pending.empty()) {
-            QQuickItem* item = pending.back();
-            pending.pop_back();
-            if (named(item->objectName()) && item->isVisible()) return item;
-            for (QQuickItem* child : item->childItems()) pending.push_back(child);
-        }
-        return nullptr;
-    }
-    QQuickItem* find(const QString& name) const {
-        return find([&](const QString& n) { return n == name; });
-    }
-
-    // The whole screen as it shows, once the surface has `width` and `looksRight` holds for it.
-    bool screenshot(const QString& name, double width, const std::function<bool(const QImage&, QRect)>& looksRight) {
-        const QString file = QStringLiteral(QUENLOT_ARTIFACT_DIR "/") + name;
-        return waitUntil([&] {
-            const QRect s = surface();
-            if (s.width() != qRound(width)) return false;
-            const QImage image = notchtest::grabScreen(file);
-            return !image.isNull() && looksRight(image, surface());
-        });
-    }
-
-    // The surface hangs at the top centre of the screen, black where nothing is drawn on it,
-    // with the backdrop beside it.
-    static bool blackAtTopCentre(const QImage& image, QRect s) {
-        const QPoint centre(s.center().x(), s.top() + 3);
-        return std::abs(s.center().x() - image.width() / 2) <= 1 && s.top() < 40 &&
-               isBlack(image.pixelColor(s.left() + s.height() / 2, s.top() + s.height() / 2)) &&
-               isBlack(image.pixelColor(centre)) && !isBlack(image.pixelColor(s.left() - 20, centre.y()));
-    }
-};
-
-} // namespace
+using notchtest::count;
+using notchtest::isBlack;
+using notchtest::isBright;
+using notchtest::ViewsOnDesktop;
 
 TEST_F(ViewsOnDesktop, ClosedIslandAndFocusRing) {
     notch->setCompact(std::nullopt, primary(), false, true);

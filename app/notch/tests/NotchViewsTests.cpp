@@ -220,6 +220,37 @@ TEST_F(Views, AnotherCaseReplacesTheCardTheSameCaseKeepsIt) {
     EXPECT_EQ(card(), nullptr);
 }
 
+TEST_F(Views, ALongTitleLosesItsMiddleDigitsKeepTheirWidthAndOnlyTheBlackIslandHasARim) {
+    const std::string title = "Quarterly planning notes for the platform team, draft seven, with the comments "
+                              "from Thursday and the numbers - final-final.docx";
+    model.setContent(NotchContent(Breadcrumb{editor(title), Date(0), std::nullopt, true}));
+    QQuickItem* heading = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (heading = find("headlineTitle")) && heading->width() > 0; }));
+    const QString shown = heading->property("text").toString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("Quarterly planning")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("final-final.docx")) << shown.toStdString();
+    EXPECT_LE(heading->property("lineCount").toInt(), 2);
+
+    // Every digit takes the widest digit's width, whatever the font's own figures.
+    QQmlComponent digits(&engine);
+    digits.setData("import QtQuick\nimport Quenlot.Notch\nDigitsText { font.pixelSize: 15 }", QUrl());
+    const auto widthOf = [&](const char* text) {
+        std::unique_ptr<QObject> item(digits.create());
+        EXPECT_TRUE(item) << digits.errorString().toStdString();
+        if (!item) return 0.0;
+        item->setProperty("text", text);
+        return item->property("implicitWidth").toDouble();
+    };
+    EXPECT_EQ(widthOf("11 min"), widthOf("88 min"));
+    EXPECT_GT(widthOf("100 min"), widthOf("10 min"));
+
+    model.setStyle(NotchStyle::island);
+    EXPECT_TRUE(waitUntil([&] { return find("rim") && find("rim")->isVisible(); }));
+    model.setStyle(NotchStyle::glassIsland);
+    EXPECT_TRUE(waitUntil([&] { return find("rim") && !find("rim")->isVisible(); }));
+}
+
 // The program installs the desktop's preference before any view; the root view reads it.
 TEST(ViewsMotion, TheDesktopsReduceMotionReachesTheRootView) {
     platform::VirtualClock clock{Date(100'000)};

@@ -130,21 +130,30 @@ ColumnLayout {
         }
     }
 
+    // The links that resolve; without any, no empty box.
+    readonly property var links: [
+        { title: qsTr("Website"), url: pane.about.websiteURL },
+        { title: qsTr("Privacy Policy"), url: pane.about.privacyURL },
+        { title: qsTr("Support"), url: pane.about.supportURL },
+    ].filter(link => link.url.length > 0)
+
     FormSection {
+        objectName: "links"
+        visible: pane.links.length > 0
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 18
             Repeater {
-                model: [
-                    { title: qsTr("Website"), url: pane.about.websiteURL },
-                    { title: qsTr("Privacy Policy"), url: pane.about.privacyURL },
-                    { title: qsTr("Support"), url: pane.about.supportURL },
-                ].filter(link => link.url.length > 0)
+                model: pane.links
                 delegate: Text {
                     required property var modelData
                     text: modelData.title
+                    textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: palette.link
+                    Accessible.role: Accessible.Link
+                    Accessible.name: modelData.title
+                    Accessible.onPressAction: pane.about.openLink(modelData.url)
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

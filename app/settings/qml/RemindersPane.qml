@@ -131,9 +131,14 @@ ColumnLayout {
 
     FormSection {
         header: qsTr("Do Not Disturb")
-        LabeledRow {
+        // The filter lives in the application on this desktop: its switch is here.
+        SettingToggle {
+            objectName: "focusFilter"
+            visible: pane.window.focusFilter !== null
             title: qsTr("Remind me in Do Not Disturb")
-            caption: qsTr("Turn on the %1 filter, then, while your desktop’s Do Not Disturb is on, what you work on counts as your task.").arg(pane.window.appDisplayName)
+            caption: qsTr("Turn on the %1 filter: while your desktop’s Do Not Disturb is on, what you work on counts as your task.").arg(pane.window.appDisplayName)
+            checked: pane.window.focusFilter ? pane.window.focusFilter.switchValue : false
+            onToggled: value => { if (pane.window.focusFilter) pane.window.focusFilter.switchValue = value }
         }
     }
 

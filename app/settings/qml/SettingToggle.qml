@@ -1,27 +1,18 @@
-// A switch labelled by a SettingLabel; `toggled` carries the new value.
+// A switch labelled by a SettingLabel; `toggled` carries the new value. Built on LabeledRow's
+// anchored row: in a row layout, Qt 6.4 kept the switch where a first pass over the still
+// narrow, tall wrapped label had centred it, far below its row and out of the window.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
-RowLayout {
+LabeledRow {
     id: row
 
-    property string title
-    property string caption
     property bool checked
     signal toggled(bool value)
 
-    Layout.fillWidth: true
-    spacing: 12
-
-    SettingLabel {
-        Layout.fillWidth: true
-        title: row.title
-        caption: row.caption
-    }
     Switch {
         id: control
-        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+        objectName: "switch"
         checked: row.checked
         onToggled: row.toggled(checked)
         Accessible.name: row.title

@@ -278,6 +278,31 @@ TEST(AboutPane, LinksShowOnlyWhenTheyResolve) {
     }
 }
 
+// The website's pages: the base address, the language ("fr" only when French comes first) and
+// the page; nothing without an http(s) base.
+TEST(AboutPane, WebsitePagesFollowTheBaseAndTheFirstLanguage) {
+    struct Case {
+        QString page, base;
+        QStringList languages;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"", "https://quenlot.example", {"en-GB"}, "https://quenlot.example/en/"},
+        {"privacy", "https://quenlot.example/", {"fr-FR", "en-US"}, "https://quenlot.example/fr/privacy"},
+        {"privacy", "https://quenlot.example/site", {"de-DE", "fr-FR"}, "https://quenlot.example/site/en/privacy"},
+        {"privacy", "https://quenlot.example/?ref=x#top", {"fr"}, "https://quenlot.example/fr/privacy"},
+        {"", "https://quenlot.example", {}, "https://quenlot.example/en/"},
+        {"", "", {"fr"}, std::nullopt},
+        {"", "   ", {"en"}, std::nullopt},
+        {"", "not a url", {"en"}, std::nullopt},
+        {"", "javascript:alert(1)", {"en"}, std::nullopt},
+        {"", "file:///etc/passwd", {"en"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(websiteURL(c.page, c.base, c.languages), c.expected) << c.base.toStdString() << " " << c.page.toStdString();
+    }
+}
+
 TEST_F(PaneModels, TheSidebarSelectsThroughTheModel) {
     auto& model = make();
     SettingsWindow window(model, {desktop.workspace, desktop.trust, QStringLiteral("Quenlot Beta")});

@@ -10,6 +10,7 @@
 #include "platform/fake/FakeHotKeys.h"
 #include "platform/testing/Wait.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
@@ -19,6 +20,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace quenlot;
 using namespace quenlot::testing;
@@ -34,6 +38,24 @@ public:
     QStringList shown;
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+// Stands in for the shell's focus filter: its one switch.
+class FakeFocusFilter final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool switchValue READ switchValue WRITE setSwitchValue NOTIFY switchValueChanged)
+public:
+    bool switchValue() const { return value_; }
+    void setSwitchValue(bool value) {
+        if (value == value_) return;
+        value_ = value;
+        emit switchValueChanged();
+    }
+signals:
+    void switchValueChanged();
+
+private:
+    bool value_ = false;
 };
 
 // Whether the window shows something beyond its background: enough pixels that differ from the
@@ -88,8 +110,86 @@ struct SettingsOnScreen : ModelHarness {
     }
 };
 
+// A control as a screen reader finds it: its accessible name, and its item.
+struct NamedControl {
+    QString name;
+    QQuickItem* item;
+};
+
+// Walks the window's accessibility tree as an assistive technology does, keeping every shown
+// control that has a name.
+void collectControls(QAccessibleInterface* node, std::vector<NamedControl>& out, int depth = 0) {
+    if (!node || depth > 64) return;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child) continue;
+        const QString name = child->text(QAccessible::Name);
+        auto* item = qobject_cast<QQuickItem*>(child->object());
+        if (!name.isEmpty() && item && !child->state().invisible) out.push_back({name, item});
+        collectControls(child, out, depth + 1);
+    }
+}
+
+
+// The controls of the pane on show, found by their names as a screen reader finds them: each
+// of `names` is there, and every named control is drawn inside the pane, on the row of the
+// label that names it.
+void expectControlsBesideLabels(QQuickWindow& window, const QStringList& names) {
+    auto* detail = window.findChild<QQuickItem*>("detail");
+    ASSERT_NE(detail, nullptr);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(root, nullptr);
+    std::vector<NamedControl> controls;
+    collectControls(root, controls);
+    for (const QString& name : names) {
+        const bool found = std::any_of(controls.begin(), controls.end(), [&](const auto& c) { return c.name == name; });
+        EXPECT_TRUE(found) << "no control named " << name.toStdString();
+    }
+    const auto rectIn = [detail](const QQuickItem* item) {
+        return item->mapRectToItem(detail, QRectF(0, 0, item->width(), item->height()));
+    };
+    const QRectF bounds = QRectF(0, 0, detail->width(), detail->height()).adjusted(-1, -1, 1, 1);
+    const auto texts = detail->findChildren<QQuickItem*>();
+    for (const auto& control : controls) {
+        if (!detail->isAncestorOf(control.item)) continue;
+        SCOPED_TRACE(control.name.toStdString());
+        const QRectF place = rectIn(control.item);
+        EXPECT_GT(place.width(), 0);
+        EXPECT_GT(place.height(), 0);
+        EXPECT_TRUE(bounds.contains(place)) << "outside its pane, at y " << place.y();
+        // Its label: the text that carries its name, with the caption under it.
+        for (auto* text : texts) {
+            if (!text->inherits("QQuickText") || !text->isVisible() || text->property("text").toString() != control.name ||
+                control.item->isAncestorOf(text)) {
+                continue;
+            }
+            const QRectF row = rectIn(text->parentItem());
+            EXPECT_LT(row.top(), place.bottom()) << "below its label";
+            EXPECT_GT(row.bottom(), place.top()) << "above its label";
+        }
+    }
+}
+
+// The controls each pane must offer, by accessible name.
+const std::map<QString, QStringList>& paneControls() {
+    static const std::map<QString, QStringList> controls{
+        {"general", {"Launch at login", "Alt+Super+J", "Alt+Super+K", "Show on", "Notch", "Floating",
+                     "Stay quiet in full screen", "Show my tasks when I hover the notch"}},
+        {"reminders", {"Remind me when I drift away", "Gentle", "Balanced", "Strict", "Remove", "Add a site", "Add",
+                       "Remind me in Do Not Disturb", "Add App…", "Restore Defaults"}},
+        {"resume", {"Ask where I was when I step away", "10 min", "45 min", "Suggest a note", "Offer to restore my windows"}},
+        {"day", {"Save my place before meetings", "Show the time until my next meeting", "Bring me back after calls",
+                 "Ask where I stop in the evening", "Hour", "Minute", "Show my recap in the morning",
+                 "Ask what I’ll work on today", "Show my week on Friday afternoon"}},
+        {"privacy", {"Show in Files", "Erase All Data…"}},
+        {"about", {"What’s New", "Website", "Privacy Policy", "Support", "Presentation mode", "Open"}},
+    };
+    return controls;
+}
+
 } // namespace
 
+// Every pane drawn, and every control of it reachable by its name beside its label.
 TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
     auto& model = make();
     auto& settings = *model.settings();
@@ -103,6 +203,8 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         return "https://quenlot.example/en/" + page;
     };
     services.supportAddress = "help@quenlot.example";
+    FakeFocusFilter filter;
+    services.focusFilter = &filter;
     SettingsWindow window(model, services);
     window.show();
     ASSERT_TRUE(waitUntil([&] { return window.window() && window.window()->isExposed(); }));
@@ -123,7 +225,7 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         auto* flickable = scroller(*window.window());
         ASSERT_NE(flickable, nullptr);
         const double end = flickable->property("contentHeight").toDouble() - flickable->height();
-        if (raw == "reminders") EXPECT_GT(end, 0);  // it always needs scrolling
+        if (raw == "reminders") { EXPECT_GT(end, 0); }  // it always needs scrolling
         QImage previous = image;
         for (int page = 2; end > 0 && (page - 2) * flickable->height() < end; ++page) {
             flickable->setProperty("contentY", std::min(end, (page - 1) * flickable->height()));
@@ -137,6 +239,7 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
             previous = scrolled;
         }
         flickable->setProperty("contentY", 0);
+        expectControlsBesideLabels(*window.window(), paneControls().at(raw));
         if (raw == "about") {
             // The header block sits on the form's centre line.
             const auto* title = window.window()->findChild<QQuickItem*>("versionTitle");
@@ -150,6 +253,59 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
     auto* first = window.window();
     window.show();
     EXPECT_EQ(window.window(), first);
+}
+
+// The Do Not Disturb row's switch is the focus filter's: a click turns the filter on, and a
+// change made elsewhere (the command line, the bus) shows at once.
+TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
+    auto& model = make();
+    FakeFocusFilter filter;
+    auto services = servicesWithShortcuts();
+    services.focusFilter = &filter;
+    SettingsWindow window(model, services);
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "reminders"));
+    auto* view = window.window();
+    QQuickItem* row = nullptr;
+    QQuickItem* toggle = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = view->findChild<QQuickItem*>("focusFilter");
+        toggle = row ? row->findChild<QQuickItem*>("switch") : nullptr;
+        return toggle && toggle->isVisible() && toggle->width() > 0;
+    }));
+    // Scrolled into view, then clicked as a user does.
+    auto* flickable = scroller(*view);
+    ASSERT_NE(flickable, nullptr);
+    const QRectF inContent = toggle->mapRectToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                                   QRectF(0, 0, toggle->width(), toggle->height()));
+    flickable->setProperty("contentY", std::max(0.0, inContent.center().y() - flickable->height() / 2));
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        const QRectF place = sceneRect(toggle);
+        return place.top() > 60 && place.bottom() < view->height();
+    }));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, sceneRect(toggle).center().toPoint());
+    EXPECT_TRUE(waitUntil([&] { return filter.switchValue(); }));
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    filter.setSwitchValue(false);
+    EXPECT_TRUE(waitUntil([&] { return !toggle->property("checked").toBool(); }));
+    // Without a filter the row is not offered.
+    services.focusFilter = nullptr;
+    SettingsWindow bare(model, services);
+    ASSERT_NO_FATAL_FAILURE(showPane(bare, "reminders"));
+    QQuickItem* bareRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (bareRow = bare.window()->findChild<QQuickItem*>("focusFilter")) != nullptr; }));
+    EXPECT_FALSE(bareRow->isVisible());
+}
+
+// A build without a website or support address shows no links box at all.
+TEST_F(SettingsOnScreen, AboutWithoutLinksHasNoEmptyBox) {
+    auto& model = make();
+    SettingsWindow window(model, servicesWithShortcuts());
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "about"));
+    QQuickItem* links = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (links = window.window()->findChild<QQuickItem*>("links")) != nullptr; }));
+    EXPECT_FALSE(links->isVisible());
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {

@@ -188,6 +188,43 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     EXPECT_EQ(parked()[0].text, "buy milk");
 }
 
+// "quenlot focus-filter on|off" from a second launch writes the switch the focus filter reads,
+// and the settings' row follows it; in the first copy the command switches it directly.
+TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
+    quenlot::testing::FakeNotificationServer notifications(bus.connect());
+    notifications.setInhibited(true);
+    launchWithShell();
+    DriftFocusFilter* filter = shell->focusFilter();
+    ASSERT_NE(filter, nullptr);
+    int notified = 0;
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
+    const auto forward = [&](const char* value) {
+        std::ostringstream out, err;
+        std::atomic<int> status = -1;
+        std::thread second([&] {
+            status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"focus-filter", value})), out, err);
+        });
+        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+        second.join();
+        EXPECT_EQ(status.load(), 0) << err.str();
+    };
+    forward("on");
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_TRUE(defaults.boolValue("remindsWhenDrifting"));
+    EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
+    EXPECT_EQ(notified, 1);
+    forward("off");
+    EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
+    EXPECT_TRUE(waitUntil([&] { return !model->engine().focusModeDeclares; }));
+    EXPECT_EQ(notified, 2);
+
+    ShellActions* actions = shell->actions();
+    ASSERT_NE(actions, nullptr);
+    performCommand(*actions, std::get<ShellCommand>(parseCommandLine({"focus-filter", "on"})), filter);
+    EXPECT_TRUE(defaults.boolValue("remindsWhenDrifting"));
+    EXPECT_TRUE(model->engine().focusModeDeclares);
+}
+
 TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
     using K = ShellCommand::Kind;
     struct Case {
@@ -209,6 +246,11 @@ TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
         {{"open", "whatsNew"}, ShellCommand{K::openWindow, std::nullopt, std::nullopt, "whatsNew"}},
         {{"open", "Settings"}, std::nullopt},
         {{"--version"}, ShellCommand{K::version, std::nullopt, std::nullopt, ""}},
+        {{"focus-filter", "on"}, ShellCommand{K::focusFilter, std::nullopt, std::nullopt, "", true}},
+        {{"focus-filter", "off"}, ShellCommand{K::focusFilter, std::nullopt, std::nullopt, "", false}},
+        {{"focus-filter"}, std::nullopt},
+        {{"focus-filter", "yes"}, std::nullopt},
+        {{"focus-filter", "on", "now"}, std::nullopt},
         {{"frobnicate"}, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -74,6 +74,11 @@ void ParkedModel::toggle(qint64 id) {
     const Row* found = rowWithId(id);
     if (!found) return;
     const Uuid uuid = found->thought.uuid;
+    // Before the store's change rebuilds the row.
+    if (lastToggled_ != id) {
+        lastToggled_ = id;
+        emit lastToggledChanged();
+    }
     store().setThoughtDone(uuid, !found->isDone, clock_.now());
 }
 

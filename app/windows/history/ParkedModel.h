@@ -29,6 +29,9 @@ ParkedLists parkedLists(const std::vector<ParkedThought>& thoughts);
 class ParkedModel final : public StoreListModel {
     Q_OBJECT
     Q_PROPERTY(QString shortcutText READ shortcutText NOTIFY shortcutTextChanged)
+    // The record id of the thought last ticked off or back (0 before any): its row, rebuilt in its
+    // new section, swaps its toggle's symbol in as it appears.
+    Q_PROPERTY(qint64 lastToggled READ lastToggled NOTIFY lastToggledChanged)
 
 public:
     enum Role { TextRole = Qt::UserRole + 1, CaptionRole, IsDoneRole, SectionRole, IdRole };
@@ -43,6 +46,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     QString shortcutText() const;
+    qint64 lastToggled() const { return lastToggled_; }
 
     // By the thought's record id. Ticks an open thought off with the current date, or a done
     // one back.
@@ -51,6 +55,7 @@ public:
 
 signals:
     void shortcutTextChanged();
+    void lastToggledChanged();
 
 protected:
     void reload() override;
@@ -67,6 +72,7 @@ private:
     const platform::Clock& clock_;
     ShortcutText shortcut_;
     std::vector<Row> rows_;
+    qint64 lastToggled_ = 0;
     // Relative times ("5 minutes ago") move on while the page stays open.
     platform::Timer captionTimer_;
 };

@@ -9,6 +9,12 @@
 //
 // Inline mode runs each job at once on the caller's thread and resumes the caller after the
 // work in hand: tests use it for deterministic runs on virtual time.
+//
+// Going away: `close` resumes every caller still waiting with no answer, on the calling thread,
+// and from then on every call answers nothing at once. An owner whose callers go on to use
+// other objects closes its worker first thing in its teardown, while those objects still exist;
+// the destructor closes a worker that is still open. A job that finishes after the worker is
+// gone drops its answer and never touches the application object.
 #include "platform/Async.h"
 
 #include <QCoreApplication>
@@ -34,6 +40,9 @@ public:
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
+
+    void close();
+    bool isClosed() const { return closed_; }
 
     const std::string& name() const { return name_; }
     Mode mode() const { return mode_; }
@@ -69,13 +78,17 @@ public:
     public:
         CallAwaiter(SerialWorker& worker, Duration deadline, std::function<R()> job)
             : worker_(worker), deadline_(deadline), job_(std::move(job)) {}
-        bool await_ready() const noexcept { return false; }
+        // A closed worker answers nothing without suspending the caller.
+        bool await_ready() const noexcept { return worker_.closed_; }
         void await_suspend(std::coroutine_handle<> waiter) {
             state_ = std::make_shared<CallState<R>>();
             state_->waiter = waiter;
             worker_.submit(state_, deadline_, std::move(job_));
         }
-        std::optional<R> await_resume() { return std::move(state_->result); }
+        std::optional<R> await_resume() {
+            if (!state_) return std::nullopt;
+            return std::move(state_->result);
+        }
 
     private:
         SerialWorker& worker_;
@@ -102,15 +115,12 @@ private:
             scheduler_.post([state, value = std::move(value)]() mutable { state->finish(std::move(value)); });
             return;
         }
-        const auto id = enqueue([weak = std::weak_ptr<CallState<R>>(state), job = std::move(job)] {
+        const auto id = enqueue([queue = queue_, weak = std::weak_ptr<CallState<R>>(state), job = std::move(job)] {
             std::optional<R> value(job());
             // Back to the GUI thread; a caller that gave up meanwhile is not resumed twice.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [weak, value = std::move(value)]() mutable {
-                    if (auto s = weak.lock()) s->finish(std::move(value));
-                },
-                Qt::QueuedConnection);
+            deliver(*queue, [weak, value = std::move(value)]() mutable {
+                if (auto s = weak.lock()) s->finish(std::move(value));
+            });
         });
         state->deadline = scheduler_.after(deadline, [this, id, weak = std::weak_ptr<CallState<R>>(state)] {
             auto s = weak.lock();
@@ -120,8 +130,11 @@ private:
         });
     }
 
-    // Worker side, in Worker.cpp.
+    // Worker side, in SerialWorker.cpp.
     std::uint64_t enqueue(std::function<void()> job);
+    // Runs `answer` on the GUI thread unless the worker has gone away by then; a thread left
+    // behind may finish after the application object is gone, so it never posts after that.
+    static void deliver(Queue& queue, std::function<void()> answer);
     void giveUp(std::uint64_t id);
     void remember(std::shared_ptr<Pending> pending);
 
@@ -130,6 +143,7 @@ private:
     Mode mode_;
     std::shared_ptr<Queue> queue_;
     std::vector<std::weak_ptr<Pending>> pending_;
+    bool closed_ = false;
 };
 
 } // namespace platform

@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <condition_variable>
+#include <thread>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,7 +39,15 @@ constexpr std::string_view tooLargeText = "Calendrier %{public}s trop volumineux
 constexpr std::string_view skippedEventsText = "Calendrier %{public}s : %ld évènement(s) sans début lisible ignoré(s)";
 constexpr std::string_view expansionCappedText =
     "Calendrier %{public}s : un évènement se répète au-delà de %ld occurrences, la suite est ignorée";
+constexpr std::string_view slowQueryText =
+    "Calendriers : le calcul des occurrences dépasse %ld ms, les réunions viennent du calcul précédent";
 constexpr std::string_view folderFailedText = "Dossier des calendriers impossible à créer : %s";
+// The rule is the cause, so its text is shown; the event's title is the user's.
+constexpr std::string_view stepBudgetText =
+    "Calendrier %{public}s : la règle de récurrence %{public}s (évènement %s) demande trop de calcul, "
+    "ses occurrences sont ignorées au-delà de %ld pas";
+constexpr std::string_view tooManyRulesText =
+    "Calendrier %{public}s : l'évènement %s a %ld règles de récurrence, seules les %ld premières comptent";
 
 struct ComponentFree {
     void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -159,13 +170,17 @@ CalendarEvent facts(icalcomponent* event, const UserIdentity& user) {
 // The instances of one calendar's events that overlap [from, to].
 class Expansion {
 public:
-    Expansion(icaltimezone* local, time_t from, time_t to, const UserIdentity& user)
-        : local_(local), from_(from), to_(to), user_(user) {}
+    // `stepsLeft` is the budget of the whole query, shared by every file and rule in it.
+    Expansion(icaltimezone* local, time_t from, time_t to, const UserIdentity& user, std::size_t& stepsLeft)
+        : local_(local), from_(from), to_(to), user_(user), stepsLeft_(stepsLeft) {}
 
     void addCalendar(icalcomponent* calendar, icalcomponent* onlyEvent = nullptr);
 
     std::vector<CalendarEvent> events;
     bool capped = false;
+    // The first rule stopped for its cost, and the first event with too many rules: "rule|title".
+    std::optional<std::pair<std::string, std::string>> costly;
+    std::optional<std::pair<std::string, long>> tooManyRules;
 
 private:
     struct Group {
@@ -183,11 +198,76 @@ private:
     }
     bool overlaps(time_t start, time_t end) const { return start <= to_ && end >= from_; }
 
+    // Takes `n` steps from the budget; false when it does not hold them.
+    bool spend(std::size_t n) {
+        if (stepsLeft_ < n) {
+            stepsLeft_ = 0;
+            return false;
+        }
+        stepsLeft_ -= n;
+        return true;
+    }
+
     icaltimezone* local_;
     time_t from_;
     time_t to_;
     const UserIdentity& user_;
+    std::size_t& stepsLeft_;
 };
+
+// The seconds one step of a sub-daily rule moves on, or 0 when its steps are not a fixed length
+// (a longer frequency, or BY parts that pick among the steps).
+time_t fixedStep(const icalrecurrencetype& rule) {
+    time_t unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    default: return 0;
+    }
+    const bool picks = rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    if (picks) return 0;
+    return unit * std::max<short>(1, rule.interval);
+}
+
+// How many of its own units libical may step through inside one call for the next occurrence
+// of a sub-daily rule: the span of its coarsest limiting part (a minute for BYSECOND, a day for
+// BYHOUR, a year for BYMONTH...). 1 for the other frequencies, whose steps are days or more.
+std::size_t innerSteps(const icalrecurrencetype& rule) {
+    time_t unit = 0;
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    default: return 1;
+    }
+    auto used = [](const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+    time_t span = unit;
+    if (used(rule.by_second)) span = 60;
+    if (used(rule.by_minute)) span = 3600;
+    if (used(rule.by_hour)) span = 86400;
+    if (used(rule.by_day)) span = 7 * 86400;
+    if (used(rule.by_month_day) || used(rule.by_month) || used(rule.by_year_day) || used(rule.by_week_no) ||
+        used(rule.by_set_pos))
+        span = 366 * 86400;
+    // A second that never comes (a leap second) would have libical search for centuries.
+    for (int i = 0; i < ICAL_BY_SECOND_SIZE && rule.by_second[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (rule.by_second[i] > 59) return std::numeric_limits<std::size_t>::max();
+    return static_cast<std::size_t>(std::max<time_t>(1, span / (unit * std::max<short>(1, rule.interval))));
+}
+
+std::string ruleText(icalrecurrencetype rule) {
+    char* text = icalrecurrencetype_as_string_r(&rule);
+    std::string out = text != nullptr ? text : "";
+    icalmemory_free_buffer(text);
+    return out;
+}
 
 void Expansion::addCalendar(icalcomponent* calendar, icalcomponent* onlyEvent) {
     // Events that share a UID: the master (no RECURRENCE-ID) and the instances it overrides.
@@ -258,24 +338,37 @@ void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std
         return unixTime(start, local_);
     };
 
+    // Each exclusion test walks every EXDATE of the event: its cost counts against the budget.
+    std::size_t exclusions = 0;
+    for (auto* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p != nullptr;
+         p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY))
+        ++exclusions;
+
     std::set<time_t> seen;
     std::size_t count = 0;
-    auto consider = [&](icaltimetype t) {
-        if (icalproperty_recurrence_is_excluded(master, &dtstart, &t)) return;
+    auto consider = [&](icaltimetype t, bool free = false) {
+        if (exclusions > 0 && icalproperty_recurrence_is_excluded(master, &dtstart, &t)) return;
         const time_t s = unixTime(t, local_);
         if (overridden.contains(s) || !seen.insert(s).second) return;
         const time_t e = endOf(t, s);
         if (!overlaps(s, e)) return;
+        // Each instance made costs a step as well, so the budget bounds the answer's size too.
+        if (!free && !spend(1)) return;
         add(master, s, e);
         ++count;
     };
-    consider(dtstart);
+    consider(dtstart, true);  // every event has its first instance, whatever the budget
 
     // Collected first: the exclusion test walks the component's properties too.
     std::vector<icalrecurrencetype> rules;
+    long ruleCount = 0;
     for (auto* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p != nullptr;
-         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY))
-        rules.push_back(icalproperty_get_rrule(p));
+         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+        if (++ruleCount <= static_cast<long>(IcsCalendarStore::maxRulesPerEvent))
+            rules.push_back(icalproperty_get_rrule(p));
+    }
+    if (ruleCount > static_cast<long>(IcsCalendarStore::maxRulesPerEvent) && !tooManyRules)
+        tooManyRules.emplace(text(icalcomponent_get_summary(master)).value_or(""), ruleCount);
     std::vector<icaltimetype> extraDates;
     for (auto* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p != nullptr;
          p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
@@ -285,7 +378,25 @@ void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std
 
     // Instances that started before the range may still run into it.
     const time_t reach = dtstart.is_date ? static_cast<time_t>(days + 1) * 86400 : length;
-    for (const auto& rule : rules) {
+    for (auto rule : rules) {
+        const auto written = rule;
+        // A counted sub-daily rule of fixed steps ends at a known time: it becomes that end, so
+        // that it can jump to the range like an open one instead of stepping through years.
+        std::optional<time_t> countedEnd;
+        if (const time_t step = fixedStep(rule); rule.count > 0 && step > 0 && !dtstart.is_date) {
+            const auto span = static_cast<long double>(rule.count - 1) * static_cast<long double>(step);
+            countedEnd = span > static_cast<long double>(std::numeric_limits<time_t>::max() / 2)
+                             ? std::numeric_limits<time_t>::max() / 2
+                             : firstStart + static_cast<time_t>(span);
+            rule.count = 0;
+        }
+        // One call for the next occurrence may step that often inside libical, where no budget
+        // reaches: a rule that could take longer than a whole rule's share is not stepped.
+        const std::size_t perStep = innerSteps(rule);
+        if (perStep > IcsCalendarStore::maxRecurrenceSteps) {
+            if (!costly) costly.emplace(ruleText(written), text(icalcomponent_get_summary(master)).value_or(""));
+            continue;
+        }
         icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
         if (iterator == nullptr) continue;  // a rule libical refuses: the first instance stands alone
         // Jump close to the range; libical cannot when the rule counts its occurrences.
@@ -296,15 +407,21 @@ void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std
             jump.zone = zone;
             icalrecur_iterator_set_start(iterator, jump);
         }
-        for (std::size_t steps = 0;; ++steps) {
-            if (steps == IcsCalendarStore::maxRecurrenceSteps || count >= IcsCalendarStore::maxInstancesPerEvent) {
+        for (std::size_t steps = 0;; steps += perStep) {
+            if (count >= IcsCalendarStore::maxInstancesPerEvent) {
                 capped = true;
+                break;
+            }
+            if (steps >= IcsCalendarStore::maxRecurrenceSteps || !spend(perStep + exclusions)) {
+                if (!costly)
+                    costly.emplace(ruleText(written), text(icalcomponent_get_summary(master)).value_or(""));
                 break;
             }
             icaltimetype t = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(t)) break;
             if (t.zone == nullptr) t.zone = dtstart.zone;
-            if (unixTime(t, local_) > to_) break;
+            const time_t at = unixTime(t, local_);
+            if (at > to_ || (countedEnd && at > *countedEnd)) break;
             consider(t);
         }
         icalrecur_iterator_free(iterator);
@@ -314,6 +431,7 @@ void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std
             capped = true;
             break;
         }
+        if (!spend(1 + exclusions)) break;
         consider(t);
     }
 }
@@ -379,16 +497,134 @@ std::shared_ptr<icalcomponent> parseFile(const std::filesystem::path& path, cons
 
 } // namespace
 
-// Parsed files by path, kept while their size and modification time stay the same.
+// Parsed files by path, kept while their size and modification time stay the same, each with
+// its last expansion. Only the query thread touches it, one query at a time.
 struct IcsCalendarStore::Cache {
     struct File {
         std::filesystem::file_time_type modified;
         std::uintmax_t size = 0;
         std::shared_ptr<icalcomponent> root;  // none when the file is not usable
+        // The instances of this version over `window`, for `user`.
+        std::optional<std::pair<time_t, time_t>> window;
+        UserIdentity user;
+        std::vector<CalendarEvent> expanded;
         bool cappedLogged = false;
+        bool costLogged = false;
+        bool rulesLogged = false;
     };
     std::map<std::filesystem::path, File> files;
 };
+
+// The query thread: one expansion at a time, off the caller's thread. The caller waits for it
+// a bounded time; an expansion that takes longer still lands, for the queries after it.
+struct IcsCalendarStore::Query {
+    std::pair<time_t, time_t> window;
+    UserIdentity user;
+    std::string zone;  // empty for UTC
+};
+
+struct IcsCalendarStore::Answer {
+    std::pair<time_t, time_t> window;
+    std::vector<CalendarEvent> events;
+    std::size_t steps = 0;
+};
+
+// The query thread: one expansion at a time, off the caller's thread. The caller waits for it
+// a bounded time; an expansion that takes longer still lands, for the queries after it. The
+// thread holds this state, so a store that goes away never waits for it.
+struct IcsCalendarStore::Worker {
+    std::mutex mutex;
+    std::condition_variable landed;
+    bool running = false;
+    bool clearCache = false;
+    std::optional<Answer> finished;  // landed and not yet taken
+    Cache cache;                     // the query thread's alone
+};
+
+IcsCalendarStore::Answer IcsCalendarStore::expand(const std::filesystem::path& folder, std::size_t budget,
+                                                  const Logger& logger, Cache& cache, const Query& query) {
+    std::size_t stepsLeft = budget;
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(
+             folder, std::filesystem::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        const auto& path = it->path();
+        if (asciiLower(path.extension().string()) == ".ics" && it->is_regular_file(error)) paths.push_back(path);
+    }
+    std::sort(paths.begin(), paths.end());
+
+    auto* local = query.zone.empty() ? icaltimezone_get_utc_timezone()
+                                     : icaltimezone_get_builtin_timezone(query.zone.c_str());
+    if (local == nullptr) local = icaltimezone_get_utc_timezone();
+
+    std::map<std::filesystem::path, Cache::File> kept;
+    std::vector<CalendarEvent> result;
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        const auto& path = paths[index];
+        const std::string name = path.lexically_relative(folder).string();
+        const auto modified = std::filesystem::last_write_time(path, error);
+        if (error) continue;
+        const auto size = std::filesystem::file_size(path, error);
+        if (error) continue;
+
+        auto& file = kept[path];
+        if (auto old = cache.files.find(path);
+            old != cache.files.end() && old->second.modified == modified && old->second.size == size) {
+            file = std::move(old->second);
+        } else {
+            file.modified = modified;
+            file.size = size;
+            file.root = parseFile(path, name, logger);
+        }
+        if (!file.root) continue;
+
+        // The same version over the same window for the same user: its instances are known.
+        if (file.window != query.window || file.user.configured != query.user.configured ||
+            file.user.environment != query.user.environment) {
+            // Each file gets its share of what is left, so one costly file cannot starve the
+            // files after it; what a file leaves goes on to the next.
+            std::size_t share = stepsLeft / (paths.size() - index);
+            const std::size_t before = share;
+            Expansion expansion(local, query.window.first, query.window.second, query.user, share);
+            auto* root = file.root.get();
+            switch (icalcomponent_isa(root)) {
+            case ICAL_VCALENDAR_COMPONENT: expansion.addCalendar(root); break;
+            case ICAL_VEVENT_COMPONENT: expansion.addCalendar(nullptr, root); break;
+            default:
+                for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
+                     c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+                    expansion.addCalendar(c);
+            }
+            if (expansion.capped && !file.cappedLogged) {
+                file.cappedLogged = true;
+                logger.notice(expansionCappedText, name, static_cast<long>(maxInstancesPerEvent));
+            }
+            if (expansion.costly && !file.costLogged) {
+                file.costLogged = true;
+                logger.notice(stepBudgetText, name, expansion.costly->first, expansion.costly->second,
+                               static_cast<long>(std::min(budget, maxRecurrenceSteps)));
+            }
+            if (expansion.tooManyRules && !file.rulesLogged) {
+                file.rulesLogged = true;
+                logger.notice(tooManyRulesText, name, expansion.tooManyRules->first, expansion.tooManyRules->second,
+                               static_cast<long>(maxRulesPerEvent));
+            }
+            stepsLeft -= before - share;
+            file.window = query.window;
+            file.user = query.user;
+            file.expanded = std::move(expansion.events);
+        }
+        result.insert(result.end(), file.expanded.begin(), file.expanded.end());
+    }
+    cache.files = std::move(kept);
+
+    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.start, a.end) < std::pair(b.start, b.end);
+    });
+    return Answer{query.window, std::move(result), budget - stepsLeft};
+}
 
 std::optional<std::filesystem::path> IcsCalendarStore::standardFolder(std::string_view bundleIdentifier) {
     // The XDG base-directory rules: a relative XDG_DATA_HOME is invalid and ignored.
@@ -423,7 +659,8 @@ std::optional<std::string> IcsCalendarStore::addressFromEnvironment() {
 }
 
 IcsCalendarStore::IcsCalendarStore(Options options, Logger logger)
-    : options_(std::move(options)), logger_(std::move(logger)), cache_(std::make_unique<Cache>()) {
+    : options_(std::move(options)), logger_(std::move(logger)),
+      worker_(std::make_shared<Worker>()) {
     quietLibical();
     if (options_.environmentAddress) *options_.environmentAddress = normalizedAddress(*options_.environmentAddress);
 }
@@ -450,81 +687,83 @@ Task<bool> IcsCalendarStore::requestFullAccess() {
     co_return authorization() == CalendarAuthorization::fullAccess;
 }
 
-void IcsCalendarStore::reset() { cache_->files.clear(); }
+void IcsCalendarStore::reset() {
+    // The cache belongs to the query thread: the next expansion starts from nothing.
+    std::lock_guard lock(worker_->mutex);
+    worker_->clearCache = true;
+    worker_->finished.reset();
+    last_.reset();
+}
 
 std::vector<CalendarEvent> IcsCalendarStore::events(quenlot::Date from, quenlot::Date to) const {
     if (authorization() != CalendarAuthorization::fullAccess || !(from <= to)) return {};
 
-    UserIdentity user;
+    Query query;
     if (options_.defaults != nullptr) {
         if (auto value = options_.defaults->value(userAddressesKey)) {
             if (auto list = value->stringArray()) {
-                for (const auto& a : *list) user.configured.insert(normalizedAddress(a));
+                for (const auto& a : *list) query.user.configured.insert(normalizedAddress(a));
             } else if (const auto* one = value->string()) {
-                user.configured.insert(normalizedAddress(*one));
+                query.user.configured.insert(normalizedAddress(*one));
             }
-            user.configured.erase("");
+            query.user.configured.erase("");
         }
     }
-    user.environment = options_.environmentAddress;
+    query.user.environment = options_.environmentAddress;
+    if (auto* zone = localZone(options_.clock); zone != icaltimezone_get_utc_timezone())
+        query.zone = options_.clock->calendar().timeZoneID();
 
-    // Whole seconds that cover the asked range.
+    // Whole seconds that cover the asked range, widened to whole hours and at least a day, so
+    // that the queries of the next minutes find their instances already expanded.
     const auto fromUnix = static_cast<time_t>(std::floor(from.unixSeconds()));
     const auto toUnix = static_cast<time_t>(std::ceil(to.unixSeconds()));
-    icaltimezone* local = localZone(options_.clock);
+    const time_t windowStart = fromUnix - ((fromUnix % 3600) + 3600) % 3600;
+    time_t windowEnd = std::max(toUnix, windowStart + 86400);
+    windowEnd += (3600 - ((windowEnd % 3600) + 3600) % 3600) % 3600;
+    query.window = {windowStart, windowEnd};
 
-    std::vector<std::filesystem::path> paths;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(
-             options_.folder, std::filesystem::directory_options::skip_permission_denied, error),
-         end;
-         !error && it != end; it.increment(error)) {
-        const auto& path = it->path();
-        if (asciiLower(path.extension().string()) == ".ics" && it->is_regular_file(error)) paths.push_back(path);
-    }
-    std::sort(paths.begin(), paths.end());
-
-    std::map<std::filesystem::path, Cache::File> kept;
-    std::vector<CalendarEvent> result;
-    for (const auto& path : paths) {
-        const std::string name = path.lexically_relative(options_.folder).string();
-        const auto modified = std::filesystem::last_write_time(path, error);
-        if (error) continue;
-        const auto size = std::filesystem::file_size(path, error);
-        if (error) continue;
-
-        auto& file = kept[path];
-        if (auto old = cache_->files.find(path);
-            old != cache_->files.end() && old->second.modified == modified && old->second.size == size) {
-            file = old->second;
+    const auto worker = worker_;
+    bool behind = false;
+    {
+        std::unique_lock lock(worker->mutex);
+        if (worker->running) {
+            // The last expansion is still at work: answer from the one before, at once.
+            behind = true;
         } else {
-            file.modified = modified;
-            file.size = size;
-            file.root = parseFile(path, name, logger_);
+            if (worker->finished) last_ = std::make_shared<Answer>(*std::exchange(worker->finished, std::nullopt));
+            worker->running = true;
+            std::thread([worker, folder = options_.folder, budget = options_.queryStepBudget, logger = logger_,
+                         query] {
+                {
+                    std::lock_guard lock(worker->mutex);
+                    if (std::exchange(worker->clearCache, false)) worker->cache.files.clear();
+                }
+                auto answer = expand(folder, budget, logger, worker->cache, query);
+                std::lock_guard lock(worker->mutex);
+                worker->finished = std::move(answer);
+                worker->running = false;
+                worker->landed.notify_all();
+            }).detach();
+            worker->landed.wait_for(lock, std::chrono::duration<double>(options_.queryWait),
+                                    [&] { return !worker->running; });
+            if (!worker->running && worker->finished) {
+                last_ = std::make_shared<Answer>(*std::exchange(worker->finished, std::nullopt));
+                lastQuerySteps_ = last_->steps;
+            } else {
+                behind = true;
+            }
         }
-        if (!file.root) continue;
-
-        Expansion expansion(local, fromUnix, toUnix, user);
-        auto* root = file.root.get();
-        switch (icalcomponent_isa(root)) {
-        case ICAL_VCALENDAR_COMPONENT: expansion.addCalendar(root); break;
-        case ICAL_VEVENT_COMPONENT: expansion.addCalendar(nullptr, root); break;
-        default:
-            for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
-                 c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-                expansion.addCalendar(c);
-        }
-        if (expansion.capped && !file.cappedLogged) {
-            file.cappedLogged = true;
-            logger_.notice(expansionCappedText, name, static_cast<long>(maxInstancesPerEvent));
-        }
-        std::move(expansion.events.begin(), expansion.events.end(), std::back_inserter(result));
     }
-    cache_->files = std::move(kept);
+    if (behind && !slowLogged_) {
+        slowLogged_ = true;
+        logger_.notice(slowQueryText, static_cast<long>(std::lround(options_.queryWait * 1000)));
+    }
+    if (!last_) return {};
 
-    std::stable_sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.start, a.end) < std::pair(b.start, b.end);
-    });
+    std::vector<CalendarEvent> result;
+    for (const auto& e : last_->events) {
+        if (e.start <= to && e.end >= from) result.push_back(e);
+    }
     return result;
 }
 

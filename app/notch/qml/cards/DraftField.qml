@@ -100,18 +100,18 @@ Rectangle {
             }
         }
 
-        Text {
+        DigitsText {
             id: counter
             objectName: "draftCounter"
             anchors.verticalCenter: parent.verticalCenter
+            width: implicitWidth
+            height: implicitHeight
             visible: root.showsCounter
             // It keeps its place while hidden.
             opacity: ResumeCardTexts.showsDraftCounter(root.active, root.draft) ? 1 : 0
             text: ResumeCardTexts.draftCounter(root.draft)
-            textFormat: Text.PlainText
             color: Qt.rgba(1, 1, 1, 0.3)
             font.pixelSize: Theme.caption2
-            font.family: "monospace"
         }
     }
 

@@ -65,6 +65,7 @@ Item {
                         SymbolImage {
                             anchors.verticalCenter: parent.verticalCenter
                             name: row.modelData && row.modelData.isDone ? "checkmark.circle.fill" : "circle"
+                            replaceEffect: true
                             color: row.modelData && row.modelData.isDone ? Theme.accent : Qt.rgba(1, 1, 1, 0.55)
                             pointSize: 16
                         }

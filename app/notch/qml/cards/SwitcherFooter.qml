@@ -77,11 +77,10 @@ Item {
                 color: "white"
                 pointSize: Theme.caption + 1
             }
-            Text {
+            DigitsText {
                 objectName: "focusLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: focusButton.control ? focusButton.control.text : root.texts.startLabel
-                textFormat: Text.PlainText
                 color: "white"
                 font.pixelSize: Theme.caption
                 font.weight: Font.DemiBold

@@ -119,13 +119,12 @@ Item {
         width: implicitWidth
         height: implicitHeight
 
-        Text {
+        DigitsText {
             id: trailing
             objectName: "rowTrailing"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: root.row.trailing
-            textFormat: Text.PlainText
             color: root.secondary
             font.pixelSize: 12
             opacity: root.isHovered && root.hasButtons ? 0 : 1

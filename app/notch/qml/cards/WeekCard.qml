@@ -101,14 +101,13 @@ Item {
                         elide: Text.ElideRight
                     }
                     // Always whole at the trailing edge; the name gives way.
-                    Text {
+                    DigitsText {
                         id: duration
                         objectName: "projectDuration"
                         anchors.right: parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.duration
-                        textFormat: Text.PlainText
                         color: Qt.rgba(1, 1, 1, 0.55)
                         font.pixelSize: Theme.callout
                     }

@@ -28,11 +28,10 @@ Rectangle {
             color: Theme.accent
             pointSize: 13
         }
-        Text {
+        DigitsText {
             objectName: "figureValue"
             anchors.verticalCenter: parent.verticalCenter
             text: root.value
-            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 15
             font.weight: Font.DemiBold

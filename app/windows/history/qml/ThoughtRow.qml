@@ -33,29 +33,42 @@ Rectangle {
         Accessible.name: row.isDone ? qsTr("Mark as not done") : qsTr("Mark as done")
         Accessible.onPressAction: row.parked.toggle(row.recordId)
 
-        Rectangle {
+        Item {
+            id: face
             anchors.fill: parent
-            radius: 9
-            color: row.isDone ? sys.highlight : "transparent"
-            border.width: row.isDone ? 0 : 1.5
-            border.color: row.secondary
-        }
-        // The check: two strokes.
-        Rectangle {
-            visible: row.isDone
-            x: 4; y: 9
-            width: 5; height: 2
-            radius: 1
-            rotation: 45
-            color: sys.highlightedText
-        }
-        Rectangle {
-            visible: row.isDone
-            x: 6.5; y: 7.5
-            width: 8; height: 2
-            radius: 1
-            rotation: -50
-            color: sys.highlightedText
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 9
+                color: row.isDone ? sys.highlight : "transparent"
+                border.width: row.isDone ? 0 : 1.5
+                border.color: row.secondary
+            }
+            // The check: two strokes.
+            Rectangle {
+                visible: row.isDone
+                x: 4; y: 9
+                width: 5; height: 2
+                radius: 1
+                rotation: 45
+                color: sys.highlightedText
+            }
+            Rectangle {
+                visible: row.isDone
+                x: 6.5; y: 7.5
+                width: 8; height: 2
+                radius: 1
+                rotation: -50
+                color: sys.highlightedText
+            }
+            // A thought just ticked off (or back) comes in with its new face swapped in: it grows
+            // from smaller and fades up.
+            ParallelAnimation {
+                id: swap
+                NumberAnimation { target: face; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
+                NumberAnimation { target: face; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+            }
+            Component.onCompleted: if (row.parked && row.parked.lastToggled === row.recordId) swap.start()
         }
         TapHandler { onTapped: row.parked.toggle(row.recordId) }
     }

@@ -46,9 +46,12 @@ TEST_F(ParkedModelTests, OpenThoughtsThenTheTwentyNewestDoneOnes) {
     model.toggle(idOf(1));
     scheduler.runUntilIdle();
     EXPECT_EQ(model.rowCount(), 21);
-    // Ticking the newest one off puts it first among the done ones.
-    model.toggle(idOf(0));
+    // Ticking the newest one off puts it first among the done ones, its row marked as the one
+    // that swaps its toggle in.
+    const qint64 newest = idOf(0);
+    model.toggle(newest);
     scheduler.runUntilIdle();
+    EXPECT_EQ(model.lastToggled(), newest);
     EXPECT_EQ(column(model, "text")[0], "new open");
     EXPECT_EQ(column(model, "section")[0], "done");
     EXPECT_EQ(model.rowCount(), 20);

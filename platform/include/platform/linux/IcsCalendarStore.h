@@ -18,8 +18,13 @@
 //
 // The files are outside input: a file over `maxFileSize` is skipped, a file that does not parse
 // is skipped, each with one log line naming it; a repeating event yields at most
-// `maxInstancesPerEvent` instances per query, and its rule is stepped at most
-// `maxRecurrenceSteps` times, so no rule can stall the caller.
+// `maxInstancesPerEvent` instances per query, only its first `maxRulesPerEvent` rules count, a
+// rule is stepped at most `maxRecurrenceSteps` times, and a whole query at most
+// `Options::queryStepBudget` times, each cut logged once per file version with its cause.
+// The expansion runs on a thread of its own over a window of whole hours around the query, and
+// is kept per file version, so the queries that follow within the window cost a filter. The
+// caller waits for a new expansion at most `Options::queryWait`; one that takes longer answers
+// the queries after it, meanwhile they get the previous one. So no rule can stall the caller.
 #include "platform/CalendarStore.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
@@ -40,7 +45,9 @@ public:
     static constexpr std::string_view userAddressesKey = "calendarUserAddresses";
     static constexpr std::uintmax_t maxFileSize = 10 * 1024 * 1024;
     static constexpr std::size_t maxInstancesPerEvent = 1000;
-    static constexpr std::size_t maxRecurrenceSteps = 100'000;
+    static constexpr std::size_t maxRecurrenceSteps = 20'000;
+    static constexpr std::size_t maxRulesPerEvent = 4;
+    static constexpr std::size_t defaultQueryStepBudget = 200'000;
 
     // $XDG_DATA_HOME/<bundle identifier>/calendars (an absolute XDG_DATA_HOME only), else
     // ~/.local/share/<bundle identifier>/calendars; none when no home folder is known.
@@ -55,6 +62,10 @@ public:
         // Where the user's own addresses may be configured; none reads as not configured.
         const UserDefaults* defaults = nullptr;
         std::optional<std::string> environmentAddress;
+        // Rule steps (and the exclusion tests they make) one query may take, all files together.
+        std::size_t queryStepBudget = defaultQueryStepBudget;
+        // Seconds a query waits for a new expansion before it answers from the previous one.
+        double queryWait = 0.25;
     };
 
     IcsCalendarStore(Options options, Logger logger);
@@ -70,12 +81,25 @@ public:
     // In order of start, then end.
     std::vector<CalendarEvent> events(quenlot::Date from, quenlot::Date to) const override;
 
+    // The rule steps the latest finished expansion took (its cost, for tests and benchmarks).
+    std::size_t lastQuerySteps() const { return lastQuerySteps_; }
+
 private:
     struct Cache;
+    struct Query;
+    struct Answer;
+    struct Worker;
+
+    // On the query thread.
+    static Answer expand(const std::filesystem::path& folder, std::size_t budget, const Logger& logger, Cache& cache,
+                         const Query& query);
 
     Options options_;
     Logger logger_;
-    std::unique_ptr<Cache> cache_;
+    std::shared_ptr<Worker> worker_;
+    mutable std::shared_ptr<const Answer> last_;
+    mutable std::size_t lastQuerySteps_ = 0;
+    mutable bool slowLogged_ = false;
 };
 
 } // namespace platform

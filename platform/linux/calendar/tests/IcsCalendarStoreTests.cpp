@@ -55,9 +55,12 @@ struct IcsCalendarStoreTests : ::testing::Test {
     MemoryUserDefaults defaults;
     std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
     std::optional<std::string> environmentAddress;
+    double queryWait = 60;
 
     IcsCalendarStore makeStore() {
-        return IcsCalendarStore({folder, &clock, &defaults, environmentAddress},
+        // A generous wait: a loaded machine must not turn a query into one answered late.
+        return IcsCalendarStore({folder, &clock, &defaults, environmentAddress,
+                                 IcsCalendarStore::defaultQueryStepBudget, queryWait},
                                 Logger("test", "Calendar", LogConfiguration{LogLevel::debug, false, sink}));
     }
     void install(std::initializer_list<std::string> names) {
@@ -224,9 +227,6 @@ TEST_F(IcsCalendarStoreTests, CapsTheInstancesOfOneEventInOneQuery) {
         << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n"
            "BEGIN:VEVENT\nUID:minutely\nDTSTAMP:20250101T000000Z\nDTSTART:20250301T000000Z\n"
            "DURATION:PT1M\nRRULE:FREQ=MINUTELY\nEND:VEVENT\n"
-           // Counted rules cannot jump to the range: they are stepped from the start, up to a cap.
-           "BEGIN:VEVENT\nUID:counted\nDTSTAMP:20250101T000000Z\nDTSTART:19900101T000000Z\n"
-           "RRULE:FREQ=SECONDLY;COUNT=2000000000\nEND:VEVENT\n"
            "BEGIN:VEVENT\nUID:after\nDTSTAMP:20250101T000000Z\nDTSTART:20250310T120000Z\nEND:VEVENT\n"
            "END:VCALENDAR\n";
     auto store = makeStore();
@@ -234,10 +234,71 @@ TEST_F(IcsCalendarStoreTests, CapsTheInstancesOfOneEventInOneQuery) {
     std::map<std::string, int> perEvent;
     for (const auto& e : events) ++perEvent[e.identifier];
     EXPECT_EQ(perEvent["minutely"], static_cast<int>(IcsCalendarStore::maxInstancesPerEvent));
-    EXPECT_EQ(perEvent["counted"], 0);
     EXPECT_EQ(perEvent["after"], 1);
     EXPECT_THAT(logLines(), ElementsAre("Calendrier noisy.ics : un évènement se répète au-delà de 1000 occurrences, "
                                         "la suite est ignorée"));
+}
+
+// A counted rule of fixed steps ends at a known time: it reaches the range like an open rule,
+// and stops at its last occurrence.
+TEST_F(IcsCalendarStoreTests, ACountedRuleOfFixedStepsJumpsToTheRangeAndEndsOnItsCount) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "counted.ics")
+        << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n"
+           // Every 5 minutes from 1990, 2,750,000 times: the last one is 2016-02-22 14:35.
+           "BEGIN:VEVENT\nUID:ended\nDTSTAMP:20250101T000000Z\nDTSTART:19900101T000000Z\n"
+           "RRULE:FREQ=MINUTELY;INTERVAL=5;COUNT=2750000\nEND:VEVENT\n"
+           "BEGIN:VEVENT\nUID:hourly\nDTSTAMP:20250101T000000Z\nDTSTART:20000101T000000Z\n"
+           "DURATION:PT30M\nRRULE:FREQ=HOURLY;COUNT=1000000\nEND:VEVENT\n"
+           "END:VCALENDAR\n";
+    auto store = makeStore();
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 10, 9), utc(2025, 3, 10, 11))),
+                ElementsAre("hourly 03-10 09:00–09:30 ∅", "hourly 03-10 10:00–10:30 ∅", "hourly 03-10 11:00–11:30 ∅"));
+    EXPECT_LT(store.lastQuerySteps(), 200u);
+    std::vector<std::string> ended;
+    for (const auto& e : store.events(utc(2016, 2, 22, 14, 25), utc(2016, 2, 22, 15)))
+        if (e.identifier == "ended") ended.push_back(utcText(e.start));
+    EXPECT_THAT(ended, ElementsAre("02-22 14:25", "02-22 14:30", "02-22 14:35"));
+}
+
+// The hostile calendars: rules no jump can shorten (BY parts pick among every second,
+// many exclusions, more rules than count). One query takes at most the budget's steps, logs the
+// cause once per file version, and the ordinary events of the other files are still there.
+TEST_F(IcsCalendarStoreTests, HostileRulesCostOneBudgetPerQueryAndNameTheirCause) {
+    fs::create_directories(folder);
+    {
+        std::ofstream hostile(folder / "a-hostile.ics");
+        hostile << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n";
+        for (int i = 0; i < 100; ++i) {
+            hostile << "BEGIN:VEVENT\nUID:spam" << i << "\nDTSTAMP:20250101T000000Z\nDTSTART:19700101T000000Z\n"
+                    << "SUMMARY:Spam\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100000000\n";
+            for (int r = 0; r < 6; ++r) hostile << "RRULE:FREQ=SECONDLY;BYMINUTE=" << r << "\n";
+            for (int x = 0; x < 20; ++x) hostile << "EXDATE:1970010" << (x % 9 + 1) << "T000000Z\n";
+            hostile << "END:VEVENT\n";
+        }
+        hostile << "END:VCALENDAR\n";
+    }
+    install({"personal.ics"});
+    auto store = makeStore();
+    const auto from = utc(2025, 3, 1), to = utc(2025, 4, 1);
+    const auto events = store.events(from, to);
+    EXPECT_LE(store.lastQuerySteps(), IcsCalendarStore::defaultQueryStepBudget);
+    std::vector<std::string> ordinary;
+    for (const auto& e : events)
+        if (!e.identifier.starts_with("spam")) ordinary.push_back(e.identifier);
+    EXPECT_THAT(ordinary, ElementsAre("dentist@example.org", "holiday@example.org"));
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Calendrier a-hostile.ics : la règle de récurrence FREQ=SECONDLY;COUNT=100000000;BYSECOND=7 "
+                        "(évènement <private>) demande trop de calcul, ses occurrences sont ignorées au-delà de "
+                        "20000 pas");
+    EXPECT_EQ(lines[1], "Calendrier a-hostile.ics : l'évènement <private> a 7 règles de récurrence, seules les 4 "
+                        "premières comptent");
+
+    // The same version over the same hours: answered from the expansion kept, without a step.
+    store.events(from + 60, to - 60);
+    EXPECT_EQ(store.lastQuerySteps(), 0u);
+    EXPECT_EQ(logLines().size(), 2u);
 }
 
 } // namespace

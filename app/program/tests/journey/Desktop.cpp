@@ -1,0 +1,390 @@
+#include "Desktop.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace quenlot::journey {
+
+namespace {
+
+using platform::testing::waitUntil;
+
+template <typename T>
+struct Reply {
+    T* value = nullptr;
+    explicit Reply(T* reply) : value(reply) {}
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() { std::free(value); }
+    T* operator->() const { return value; }
+    explicit operator bool() const { return value != nullptr; }
+};
+
+constexpr std::uint32_t stateRemove = 0;
+constexpr std::uint32_t stateAdd = 1;
+
+} // namespace
+
+bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForStarted(20000)) return false;
+    const bool ended = waitUntil([&] { return process.state() == QProcess::NotRunning || process.waitForFinished(10); });
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+Desktop::Desktop() {
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return;
+    }
+    auto iterator = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && iterator.rem; ++i) xcb_screen_next(&iterator);
+    root_ = iterator.data->root;
+    width_ = iterator.data->width_in_pixels;
+    height_ = iterator.data->height_in_pixels;
+}
+
+Desktop::~Desktop() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+QRect Desktop::screen() const { return QRect(0, 0, width_, height_); }
+
+std::uint32_t Desktop::atom(const char* name) const {
+    Reply reply(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+std::vector<std::uint32_t> Desktop::cardinals(WindowId id, const char* property, std::uint32_t type) const {
+    Reply reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, id, atom(property), type, 0, 4096),
+                                       nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+    return {values, values + xcb_get_property_value_length(reply.value) / 4};
+}
+
+QString Desktop::text(WindowId id, const char* property) const {
+    Reply reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, id, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
+    if (!reply || reply->format != 8) return {};
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.value)),
+                             xcb_get_property_value_length(reply.value));
+}
+
+std::optional<QRect> Desktop::geometry(WindowId id) const {
+    Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
+    if (!geometry) return std::nullopt;
+    Reply origin(xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, id, root_, 0, 0),
+                                                 nullptr));
+    if (!origin) return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
+std::optional<WindowInfo> Desktop::window(WindowId id) const {
+    const auto frame = geometry(id);
+    if (!frame) return std::nullopt;
+    WindowInfo info;
+    info.id = id;
+    info.frame = *frame;
+    info.title = text(id, "_NET_WM_NAME");
+    if (info.title.isEmpty()) info.title = text(id, "WM_NAME");
+    const auto wmClass = text(id, "WM_CLASS").split(QChar(0));
+    info.instance = wmClass.value(0);
+    info.className = wmClass.value(1);
+    const auto pid = cardinals(id, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    info.pid = pid.empty() ? 0 : pid.front();
+    Reply attributes(
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), nullptr));
+    info.overrideRedirect = attributes && attributes->override_redirect;
+    return info;
+}
+
+std::vector<WindowInfo> Desktop::mappedWindows() const {
+    std::vector<WindowInfo> found;
+    if (!connection_) return found;
+    const auto wmState = atom("WM_STATE");
+    const auto hasWmState = [&](WindowId id) {
+        Reply reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, id, wmState, wmState, 0, 1),
+                                           nullptr));
+        return reply && reply->type == wmState;
+    };
+    // A window manager puts the client inside a frame of its own: look a few levels down.
+    const std::function<WindowId(WindowId, int)> client = [&](WindowId id, int depth) -> WindowId {
+        if (hasWmState(id)) return id;
+        if (depth == 0) return 0;
+        Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, id), nullptr));
+        if (!tree) return 0;
+        const auto* children = xcb_query_tree_children(tree.value);
+        for (int i = xcb_query_tree_children_length(tree.value) - 1; i >= 0; --i) {
+            if (const auto inner = client(children[i], depth - 1)) return inner;
+        }
+        return 0;
+    };
+    Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree) return found;
+    const auto* children = xcb_query_tree_children(tree.value);
+    for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i) {
+        const WindowId top = children[i];
+        Reply attributes(
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, top), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        WindowId id = attributes->override_redirect ? top : client(top, 3);
+        if (id == 0) {
+            // Without a window manager, clients are the root's children themselves.
+            if (text(top, "WM_CLASS").isEmpty() && cardinals(top, "_NET_WM_PID", XCB_ATOM_CARDINAL).empty()) continue;
+            id = top;
+        }
+        if (auto info = window(id)) found.push_back(std::move(*info));
+    }
+    return found;
+}
+
+std::vector<WindowInfo> Desktop::mappedWindowsOf(qint64 pid) const {
+    auto windows = mappedWindows();
+    std::erase_if(windows, [pid](const WindowInfo& info) { return info.pid != pid; });
+    return windows;
+}
+
+std::optional<WindowInfo> Desktop::waitForWindow(const std::function<bool(const WindowInfo&)>& matches,
+                                                 int timeoutMs) const {
+    std::optional<WindowInfo> found;
+    waitUntil(
+        [&] {
+            for (const auto& info : mappedWindows()) {
+                if (matches(info)) {
+                    found = info;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+WindowId Desktop::activeWindow() const {
+    const auto values = cardinals(root_, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return values.empty() ? 0 : values.front();
+}
+
+std::vector<WindowId> Desktop::stacking() const {
+    return cardinals(root_, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+}
+
+bool Desktop::isAbove(WindowId upper, WindowId lower) const {
+    const auto list = stacking();
+    const auto up = std::find(list.begin(), list.end(), upper);
+    const auto low = std::find(list.begin(), list.end(), lower);
+    return up != list.end() && low != list.end() && up > low;
+}
+
+QStringList Desktop::wmState(WindowId id) const {
+    QStringList names;
+    for (const auto value : cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+        Reply reply(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
+        if (reply) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply.value), xcb_get_atom_name_name_length(reply.value));
+        }
+    }
+    return names;
+}
+
+bool Desktop::hasCompositor() const {
+    Reply reply(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom("_NET_WM_CM_S0")),
+                                              nullptr));
+    return reply && reply->owner != XCB_NONE;
+}
+
+bool Desktop::sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second) const {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = atom("_NET_WM_STATE");
+    event.data.data32[0] = action;
+    event.data.data32[1] = atom(state);
+    event.data.data32[2] = second ? atom(second) : 0;
+    event.data.data32[3] = 2;  // as a pager asks: the user wants it
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    return xcb_flush(connection_) > 0;
+}
+
+bool Desktop::activate(WindowId id) const {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2;  // a pager's request
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+    return waitUntil([&] { return activeWindow() == id; });
+}
+
+bool Desktop::setFullScreen(WindowId id, bool on) const {
+    sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_FULLSCREEN");
+    return waitUntil([&] { return wmState(id).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) == on; });
+}
+
+bool Desktop::setMaximized(WindowId id, bool on) const {
+    sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+    return waitUntil([&] {
+        const auto state = wmState(id);
+        return state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) == on &&
+               state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")) == on;
+    });
+}
+
+QPoint Desktop::pointer() const {
+    Reply reply(xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr));
+    return reply ? QPoint(reply->root_x, reply->root_y) : QPoint(-1, -1);
+}
+
+// Through XTEST, as a pointing device moves: the server reports it as raw device motion too,
+// which a warp of the pointer (xdotool mousemove) never is.
+bool Desktop::fakeMotion(QPoint to) const {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(to.x()),
+                        static_cast<std::int16_t>(to.y()), 0);
+    return xcb_flush(connection_) > 0;
+}
+
+bool Desktop::movePointer(QPoint to) const {
+    return connection_ && fakeMotion(to) && waitUntil([&] { return pointer() == to; });
+}
+
+bool Desktop::movePointerSlowly(QPoint to, int steps, int stepMs) const {
+    if (!connection_) return false;
+    const QPoint from = pointer();
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        if (i > 1) {
+            // A hand's pace between two moves.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, stepMs);
+            QThread::msleep(static_cast<unsigned long>(stepMs));
+        }
+        if (!fakeMotion(from + (to - from) * i / steps)) return false;
+    }
+    return waitUntil([&] { return pointer() == to; });
+}
+
+bool Desktop::click(QPoint at, int button) const {
+    if (!movePointer(at)) return false;
+    const auto detail = static_cast<std::uint8_t>(button);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // Answered once the server has taken both.
+    return xcb_flush(connection_) > 0 && pointer() == at;
+}
+
+bool Desktop::key(const QString& keys) const { return xdotool({QStringLiteral("key"), keys}); }
+
+bool Desktop::type(const QString& text) const { return xdotool({QStringLiteral("type"), text}); }
+
+QImage Desktop::grab(const QRect& wanted) const {
+    const QRect area = wanted.isNull() ? screen() : wanted.intersected(screen());
+    if (!connection_ || area.isEmpty()) return {};
+    Reply reply(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(area.x()),
+                      static_cast<std::int16_t>(area.y()), static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()), ~0U),
+        nullptr));
+    if (!reply || (reply->depth != 24 && reply->depth != 32)) return {};
+    const auto* data = xcb_get_image_data(reply.value);
+    const int stride = xcb_get_image_data_length(reply.value) / area.height();
+    if (stride < area.width() * 4) return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+        std::memcpy(image.scanLine(y), data + static_cast<std::ptrdiff_t>(y) * stride,
+                    static_cast<std::size_t>(area.width()) * 4);
+    }
+    return image;
+}
+
+TestWindow::TestWindow(const Desktop& desktop, QString title) : desktop_(desktop) {
+    static std::atomic<int> counter = 0;
+    title_ = title + QLatin1Char('-') + QString::number(++counter);
+    process_.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title_, QStringLiteral("-bg"), QStringLiteral("white"),
+                                             QStringLiteral("-fg"), QStringLiteral("black"), QStringLiteral("-e"),
+                                             QStringLiteral("sleep"), QStringLiteral("3600")});
+    if (!process_.waitForStarted(20000)) return;
+    if (const auto found = desktop_.waitForWindow([&](const WindowInfo& info) { return info.title == title_; })) {
+        id_ = found->id;
+    }
+}
+
+TestWindow::~TestWindow() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+}
+
+bool TestWindow::activate() { return id_ && desktop_.activate(id_); }
+
+bool TestWindow::maximize() { return id_ && desktop_.setMaximized(id_, true); }
+
+bool TestWindow::fullScreen() {
+    return id_ && desktop_.setFullScreen(id_, true) &&
+           waitUntil([&] { return desktop_.geometry(id_) == desktop_.screen(); });
+}
+
+QString saveArtifact(const QImage& image, const QString& name) {
+    const QString folder = QStringLiteral(QUENLOT_JOURNEY_ARTIFACTS);
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return image.save(path) ? path : QString();
+}
+
+double meanBrightness(const QImage& image, const QRect& region) {
+    const QRect area = region.intersected(image.rect());
+    if (area.isEmpty()) return 0;
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) sum += qGray(image.pixel(x, y));
+    }
+    return sum / (static_cast<double>(area.width()) * area.height());
+}
+
+int brightPixels(const QImage& image, const QRect& region, int level) {
+    const QRect area = region.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += qGray(image.pixel(x, y)) > level;
+    }
+    return count;
+}
+
+int darkPixels(const QImage& image, const QRect& region, int level) {
+    const QRect area = region.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += qGray(image.pixel(x, y)) < level;
+    }
+    return count;
+}
+
+bool isDark(const QImage& image, const QRect& region, int level) { return meanBrightness(image, region) < level; }
+
+} // namespace quenlot::journey

@@ -1,0 +1,134 @@
+#pragma once
+
+// Journeys: the X desktop seen and driven from outside, as a user and a window manager see it.
+// Input goes through XTEST (the pointer here, keys through xdotool); windows, stacking, focus and pictures are read over an X
+// connection of the test's own.
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace quenlot::journey {
+
+using WindowId = std::uint32_t;
+
+// A window a user sees: a managed client window, or an unmanaged one (menus, tooltips).
+struct WindowInfo {
+    WindowId id = 0;
+    QString title;
+    QString instance;  // WM_CLASS, first part
+    QString className; // WM_CLASS, second part
+    qint64 pid = 0;    // _NET_WM_PID, 0 when unset
+    QRect frame;       // the window itself, in root coordinates
+    bool overrideRedirect = false;
+};
+
+class Desktop {
+public:
+    Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop();
+
+    bool isConnected() const { return connection_ != nullptr; }
+    QRect screen() const;
+
+    // --- what shows
+    // The mapped windows, bottom to top.
+    std::vector<WindowInfo> mappedWindows() const;
+    std::vector<WindowInfo> mappedWindowsOf(qint64 pid) const;
+    // Waits for a mapped window that matches; none on timeout.
+    std::optional<WindowInfo> waitForWindow(const std::function<bool(const WindowInfo&)>& matches,
+                                            int timeoutMs = 20000) const;
+    std::optional<WindowInfo> window(WindowId id) const;
+    std::optional<QRect> geometry(WindowId id) const;
+    WindowId activeWindow() const;
+    // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top.
+    std::vector<WindowId> stacking() const;
+    // Whether `upper` is stacked above `lower` in the manager's list.
+    bool isAbove(WindowId upper, WindowId lower) const;
+    // The atom names of the window's _NET_WM_STATE ("_NET_WM_STATE_FULLSCREEN"...).
+    QStringList wmState(WindowId id) const;
+    // Whether a compositing manager runs (owns _NET_WM_CM_S0).
+    bool hasCompositor() const;
+
+    // --- what the window manager does on request
+    bool activate(WindowId id) const;
+    bool setFullScreen(WindowId id, bool on) const;
+    bool setMaximized(WindowId id, bool on) const;
+
+    // --- input, as a user gives it
+    bool movePointer(QPoint to) const;
+    // From where it is to `to` in `steps` moves, `stepMs` apart.
+    bool movePointerSlowly(QPoint to, int steps = 20, int stepMs = 20) const;
+    bool click(QPoint at, int button = 1) const;
+    // xdotool key names: "ctrl+shift+p", "Escape".
+    bool key(const QString& keys) const;
+    bool type(const QString& text) const;
+    QPoint pointer() const;
+
+    // --- pictures
+    // What the screen shows (as composited), or a part of it; null when it cannot be read.
+    QImage grab(const QRect& area = {}) const;
+
+private:
+    std::uint32_t atom(const char* name) const;
+    std::vector<std::uint32_t> cardinals(WindowId id, const char* property, std::uint32_t type) const;
+    QString text(WindowId id, const char* property) const;
+    bool fakeMotion(QPoint to) const;
+    bool sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second = nullptr) const;
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// xdotool with these arguments, until it ends.
+bool xdotool(const QStringList& arguments);
+
+// A plain window of another program (an xterm on a white background), to put in front, maximize
+// or make full screen. It ends with the object.
+class TestWindow {
+public:
+    explicit TestWindow(const Desktop& desktop, QString title = QStringLiteral("journey-window"));
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+    ~TestWindow();
+
+    bool isShown() const { return id_ != 0; }
+    WindowId id() const { return id_; }
+    // Each waits until the window manager did it.
+    bool activate();
+    bool maximize();
+    bool fullScreen();
+
+private:
+    const Desktop& desktop_;
+    QString title_;
+    QProcess process_;
+    WindowId id_ = 0;
+};
+
+// Screenshots of journeys, kept under the build folder: artifacts/journeys/NAME.png. Returns
+// the path written.
+QString saveArtifact(const QImage& image, const QString& name);
+
+// Small looks at a picture: the mean brightness (0 to 255) of a region, and how many pixels
+// in it are brighter (or darker) than a level.
+double meanBrightness(const QImage& image, const QRect& region);
+int brightPixels(const QImage& image, const QRect& region, int level = 200);
+int darkPixels(const QImage& image, const QRect& region, int level = 60);
+bool isDark(const QImage& image, const QRect& region, int level = 60);
+
+} // namespace quenlot::journey

@@ -1,0 +1,124 @@
+#include "TrayHost.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quenlot::journey {
+
+namespace {
+
+using platform::testing::waitUntil;
+
+const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString hostName = QStringLiteral("org.kde.StatusNotifierHost-quenlot-journey");
+
+// The menu items of a DBusMenu layout, depth first: label to item id.
+void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
+    if (!node.isArray()) {
+        if (node.isObject()) collectItems(node.toObject().value(QStringLiteral("data")), items);
+        return;
+    }
+    const auto array = node.toArray();
+    // An item is (id, properties, children).
+    if (array.size() == 3 && array[0].isDouble() && array[1].isObject() && array[2].isArray()) {
+        const auto label = array[1].toObject().value(QStringLiteral("label")).toObject().value(QStringLiteral("data"));
+        if (label.isString()) items[label.toString()] = array[0].toInt();
+        for (const auto& child : array[2].toArray()) collectItems(child, items);
+        return;
+    }
+    for (const auto& element : array) collectItems(element, items);
+}
+
+} // namespace
+
+std::optional<QJsonValue> busctlCall(const QStringList& arguments) {
+    QProcess call;
+    call.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("--json=short")} + arguments);
+    // Keep the event loop turning: the program may call back into this test's connection.
+    const bool ended = waitUntil([&] { return call.state() == QProcess::NotRunning || call.waitForFinished(10); });
+    if (!ended || call.exitStatus() != QProcess::NormalExit || call.exitCode() != 0) return std::nullopt;
+    return QJsonDocument::fromJson(call.readAllStandardOutput()).object().value(QStringLiteral("data"));
+}
+
+TrayHost::TrayHost() {
+    watcher_.start(QStringLiteral("status-notifier-watcher"), {});
+    if (!watcher_.waitForStarted(20000)) return;
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.registerService(hostName)) return;
+    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcherName).value(); })) return;
+    // The watcher takes its name a moment before its object answers: ask until it does.
+    ready_ = waitUntil([&] {
+        const auto reply = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                                   watcherName, QStringLiteral("RegisterStatusNotifierHost"))
+                                    << hostName);
+        return reply.type() == QDBusMessage::ReplyMessage;
+    });
+}
+
+TrayHost::~TrayHost() {
+    QDBusConnection::sessionBus().unregisterService(hostName);
+    if (watcher_.state() != QProcess::NotRunning) {
+        watcher_.terminate();
+        if (!watcher_.waitForFinished(10000)) {
+            watcher_.kill();
+            watcher_.waitForFinished(10000);
+        }
+    }
+}
+
+QString TrayHost::waitForItem(int timeoutMs) {
+    waitUntil(
+        [&] {
+            const auto items = busctlCall({QStringLiteral("get-property"), watcherName,
+                                           QStringLiteral("/StatusNotifierWatcher"), watcherName,
+                                           QStringLiteral("RegisteredStatusNotifierItems")});
+            if (!items || !items->isArray() || items->toArray().isEmpty()) return false;
+            item_ = items->toArray().first().toString();
+            return true;
+        },
+        timeoutMs);
+    // The item is named by its bus name, or by its bus name and object path.
+    service_ = item_.section(QLatin1Char('/'), 0, 0);
+    const auto slash = item_.indexOf(QLatin1Char('/'));
+    if (slash > 0) path_ = item_.mid(slash);
+    return service_;
+}
+
+QJsonValue TrayHost::itemProperty(const QString& name) const {
+    const auto value = busctlCall({QStringLiteral("get-property"), service_, path_,
+                                   QStringLiteral("org.kde.StatusNotifierItem"), name});
+    return value.value_or(QJsonValue());
+}
+
+std::optional<QJsonValue> TrayHost::menuCall(const QStringList& arguments) const {
+    return busctlCall(QStringList{QStringLiteral("call"), service_, QStringLiteral("/MenuBar"),
+                                  QStringLiteral("com.canonical.dbusmenu")} +
+                      arguments);
+}
+
+std::map<QString, int> TrayHost::menu() const {
+    std::map<QString, int> items;
+    collectItems(menuCall({QStringLiteral("GetLayout"), QStringLiteral("iias"), QStringLiteral("--"), QStringLiteral("0"),
+                           QStringLiteral("-1"), QStringLiteral("0")})
+                     .value_or(QJsonValue()),
+                 items);
+    return items;
+}
+
+bool TrayHost::aboutToShow() const {
+    return menuCall({QStringLiteral("AboutToShow"), QStringLiteral("i"), QStringLiteral("0")}).has_value();
+}
+
+bool TrayHost::click(int id) const {
+    return menuCall({QStringLiteral("Event"), QStringLiteral("isvu"), QString::number(id), QStringLiteral("clicked"),
+                     QStringLiteral("s"), QString(), QStringLiteral("0")})
+        .has_value();
+}
+
+} // namespace quenlot::journey

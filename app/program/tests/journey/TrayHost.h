@@ -1,0 +1,51 @@
+#pragma once
+
+// Journeys: a tray as a desktop panel gives it, without drawing anything: a StatusNotifierWatcher
+// with a host registered, and a DBusMenu client that reads the item's menu and clicks in it as a
+// panel does. Made when the test wants the tray to appear (before or after the program).
+#include <QJsonValue>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+
+namespace quenlot::journey {
+
+// busctl's JSON answer to a call on the session bus (`data`); none when the call failed, an
+// undefined value for a call that answers nothing.
+std::optional<QJsonValue> busctlCall(const QStringList& arguments);
+
+class TrayHost {
+public:
+    TrayHost();
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+    ~TrayHost();
+
+    // The watcher answers and our host is registered with it.
+    bool isReady() const { return ready_; }
+
+    // Waits for the first registered item; its bus name, empty on timeout.
+    QString waitForItem(int timeoutMs = 20000);
+    // A property of the item (org.kde.StatusNotifierItem); an undefined value when unknown.
+    QJsonValue itemProperty(const QString& name) const;
+
+    // The menu's items, depth first: label to id. Empty when it cannot be read.
+    std::map<QString, int> menu() const;
+    // As a panel does when the user opens the menu, then clicks an item.
+    bool aboutToShow() const;
+    bool click(int id) const;
+
+private:
+    std::optional<QJsonValue> menuCall(const QStringList& arguments) const;
+
+    QProcess watcher_;
+    QString item_;     // as the watcher lists it: bus name, or bus name and object path
+    QString service_;
+    QString path_ = QStringLiteral("/StatusNotifierItem");
+    bool ready_ = false;
+};
+
+} // namespace quenlot::journey
