@@ -48,6 +48,8 @@ TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen)
     Program program(options);
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     EXPECT_TRUE(program.waitForLog("Session Wayland")) << program.log().toStdString();
+    // A second launch is answered once the first runs its event loop, with Ctrl+C taken.
+    EXPECT_TRUE(program.run({}).finished);
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_EQ(program.log().count("Session Wayland : seules les fenêtres XWayland sont suivies"), 1)
         << program.log().toStdString();
