@@ -5,6 +5,7 @@
 // command to it.
 #include "program/LinuxDesktop.h"
 
+#include "model/AppDelegate.h"
 #include "model/AppModel.h"
 #include "shortcuts/ShortcutCenter.h"
 #include "notch/Kit.h"
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
     // Before the first Qt Quick window: OpenGL where the display has it, else software.
     quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
 
+    // First of the program's parts: the addresses the desktop asks the application to open wait
+    // in it until the shell's handler is installed.
+    quenlot::AppDelegate appDelegate;
+
     platform::SystemClock clock;
     platform::QtScheduler scheduler(clock);
     auto desktop = quenlot::openLinuxDesktop(bundleIdentifier, clock, scheduler);
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
     };
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
+    shellOptions.appDelegate = &appDelegate;
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
@@ -232,7 +238,8 @@ int main(int argc, char** argv) {
     services.windowOpener = shell->takeWindowOpener();
     // The update bridge: with no feed in this build it never starts the updater.
     auto updater = std::make_unique<quenlot::update::Updater>(
-        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION),
+        quenlot::update::softwareUpdaterFactory(scheduler, desktop->defaults(), bundleIdentifier, QUENLOT_VERSION,
+                                                quenlot::Log::updates()),
         desktop->defaults(), clock, quenlot::Log::updates());
     quenlot::update::Updater& bridge = *updater;
     updateBridge = &bridge;

@@ -56,3 +56,9 @@ TEST(CallDetector, ShortPauseDoesNotEndTheCall) {
     EXPECT_FALSE(detector.isInCall());
     EXPECT_FALSE(detector.poll(Date(200)));
 }
+
+TEST(CallDetector, RepeatedFreeReadingsKeepTheFirstFreeInstantAsTheStartOfTheHold) {
+    // The microphone monitor publishes every reading, equal or not.
+    play({{0, Step::busy}, {20, Step::poll, Output{Began{Date(0)}}}, {30, Step::free}, {35, Step::free},
+          {49, Step::poll}, {50, Step::poll, Output{Ended{Date(0), Date(30)}}}});
+}

@@ -135,6 +135,22 @@ TEST_F(EngineTest, AShortRoundTripWithoutANudgeTeachesTheWorkingSet) {
     EXPECT_EQ(engine.relation(contextOf(site("https://docs.qt.io/qt-6/"))), Relation::neutral);
 }
 
+TEST_F(EngineTest, ARoundTripOfExactlyTheLimitStillTeaches) {
+    // A limit well below the drift delays, so that no nudge comes on the way.
+    engine.thresholds.roundTripLimit = 100;
+    anchorOn(editor("main.cpp"));
+    const auto shop = site("https://shop.example/");
+    for (int trip = 0; trip < 2; ++trip) {
+        ingest(shop);
+        run(100);
+        auto back = ingest(editor("main.cpp"));
+        ASSERT_THAT(names(back), ElementsAre("returnedToAnchor"));
+        EXPECT_FALSE(std::get<decision::ReturnedToAnchor>(back[0]).afterDrift);
+        run(30);
+    }
+    EXPECT_EQ(engine.relation(contextOf(shop)), Relation::task) << "at most the limit stays within it";
+}
+
 TEST_F(EngineTest, ARoundTripTooLongOrAfterAHintTeachesNothing) {
     anchorOn(editor("main.cpp"));
     const auto shop = site("https://shop.example/");

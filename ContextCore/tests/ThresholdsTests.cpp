@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace quenlot;
 
 TEST(Thresholds, BalancedWithFifteenMinutesIsTheStandardPreset) {
@@ -10,6 +13,42 @@ TEST(Thresholds, BalancedWithFifteenMinutesIsTheStandardPreset) {
     EXPECT_EQ(strict.deepFocusDuration, 1200);
     EXPECT_EQ(strict.distractionDelay, 60);
     EXPECT_EQ(strict.roundTripLimit, Thresholds::standard().roundTripLimit);
+}
+
+TEST(Thresholds, EverySensitivityPresetHasItsWholeTable) {
+    struct Row {
+        Sensitivity sensitivity;
+        Thresholds expected;
+    };
+    const auto preset = [](double focusMin, double drift, double distraction, double absence, double snooze,
+                           double cooldown) {
+        Thresholds t;
+        t.graceInterval = 10;
+        t.focusMinDuration = focusMin;
+        t.driftDelay = drift;
+        t.distractionDelay = distraction;
+        t.absenceDelay = absence;
+        t.deepFocusDuration = 1500;
+        t.leavePromptDelay = 30;
+        t.returnMinAway = 1200;
+        t.snoozeDuration = snooze;
+        t.cooldown = cooldown;
+        t.idleThreshold = 120;
+        t.meetingPromptEarliest = 150;
+        t.meetingPromptLatest = 45;
+        t.afterMeetingDelay = 60;
+        t.roundTripLimit = 300;
+        return t;
+    };
+    const std::vector<Row> rows{
+        {Sensitivity::gentle, preset(300, 480, 240, 900, 1200, 1200)},
+        {Sensitivity::balanced, preset(180, 240, 120, 600, 600, 600)},
+        {Sensitivity::strict, preset(120, 150, 60, 360, 300, 300)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.sensitivity)));
+        EXPECT_EQ(Thresholds::forSensitivity(row.sensitivity, 1500), row.expected);
+    }
 }
 
 TEST(Thresholds, FirstDayCapsOnlyThreeFields) {

@@ -267,8 +267,11 @@ public:
     void draftSuggestion(const ContextInfo& context, const std::vector<std::string>& titles);
     // Hands back the newest open note of `key` on an empty notch (or over a breadcrumb).
     void offerResume(const ContextKey& key);
-    // The parked digest shows after the next answered question (focus end, evening question).
+    // The parked digest belongs to the next question asked (focus end, evening question) and
+    // shows once that question is over.
     void armDigestAfterQuestion(ParkedDigest::Moment moment, Date since);
+    // The armed or released digest, if any: its moment and since.
+    std::optional<std::pair<ParkedDigest::Moment, Date>> pendingDigest() const;
 
     // ---- going back and restoring ----------------------------------------------------------------
     // Brings the current anchor's window back; nothing without an anchor.
@@ -291,7 +294,8 @@ public:
     // ---- beside the closed notch and the parked digest -------------------------------------------
     // Recomputes the compact activity and hands it to the notch on the home screen.
     void refreshCompactActivity();
-    // The thoughts parked since `since`, when there are any and the notch is free.
+    // The thoughts parked since `since`, when there are any; with a card on screen, or withheld
+    // over a full-screen window, they wait for the next free moment.
     void showParkedDigest(ParkedDigest::Moment moment, Date since);
     // ---- notes (AppModelNotesOps.cpp) -----------------------------------------------------------
     // Reads the notes still waiting for the user's return from the store into the engine, after
@@ -525,10 +529,12 @@ private:
     ContextEngine engine_;
     std::map<ContextKey, PendingSnapshot> pendingSnapshots_;
     // The captures running per key. Forgetting a key moves its epoch on: a capture keeps its
-    // result only when the epoch did not move while it ran.
+    // result only when the epoch did not move while it ran. A note saved while captures ran
+    // moves it on too, and those captures land in that note's record, never in a later one.
     struct Captures {
         std::uint64_t epoch = 0;
         int running = 0;
+        std::map<std::uint64_t, ResumeRecord> notes;
     };
     std::map<ContextKey, Captures> captures_;
     // Cadences on the monotonic clock; none is the distant past.
@@ -552,11 +558,26 @@ private:
     };
     std::optional<PendingScreen> pendingScreen_;
     std::optional<Project> anchorProject_;
-    struct DigestAfterQuestion {
+    // The parked thoughts owed to the user after a focus-end or evening question. The digest
+    // waits for the next question asked, then belongs to that question alone: only its answer,
+    // dismissal or time-out releases it. Released (or never shown: withheld, pushed out), it
+    // shows at the next moment the notch is free; a later arm takes its thoughts along.
+    struct PendingDigest {
         ParkedDigest::Moment moment;
         Date since;
+        enum class Phase { nextQuestion, question, released, presenting } phase = Phase::nextQuestion;
+        std::optional<ResumeQuestion> question;
+        bool questionShown = false;
+        Date notBefore;
     };
-    std::optional<DigestAfterQuestion> digestAfterQuestion_;
+    std::optional<PendingDigest> digest_;
+    // The question asked now takes the digest armed for it; a skipped one releases it.
+    void attachDigest(const ResumeQuestion& question);
+    bool releaseDigest(const ResumeQuestion& question, Date notBefore);
+    // Shows a released digest once the notch is free and prompts may show.
+    void offerReleasedDigest(Date now);
+    void showReleasedDigest();
+    void holdDigest(ParkedDigest::Moment moment, Date since, PendingDigest::Phase phase);
     WorkingSet savedWorkingSet_;
 
     // ---- observed state ----------------------------------------------------------------------
@@ -589,6 +610,9 @@ private:
     // A context's project from what is known without waiting; a document whose root has not
     // been looked up yet has none, and its lookup is started for the next time.
     std::optional<std::string> switcherProjectOf(const ContextInfo& context);
+    // The pending drift hint, shown on hover as the breadcrumb it was built as; it counts as
+    // shown only once the notch has it.
+    platform::Task<> presentDriftHint(Breadcrumb hint, Date shownAt);
     // Looks up the roots of the contexts' documents not known yet, so that projectOfKnown
     // answers for them.
     platform::Task<> learnRoots(std::vector<ContextInfo> contexts);
@@ -600,8 +624,13 @@ private:
     platform::Task<> captureForMeeting(ContextKey key, std::uint64_t token, Date date);
 
     // ---- the day plan and the week review ---------------------------------------------------
-    platform::Task<> buildDayPlan(Date now, bool userAsked);
-    platform::Task<> buildWeekReview(Date now, bool userAsked);
+    // `latchBefore` is the automatic offer's latch as it was before this offer set it.
+    platform::Task<> buildDayPlan(Date now, bool userAsked, std::optional<Date> latchBefore);
+    platform::Task<> buildWeekReview(Date now, bool userAsked, std::optional<Date> latchBefore);
+    // True when a card took the notch before the automatic offer could show; the latch is put
+    // back so the offer comes again.
+    bool automaticPromptLostItsTurn(std::optional<Date>& latch, Date offeredAt, std::optional<Date> latchBefore,
+                                    std::string_view key);
 
     bool started_ = false;
     platform::Timer tickTimer_;

@@ -9,6 +9,8 @@ namespace {
 
 // A meeting this close shows its countdown beside the notch.
 constexpr Duration meetingCompactLead = 900;
+// A digest withheld over a full-screen window is tried again this much later.
+constexpr Duration withheldDigestRetry = 30;
 
 } // namespace
 
@@ -31,17 +33,69 @@ void AppModel::refreshCompactActivity() {
 }
 
 void AppModel::showParkedDigest(ParkedDigest::Moment moment, Date since) {
+    // The digest slot is this path's own unless a digest waits for a question.
+    const bool owned = !digest_ || digest_->phase == PendingDigest::Phase::released ||
+                       digest_->phase == PendingDigest::Phase::presenting;
     const auto thoughts = store_.openParkedThoughts(since);
-    if (thoughts.empty()) return;
-    // Not kept for later: a card on screen wins.
-    if (notch_->model().content()) return;
-    ParkedDigest digest{moment, {}};
-    digest.items.reserve(thoughts.size());
-    for (const auto& thought : thoughts) digest.items.push_back(ParkedDigest::Item{thought.uuid, thought.text, false});
-    platform::detach([](AppModel* model, ParkedDigest digest) -> platform::Task<> {
-        auto presenting = model->present(std::move(digest), parkedDigestCountdown, false);
-        co_await std::move(presenting);
-    }(this, std::move(digest)));
+    if (thoughts.empty()) {
+        if (owned) digest_.reset();
+        return;
+    }
+    // A card on screen wins for now; the thoughts wait for the next free moment.
+    if (notch_->model().content()) {
+        if (owned) holdDigest(moment, since, PendingDigest::Phase::released);
+        return;
+    }
+    std::vector<ParkedDigest::Item> items;
+    items.reserve(thoughts.size());
+    for (const auto& thought : thoughts) items.push_back(ParkedDigest::Item{thought.uuid, thought.text, false});
+    if (owned) holdDigest(moment, since, PendingDigest::Phase::presenting);
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, ParkedDigest::Moment moment,
+                        std::vector<ParkedDigest::Item> items) -> platform::Task<> {
+        auto presenting = model->presentParkedDigest(moment, std::move(items));
+        const bool shown = co_await std::move(presenting);
+        if (!*alive) co_return;
+        auto& digest = model->digest_;
+        if (!digest || digest->phase != PendingDigest::Phase::presenting) co_return;
+        if (shown) {
+            digest.reset();
+        } else {
+            // Withheld over a full-screen window: tried again a while later.
+            digest->phase = PendingDigest::Phase::released;
+            digest->notBefore = model->services_.clock.now() + withheldDigestRetry;
+        }
+    }(this, alive_, moment, std::move(items)));
+}
+
+void AppModel::holdDigest(ParkedDigest::Moment moment, Date since, PendingDigest::Phase phase) {
+    digest_.emplace();
+    digest_->moment = moment;
+    digest_->since = since;
+    digest_->phase = phase;
+    digest_->notBefore = services_.clock.now();
+}
+
+void AppModel::showReleasedDigest() {
+    if (!digest_ || digest_->phase != PendingDigest::Phase::released) return;
+    showParkedDigest(digest_->moment, digest_->since);
+}
+
+void AppModel::offerReleasedDigest(Date now) {
+    if (!digest_) return;
+    auto& digest = *digest_;
+    const auto& content = notch_->model().content();
+    if (digest.phase == PendingDigest::Phase::question && digest.questionShown) {
+        // Another card pushed its question out unanswered: the digest is owed all the same.
+        const auto* question = content ? std::get_if<ResumeQuestion>(&*content) : nullptr;
+        if (!question || *question != *digest.question) {
+            digest.phase = PendingDigest::Phase::released;
+            digest.question.reset();
+            digest.notBefore = now;
+        }
+    }
+    if (digest.phase != PendingDigest::Phase::released || now < digest.notBefore) return;
+    if (content || !mayPrompt() || isIdle_) return;
+    showReleasedDigest();
 }
 
 } // namespace quenlot

@@ -65,17 +65,19 @@ void AppModel::checkDayPlan(Date now) {
     if (now < dayPlanNotBefore_) return;
     if (lastDayPlan_ && calendar_.isSameDay(*lastDayPlan_, now)) return;
     // Offered for the day even when there turns out to be nothing to plan.
+    const auto before = lastDayPlan_;
     lastDayPlan_ = now;
     services_.defaults.set(Keys::lastDayPlan, now);
-    showDayPlan(now);
+    platform::detach(buildDayPlan(now, false, before));
 }
 
 void AppModel::checkWeekReview(Date now) {
     if (!settings_->weekReviewEnabled() || !mayPrompt() || isIdle_ || notch_->model().content()) return;
     if (!WeekSummary::isReviewTime(now, lastWeekShown_, weekReviewHour, calendar_)) return;
+    const auto before = lastWeekShown_;
     lastWeekShown_ = now;
     services_.defaults.set(Keys::lastWeekShown, now);
-    showWeekReview(now);
+    platform::detach(buildWeekReview(now, false, before));
 }
 
 void AppModel::checkEveningQuestion(Date now) {
@@ -90,7 +92,7 @@ void AppModel::checkEveningQuestion(Date now) {
     lastEveningAsk_ = now;
     services_.defaults.set(Keys::lastEveningAsk, now);
     if (settings_->aiSuggestionsEnabled()) suggester_->prepare();
-    digestAfterQuestion_ = DigestAfterQuestion{ParkedDigest::Moment::evening, today};
+    armDigestAfterQuestion(ParkedDigest::Moment::evening, today);
     const auto context = *foreground;
     askWhereWereYou(context, engine_.currentTitles(), false, questionReason::Evening{});
     platform::detach(capturePendingSnapshot(context.key, now));

@@ -30,10 +30,26 @@ std::vector<ContextInfo> contextsOf(const std::vector<FocusVisit>& visits) {
 } // namespace
 
 void AppModel::showDayPlan(std::optional<Date> date) {
-    platform::detach(buildDayPlan(date.value_or(services_.clock.now()), !date.has_value()));
+    platform::detach(buildDayPlan(date.value_or(services_.clock.now()), !date.has_value(), lastDayPlan_));
 }
 
-platform::Task<> AppModel::buildDayPlan(Date now, bool userAsked) {
+bool AppModel::automaticPromptLostItsTurn(std::optional<Date>& latch, Date offeredAt, std::optional<Date> latchBefore,
+                                          std::string_view key) {
+    if (!notch_->model().content()) return false;
+    // A card came while the roots were looked up: it stays, and the offer waits for the next
+    // free notch of the same day or week.
+    if (latch == offeredAt && latchBefore != latch) {
+        latch = latchBefore;
+        if (latchBefore) {
+            services_.defaults.set(key, *latchBefore);
+        } else {
+            services_.defaults.remove(key);
+        }
+    }
+    return true;
+}
+
+platform::Task<> AppModel::buildDayPlan(Date now, bool userAsked, std::optional<Date> latchBefore) {
     const auto alive = alive_;
     const auto picks = dayPicks_ ? dayPicks_->keys(now, calendar_) : std::unordered_set<std::string>{};
     const auto visits = store_.journalVisits(now - dayPlanHistory, distantFuture, JournalEntry::Kind::anchor);
@@ -44,6 +60,7 @@ platform::Task<> AppModel::buildDayPlan(Date now, bool userAsked) {
     auto learning = learnRoots(contexts);
     co_await std::move(learning);
     if (!*alive) co_return;
+    if (!userAsked && automaticPromptLostItsTurn(lastDayPlan_, now, latchBefore, Keys::lastDayPlan)) co_return;
 
     DayPlan plan;
     for (auto context : contexts) {
@@ -77,10 +94,10 @@ platform::Task<> AppModel::buildDayPlan(Date now, bool userAsked) {
 }
 
 void AppModel::showWeekReview(std::optional<Date> date) {
-    platform::detach(buildWeekReview(date.value_or(services_.clock.now()), !date.has_value()));
+    platform::detach(buildWeekReview(date.value_or(services_.clock.now()), !date.has_value(), lastWeekShown_));
 }
 
-platform::Task<> AppModel::buildWeekReview(Date now, bool userAsked) {
+platform::Task<> AppModel::buildWeekReview(Date now, bool userAsked, std::optional<Date> latchBefore) {
     const auto alive = alive_;
     // The week starts on the locale's first weekday.
     const Date start = calendar_.weekInterval(now).start;
@@ -91,6 +108,7 @@ platform::Task<> AppModel::buildWeekReview(Date now, bool userAsked) {
     auto learning = learnRoots(contextsOf(taskVisits));
     co_await std::move(learning);
     if (!*alive) co_return;
+    if (!userAsked && automaticPromptLostItsTurn(lastWeekShown_, now, latchBefore, Keys::lastWeekShown)) co_return;
 
     const auto summary = WeekSummary::make(
         taskVisits, sessionVisits, returns,

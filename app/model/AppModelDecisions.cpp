@@ -128,8 +128,20 @@ platform::Task<> AppModel::capturePendingSnapshot(ContextKey key, Date leftAt) {
     auto snapshot = co_await std::move(capturing);
     if (!*alive) co_return;
     auto found = captures_.find(key);
-    const bool current = found != captures_.end() && found->second.epoch == epoch;
-    if (found != captures_.end() && --found->second.running == 0) captures_.erase(found);
+    if (found == captures_.end()) co_return;
+    const bool current = found->second.epoch == epoch;
+    std::optional<ResumeRecord> note;
+    if (const auto saved = found->second.notes.find(epoch); saved != found->second.notes.end()) note = saved->second;
+    if (--found->second.running == 0) captures_.erase(found);
+    if (note) {
+        // The note was saved before its workspace came in: the workspace goes into that record.
+        note->snapshotData = snapshotData(snapshot);
+        note->leftAt = leftAt;
+        store_.update(*note);
+        store_.save();
+        engine_.setUnreturnedNotes(store_.openResumeNotes());
+        co_return;
+    }
     // The question was cancelled while this capture ran: its workspace belongs to no note, and
     // must not wait for a later one of the same key.
     if (!current) co_return;

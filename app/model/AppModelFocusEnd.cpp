@@ -31,7 +31,7 @@ void AppModel::stopFocusSession() {
     store_.save();
 
     const auto minutes = std::max<std::int64_t>(1, static_cast<std::int64_t>(active / 60));
-    digestAfterQuestion_ = DigestAfterQuestion{ParkedDigest::Moment::afterFocus, session.start};
+    armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, session.start);
     if (settings_->aiSuggestionsEnabled()) suggester_->prepare();
     askWhereWereYou(session.context, engine_.currentTitles(), false, questionReason::FocusEnd{minutes});
     platform::detach(capturePendingSnapshot(session.context.key, now));

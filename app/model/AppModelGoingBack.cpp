@@ -34,9 +34,14 @@ void AppModel::restoreWorkspace(const ResumeRecord& record) { restoreSnapshot(re
 void AppModel::restoreSnapshot(WorkspaceSnapshot snapshot, std::string bundleID) {
     const bool trusted = permissions_->isAccessibilityTrusted();
     const Date now = services_.clock.now();
+    // Applications ignored since the capture (and this one) are neither relaunched nor brought
+    // forward.
+    const auto ignored = settings_->effectiveIgnoredBundleIDs();
+    std::erase_if(snapshot.windows, [&](const WindowSnapshot& window) { return ignored.contains(window.bundleID); });
+    std::erase_if(snapshot.tabs, [&](const BrowserTabs& tabs) { return ignored.contains(tabs.bundleID); });
+    if (ignored.contains(bundleID)) bundleID.clear();
     platform::detach([](AppModel* model, std::shared_ptr<bool> alive, WorkspaceSnapshot snapshot,
                         std::string bundleID, bool trusted, Date now) -> platform::Task<> {
-        // The ignored applications are left out of the snapshot when it is taken.
         auto restoring = WorkspaceRestorer::restore(model->restorerServices(), std::move(snapshot), now, *model->ax_,
                                                     *model->browsers_, trusted);
         auto report = co_await std::move(restoring);
@@ -75,21 +80,25 @@ bool AppModel::eraseAllData() {
 
     // Workspaces waiting for a note, and captures still running, belong to the erased past.
     pendingSnapshots_.clear();
-    for (auto& [key, capture] : captures_) ++capture.epoch;
-    if (interruption_) interruption_->snapshot.reset();
+    for (auto& [key, capture] : captures_) {
+        ++capture.epoch;
+        capture.notes.clear();
+    }
+    // The interruption stays, but no capture still running lands in it.
+    if (interruption_) {
+        interruption_->snapshot.reset();
+        interruption_->token = nextInterruptionToken_++;
+    }
 
     setRecentEvents({});
     setLastRestoreReport(std::nullopt);
 
     // What the engine learned from the erased records goes with them.
+    // Reminder timing (snoozes, last reminders, "Not now" answers, when a task was left) stays:
+    // a reminder the user put off must not come back early.
     engine_.setUnreturnedNotes({});
-    engine_.resume.lastLeft.clear();
     engine_.related.clear();
     askedRelated_.clear();
-    engine_.drift.lastReminder.clear();
-    engine_.drift.snoozedUntil.clear();
-    engine_.drift.dismissals.clear();
-    engine_.drift.dismissalsDay.reset();
     engine_.workingSet.reset();
     saveWorkingSet();
 

@@ -51,7 +51,7 @@ platform::Task<bool> AppModel::present(NotchContent content, std::optional<Durat
 platform::Task<bool> AppModel::presentBreadcrumb(ContextInfo anchor, Date leftAt) {
     // The focus session's end as it is when the card shows.
     const auto focusEnd = focusSession_ ? std::optional(focusSession_->end) : std::nullopt;
-    auto presenting = present(Breadcrumb{std::move(anchor), leftAt, focusEnd, true}, breadcrumbCountdown, false);
+    auto presenting = presentBreadcrumb(Breadcrumb{std::move(anchor), leftAt, focusEnd, true});
     co_return co_await std::move(presenting);
 }
 

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace quenlot {
 
 namespace {
@@ -46,12 +48,18 @@ std::optional<std::string> trimmedNote(const std::optional<std::string>& note) {
 void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std::string>& titles, bool userInitiated,
                                const QuestionReason& reason) {
     const auto& content = notch_->model().content();
+    const ResumeQuestion question{context, reason};
     if (content && std::holds_alternative<ResumeOffer>(*content) && !userInitiated) {
         // The offer stays; the captured workspace still goes into a record.
         saveResumeNote(context, std::nullopt, recordKind(reason));
+        // Skipped, this question owes the digest armed for it to the next free moment.
+        attachDigest(question);
+        releaseDigest(question, services_.clock.now());
         return;
     }
+    // The older question ends first: the digest armed now is not its own.
     if (content && std::holds_alternative<ResumeQuestion>(*content)) answerQuestion(std::nullopt);
+    attachDigest(question);
 
     auto& field = notch_->model();
     field.setDraft(QString());
@@ -64,12 +72,19 @@ void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std
         auto presenting = model->present(ResumeQuestion{context, reason}, countdown, userInitiated);
         const bool shown = co_await std::move(presenting);
         if (!*alive) co_return;
+        const ResumeQuestion question{context, reason};
         if (!shown) {
-            // Withheld over a full-screen window and never retried: the workspace is kept.
+            // Withheld over a full-screen window and never retried: the workspace is kept, and
+            // the digest waits for a free notch.
             model->saveResumeNote(context, std::nullopt, recordKind(reason));
-        } else if (model->settings_->aiSuggestionsEnabled()) {
-            model->draftSuggestion(context, titles);
+            model->releaseDigest(question, model->services_.clock.now());
+            co_return;
         }
+        auto& digest = model->digest_;
+        if (digest && digest->phase == PendingDigest::Phase::question && digest->question == question) {
+            digest->questionShown = true;
+        }
+        if (model->settings_->aiSuggestionsEnabled()) model->draftSuggestion(context, titles);
     }(this, alive_, context, titles, userInitiated, reason));
 }
 
@@ -105,20 +120,43 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
     if (trimmed && notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
     notch_->close();
 
-    if (!digestAfterQuestion_) return;
-    const auto digest = *digestAfterQuestion_;
-    digestAfterQuestion_.reset();
-    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, DigestAfterQuestion digest) -> platform::Task<> {
+    // Only the question the digest belongs to lets it out.
+    if (!releaseDigest(asked, services_.clock.now() + digestDelay)) return;
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive) -> platform::Task<> {
         // Not cancellable: the digest follows whatever happens during the wait.
         auto wait = platform::sleep(model->services_.scheduler, digestDelay);
         co_await std::move(wait);
         if (!*alive) co_return;
-        model->showParkedDigest(digest.moment, digest.since);
-    }(this, alive_, digest));
+        model->showReleasedDigest();
+    }(this, alive_));
 }
 
 void AppModel::armDigestAfterQuestion(ParkedDigest::Moment moment, Date since) {
-    digestAfterQuestion_ = DigestAfterQuestion{moment, since};
+    // A digest still owed keeps its thoughts: the new one starts no later than it.
+    if (digest_) since = std::min(since, digest_->since);
+    digest_.emplace();
+    digest_->moment = moment;
+    digest_->since = since;
+}
+
+std::optional<std::pair<ParkedDigest::Moment, Date>> AppModel::pendingDigest() const {
+    if (!digest_) return std::nullopt;
+    return std::pair(digest_->moment, digest_->since);
+}
+
+void AppModel::attachDigest(const ResumeQuestion& question) {
+    if (!digest_ || digest_->phase != PendingDigest::Phase::nextQuestion) return;
+    digest_->phase = PendingDigest::Phase::question;
+    digest_->question = question;
+    digest_->questionShown = false;
+}
+
+bool AppModel::releaseDigest(const ResumeQuestion& question, Date notBefore) {
+    if (!digest_ || digest_->phase != PendingDigest::Phase::question || digest_->question != question) return false;
+    digest_->phase = PendingDigest::Phase::released;
+    digest_->question.reset();
+    digest_->notBefore = notBefore;
+    return true;
 }
 
 void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {
@@ -132,9 +170,16 @@ void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::str
     const Date now = services_.clock.now();
     ResumeRecord record(context, std::move(note), now, pending ? pending->leftAt : now,
                         pending ? pending->snapshot : WorkspaceSnapshot::empty(), kind);
-    store_.insert(record);
+    const bool inserted = store_.insert(record);
     store_.save();
     engine_.setUnreturnedNotes(store_.openResumeNotes());
+    // The captures still running for this key were started for this note: they land in its
+    // record, and one started later waits for the next note.
+    if (const auto running = captures_.find(context.key); inserted && running != captures_.end()) {
+        auto& captures = running->second;
+        captures.notes.insert_or_assign(captures.epoch, record);
+        ++captures.epoch;
+    }
 }
 
 void AppModel::offerResume(const ContextKey& key) {

@@ -23,9 +23,29 @@ constexpr std::size_t switcherTaskRowsBesideProjects = 2;
 
 bool hasContent(const WorkspaceSnapshot& snapshot) { return !snapshot.windows.empty() || !snapshot.tabs.empty(); }
 
-platform::Task<> presentingBreadcrumb(platform::Task<bool> presentation) { co_await std::move(presentation); }
-
 } // namespace
+
+platform::Task<> AppModel::presentDriftHint(Breadcrumb hint, Date shownAt) {
+    const auto alive = alive_;
+    // Taken off at once, so that a second hover does not show it twice.
+    setDriftHint(std::nullopt);
+    refreshCompactActivity();
+    auto presenting = presentBreadcrumb(hint.anchor, hint.leftAt);
+    const bool shown = co_await std::move(presenting);
+    if (!*alive) co_return;
+    if (!shown) {
+        // Withheld over a full-screen window: the hint was not seen, so it stays pending and
+        // uncounted, unless a newer one took its place meanwhile.
+        if (!driftHint_) {
+            setDriftHint(std::move(hint));
+            refreshCompactActivity();
+        }
+        co_return;
+    }
+    reminderStats_.recordShown(shownAt, calendar_);
+    emit reminderStatsChanged();
+    writeReminderStats();
+}
 
 std::optional<std::string> AppModel::switcherProjectOf(const ContextInfo& context) {
     if (context.documentURL && context.documentURL->isFileUrl() &&
@@ -78,13 +98,7 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
 
     const Date now = services_.clock.now();
     if (driftHint_) {
-        const auto hint = *driftHint_;
-        setDriftHint(std::nullopt);
-        refreshCompactActivity();
-        reminderStats_.recordShown(now, calendar_);
-        emit reminderStatsChanged();
-        writeReminderStats();
-        platform::detach(presentingBreadcrumb(presentBreadcrumb(hint.anchor, hint.leftAt)));
+        platform::detach(presentDriftHint(*driftHint_, now));
         return;
     }
     if (!settings_->switcherOnHover()) return;

@@ -108,6 +108,7 @@ void AppModel::runSchedulers() {
     checkScreenChange(now);
     checkDayPlan(now);
     checkWeekReview(now);
+    offerReleasedDigest(now);
     runFocusSessionSchedule(now);
 
     const double monotonic = services_.clock.monotonic();

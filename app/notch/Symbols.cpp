@@ -97,6 +97,9 @@ const QHash<QString, QString>& table() {
         {"camera.metering.none", "camera-disabled-symbolic"},
         {"paintbrush.fill", "preferences-desktop-appearance-symbolic"},
         {"display", "video-display-symbolic"},
+        // the history window's totals
+        {"checklist", "view-list-bullet-symbolic"},
+        {"wind", "weather-windy-symbolic"},
         // the settings panes
         {"info", "help-about-symbolic"},
         {"bolt", "thunderbolt-symbolic"},

@@ -84,6 +84,8 @@ public:
     QString supportURL() const;
 
     Q_INVOKABLE void checkForUpdates();
+    // Time has passed: "Checked 5 minutes ago" is worded again.
+    Q_INVOKABLE void refreshTimeTexts() { emit updaterChanged(); }
     Q_INVOKABLE void openLink(const QString& url);
     Q_INVOKABLE void openWhatsNew();
     Q_INVOKABLE void replayTour();

@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 
 namespace quenlot {
@@ -59,6 +60,79 @@ QVariantMap RemindersPaneModel::keyLabel(const QString& key) const {
     return {{QStringLiteral("kind"), kindName(parts.kind)},
             {QStringLiteral("text"), QString::fromStdString(parts.text)},
             {QStringLiteral("bundleID"), QString::fromStdString(parts.bundleID)}};
+}
+
+namespace {
+
+// The usual names of the desktop surfaces the defaults ignore, for those not installed as an
+// application with a desktop entry (shells, panels, lock screens and daemons often are not).
+const QHash<QString, QString>& surfaceNames() {
+    static const QHash<QString, QString> names{
+        {"org.gnome.Shell", "GNOME Shell"},
+        {"gnome-shell", "GNOME Shell"},
+        {"org.kde.plasmashell", "Plasma"},
+        {"org.kde.krunner", "KRunner"},
+        {"xfce4-panel", "Xfce Panel"},
+        {"xfdesktop", "Xfce Desktop"},
+        {"cinnamon", "Cinnamon"},
+        {"mate-panel", "MATE Panel"},
+        {"kscreenlocker_greet", "Plasma Lock Screen"},
+        {"xscreensaver", "XScreenSaver"},
+        {"light-locker", "Light Locker"},
+        {"xfce4-screensaver", "Xfce Screensaver"},
+        {"cinnamon-screensaver", "Cinnamon Screensaver"},
+        {"mate-screensaver", "MATE Screensaver"},
+        {"i3lock", "i3lock"},
+        {"notification-daemon", "Notification Daemon"},
+        {"xfce4-notifyd", "Xfce Notifications"},
+        {"mate-notification-daemon", "MATE Notifications"},
+        {"dunst", "Dunst"},
+        {"org.gnome.Screenshot", "Screenshot"},
+        {"org.kde.spectacle", "Spectacle"},
+        {"xfce4-screenshooter", "Xfce Screenshooter"},
+        {"org.xfce.screenshooter", "Xfce Screenshooter"},
+        {"org.flameshot.Flameshot", "Flameshot"},
+        {"kwin_x11", "KWin"},
+        {"xfwm4", "Xfwm"},
+        {"marco", "Marco"},
+        {"muffin", "Muffin"},
+        {"alttab", "alttab"},
+    };
+    return names;
+}
+
+// The defaults' identifiers of the other platform's system surfaces: they never match here.
+bool isOtherPlatformDefault(const QString& bundleID) {
+    return bundleID.startsWith(QLatin1String("com.apple.")) && AppSettings::defaultIgnoredBundleIDs().contains(bundleID);
+}
+
+} // namespace
+
+QVariantList RemindersPaneModel::ignoredApps() const {
+    QList<QVariantMap> rows;
+    for (const QString& id : settings_.ignoredBundleIDs()) {
+        const bool installed = workspace_.hasApplication(id.toStdString());
+        if (!installed && isOtherPlatformDefault(id)) continue;
+        const QString name = installed ? appName(id) : surfaceNames().value(id, id);
+        // One surface known by two identifiers (its desktop-entry id and its program's name)
+        // is one row, whose removal removes both.
+        if (!installed) {
+            auto same = std::find_if(rows.begin(), rows.end(), [&](const QVariantMap& row) {
+                return row[QStringLiteral("name")] == name && row[QStringLiteral("icon")].toString().isEmpty();
+            });
+            if (same != rows.end()) {
+                (*same)[QStringLiteral("ids")] = (*same)[QStringLiteral("ids")].toStringList() << id;
+                continue;
+            }
+        }
+        rows.append(QVariantMap{{QStringLiteral("id"), id},
+                                {QStringLiteral("ids"), QStringList{id}},
+                                {QStringLiteral("name"), name},
+                                {QStringLiteral("icon"), installed ? appIcon(id) : QString()}});
+    }
+    QVariantList list;
+    for (const auto& row : rows) list.append(row);
+    return list;
 }
 
 QString RemindersPaneModel::appName(const QString& bundleID) const {

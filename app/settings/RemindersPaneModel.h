@@ -33,6 +33,12 @@ class RemindersPaneModel final : public QObject {
     Q_PROPERTY(QString returnShare READ returnShare NOTIFY statsChanged)
     Q_PROPERTY(QString remindersSinceStart READ remindersSinceStart NOTIFY statsChanged)
     Q_PROPERTY(bool ignoredAreDefaults READ ignoredAreDefaults NOTIFY ignoredChanged)
+    // The ignored applications as this desktop has them, in stored order: [{id, ids, name,
+    // icon}], `ids` all the stored identifiers the row stands for.
+    // The other platform's system identifiers of the defaults stay stored (the rules keep every
+    // entry) but are not listed unless an application here has one; a built-in desktop surface
+    // that is not installed shows its usual name.
+    Q_PROPERTY(QVariantList ignoredApps READ ignoredApps NOTIFY ignoredChanged)
 
 public:
     using ApplicationList = std::function<std::vector<InstalledApplication>()>;
@@ -47,6 +53,7 @@ public:
     QString returnShare() const;
     QString remindersSinceStart() const;
     bool ignoredAreDefaults() const;
+    QVariantList ignoredApps() const;
 
     // {kind: "project" | "site" | "app", text, bundleID}
     Q_INVOKABLE QVariantMap keyLabel(const QString& key) const;

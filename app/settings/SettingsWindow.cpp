@@ -1,6 +1,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "settings/AboutPaneModel.h"
+#include "settings/BackgroundPortal.h"
 #include "settings/CalendarAccessModel.h"
 #include "settings/DayPaneModel.h"
 #include "settings/GeneralPaneModel.h"
@@ -15,6 +16,8 @@
 #include "windows/kit/WindowKit.h"
 
 #include <QIcon>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -42,6 +45,19 @@ public:
 SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* parent)
     : QObject(parent), model_(model), services_(std::move(services)) {
     general_ = new GeneralPaneModel(LoginItem(services_.loginItem), services_.anyScreenHasNotch, this);
+    {
+        auto* portal = new BackgroundPortal(services_.portalBus, this);
+        std::function<QString(const QString&)> find = services_.findProgram;
+        if (!find) find = [](const QString& name) { return QStandardPaths::findExecutable(name); };
+        std::function<void(const std::vector<QString>&)> launch = services_.launchProgram;
+        // Started directly, without a shell.
+        if (!launch) {
+            launch = [](const std::vector<QString>& command) {
+                QProcess::startDetached(command.front(), QStringList(command.begin() + 1, command.end()));
+            };
+        }
+        general_->setApproval(portal, startupSettingsCommand(find), std::move(launch));
+    }
     notes_ = new NotesPaneModel(model_.suggester(), this);
     day_ = new DayPaneModel(*model_.settings(), this);
     calendar_ = new CalendarAccessModel(model_.calendarMonitor(), services_.workspace, services_.calendarFolder, this);

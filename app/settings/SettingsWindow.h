@@ -7,6 +7,7 @@
 #include "settings/LoginItem.h"
 #include "shortcuts/ShortcutCenter.h"
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,6 +31,7 @@ namespace quenlot {
 
 class AppModel;
 class AboutPaneModel;
+class BackgroundPortal;
 class CalendarAccessModel;
 class DayPaneModel;
 class GeneralPaneModel;
@@ -75,6 +77,11 @@ public:
         LoginItem::Environment loginItem = {};
         // The shell's focus filter: an object with a boolean property `switchValue`.
         QObject* focusFilter = nullptr;
+        // Where the login item needs the desktop's approval: the bus of its background portal,
+        // how a program is found on PATH (empty: not found) and started without a shell.
+        QDBusConnection portalBus = QDBusConnection::sessionBus();
+        std::function<QString(const QString&)> findProgram = {};
+        std::function<void(const std::vector<QString>&)> launchProgram = {};
     };
 
     SettingsWindow(AppModel& model, Services services, QObject* parent = nullptr);

@@ -5,6 +5,8 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "ContextCore/Url.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
@@ -51,6 +53,8 @@ QDBusMessage callFor(const ShellCommand& command) {
         return intentsCall("PlanMyDay");
     case ShellCommand::Kind::openWindow:
         return applicationCall("OpenWindow") << QString::fromStdString(command.window);
+    case ShellCommand::Kind::openURL:
+        return applicationCall("OpenURL") << QString::fromStdString(command.url);
     case ShellCommand::Kind::focusFilter:
         return QDBusMessage::createMethodCall(service, QString::fromLatin1(intents::focusFilterPath),
                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"))
@@ -76,6 +80,7 @@ const char* commandLineUsage() {
            "  plan-my-day            plan the day\n"
            "  open WINDOW            open settings, history, onboarding, whatsNew or update\n"
            "  focus-filter on|off    remind me when I drift while Do Not Disturb is on, or not\n"
+           "  quenlot://WINDOW       open a window by its address\n"
            "  --version              print the version\n";
 }
 
@@ -120,6 +125,12 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
         command.filterSwitch = arguments[1] == "on";
         return command;
     }
+    if (isApplicationURL(verb)) {
+        if (rest != 0) return std::string("an address takes no further arguments");
+        command.kind = ShellCommand::Kind::openURL;
+        command.url = verb;
+        return command;
+    }
     if (verb == "open") {
         if (rest != 1) return std::string("open takes one window: settings, history, onboarding, whatsNew or update");
         if (!ShellWindows::title(arguments[1])) return "no window is named " + arguments[1];
@@ -128,6 +139,12 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
         return command;
     }
     return "unknown command: " + verb;
+}
+
+bool isApplicationURL(std::string_view text) {
+    const auto url = Url::parse(text);
+    if (!url || !url->components().scheme) return false;
+    return QString::fromStdString(*url->components().scheme).compare(QLatin1String("quenlot"), Qt::CaseInsensitive) == 0;
 }
 
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
@@ -178,6 +195,9 @@ void performCommand(ShellActions& actions, const ShellCommand& command, DriftFoc
         break;
     case ShellCommand::Kind::openWindow:
         actions.openWindow(command.window);
+        break;
+    case ShellCommand::Kind::openURL:
+        actions.openURL(command.url);
         break;
     case ShellCommand::Kind::focusFilter:
         if (filter && command.filterSwitch) filter->setSwitchValue(*command.filterSwitch);

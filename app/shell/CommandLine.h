@@ -9,6 +9,7 @@
 //   quenlot where-was-i           "Where was I?"
 //   quenlot plan-my-day           plan the day
 //   quenlot open WINDOW           settings, history, onboarding, whatsNew or update
+//   quenlot quenlot://WINDOW      the same, as the address the desktop hands over
 //   quenlot focus-filter on|off   the Do Not Disturb filter's switch "Remind me when I drift"
 #include <QDBusConnection>
 #include <QString>
@@ -25,7 +26,7 @@ class DriftFocusFilter;
 class ShellActions;
 
 struct ShellCommand {
-    enum class Kind { launch, startFocus, stopFocus, park, whereWasI, planMyDay, openWindow, focusFilter, help, version };
+    enum class Kind { launch, startFocus, stopFocus, park, whereWasI, planMyDay, openWindow, focusFilter, openURL, help, version };
     Kind kind = Kind::launch;
     std::optional<int> minutes;
     // The thought to park; none opens the park card.
@@ -33,6 +34,8 @@ struct ShellCommand {
     std::string window;
     // The focus filter's switch, for `focusFilter`.
     std::optional<bool> filterSwitch = std::nullopt;
+    // A "quenlot:" address the desktop asks the application to open, for `openURL`.
+    std::string url = {};
     friend bool operator==(const ShellCommand&, const ShellCommand&) = default;
 };
 
@@ -47,6 +50,10 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
 // status: 0 done, 1 not reached or refused (the reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
                    int timeoutMs = 20000);
+
+// Whether `text` is an address of this application's own scheme ("quenlot:"), the only
+// kind the desktop hands to it.
+bool isApplicationURL(std::string_view text);
 
 // Runs the command in this process; a plain launch does nothing more. The focus filter's switch
 // needs the filter; without one that command does nothing.

@@ -1,5 +1,7 @@
 #include "shell/Intents.h"
 
+#include "shell/CommandLine.h"
+
 #include "shell/FocusFilter.h"
 #include "shell/MenuModel.h"
 #include "shell/ShellActions.h"
@@ -61,6 +63,15 @@ void IntentsBus::OpenParkPrompt() { actions_.openParkPrompt(); }
 ApplicationBus::ApplicationBus(ShellActions& actions, QObject* parent) : QObject(parent), actions_(actions) {}
 
 void ApplicationBus::Activate() { actions_.openWindow(windowID::settings); }
+
+void ApplicationBus::OpenURL(const QString& url) {
+    const auto text = url.toStdString();
+    if (!isApplicationURL(text)) {
+        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a quenlot: address"));
+        return;
+    }
+    actions_.openURL(text);
+}
 
 void ApplicationBus::OpenWindow(const QString& id) {
     const auto name = id.toStdString();

@@ -75,6 +75,9 @@ public slots:
     // Opens one of "settings", "history", "onboarding", "whatsNew", "update"; another name is
     // refused with an invalid-arguments error.
     Q_SCRIPTABLE void OpenWindow(const QString& id);
+    // An address of the application's own scheme ("quenlot://history"); another address is
+    // refused with an invalid-arguments error.
+    Q_SCRIPTABLE void OpenURL(const QString& url);
 
 private:
     ShellActions& actions_;

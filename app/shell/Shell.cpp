@@ -1,6 +1,12 @@
 #include "shell/Shell.h"
 
+#include "model/AppDelegate.h"
 #include "model/AppModel.h"
+#include "storage/Log.h"
+
+#include "ContextCore/Url.h"
+
+#include <utility>
 
 namespace quenlot {
 
@@ -18,7 +24,11 @@ std::unique_ptr<WindowOpener> Shell::takeWindowOpener() { return std::move(owned
 void Shell::start(AppModel& model, const ShellCommand& command) {
     if (model_) return;
     model_ = &model;
-    actions_ = std::make_unique<ShellActions>(model, windows_, options_.hooks);
+    auto hooks = options_.hooks;
+    if (auto* delegate = options_.appDelegate) {
+        hooks.openURL = [delegate](const std::string& url) { delegate->deliver({url}); };
+    }
+    actions_ = std::make_unique<ShellActions>(model, windows_, std::move(hooks));
 
     intentsBus_ = std::make_unique<IntentsBus>(*actions_);
     applicationBus_ = std::make_unique<ApplicationBus>(*actions_);
@@ -35,11 +45,29 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());
+    if (auto* delegate = options_.appDelegate) {
+        delegate->openURL = [this](const std::string& url) { openURL(url); };
+        // The addresses that came before the handler, in their order, once each.
+        const auto waiting = std::exchange(delegate->pending, {});
+        for (const auto& url : waiting) openURL(url);
+    }
     performCommand(*actions_, command, filter_);
+}
+
+void Shell::openURL(const std::string& url) {
+    const auto parsed = Url::parse(url);
+    // "quenlot://history" names its window as the host; "quenlot:history" as the path.
+    const auto name = parsed ? parsed->host().value_or(parsed->path()) : std::string();
+    if (!isApplicationURL(url) || !ShellWindows::title(name) || !actions_) {
+        Log::make("Shell").notice("Adresse ignorée : %{private}s", url);
+        return;
+    }
+    actions_->openWindow(name);
 }
 
 void Shell::stop() {
     if (!model_) return;
+    if (auto* delegate = options_.appDelegate) delegate->openURL = nullptr;
     if (bus_.isConnected()) {
         bus_.unregisterObject(QString::fromLatin1(intents::intentsPath));
         bus_.unregisterObject(QString::fromLatin1(intents::applicationPath));

@@ -22,6 +22,7 @@
 
 namespace quenlot {
 
+class AppDelegate;
 class AppModel;
 
 class Shell final : public QObject {
@@ -30,6 +31,10 @@ public:
     struct Options {
         TrayMenu::Environment menu;
         ShellActions::Hooks hooks;
+        // The program's application delegate: the shell installs its address handler there and
+        // takes the addresses that came before it; addresses from the command line and the bus
+        // go through it too.
+        AppDelegate* appDelegate = nullptr;
     };
 
     Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent = nullptr);
@@ -55,6 +60,9 @@ public:
     bool hasTray() const { return hasTray_; }
     // The notch's island calls this on a right click: the tray's menu at that point.
     void showMenuAt(QPoint globalPosition);
+    // What an address of the application's own scheme opens: "quenlot://history" and the other
+    // window names open that window; anything else is logged and left alone.
+    void openURL(const std::string& url);
 
 private:
     QDBusConnection bus_;

@@ -57,6 +57,8 @@ void ShellActions::openWindow(std::string_view id, std::optional<HistorySection>
     windows_.open(id);
 }
 
+void ShellActions::openURL(const std::string& url) { hooks_.openURL(url); }
+
 void ShellActions::startFocusSession(std::optional<int> minutes) { model_.startFocusSession(minutes); }
 
 void ShellActions::stopFocusSession() { model_.stopFocusSession(); }

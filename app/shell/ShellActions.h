@@ -22,6 +22,8 @@ public:
         std::function<void()> checkForUpdates = [] {};
         std::function<void()> openAccessibilitySettings = [] {};
         std::function<void()> quit = [] {};
+        // Hands an address of the application's own scheme to the application delegate.
+        std::function<void(const std::string&)> openURL = [](const std::string&) {};
     };
 
     ShellActions(AppModel& model, ShellWindows& windows, Hooks hooks);
@@ -30,6 +32,8 @@ public:
 
     // Opens a window, selecting the history window's section first when one is given.
     void openWindow(std::string_view id, std::optional<HistorySection> section = std::nullopt);
+    // An address the desktop asked the application to open ("quenlot://history").
+    void openURL(const std::string& url);
 
     void startFocusSession(std::optional<int> minutes);
     void stopFocusSession();

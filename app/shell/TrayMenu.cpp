@@ -125,9 +125,7 @@ MenuState TrayMenu::state() const {
     return state;
 }
 
-bool TrayMenu::isDimmed() const {
-    return model_.pausedUntil().has_value() || !model_.permissions().isAccessibilityTrusted();
-}
+bool TrayMenu::isDimmed() const { return model_.isInactive(); }
 
 QString TrayMenu::label() const {
     return MenuBarIcon::label(QString::fromStdString(environment_.appDisplayName), model_.focusMinutesLeft());

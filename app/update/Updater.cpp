@@ -35,13 +35,26 @@ private:
 } // namespace
 
 UpdateFrameworkFactory softwareUpdaterFactory(platform::Scheduler& scheduler, platform::UserDefaults& defaults,
-                                              std::string_view bundleIdentifier, std::string version) {
+                                              std::string_view bundleIdentifier, std::string version,
+                                              const platform::Logger& logger) {
     auto settings = UpdaterSettings::fromBuild();
-    if (!settings) return {};
+    if (!settings) {
+        logger.notice("Mises à jour désactivées : cette version n'a ni adresse de flux HTTPS ni clé de publication valable");
+        return {};
+    }
     const QString program = QCoreApplication::applicationFilePath();
     auto installation = Installation::ofExecutable(program.toStdString(), std::move(version));
+    if (!installation) {
+        logger.notice("Mises à jour désactivées : %{public}s n'appartient pas à une copie qui se remplace elle-même "
+                      "(fichier %{public}s absent du dossier qui contient bin/)",
+                      program.toStdString(), std::string(Installation::selfUpdateMarker));
+        return {};
+    }
     auto cacheFolder = standardCacheFolder(bundleIdentifier);
-    if (!installation || !cacheFolder) return {};
+    if (!cacheFolder) {
+        logger.notice("Mises à jour désactivées : aucun dossier de cache (ni XDG_CACHE_HOME ni HOME)");
+        return {};
+    }
     return [=, &scheduler, &defaults](UserDriver& driver, UpdaterDelegate& delegate) {
         UpdaterHost host{scheduler, defaults, *cacheFolder, relaunchDetached, Log::updates()};
         return std::make_unique<SoftwareUpdateFramework>(*settings, *installation, std::move(host), driver, delegate);

@@ -43,10 +43,13 @@ public:
 using UpdateFrameworkFactory = std::function<std::unique_ptr<UpdateFramework>(UserDriver&, UpdaterDelegate&)>;
 
 // The program's framework: the software updater with the build's feed for the installed copy.
-// None (the program runs without updates) when the build sets no feed, or when the running
-// copy is not one that may replace itself.
+// None (the program runs without updates, and `logger` says why) when the build sets no feed,
+// when the running copy is not one that may replace itself (no self-update marker beside its
+// bin/ folder: a copy the system's packages installed is never touched), or without a cache
+// folder.
 UpdateFrameworkFactory softwareUpdaterFactory(platform::Scheduler& scheduler, platform::UserDefaults& defaults,
-                                              std::string_view bundleIdentifier, std::string version);
+                                              std::string_view bundleIdentifier, std::string version,
+                                              const platform::Logger& logger);
 
 // Where the update process stands.
 struct UpdatePhase {

@@ -84,9 +84,9 @@ TEST_F(GoingBackTests, ARestoreReportsInAToastThatStaysLongerForFailures) {
     }
 }
 
-TEST_F(GoingBackTests, EraseAllForgetsEverythingLearnedWhileTheFocusSessionGoesOn) {
-    // What the user has built up: a note, a thought, a project, statistics and the engine's
-    // memory of the contexts they left.
+TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataButNotReminderTimingWhileTheFocusSessionGoesOn) {
+    // What the user has built up: a note, a thought, a project, statistics and what the engine
+    // learned; and the reminder timing, which is not erased.
     ResumeRecord note(task, "Halfway through the lexer", clock.now(), clock.now(), WorkspaceSnapshot::empty(),
                       ResumeRecord::Kind::leaving);
     store->insert(note);
@@ -104,6 +104,17 @@ TEST_F(GoingBackTests, EraseAllForgetsEverythingLearnedWhileTheFocusSessionGoesO
     ASSERT_TRUE(m().focusSession().has_value());
     ASSERT_FALSE(m().engine().resume.lastLeft.empty());
     m().apply({decision::TakeSnapshot{task, clock.now()}});  // a capture still running
+    // The user put a reminder off with "Not now", and a call began (its capture still running).
+    notch->show(Breadcrumb{task, clock.now() - 300, std::nullopt, true}, std::nullopt, false, false, 8.0);
+    m().handle(action::Snooze{});
+    m().settings()->setCallReturnEnabled(true);
+    m().handleCall(CallDetector::Began{clock.now()});
+    ASSERT_TRUE(m().interruption().has_value());
+    const auto lastLeft = m().engine().resume.lastLeft;
+    const auto snoozedUntil = m().engine().drift.snoozedUntil;
+    const auto lastReminder = m().engine().drift.lastReminder;
+    const auto dismissals = m().engine().drift.dismissals;
+    ASSERT_FALSE(snoozedUntil.empty());
 
     m().eraseAllData();
     scheduler.runUntilIdle();
@@ -117,9 +128,15 @@ TEST_F(GoingBackTests, EraseAllForgetsEverythingLearnedWhileTheFocusSessionGoesO
     EXPECT_EQ(m().dayPicks(), std::nullopt);
     EXPECT_EQ(m().reminderStats(), ReminderStats{});
     EXPECT_TRUE(m().engine().resume.unreturnedNotes.empty());
-    EXPECT_TRUE(m().engine().resume.lastLeft.empty());
     EXPECT_TRUE(m().engine().related.empty());
-    EXPECT_TRUE(m().engine().drift.dismissals.empty());
+    // Reminder timing is not the user's data: a reminder put off stays put off.
+    EXPECT_EQ(m().engine().resume.lastLeft, lastLeft);
+    EXPECT_EQ(m().engine().drift.snoozedUntil, snoozedUntil);
+    EXPECT_EQ(m().engine().drift.lastReminder, lastReminder);
+    EXPECT_EQ(m().engine().drift.dismissals, dismissals);
+    // The call still going on stays, without the workspace of its capture still running.
+    ASSERT_TRUE(m().interruption().has_value());
+    EXPECT_EQ(m().interruption()->snapshot, std::nullopt);
     EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 1u);
 
     // No offer can come for the erased note (the focus session's own toast came before).

@@ -65,18 +65,23 @@ TEST_F(ResumeLoopTests, AnAnsweredQuestionSavesTheNoteWithTheWorkspaceCapturedFo
     EXPECT_EQ(resumeRows(), 1);
 }
 
-TEST_F(ResumeLoopTests, ANoteSavedBeforeItsCaptureEndsHasNoWorkspaceAndTheCaptureWaitsForTheNext) {
+TEST_F(ResumeLoopTests, ANoteSavedBeforeItsCaptureEndsGetsTheWorkspaceWhenItLands) {
     ask(task, true);
-    m().apply({decision::TakeSnapshot{task, clock.now()}});  // still running
+    const Date leftAt = clock.now() - 30;
+    m().apply({decision::TakeSnapshot{task, leftAt}});  // still running
     m().answerQuestion("Renaming the tokens");
-    const auto record = store->latestOpenResume(task.key);
-    ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(record->snapshot().windows.empty());
-    EXPECT_EQ(record->leftAt, clock.now());
+    ASSERT_TRUE(store->latestOpenResume(task.key).has_value());
+    EXPECT_TRUE(store->latestOpenResume(task.key)->snapshot().windows.empty());
     EXPECT_EQ(countLogged("Persistence", "Note enregistrée sans snapshot (capture pas encore terminée)"), 1u);
 
     scheduler.runUntilIdle();
-    EXPECT_EQ(m().pendingSnapshots().count(task.key), 1u);
+    const auto record = store->latestOpenResume(task.key);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note, "Renaming the tokens");
+    EXPECT_FALSE(record->snapshot().windows.empty()) << "the capture landed in the note it was started for";
+    EXPECT_EQ(record->leftAt, leftAt);
+    EXPECT_TRUE(m().pendingSnapshots().empty()) << "nothing waits to attach itself to a later note";
+    EXPECT_EQ(resumeRows(), 1);
 }
 
 // Quitting while a capture waits on a hung window: the capture runs on real worker threads and
@@ -330,13 +335,16 @@ TEST_F(ResumeLoopTests, TheArmedDigestOpensOnceTheQuestionHasGone) {
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "question");
 
-    // Another card took the notch meanwhile: dropped.
+    // Another card took the notch meanwhile: the digest waits until the notch is free again.
     m().armDigestAfterQuestion(ParkedDigest::Moment::evening, since);
     ask(task, false, questionReason::Evening{});
     m().answerQuestion(std::nullopt);
     showOnNotch(NotchToast{"checkmark.circle", "Done", std::nullopt});
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "toast");
+    notch->close();
+    scheduler.advance(1);
+    EXPECT_EQ(notch->shownCases().back(), "parked");
     notch->close();
 
     // Everything ticked off meanwhile: nothing to show.

@@ -10,9 +10,12 @@ Image {
     property color color: "white"
     property real pointSize: 22
     // Swap to a new `name` with the replace effect: the new symbol grows in from smaller and
-    // fades up (not on the first name).
+    // fades up (not on the first name). Rows rebuilt for each new payload keep what they showed
+    // in `replaceMemory` (an object the card holds) under `replaceKey`, so a symbol that comes
+    // back different from before still swaps in.
     property bool replaceEffect: false
-    property bool _shown: false
+    property var replaceMemory: null
+    property string replaceKey
 
     width: pointSize
     height: pointSize
@@ -22,8 +25,22 @@ Image {
     smooth: true
     Accessible.ignored: true
 
-    Component.onCompleted: _shown = true
-    onNameChanged: if (replaceEffect && _shown) replace.restart()
+    property bool _shown: false
+    function remember(swapIfChanged) {
+        if (!replaceEffect) return;
+        const before = replaceMemory && replaceKey.length > 0 ? replaceMemory[replaceKey] : undefined;
+        if (swapIfChanged && before !== undefined && before !== name) replace.restart();
+        if (replaceMemory && replaceKey.length > 0) replaceMemory[replaceKey] = name;
+    }
+    Component.onCompleted: {
+        remember(true);
+        _shown = true;
+    }
+    onNameChanged: {
+        if (!_shown) return;
+        if (replaceEffect && !replaceMemory) replace.restart();
+        remember(true);
+    }
     ParallelAnimation {
         id: replace
         NumberAnimation { target: image; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }

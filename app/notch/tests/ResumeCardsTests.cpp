@@ -483,6 +483,11 @@ TEST_F(Cards, DayPlanRefusesAFourthPick) {
 
     show(plan(1));
     EXPECT_TRUE(one("action:confirmDay")->isEnabled());
+    // The tick came back from the model: the first row's symbol swaps in, the others stay.
+    const auto symbols = all("dayRowSymbol");
+    ASSERT_EQ(symbols.size(), 4u);
+    EXPECT_LT(symbols[0]->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(symbols[1]->scale(), 1.0);
 
     show(plan(3));
     const auto rows = all("action:toggleDayTask");

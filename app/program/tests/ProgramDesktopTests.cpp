@@ -55,6 +55,25 @@ TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen)
         << program.log().toStdString();
 }
 
+// An address of the program's own scheme, as the desktop hands it over on a second launch,
+// opens the window it names in the running copy.
+TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program first;
+    ASSERT_TRUE(first.start()) << first.log().toStdString();
+    const auto opened = first.run({QStringLiteral("quenlot://history")});
+    ASSERT_TRUE(opened.finished);
+    EXPECT_EQ(opened.exitCode, 0) << opened.error.toStdString();
+    const auto history = desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == first.pid() && info.title == QStringLiteral("History"); });
+    EXPECT_TRUE(history.has_value()) << first.log().toStdString();
+    const auto refused = first.run({QStringLiteral("https://example.org")});
+    ASSERT_TRUE(refused.finished);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(first.stop()) << first.log().toStdString();
+}
+
 TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     TrayHost tray;
     ASSERT_TRUE(tray.isReady());

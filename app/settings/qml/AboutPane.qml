@@ -130,6 +130,14 @@ ColumnLayout {
         }
     }
 
+    // "Checked 5 minutes ago" keeps up with the time while the pane is open.
+    Timer {
+        interval: 30000
+        repeat: true
+        running: pane.visible && pane.about.updaterRunning
+        onTriggered: pane.about.refreshTimeTexts()
+    }
+
     // The links that resolve; without any, no empty box.
     readonly property var links: [
         { title: qsTr("Website"), url: pane.about.websiteURL },

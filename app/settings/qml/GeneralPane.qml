@@ -24,6 +24,12 @@ ColumnLayout {
             visible: pane.general.needsApproval
             title: qsTr("Approval needed")
             caption: qsTr("Allow it in your desktop’s settings for background apps.")
+            Button {
+                objectName: "openLoginItems"
+                visible: pane.general.canOpenLoginItems
+                text: qsTr("Open Login Items")
+                onClicked: pane.general.openLoginItems()
+            }
         }
         Text {
             visible: pane.general.loginError.length > 0
@@ -50,7 +56,9 @@ ColumnLayout {
             caption: qsTr("Where the notch opens and keeps its timer. On a screen without a notch, an island takes its place: hover it like the notch.")
             ComboBox {
                 id: target
-                Layout.preferredWidth: 230
+                // As wide as its longest choice, so that none is cut.
+                implicitContentWidthPolicy: ComboBox.WidestText
+                Layout.preferredWidth: Math.max(230, implicitWidth)
                 textRole: "text"
                 valueRole: "value"
                 model: [

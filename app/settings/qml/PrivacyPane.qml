@@ -8,6 +8,8 @@ ColumnLayout {
 
     required property QtObject privacy
     required property QtObject calendar
+    // Whether this copy checks for updates, the only time it goes online.
+    property bool goesOnline: false
 
     spacing: 18
     Component.onCompleted: calendar.refresh()
@@ -69,7 +71,10 @@ ColumnLayout {
 
     FormSection {
         header: qsTr("Never collected")
-        footer: qsTr("Quenlot goes online only to check for updates, at launch and every 6 hours, with an anonymous identifier renewed every day.")
+        // Only a copy that checks for updates goes online at all.
+        footer: pane.goesOnline
+                ? qsTr("Quenlot goes online only to check for updates, at launch and every 6 hours, with an anonymous identifier renewed every day.")
+                : qsTr("Quenlot never goes online: it has no update checks in this copy.")
         Repeater {
             model: [
                 { symbol: "eye.slash", text: qsTr("What’s inside your windows") },

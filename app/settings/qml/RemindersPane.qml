@@ -163,20 +163,21 @@ ColumnLayout {
         header: qsTr("Ignored apps")
         footer: qsTr("Switching to these apps never counts as leaving your task.")
         Repeater {
-            model: pane.settings.ignoredBundleIDs
+            model: pane.reminders.ignoredApps
             delegate: RowLayout {
-                required property string modelData
+                required property var modelData
+                objectName: "ignored-" + modelData.id
                 Layout.fillWidth: true
                 spacing: 10
-                AppIcon { source: pane.reminders.appIcon(modelData); size: 22 }
+                AppIcon { source: modelData.icon; size: 22 }
                 Text {
                     Layout.fillWidth: true
-                    text: pane.reminders.appName(modelData)
+                    text: modelData.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: palette.windowText
                 }
-                RemoveButton { onClicked: pane.reminders.removeIgnoredApp(modelData) }
+                RemoveButton { onClicked: modelData.ids.forEach(id => pane.reminders.removeIgnoredApp(id)) }
             }
         }
         RowLayout {

@@ -75,15 +75,6 @@ ChromeWindow {
                         value: modelData.raw
                         selection: root.window.selectedPane
                         onPicked: value => root.window.selectedPane = value
-                        // The kit's tile is drawn without its symbol: the notch views' symbol
-                        // table puts it on the 22-point tile (8 points in from the row's edge).
-                        SymbolImage {
-                            x: 8 + 11 - width / 2
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: modelData.symbol
-                            size: 22 * 0.42
-                            color: "white"
-                        }
                     }
                 }
             }
@@ -123,20 +114,10 @@ ChromeWindow {
         }
     }
 
-    // The header's 26-point tile (28 points in, centred in the 30-point row 12 points down)
-    // takes its symbol the same way.
-    SymbolImage {
-        x: detailPage.x + 28 + 13 - width / 2
-        y: 12 + 15 - height / 2
-        name: root.pane.symbol
-        size: 26 * 0.42
-        color: "white"
-    }
-
     Component { id: generalPane; GeneralPane { settings: root.settings; general: root.general; window: root.window } }
     Component { id: remindersPane; RemindersPane { settings: root.settings; reminders: root.reminders; window: root.window } }
     Component { id: resumePane; ResumePane { settings: root.settings; notes: root.notes } }
     Component { id: dayPane; DayPane { settings: root.settings; day: root.day; calendar: root.calendar; window: root.window } }
-    Component { id: privacyPane; PrivacyPane { privacy: root.privacy; calendar: root.calendar } }
+    Component { id: privacyPane; PrivacyPane { privacy: root.privacy; calendar: root.calendar; goesOnline: root.about.updaterRunning } }
     Component { id: aboutPane; AboutPane { settings: root.settings; about: root.about } }
 }

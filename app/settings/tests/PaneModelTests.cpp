@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace quenlot;
 using namespace quenlot::testing;
 
@@ -105,6 +107,37 @@ TEST_F(PaneModels, SitesAndKeyListsEditTheSettings) {
     EXPECT_EQ(pane.appName("org.gnome.Weather"), "Weather");
     EXPECT_EQ(pane.appIcon("org.gnome.Maps"), "org.gnome.Maps");
     EXPECT_EQ(pane.keyLabel("project:acme")["kind"], "project");
+}
+
+// The ignored apps as listed here: the other platform's defaults stay stored but are not shown
+// (unless installed here), this desktop's surfaces show their names, installed applications
+// their own name and icon.
+TEST_F(PaneModels, IgnoredAppsListThisDesktopsApplicationsByName) {
+    desktop.workspace.install("org.kde.krunner", "KRunner Launcher", "krunner");
+    desktop.workspace.install("com.apple.dock", "Dock Lookalike");
+    auto& model = make();
+    RemindersPaneModel pane(model, desktop.workspace, [] { return std::vector<InstalledApplication>{}; });
+    std::map<QString, QVariantMap> rows;
+    QStringList order;
+    for (const auto& row : pane.ignoredApps()) {
+        rows[row.toMap()["id"].toString()] = row.toMap();
+        order << row.toMap()["id"].toString();
+    }
+    EXPECT_FALSE(rows.count("com.apple.Spotlight"));
+    EXPECT_EQ(rows["com.apple.dock"]["name"], "Dock Lookalike");  // installed here: listed
+    EXPECT_EQ(rows["org.gnome.Shell"]["name"], "GNOME Shell");
+    EXPECT_EQ(rows["org.gnome.Shell"]["icon"], "");
+    // Its program's name is the same surface: one row for both.
+    EXPECT_FALSE(rows.count("gnome-shell"));
+    EXPECT_EQ(rows["org.gnome.Shell"]["ids"].toStringList(), (QStringList{"org.gnome.Shell", "gnome-shell"}));
+    EXPECT_EQ(rows["org.kde.krunner"]["name"], "KRunner Launcher");
+    EXPECT_EQ(rows["org.kde.krunner"]["icon"], "krunner");
+    EXPECT_EQ(order.size(), AppSettings::defaultIgnoredBundleIDs().size() - 11 - 2);
+    EXPECT_TRUE(pane.ignoredAreDefaults());
+    // An identifier the user added is listed as it is when nothing here has it.
+    model.settings()->setIgnoredBundleIDs({"org.example.Gone", "com.apple.Spotlight"});
+    ASSERT_EQ(pane.ignoredApps().size(), 1);
+    EXPECT_EQ(pane.ignoredApps()[0].toMap()["name"], "org.example.Gone");
 }
 
 TEST_F(PaneModels, StatisticsReadThisWeekAndSinceTheStart) {

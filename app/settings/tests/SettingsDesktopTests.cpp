@@ -2,18 +2,25 @@
 // the build folder, and showing a folder through the file-manager
 // interface of the session bus.
 #include "settings/FolderReveal.h"
+#include "settings/GeneralPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "shortcuts/ShortcutRecorderField.h"
 
 #include "ModelHarness.h"
 
 #include "platform/fake/FakeHotKeys.h"
+#include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace quenlot;
@@ -38,6 +46,34 @@ public:
     QStringList shown;
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown += uris; }
+};
+
+// Stands in for the desktop's background portal: records what it is asked and answers with
+// `response` (0 allowed, 2 refused) on the request object the caller named.
+class FakeBackgroundPortal final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Background")
+public:
+    uint response = 0;
+    std::vector<QVariantMap> asked;
+public slots:
+    QDBusObjectPath RequestBackground(const QString&, const QVariantMap& options) {
+        asked.push_back(options);
+        QString sender = message().service();
+        sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(sender, options.value(QStringLiteral("handle_token")).toString());
+        const bool autostart = options.value(QStringLiteral("autostart")).toBool();
+        const uint answer = response;
+        QMetaObject::invokeMethod(this, [path, autostart, answer] {
+            auto signal = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                     QStringLiteral("Response"));
+            signal << answer << QVariantMap{{QStringLiteral("background"), answer == 0},
+                                            {QStringLiteral("autostart"), answer == 0 && autostart}};
+            QDBusConnection::sessionBus().send(signal);
+        }, Qt::QueuedConnection);
+        return QDBusObjectPath(path);
+    }
 };
 
 // Stands in for the shell's focus filter: its one switch.
@@ -221,6 +257,15 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-%1.png").arg(raw);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         EXPECT_EQ(image.size() / window.window()->devicePixelRatio(), QSize(800, 620));
+        // The six sidebar tiles, the header's and the pane's own each draw their white symbol.
+        const auto tiles = platform::testing::findShownItems(window.window()->contentItem(), "tileSymbol");
+        EXPECT_GE(tiles.size(), 7u);
+        for (QQuickItem* symbol : tiles) {
+            if (!QRectF(0, 0, 800, 620).contains(sceneRect(symbol->parentItem()))) continue;  // scrolled away
+            EXPECT_GT(platform::testing::shareOfItem(image, symbol->parentItem(), window.window()->devicePixelRatio(),
+                                                     platform::testing::isNearWhite),
+                      0.02);
+        }
         // A pane taller than the window is kept page by page as it scrolls, down to its end.
         auto* flickable = scroller(*window.window());
         ASSERT_NE(flickable, nullptr);
@@ -298,14 +343,116 @@ TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     EXPECT_FALSE(bareRow->isVisible());
 }
 
-// A build without a website or support address shows no links box at all.
-TEST_F(SettingsOnScreen, AboutWithoutLinksHasNoEmptyBox) {
+// A build without a website, a support address or update checks shows no links box at all,
+// and the Privacy pane says it never goes online.
+TEST_F(SettingsOnScreen, ACopyWithoutLinksOrUpdatesShowsNoLinksAndSaysItStaysOffline) {
     auto& model = make();
     SettingsWindow window(model, servicesWithShortcuts());
     ASSERT_NO_FATAL_FAILURE(showPane(window, "about"));
     QQuickItem* links = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (links = window.window()->findChild<QQuickItem*>("links")) != nullptr; }));
     EXPECT_FALSE(links->isVisible());
+
+    // Every shown item, through the visual tree (a loaded pane is no QObject child of the window).
+    const auto shownItems = [&] {
+        std::vector<QQuickItem*> items;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (!at->isVisible()) return;
+            items.push_back(at);
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(window.window()->contentItem());
+        return items;
+    };
+    window.setSelectedPane("privacy");
+    const auto footerShown = [&](const QString& text) {
+        const auto texts = shownItems();
+        return std::any_of(texts.begin(), texts.end(), [&](QQuickItem* item) {
+            return item->inherits("QQuickText") && item->isVisible() && item->property("text").toString() == text;
+        });
+    };
+    EXPECT_TRUE(waitUntil([&] { return footerShown("Quenlot never goes online: it has no update checks in this copy."); }));
+    EXPECT_FALSE(footerShown("Quenlot goes online only to check for updates, at launch and every 6 hours, with an "
+                             "anonymous identifier renewed every day."));
+
+    // The "Show on" choice is shown whole.
+    window.setSelectedPane("general");
+    QQuickItem* showOn = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QQuickItem* item : shownItems()) {
+            if (item->inherits("QQuickComboBox")) showOn = item;
+        }
+        return showOn != nullptr && showOn->width() > 0;
+    }));
+    auto* content = showOn->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(showOn->property("displayText").toString(), "Screen with the active window");
+    EXPECT_LE(content->implicitWidth(), content->width() + 0.5);
+}
+
+// In a sandbox the login item is the desktop's to allow: the switch asks the background portal
+// (on, then off), a refusal is shown, and "Open Login Items" starts the desktop's startup
+// settings where one is known, and is not offered where none is.
+TEST_F(SettingsOnScreen, InASandboxLaunchAtLoginAsksTheBackgroundPortal) {
+    auto bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    if (bus.interface()->isServiceRegistered("org.freedesktop.portal.Desktop")) GTEST_SKIP() << "a portal runs on this bus";
+    FakeBackgroundPortal portal;
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.portal.Desktop"));
+
+    auto& model = make();
+    QTemporaryDir home;
+    auto services = servicesWithShortcuts();
+    services.loginItem.autostartFolder = std::filesystem::path(home.path().toStdString()) / "autostart";
+    services.loginItem.executable = "/app/bin/quenlot";
+    services.loginItem.sandboxed = true;
+    services.findProgram = [](const QString& name) {
+        return name == "xfce4-session-settings" ? QStringLiteral("/usr/bin/xfce4-session-settings") : QString();
+    };
+    std::vector<std::vector<QString>> launched;
+    services.launchProgram = [&](const std::vector<QString>& command) { launched.push_back(command); };
+    SettingsWindow window(model, services);
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "general"));
+    GeneralPaneModel& general = window.general();
+    EXPECT_TRUE(general.needsApproval());
+    EXPECT_FALSE(general.launchAtLogin());
+
+    // "Open Login Items", as a user clicks it.
+    QQuickItem* open = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        open = platform::testing::findItem(window.window()->contentItem(), "openLoginItems",
+                                           platform::testing::Visibility::shownOnly);
+        return open && open->width() > 0;
+    }));
+    QTest::mouseClick(window.window(), Qt::LeftButton, Qt::NoModifier, sceneRect(open).center().toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !launched.empty(); }));
+    EXPECT_EQ(launched.front(), std::vector<QString>{"/usr/bin/xfce4-session-settings"});
+
+    general.setLaunchAtLogin(true);
+    ASSERT_TRUE(waitUntil([&] { return general.launchAtLogin(); }));
+    ASSERT_EQ(portal.asked.size(), 1u);
+    EXPECT_TRUE(portal.asked[0]["autostart"].toBool());
+    EXPECT_FALSE(portal.asked[0]["reason"].toString().isEmpty());
+    EXPECT_FALSE(general.needsApproval());
+    EXPECT_TRUE(general.loginError().isEmpty());
+    EXPECT_FALSE(QFile::exists(home.filePath("autostart/com.quenlot.app.desktop"))) << "nothing written in a sandbox";
+
+    general.setLaunchAtLogin(false);
+    ASSERT_TRUE(waitUntil([&] { return portal.asked.size() == 2 && !general.launchAtLogin(); }));
+    EXPECT_FALSE(portal.asked[1]["autostart"].toBool());
+
+    portal.response = 2;
+    general.setLaunchAtLogin(true);
+    ASSERT_TRUE(waitUntil([&] { return !general.loginError().isEmpty(); }));
+    EXPECT_FALSE(general.launchAtLogin());
+    bus.unregisterService("org.freedesktop.portal.Desktop");
+    bus.unregisterObject("/org/freedesktop/portal/desktop");
+
+    // No desktop's startup settings known: the button is not offered.
+    services.findProgram = [](const QString&) { return QString(); };
+    SettingsWindow bare(model, services);
+    EXPECT_FALSE(bare.general().canOpenLoginItems());
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {

@@ -6,6 +6,7 @@
 
 #include "ModelHarness.h"
 
+#include "model/AppDelegate.h"
 #include "shell/CommandLine.h"
 #include "shell/Shell.h"
 
@@ -45,8 +46,8 @@ struct IntentsTests : testing::ModelHarness {
     }
 
     // The model launched with the shell's focus filter and window opener, then the shell started.
-    void launchWithShell() {
-        shell = std::make_unique<Shell>(server, defaults, Shell::Options{});
+    void launchWithShell(Shell::Options options = {}) {
+        shell = std::make_unique<Shell>(server, defaults, std::move(options));
         onboard();
         launch([this](AppServices& s) {
             s.focusFilter = shell->takeFocusFilter();
@@ -128,6 +129,35 @@ TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
     const auto refused = call(intents::applicationPath, intents::applicationInterface, "OpenWindow", {QStringLiteral("../x")});
     EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+}
+
+// An address reaches the application delegate: one that came before the shell waits there and
+// opens its window once the shell starts; one from a second launch or the bus opens at once;
+// an address of another scheme, or one naming no window, opens nothing.
+TEST_F(IntentsTests, AddressesGoThroughTheApplicationDelegateToTheirWindow) {
+    AppDelegate delegate;
+    delegate.deliver({"quenlot://history"});
+    ASSERT_EQ(delegate.pending, std::vector<std::string>{"quenlot://history"});
+    Shell::Options options;
+    options.appDelegate = &delegate;
+    launchWithShell(std::move(options));
+    EXPECT_TRUE(delegate.pending.empty());
+    EXPECT_NE(shell->windows().window("history"), nullptr);
+
+    std::ostringstream out, err;
+    std::atomic<int> status = -1;
+    std::thread second([&] { status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"quenlot:settings"})), out, err); });
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    second.join();
+    EXPECT_EQ(status.load(), 0) << err.str();
+    EXPECT_TRUE(waitUntil([&] { return shell->windows().window("settings") != nullptr; }));
+
+    const auto refused = call(intents::applicationPath, intents::applicationInterface, "OpenURL",
+                              {QStringLiteral("https://example.org/update")});
+    EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    call(intents::applicationPath, intents::applicationInterface, "OpenURL", {QStringLiteral("quenlot://nowhere")});
+    EXPECT_EQ(shell->windows().window("update"), nullptr);
+    EXPECT_TRUE(delegate.pending.empty());
 }
 
 TEST_F(IntentsTests, TheModelsWindowRequestsOpenTheirWindowOnce) {
@@ -251,6 +281,10 @@ TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
         {{"focus-filter"}, std::nullopt},
         {{"focus-filter", "yes"}, std::nullopt},
         {{"focus-filter", "on", "now"}, std::nullopt},
+        {{"quenlot://history"}, ShellCommand{K::openURL, std::nullopt, std::nullopt, "", std::nullopt, "quenlot://history"}},
+        {{"QUENLOT:settings"}, ShellCommand{K::openURL, std::nullopt, std::nullopt, "", std::nullopt, "QUENLOT:settings"}},
+        {{"quenlot://history", "now"}, std::nullopt},
+        {{"https://example.org"}, std::nullopt},
         {{"frobnicate"}, std::nullopt},
     };
     for (const auto& c : cases) {

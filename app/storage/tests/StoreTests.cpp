@@ -310,6 +310,22 @@ TEST_F(StoreTest, JournalVisitsCarryTheRebuiltContextAndDuration) {
     EXPECT_EQ(visits[0].context.title, "Quarterly plan");
 }
 
+TEST_F(StoreTest, JournalVisitsThatDifferOnlyByTheirTabKeepTheirOwnContext) {
+    // Two pages of one browser window title: the rebuilt contexts must not be shared.
+    std::vector<JournalEntry> entries;
+    for (const auto* url : {"https://example.org/a", "https://example.org/b"}) {
+        auto entry = journal("anchor", Date(1200 + 100 * entries.size()), 60, "Docs");
+        entry.tabURL = Url::parse(url);
+        ASSERT_TRUE(store.insert(entry));
+        entries.push_back(entry);
+    }
+    const auto visits = store.journalVisits(Date(1000), Date(2000), JournalEntry::Kind::anchor);
+    ASSERT_EQ(visits.size(), 2u);
+    EXPECT_EQ(visits[0].context, entries[0].context());
+    EXPECT_EQ(visits[1].context, entries[1].context());
+    EXPECT_NE(visits[0].context.key, visits[1].context.key);
+}
+
 TEST_F(StoreTest, LastJournalDayIsTheCalendarDayOfTheNewestEarlierEntry) {
     const Calendar paris("Europe/Paris", "fr_FR");
     // 31 March 2024 lasts 23 hours in Paris.

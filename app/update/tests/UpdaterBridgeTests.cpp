@@ -1,6 +1,7 @@
 #include "update/Updater.h"
 
 #include "platform/Clock.h"
+#include "platform/VirtualScheduler.h"
 
 #include "ContextCore/DailyRules.h"
 
@@ -83,6 +84,21 @@ TEST_F(BridgeTest, WithoutAFeedNothingStartsAndNothingIsChecked) {
     EXPECT_FALSE(bare->isRunning());
     EXPECT_EQ(bare->phase(), UpdatePhase::of(Kind::idle));
     EXPECT_EQ(bare->lastCheckDate(), std::nullopt);
+}
+
+// The test build has no feed: the program's factory makes nothing, and the log says why.
+TEST_F(BridgeTest, WithoutAFeedInTheBuildTheLogSaysWhyUpdatesAreOff) {
+    platform::VirtualScheduler scheduler{clock};
+    platform::LogConfiguration configuration;
+    configuration.sink = sink;
+    const auto factory = softwareUpdaterFactory(scheduler, defaults, "com.quenlot.test", "1.0",
+                                                platform::Logger("test", "Updates", configuration));
+    EXPECT_FALSE(factory);
+    const auto entries = sink->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, platform::LogLevel::notice);
+    EXPECT_EQ(entries[0].message,
+              "Mises à jour désactivées : cette version n'a ni adresse de flux HTTPS ni clé de publication valable");
 }
 
 TEST_F(BridgeTest, StartsOnceAndAsksForOneBackgroundCheck) {

@@ -36,9 +36,14 @@ HistoryWindow::HistoryWindow(AppModel& model, platform::Scheduler& scheduler, QQ
     notes_ = std::make_unique<history::NotesModel>(store, clock, scheduler, std::move(actions), Log::persistence());
     parked_ = std::make_unique<history::ParkedModel>(store, clock, scheduler, std::move(options.parkShortcut));
     connect(&model, &AppModel::historySectionChanged, this, &HistoryWindow::sectionChanged);
+    // Leaving the Notes page writes the note being edited.
+    connect(&model, &AppModel::historySectionChanged, this, [this] {
+        if (model_.historySection() != HistorySection::notes) notes_->finishEditing();
+    });
 }
 
 HistoryWindow::~HistoryWindow() {
+    notes_->finishEditing();
     // The window's views read the lists: it goes first.
     delete window_.data();
 }
@@ -61,7 +66,15 @@ void HistoryWindow::show() {
         }
         // The shell may destroy the window once it is closed; the next show makes a new one.
         window_ = window;
-        connect(window, &QWindow::visibleChanged, this, [this](bool visible) { setListsActive(visible); });
+        // Back in the window: the park shortcut may have been recorded anew in the settings.
+        connect(window, &QWindow::activeChanged, this, [this, window] {
+            if (window->isActive()) parked_->refreshShortcutText();
+        });
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            // Closing the window writes the note being edited.
+            if (!visible) notes_->finishEditing();
+            setListsActive(visible);
+        });
     }
     window_->show();
     setListsActive(true);

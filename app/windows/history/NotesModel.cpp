@@ -112,10 +112,50 @@ QString NotesModel::clampedNote(const QString& text) const {
     return qt(firstGraphemes(text.toStdString(), noteLengthLimit));
 }
 
+QVariant NotesModel::editingId() const {
+    return editingId_ ? QVariant::fromValue(*editingId_) : QVariant::fromValue(nullptr);
+}
+
+void NotesModel::setEditText(const QString& text) {
+    if (text == editText_) return;
+    editText_ = text;
+    emit editingChanged();
+}
+
+void NotesModel::startEditing(qint64 id, const QString& text) {
+    if (editingId_ == id) return;
+    finishEditing();
+    editingId_ = id;
+    editText_ = text;
+    emit editingChanged();
+}
+
+bool NotesModel::finishEditing() {
+    if (!editingId_) return true;
+    const qint64 id = *editingId_;
+    const QString text = editText_;
+    editingId_.reset();
+    editText_.clear();
+    emit editingChanged();
+    return saveNote(id, text);
+}
+
 bool NotesModel::saveNote(qint64 id, const QString& text) {
-    const Row* found = rowWithId(id);
-    if (!found) return false;
-    ResumeRecord record = found->record;
+    // The record may have left the list meanwhile (a new search): the store still has it.
+    std::optional<ResumeRecord> kept;
+    if (const Row* found = rowWithId(id)) {
+        kept = found->record;
+    } else {
+        for (const ResumeRecord& r : store().notedResumes()) {
+            if (r.id == id) kept = r;
+        }
+    }
+    if (!kept) {
+        logger_.error("Note introuvable, modification non enregistrée");
+        setErrorText(tr("This note no longer exists, so your change could not be saved."));
+        return false;
+    }
+    ResumeRecord record = *kept;
     record.note = noteFromText(text.toStdString());
     if (!store().update(record)) {
         logger_.error("Note introuvable, modification non enregistrée");

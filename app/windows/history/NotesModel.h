@@ -16,6 +16,7 @@
 #include "platform/Scheduler.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 #endif
@@ -49,6 +50,11 @@ class NotesModel final : public StoreListModel {
     Q_PROPERTY(bool hasNoMatch READ hasNoMatch NOTIFY listChanged)
     // Why the last change could not be written; empty when it was.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    // The edit in progress: the record's id (null for none) and the text typed so far. It is
+    // written when it is finished, when another note's edit starts, and when the page or the
+    // window goes away, so nothing typed is lost.
+    Q_PROPERTY(QVariant editingId READ editingId NOTIFY editingChanged)
+    Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY editingChanged)
 
 public:
     enum Role {
@@ -88,6 +94,13 @@ public:
     // Writes the edited note and saves; false when it could not be saved.
     Q_INVOKABLE bool saveNote(qint64 id, const QString& text);
     Q_INVOKABLE bool deleteNote(qint64 id);
+    QVariant editingId() const;
+    QString editText() const { return editText_; }
+    void setEditText(const QString& text);
+    // Writes the edit in progress first, then edits `id` from `text`.
+    Q_INVOKABLE void startEditing(qint64 id, const QString& text);
+    // Writes the edit in progress, if any; false when it could not be saved.
+    Q_INVOKABLE bool finishEditing();
     Q_INVOKABLE void restore(qint64 id);
     Q_INVOKABLE bool canRestore() const { return static_cast<bool>(actions_.restoreWorkspace); }
 
@@ -95,6 +108,7 @@ signals:
     void searchChanged();
     void listChanged();
     void errorTextChanged();
+    void editingChanged();
 
 protected:
     void reload() override;
@@ -118,6 +132,8 @@ private:
     std::size_t total_ = 0;
     std::vector<Row> rows_;
     QString errorText_;
+    std::optional<qint64> editingId_;
+    QString editText_;
     DayWatch dayWatch_;
 };
 

@@ -50,6 +50,8 @@ public:
 
     // By the thought's record id. Ticks an open thought off with the current date, or a done
     // one back.
+    // The shortcut may have been recorded anew elsewhere (the settings): its text is read again.
+    void refreshShortcutText() { emit shortcutTextChanged(); }
     Q_INVOKABLE void toggle(qint64 id);
     Q_INVOKABLE void remove(qint64 id);
 

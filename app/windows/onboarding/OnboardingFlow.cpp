@@ -126,8 +126,9 @@ void OnboardingFlow::disappear() {
 void OnboardingFlow::showSampleReminder() { model_.showSampleReminder(); }
 
 void OnboardingFlow::grantAccessibility() {
+    // The desktop's prompt is its accessibility settings page: opening it again here would
+    // show it twice.
     model_.permissions().prompt();
-    if (services_.openAccessibilitySettings) services_.openAccessibilitySettings();
 }
 
 void OnboardingFlow::setStep(OnboardingStep step) {

@@ -71,8 +71,6 @@ public:
         // Closes the window "onboarding".
         std::function<void()> closeWindow;
         std::function<bool()> anyScreenHasNotch;
-        // Opens the desktop's page where accessibility is switched on.
-        std::function<void()> openAccessibilitySettings;
         // The recorded "parkThought" combination for people; empty when none is recorded.
         std::function<QString()> parkShortcutText;
         // A fresh miniature notch for a demo step's script; none leaves the step without one.

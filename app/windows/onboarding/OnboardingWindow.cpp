@@ -70,7 +70,6 @@ void OnboardingWindow::show() {
             const auto desktop = NotchDesktop::read(screens);
             return NotchGeometry::anyScreenHasNotch(desktop.screens);
         };
-        flowServices.openAccessibilitySettings = [&trust = services_.trust] { Permissions::openSettings(trust); };
         flowServices.parkShortcutText = services_.parkShortcutText;
         flowServices.makeDemo = [this](OnboardingStep step) { return makeDemo(step); };
         flowServices.appDisplayName = services_.appDisplayName;

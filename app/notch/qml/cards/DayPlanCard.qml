@@ -12,6 +12,9 @@ Item {
     required property var payload
 
     readonly property var items: payload.items || []
+    // What each row's symbol last showed, by item: the rows are rebuilt for every new payload, and
+    // a tick that comes back from the model swaps its symbol in.
+    readonly property var shownSymbols: ({})
     readonly property int pickedCount: items.filter(item => item.isPicked).length
 
     implicitHeight: column.implicitHeight
@@ -89,9 +92,12 @@ Item {
                         spacing: 10
 
                         SymbolImage {
+                            objectName: "dayRowSymbol"
                             anchors.verticalCenter: parent.verticalCenter
                             name: row.modelData && row.modelData.isPicked ? "checkmark.circle.fill" : "circle"
                             replaceEffect: true
+                            replaceMemory: card.shownSymbols
+                            replaceKey: row.modelData && row.modelData.id || ""
                             color: row.modelData && row.modelData.isPicked ? Theme.accent : Qt.rgba(1, 1, 1, 0.55)
                             pointSize: 16
                         }

@@ -12,6 +12,9 @@ Item {
     required property var payload
 
     readonly property var items: payload.items || []
+    // What each row's symbol last showed, by item: the rows are rebuilt for every new payload, and
+    // a tick that comes back from the model swaps its symbol in.
+    readonly property var shownSymbols: ({})
 
     implicitHeight: column.implicitHeight
 
@@ -66,6 +69,8 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: row.modelData && row.modelData.isDone ? "checkmark.circle.fill" : "circle"
                             replaceEffect: true
+                            replaceMemory: card.shownSymbols
+                            replaceKey: row.modelData && row.modelData.id || ""
                             color: row.modelData && row.modelData.isDone ? Theme.accent : Qt.rgba(1, 1, 1, 0.55)
                             pointSize: 16
                         }

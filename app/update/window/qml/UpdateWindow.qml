@@ -20,6 +20,20 @@ ChromeWindow {
     height: column.implicitHeight + 40 + 32
     backdrop: Component { OnboardingBackdrop {} }
 
+    // A change of phase (its words, its action area) comes in with a 0.25 s ease in and out.
+    readonly property string phaseKey: view.actionArea + "\n" + view.statusText
+    onPhaseKeyChanged: phaseChange.restart()
+    NumberAnimation {
+        id: phaseChange
+        objectName: "phaseChange"
+        targets: [statusLine, actionArea]
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 250
+        easing.type: Easing.InOutQuad
+    }
+
     Column {
         id: column
         y: 40
@@ -40,23 +54,10 @@ ChromeWindow {
                 centerY: 0.5
                 radius: 42 + 28
             }
-            Rectangle {
+            ApplicationIcon {
                 objectName: "appIcon"
                 anchors.fill: parent
-                radius: 19
-                gradient: Gradient {
-                    GradientStop { position: 0; color: "#3a3a3c" }
-                    GradientStop { position: 1; color: "#111113" }
-                }
-                Rectangle {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: 14
-                    width: 44
-                    height: 14
-                    radius: 7
-                    color: "black"
-                    border.color: Qt.rgba(1, 1, 1, 0.25)
-                }
+                size: 84
             }
         }
 
@@ -89,6 +90,7 @@ ChromeWindow {
         Item { width: 1; height: 6 }
 
         Text {
+            id: statusLine
             objectName: "statusText"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 340
@@ -100,7 +102,6 @@ ChromeWindow {
             verticalAlignment: Text.AlignTop
             font.pixelSize: TextStyles.body
             color: Qt.rgba(sys.windowText.r, sys.windowText.g, sys.windowText.b, 0.65)
-            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
         }
 
         Item { width: 1; height: 18 }

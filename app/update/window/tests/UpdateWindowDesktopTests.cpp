@@ -64,10 +64,21 @@ TEST_F(UpdateWindowTest, AnOfferedUpdateIsAnsweredOnceWithReturn) {
     const int laidOut = w->height();
     w->contentItem()->update();
     ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1 && w->height() == laidOut; }));
-    const QImage shot = grabWhenDrawn(w);
+    QImage shot;
+    ASSERT_TRUE(waitUntil([&] {
+        shot = grabWhenDrawn(w);
+        return !w->findChild<QObject*>("phaseChange")->property("running").toBool();
+    }));
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.height(), laidOut * w->devicePixelRatio());
     EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/update-window-available.png")));
+    // Item 1 is the application's own icon (dark, with its white cut-outs), not a plain square.
+    QQuickItem* icon = find("appIcon");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->property("status").toInt(), 1) << "the icon did not load";
+    const qreal ratio = w->devicePixelRatio();
+    EXPECT_GT(platform::testing::shareOfItem(shot, icon, ratio, [](QColor c) { return c.lightness() < 50; }), 0.5);
+    EXPECT_GT(platform::testing::shareOfItem(shot, icon, ratio, [](QColor c) { return c.lightness() > 150; }), 0.05);
 
     w->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -81,11 +92,18 @@ TEST_F(UpdateWindowTest, ALongFailureMakesItTallerAndIdleClosesIt) {
     QQuickWindow* w = shown();
     ASSERT_TRUE(w);
     const int shortHeight = w->height();
+    // The phase's change fades in over a quarter second.
+    QObject* fade = w->findChild<QObject*>("phaseChange");
+    ASSERT_TRUE(fade);
+    ASSERT_TRUE(waitUntil([&] { return !fade->property("running").toBool(); }));
     updater.updaterError({UpdateError::Kind::network, std::string(400, 'x').replace(50, 1, " ").replace(120, 1, " ")
                                                           .replace(200, 1, " ").replace(300, 1, " ")},
                          Acknowledgement());
+    EXPECT_TRUE(fade->property("running").toBool());
+    EXPECT_EQ(fade->property("duration").toInt(), 250);
     ASSERT_TRUE(waitUntil([&] { return w->height() > shortHeight; }));
     EXPECT_TRUE(find("closeActionButton")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return find("statusText")->opacity() == 1.0; }));
 
     QPointer<QQuickWindow> watched = w;
     updater.downloadStarted([] {});

@@ -1,6 +1,7 @@
 // One resume note: the application, the note (or its editor), where it was written, the time,
 // and its menu (Edit, Delete…). The edit lives in the page until "Done", so a list that moves
 // under an open editor loses nothing.
+import Quenlot.Notch
 import Quenlot.Windows
 import QtQuick
 import QtQuick.Controls
@@ -31,23 +32,14 @@ Rectangle {
 
     HoverHandler { id: hover }
 
-    // The application's icon.
-    Rectangle {
+    // The application's icon, as the notch draws it.
+    AppIconView {
         id: icon
+        objectName: "appIcon"
         x: 16
         y: 16
-        width: 40
-        height: 40
-        radius: 9
-        color: Qt.rgba(sys.windowText.r, sys.windowText.g, sys.windowText.b, 0.12)
-        Text {
-            anchors.centerIn: parent
-            text: (card.subtitle.split(" · ").pop() || card.bundleID || "?").charAt(0).toUpperCase()
-            textFormat: Text.PlainText
-            font.pixelSize: 18
-            font.bold: true
-            color: card.secondary
-        }
+        bundleID: card.bundleID
+        size: 40
     }
 
     Column {
@@ -68,7 +60,7 @@ Rectangle {
             onTextEdited: {
                 const kept = card.page.notes.clampedNote(text)
                 if (kept !== text) text = kept
-                card.page.editBuffer = text
+                card.page.notes.editText = text
             }
             onAccepted: card.page.finishEditing()
             onVisibleChanged: if (visible) forceActiveFocus()

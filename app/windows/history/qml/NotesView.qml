@@ -10,21 +10,18 @@ PageScaffold {
 
     required property QtObject notes
 
-    // The edit in progress: the record being edited (none: null) and its text so far.
-    property var editingId: null
-    property string editBuffer: ""
+    // The edit in progress, held by the list (none: null) so that starting another, leaving the
+    // page or closing the window writes it rather than dropping it.
+    readonly property var editingId: notes.editingId
+    readonly property string editBuffer: notes.editText
     // The record waiting for the delete confirmation.
     property var deletingId: null
 
     function startEditing(id, note) {
-        editBuffer = note
-        editingId = id
+        notes.startEditing(id, note)
     }
     function finishEditing() {
-        if (editingId === null) return
-        const id = editingId
-        editingId = null
-        notes.saveNote(id, editBuffer)
+        notes.finishEditing()
     }
     function confirmDelete(id) {
         deletingId = id
@@ -41,8 +38,9 @@ PageScaffold {
         onTextChanged: notesPage.notes.search = text
     }
 
-    // A new page starts with an empty search.
+    // A new page starts with an empty search; leaving it writes the edit in progress.
     Component.onCompleted: notes.search = ""
+    Component.onDestruction: notes.finishEditing()
 
     Text {
         id: error

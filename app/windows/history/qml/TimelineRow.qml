@@ -1,5 +1,6 @@
 // One journal entry on the Today page: its time, a dot on the rail (the rail stops at the last
 // entry), the application, what happened and for how long.
+import Quenlot.Notch
 import Quenlot.Windows
 import QtQuick
 
@@ -65,21 +66,12 @@ Item {
         width: row.width - x
         height: Math.max(icon.height, lines.implicitHeight)
 
-        // The application's icon.
-        Rectangle {
+        // The application's icon, as the notch draws it.
+        AppIconView {
             id: icon
-            width: 26
-            height: 26
-            radius: 6
-            color: Qt.rgba(sys.windowText.r, sys.windowText.g, sys.windowText.b, 0.12)
-            Text {
-                anchors.centerIn: parent
-                text: (row.appName || row.bundleID || "?").charAt(0).toUpperCase()
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.bold: true
-                color: row.secondary
-            }
+            objectName: "appIcon"
+            bundleID: row.bundleID
+            size: 26
         }
 
         Column {

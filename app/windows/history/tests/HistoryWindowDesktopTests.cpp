@@ -5,10 +5,14 @@
 
 #include "windows/history/HistoryWindow.h"
 
+#include "notch/Kit.h"
+
 #include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,6 +26,9 @@
 using namespace quenlot;
 using platform::testing::waitUntil;
 using platform::testing::findItem;
+using platform::testing::findShownItems;
+using platform::testing::isNearWhite;
+using platform::testing::shareOfItem;
 
 namespace {
 
@@ -30,12 +37,22 @@ QPoint centreOf(QQuickItem* item) {
 }
 
 struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
+    QTemporaryDir iconFolder;
     QQmlEngine engine;
     std::unique_ptr<HistoryWindow> history;
 
     void SetUp() override {
         make();
         seed();
+        // The applications' icons as the notch draws them: the test's writer has a red one.
+        ASSERT_TRUE(iconFolder.isValid());
+        const QString iconPath = iconFolder.filePath(QStringLiteral("writer.svg"));
+        QFile icon(iconPath);
+        ASSERT_TRUE(icon.open(QIODevice::WriteOnly));
+        icon.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#e01b24"/></svg>)");
+        icon.close();
+        desktop.workspace.install("org.example.writer", "Writer", iconPath.toStdString());
+        Kit::install(&clock, &desktop.workspace);
         HistoryWindow::Options options;
         options.parkShortcut = [] { return std::optional<std::string>("Ctrl+Alt+K"); };
         options.restoreWorkspace = [](const ResumeRecord&) {};
@@ -47,6 +64,7 @@ struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
 
     void TearDown() override {
         history.reset();
+        Kit::install(nullptr, nullptr);
         ModelHarness::TearDown();
     }
 
@@ -70,7 +88,7 @@ struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
             e.duration = duration;
             e.title = title;
             e.appName = app;
-            e.bundleID = std::string("org.example.") + app;
+            e.bundleID = QStringLiteral("org.example.%1").arg(QString::fromUtf8(app).toLower()).toStdString();
             store->insert(e);
         };
         journal("anchor", 7, 5, 1860, "Quarterly report.odt", "Writer");
@@ -112,7 +130,7 @@ struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
         store->save();
     }
 
-    QString shoot(const char* name) {
+    QImage shoot(const char* name) {
         QImage shot;
         EXPECT_TRUE(waitUntil([&] {
             shot = history->window()->grabWindow();
@@ -120,7 +138,25 @@ struct HistoryWindowDesktop : quenlot::testing::ModelHarness {
         }));
         const QString path = QStringLiteral(QUENLOT_ARTIFACT_DIR "/history-%1.png").arg(QString::fromLatin1(name));
         EXPECT_TRUE(shot.save(path));
-        return path;
+        return shot;
+    }
+
+    // Every tile of the page draws its white symbol, and every application its own icon (the
+    // test's red square), as many of each as the page has.
+    void expectSymbolsAndIcons(const QImage& shot, std::size_t tiles, std::size_t icons, std::size_t redIcons) {
+        const qreal ratio = history->window()->devicePixelRatio();
+        const auto symbols = findShownItems(history->window()->contentItem(), QStringLiteral("tileSymbol"));
+        EXPECT_EQ(symbols.size(), tiles);
+        for (QQuickItem* symbol : symbols) {
+            EXPECT_GT(shareOfItem(shot, symbol->parentItem(), ratio, isNearWhite), 0.02)
+                << "a tile without its symbol at " << symbol->mapToScene({}).x() << "," << symbol->mapToScene({}).y();
+        }
+        const auto appIcons = findShownItems(history->window()->contentItem(), QStringLiteral("appIcon"));
+        EXPECT_EQ(appIcons.size(), icons);
+        const auto red = std::count_if(appIcons.begin(), appIcons.end(), [&](QQuickItem* icon) {
+            return shareOfItem(shot, icon, ratio, [](QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }) > 0.8;
+        });
+        EXPECT_EQ(static_cast<std::size_t>(red), redIcons) << "applications drawn without their icon";
     }
 };
 
@@ -130,15 +166,30 @@ TEST_F(HistoryWindowDesktop, EachPageShowsTheStore) {
     EXPECT_EQ(history->today()->rowCount(), 4);  // the 42 s focus entry is left out
     EXPECT_EQ(findItem(find("focusSessions"), QStringLiteral("value"))->property("text").toString(),
               QStringLiteral("1 · 45m"));
-    shoot("today");
+    // Three in the sidebar, the header's and the four totals'; the writer's three entries and
+    // the browser's (not installed: the fallback symbol, not the red icon).
+    expectSymbolsAndIcons(shoot("today"), 8, 4, 3);
 
     history->setSection(QStringLiteral("notes"));
     ASSERT_TRUE(settle([&] { return find("search") != nullptr && history->notes()->rowCount() == 3; }));
-    shoot("notes");
+    expectSymbolsAndIcons(shoot("notes"), 4, 3, 3);
+
+    // No note matches: the placeholder draws its symbol.
+    history->notes()->setSearch(QStringLiteral("zzz"));
+    QQuickItem* placeholder = nullptr;
+    ASSERT_TRUE(settle([&] {
+        const auto shown = findShownItems(history->window()->contentItem(), QStringLiteral("placeholderSymbol"));
+        placeholder = shown.empty() ? nullptr : shown.front();
+        return placeholder != nullptr;
+    }));
+    EXPECT_GT(shareOfItem(shoot("notes-no-match"), placeholder, history->window()->devicePixelRatio(),
+                          [](QColor c) { return c.lightness() < 190; }),
+              0.03);
+    history->notes()->setSearch(QString());
 
     history->setSection(QStringLiteral("parked"));
     ASSERT_TRUE(settle([&] { return history->parked()->rowCount() == 3 && find("toggle") != nullptr; }));
-    shoot("parked");
+    expectSymbolsAndIcons(shoot("parked"), 4, 0, 0);
 }
 
 TEST_F(HistoryWindowDesktop, TheSectionLivesInTheModel) {
@@ -189,6 +240,47 @@ TEST_F(HistoryWindowDesktop, AClearedEditLosesNothingUntilDone) {
     EXPECT_FALSE(store->hasChanges());
     EXPECT_EQ(model->engine().resume.unreturnedNotes.size(), 3u);
     shoot("notes-edited");
+}
+
+// What is typed in a note's editor is written when the user leaves the Notes page for another
+// section, and when the window is closed, without "Done".
+TEST_F(HistoryWindowDesktop, LeavingThePageOrClosingTheWindowKeepsTheTypedNote) {
+    const auto typeInto = [&](int row, const std::string& text) {
+        history->setSection(QStringLiteral("notes"));
+        QQuickItem* page = nullptr;
+        EXPECT_TRUE(settle([&] { return (page = find(QStringLiteral("notesPage"))) && history->notes()->rowCount() == 3; }));
+        const auto index = history->notes()->index(row);
+        const qint64 id = history->notes()->data(index, history::NotesModel::IdRole).toLongLong();
+        QMetaObject::invokeMethod(page, "startEditing", Q_ARG(QVariant, QVariant::fromValue(id)),
+                                  Q_ARG(QVariant, history->notes()->data(index, history::NotesModel::NoteRole)));
+        QQuickItem* editor = nullptr;
+        EXPECT_TRUE(settle([&] {
+            editor = findItem(history->window()->contentItem(), QStringLiteral("editor"), platform::testing::Visibility::shownOnly);
+            return editor && editor->hasActiveFocus();
+        }));
+        if (!editor) return id;
+        QTest::keyClick(history->window(), Qt::Key_End);
+        for (const char c : text) QTest::keyClick(history->window(), c);
+        EXPECT_TRUE(settle([&] { return editor->property("text").toString().endsWith(QString::fromStdString(text)); }));
+        return id;
+    };
+    const auto noteOf = [&](qint64 id) {
+        for (const auto& record : store->notedResumes()) {
+            if (record.id == id) return record.note.value_or("");
+        }
+        return std::string("(gone)");
+    };
+
+    const qint64 first = typeInto(0, " and the totals");
+    history->setSection(QStringLiteral("today"));
+    ASSERT_TRUE(settle([&] { return find(QStringLiteral("timeOnTasks")) != nullptr; }));
+    EXPECT_EQ(noteOf(first), "Halfway through the summary table, check the Q3 figures and the totals");
+
+    const qint64 second = typeInto(1, " today");
+    history->close();
+    ASSERT_TRUE(settle([&] { return !history->window()->isVisible(); }));
+    EXPECT_EQ(noteOf(second), "Reply to Zoé about the café order today");
+    EXPECT_FALSE(store->hasChanges());
 }
 
 } // namespace

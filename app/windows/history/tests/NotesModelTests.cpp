@@ -100,6 +100,37 @@ TEST_F(NotesModelTests, EditsAreWrittenOnDoneCappedAndEmptyMeansNoNote) {
     EXPECT_EQ(refreshes, 2);
 }
 
+// An edit in progress is written, never dropped: when another note's edit starts, and when the
+// page finishes it although a new search has taken its card out of the list.
+TEST_F(NotesModelTests, AnEditInProgressIsWrittenWhenAnotherStartsOrThePageGoes) {
+    note("first", clock.now() - 600, "Report");
+    note("second", clock.now() - 60, "Mail");
+    store.save();
+    model.setActive(true);
+    const qint64 second = idOf(0);
+    const qint64 first = idOf(1);
+    EXPECT_TRUE(model.editingId().value<std::nullptr_t>() == nullptr);
+    EXPECT_TRUE(model.finishEditing()) << "nothing to write";
+    EXPECT_EQ(refreshes, 0);
+
+    model.startEditing(first, QStringLiteral("first"));
+    model.setEditText(QStringLiteral("first, typed on"));
+    EXPECT_EQ(model.editingId().toLongLong(), first);
+    model.startEditing(second, QStringLiteral("second"));
+    scheduler.runUntilIdle();
+    EXPECT_EQ(column(model, "note"), (std::vector<std::string>{"second", "first, typed on"}));
+    EXPECT_EQ(model.editingId().toLongLong(), second);
+
+    model.setEditText(QStringLiteral("second, typed on"));
+    model.setSearch(QStringLiteral("Report"));  // the card being edited leaves the list
+    scheduler.runUntilIdle();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(model.finishEditing());
+    EXPECT_TRUE(model.editingId().value<std::nullptr_t>() == nullptr);
+    EXPECT_EQ(store.notedResumes().front().note, std::optional<std::string>("second, typed on"));
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(NotesModelTests, DeletingRefreshesTheEnginesNotes) {
     note("older", clock.now() - 600, "Report", "k|same");
     note("newer", clock.now() - 60, "Report", "k|same");

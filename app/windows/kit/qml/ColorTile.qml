@@ -1,7 +1,8 @@
 // The rounded coloured tile that stands beside sidebar rows and page titles: a gradient of one
-// colour with a soft shadow and the symbol in white. Decoration only: the text beside it
-// carries the meaning.
+// colour with a soft shadow and the symbol in white, drawn from the notch views' symbol table.
+// Decoration only: the text beside it carries the meaning.
 import QtQuick
+import Quenlot.Notch
 
 Item {
     id: tile
@@ -9,7 +10,7 @@ Item {
     property string symbol
     property color color: SystemColors.gray
     property real size: 22
-    // A white icon drawn in the tile, when the caller has one for `symbol`.
+    // An icon drawn in the tile in place of `symbol`'s, when the caller has its own.
     property url iconSource
 
     implicitWidth: size
@@ -37,9 +38,11 @@ Item {
     }
 
     Image {
+        objectName: "tileSymbol"
         anchors.centerIn: parent
-        visible: tile.iconSource.toString() !== ""
-        source: tile.iconSource
+        visible: source.toString() !== ""
+        source: tile.iconSource.toString() !== "" ? tile.iconSource
+                                                  : (tile.symbol.length > 0 ? Kit.symbol(tile.symbol, "white") : "")
         width: tile.size * 0.42
         height: width
         sourceSize: Qt.size(width * 2, height * 2)

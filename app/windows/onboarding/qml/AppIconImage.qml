@@ -1,5 +1,4 @@
-// The application's icon, drawn: a dark rounded square with the notch across its top, with a
-// glow of the accent colour around it.
+// The application's own icon with a glow of the accent colour around it.
 import Quenlot.Windows
 import QtQuick
 
@@ -24,22 +23,10 @@ Item {
         centerY: 0.5
         radius: icon.size / 2 + icon.glowRadius
     }
-    Rectangle {
+    ApplicationIcon {
+        objectName: "appIcon"
         anchors.fill: parent
-        radius: icon.size * 0.225
-        gradient: Gradient {
-            GradientStop { position: 0; color: "#3a3a3c" }
-            GradientStop { position: 1; color: "#111113" }
-        }
-        Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: icon.size / 6
-            width: icon.size * 0.52
-            height: icon.size / 6
-            radius: height / 2
-            color: "black"
-            border.color: Qt.rgba(1, 1, 1, 0.25)
-        }
+        size: icon.size
     }
 
     SystemPalette { id: sys }

@@ -3,6 +3,7 @@
 import Quenlot.Windows
 import Quenlot.Notch
 import QtQuick
+import QtQuick.Shapes
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -82,13 +83,38 @@ Item {
                 anchors.fill: parent
                 clip: true
 
-                Rectangle {
+                // Indigo at the top leading corner to teal at the bottom trailing one, on the
+                // stage's rounded rectangle. The gradient runs across the box's own square (the
+                // two other corners share the middle colour): its axis is (height, width),
+                // ending where the bottom trailing corner projects onto it.
+                Shape {
+                    id: ground
+                    objectName: "stageGround"
                     anchors.fill: parent
-                    radius: 18
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Qt.rgba(0.345, 0.337, 0.839, 0.9) }
-                        GradientStop { position: 1; color: Qt.rgba(0.188, 0.690, 0.780, 0.75) }
+                    antialiasing: true
+                    readonly property real r: 18
+                    readonly property real reach: 2 * width * height / Math.max(1, width * width + height * height)
+                    ShapePath {
+                        strokeColor: "transparent"
+                        strokeWidth: 0
+                        fillGradient: LinearGradient {
+                            x1: 0
+                            y1: 0
+                            x2: ground.reach * ground.height
+                            y2: ground.reach * ground.width
+                            GradientStop { position: 0; color: Qt.rgba(0.345, 0.337, 0.839, 0.9) }
+                            GradientStop { position: 1; color: Qt.rgba(0.188, 0.690, 0.780, 0.75) }
+                        }
+                        startX: ground.r
+                        startY: 0
+                        PathLine { x: ground.width - ground.r; y: 0 }
+                        PathArc { x: ground.width; y: ground.r; radiusX: ground.r; radiusY: ground.r }
+                        PathLine { x: ground.width; y: ground.height - ground.r }
+                        PathArc { x: ground.width - ground.r; y: ground.height; radiusX: ground.r; radiusY: ground.r }
+                        PathLine { x: ground.r; y: ground.height }
+                        PathArc { x: 0; y: ground.height - ground.r; radiusX: ground.r; radiusY: ground.r }
+                        PathLine { x: 0; y: ground.r }
+                        PathArc { x: ground.r; y: 0; radiusX: ground.r; radiusY: ground.r }
                     }
                 }
 
@@ -101,7 +127,6 @@ Item {
                     y: 0
                     transformOrigin: Item.Top
                     scale: step.player ? step.player.scale : 0.86
-                    enabled: false
                     Behavior on scale {
                         NumberAnimation { duration: Kit.springDuration(0.5, 0.9); easing: Kit.spring(0.5, 0.9) }
                     }
@@ -110,6 +135,17 @@ Item {
                         active: step.player !== null
                         sourceComponent: NotchRootView { notch: step.player.notch }
                     }
+                }
+
+                // Takes every click, wheel turn and hover over the miniature: its cards keep the
+                // notch's own colours (a disabled item would grey them) and do nothing.
+                MouseArea {
+                    objectName: "miniatureShield"
+                    anchors.fill: parent
+                    acceptedButtons: Qt.AllButtons
+                    hoverEnabled: true
+                    preventStealing: true
+                    onWheel: wheel => { wheel.accepted = true }
                 }
             }
         }

@@ -178,6 +178,14 @@ TEST_F(Flow, AppearingActivatesAndClearsTheTour) {
     EXPECT_EQ(flow->primaryTitleNow(), "Start Using Quenlot");
 }
 
+// "Open System Settings" asks once: the desktop's prompt is its settings page, not opened twice.
+TEST_F(Flow, GrantingAccessibilityOpensTheDesktopsSettingsOnce) {
+    desktop.trust.setTrusted(false);
+    flow->grantAccessibility();
+    EXPECT_EQ(desktop.trust.prompts, 1);
+    EXPECT_EQ(desktop.trust.settingsOpened, 0);
+}
+
 TEST_F(Flow, IslandAndShortcutTexts) {
     hasNotch = true;
     EXPECT_FALSE(flow->isIsland());

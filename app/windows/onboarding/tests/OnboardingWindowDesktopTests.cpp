@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 using namespace quenlot;
 using platform::testing::waitUntil;
 using platform::testing::grabWhenDrawn;
@@ -106,6 +109,43 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
     ASSERT_TRUE(waitUntil([&] { return caption->property("text").toString() != first; }));
     QTest::qWait(700);  // the notch's own opening animation
     shoot("2-demo");
+
+    // The resume offer: the real card in the notch's own colours, its buttons enabled (not the
+    // greyed look of a disabled item), and a click on it does nothing.
+    const QString second = caption->property("text").toString();
+    scheduler.advance(DemoPlayer::sceneInterval);
+    ASSERT_TRUE(waitUntil([&] { return caption->property("text").toString() != second; }));
+    QTest::qWait(700);
+    QQuickItem* miniature = find("miniature");
+    ASSERT_TRUE(miniature);
+    std::function<void(QQuickItem*)> expectEnabled = [&](QQuickItem* item) {
+        EXPECT_TRUE(item->isEnabled()) << item->metaObject()->className() << " " << item->objectName().toStdString();
+        for (QQuickItem* child : item->childItems()) expectEnabled(child);
+    };
+    expectEnabled(miniature);
+    const QString offered = caption->property("text").toString();
+    QTest::mouseClick(onboarding->window(), Qt::LeftButton, {},
+                      miniature->mapToScene(QPointF(miniature->width() / 2, 60)).toPoint());
+    EXPECT_EQ(flow->step(), OnboardingStep::demo);
+    EXPECT_EQ(caption->property("text").toString(), offered);
+    shoot("2-demo-offer");
+    // The stage's ground runs diagonally: the top trailing and bottom leading corners share
+    // the middle colour, the top leading one is the indigo end.
+    {
+        const QImage shot = grabWhenDrawn(onboarding->window());
+        QQuickItem* stage = find("stage");
+        ASSERT_TRUE(stage);
+        const qreal ratio = onboarding->window()->devicePixelRatio();
+        const auto at = [&](qreal x, qreal y) { return shot.pixelColor((stage->mapToScene(QPointF(x, y)) * ratio).toPoint()); };
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        const QColor topLeading = at(24, 24);
+        const QColor topTrailing = at(stage->width() - 24, 24);
+        const QColor bottomLeading = at(24, stage->height() - 24);
+        EXPECT_LT(distance(topTrailing, bottomLeading), 40);
+        EXPECT_GT(distance(topLeading, bottomLeading), 25);
+    }
 
     flow->next();
     ASSERT_TRUE(settled());

@@ -40,12 +40,22 @@ Item {
             y: 0
             transformOrigin: Item.Top
             scale: 0.72
-            enabled: false
             Loader {
                 anchors.fill: parent
                 active: screen.model !== null
                 sourceComponent: NotchRootView { notch: screen.model.notch }
             }
+        }
+
+        // Takes every click, wheel turn and hover over the miniature: its cards keep the
+        // notch's own colours (a disabled item would grey them) and do nothing.
+        MouseArea {
+            objectName: "miniatureShield"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: wheel => { wheel.accepted = true }
         }
     }
 
