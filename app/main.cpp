@@ -16,9 +16,11 @@
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
+#include "shell/SessionBus.h"
 #include "shell/Shell.h"
 #include "settings/AboutPaneModel.h"
 #include "settings/SettingsWindow.h"
+#include "update/SoftwareUpdater.h"
 #include "update/Updater.h"
 #include "update/window/UpdateWindow.h"
 #include "windows/history/HistoryWindow.h"
@@ -37,6 +39,7 @@
 #include "platform/linux/X11Panel.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QDBusConnection>
 #include <QIcon>
 #include <QLocale>
@@ -55,6 +58,10 @@
 #include <variant>
 #include <vector>
 
+#include <cerrno>
+#include <chrono>
+
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +99,33 @@ std::optional<std::filesystem::path> lockFile() {
     return *folder / "quenlot.lock";
 }
 
+// A copy started by an update waits for the copy it replaces to end: that one still holds the
+// name and the lock, and the new copy would otherwise hand its launch to it and leave nothing
+// running.
+void awaitHandover() {
+    const char* from = std::getenv(quenlot::update::handoverVariable);
+    if (from == nullptr) return;
+    char* end = nullptr;
+    const long pid = std::strtol(from, &end, 10);
+    ::unsetenv(quenlot::update::handoverVariable);
+    if (end == from || *end != '\0' || pid <= 1 || pid == ::getpid()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(50);
+}
+
+// Claims the program's name on the bus; a copy that has just ended may hold it a moment longer.
+bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (quenlot::claimServiceName(bus)) return true;
+        // Without a handover the owner is there for good (a copy of an older version, which
+        // takes no lock): the launch goes to it.
+        if (!handedOver) return false;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -126,31 +160,37 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(QUENLOT_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One copy runs per session: it owns the bundle identifier's name on the session bus, and a
-    // later launch hands its command to it. Without a session bus, a lock file keeps the rule.
+    // GIO's shared bus connection (the desktop settings watches use it) would end the program
+    // when the bus closes: off before anything makes it.
+    quenlot::SessionBusGuard::keepRunningWhenTheBusCloses();
+    const bool handedOver = std::getenv(quenlot::update::handoverVariable) != nullptr;
+    awaitHandover();
+
+    // One copy runs per user: it holds the lock file, always, and owns the bundle identifier's
+    // name on the session bus, where a later launch hands its command to it. With the bus gone,
+    // the lock alone keeps the rule.
     auto bus = QDBusConnection::sessionBus();
-    std::optional<platform::InstanceLock> lock;
-    if (bus.isConnected()) {
-        if (!quenlot::claimServiceName(bus)) return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
-    } else {
-        const auto file = lockFile();
-        if (!file) {
-            std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
-            return 1;
-        }
-        auto attempt = platform::InstanceLock::acquire(*file);
-        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-            std::cerr << "quenlot: Quenlot is already running for this user";
-            if (held->pid) std::cerr << " (process " << *held->pid << ")";
-            std::cerr << "; quit it before starting another\n";
-            return 1;
-        }
-        if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
-            return 1;
-        }
-        lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+    const auto file = lockFile();
+    if (!file) {
+        std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
+        return 1;
     }
+    auto attempt = platform::InstanceLock::acquire(*file);
+    if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
+        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
+        std::cerr << "quenlot: Quenlot is already running for this user";
+        if (held->pid) std::cerr << " (process " << *held->pid << ")";
+        std::cerr << "; quit it before starting another\n";
+        return 1;
+    }
+    if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
+        std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+        return 1;
+    }
+    std::optional<platform::InstanceLock> lock;
+    lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+    if (bus.isConnected() && !claimServiceNameSoon(bus, handedOver))
+        return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
 
     // Before the first Qt Quick window: OpenGL where the display has it, else software.
     quenlot::chooseSceneGraphBackend(quenlot::Log::notch());

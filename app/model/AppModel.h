@@ -249,7 +249,8 @@ public:
     bool isInactive() const;
 
     // ---- workspaces waiting for a note ---------------------------------------------------------
-    // Captures the workspace and keeps it for `key`'s note. A capture that outlives a
+    // Captures the workspace and keeps it for `key`'s note; when that note was saved while the
+    // capture ran, the workspace goes into the saved record instead. A capture that outlives a
     // forgetPendingSnapshot of its key is dropped.
     platform::Task<> capturePendingSnapshot(ContextKey key, Date leftAt);
     // Drops `key`'s waiting workspace and any capture for it still running.

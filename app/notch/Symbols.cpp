@@ -97,7 +97,8 @@ const QHash<QString, QString>& table() {
         {"camera.metering.none", "camera-disabled-symbolic"},
         {"paintbrush.fill", "preferences-desktop-appearance-symbolic"},
         {"display", "video-display-symbolic"},
-        // the history window's totals
+        // the history window's note menu and totals
+        {"pencil", "document-edit-symbolic"},
         {"checklist", "view-list-bullet-symbolic"},
         {"wind", "weather-windy-symbolic"},
         // the settings panes

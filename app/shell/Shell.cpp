@@ -34,6 +34,14 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
     applicationBus_ = std::make_unique<ApplicationBus>(*actions_);
     focusFilterBus_ = std::make_unique<FocusFilterBus>(*filter_);
     if (bus_.isConnected()) registerIntents(bus_, *intentsBus_, *applicationBus_, *focusFilterBus_);
+    // The bus may go and come back: the program stays, and its name and objects return with it.
+    busGuard_ = std::make_unique<SessionBusGuard>(bus_, [this](QDBusConnection fresh) {
+        if (!claimServiceName(fresh) || !registerIntents(fresh, *intentsBus_, *applicationBus_, *focusFilterBus_))
+            return false;
+        bus_ = fresh;
+        return true;
+    });
+    busGuard_->start();
     // The switch or the desktop's do-not-disturb changed: the model follows.
     connect(filter_, &DriftFocusFilter::declaresChanged, &model,
             [&model](bool declares) { model.setFocusModeDeclares(declares); });
@@ -67,6 +75,7 @@ void Shell::openURL(const std::string& url) {
 
 void Shell::stop() {
     if (!model_) return;
+    busGuard_.reset();
     if (auto* delegate = options_.appDelegate) delegate->openURL = nullptr;
     if (bus_.isConnected()) {
         bus_.unregisterObject(QString::fromLatin1(intents::intentsPath));

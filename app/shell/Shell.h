@@ -9,6 +9,7 @@
 #include "shell/CommandLine.h"
 #include "shell/FocusFilter.h"
 #include "shell/Intents.h"
+#include "shell/SessionBus.h"
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 #include "shell/TrayMenu.h"
@@ -66,6 +67,7 @@ public:
 
 private:
     QDBusConnection bus_;
+    std::unique_ptr<SessionBusGuard> busGuard_;
     Options options_;
     ShellWindows windows_;
     DoNotDisturb doNotDisturb_;

@@ -78,8 +78,12 @@ bool isSafeLinkTarget(std::string_view target) {
 ArchiveExtractor::ArchiveExtractor(fs::path archive, fs::path destination)
     : archivePath_(std::move(archive)), destination_(std::move(destination)) {}
 
+ArchiveExtractor::ArchiveExtractor(int archive, std::filesystem::path destination)
+    : destination_(std::move(destination)), archiveFd_(archive) {}
+
 ArchiveExtractor::~ArchiveExtractor() {
     if (file_ >= 0) ::close(file_);
+    if (archiveFd_ >= 0) ::close(archiveFd_);
     if (reader_ != nullptr) archive_read_free(reader_);
 }
 
@@ -104,15 +108,24 @@ ArchiveExtractor::Status ArchiveExtractor::step(std::uint64_t budget) {
     if (done_) return Status::done;
     if (failure_ != Failure::none) return Status::failed;
     if (reader_ == nullptr) {
-        std::error_code error;
-        archiveSize_ = fs::file_size(archivePath_, error);
-        if (error) return fail(Failure::unreadable, error.message());
+        if (archiveFd_ >= 0) {
+            struct stat info {};
+            if (::fstat(archiveFd_, &info) != 0 || !S_ISREG(info.st_mode) || ::lseek(archiveFd_, 0, SEEK_SET) != 0)
+                return fail(Failure::unreadable, systemError(errno));
+            archiveSize_ = static_cast<std::uint64_t>(info.st_size);
+        } else {
+            std::error_code error;
+            archiveSize_ = fs::file_size(archivePath_, error);
+            if (error) return fail(Failure::unreadable, error.message());
+        }
         reader_ = archive_read_new();
         if (reader_ == nullptr) return fail(Failure::io, "out of memory");
         archive_read_support_format_tar(reader_);
         archive_read_support_filter_gzip(reader_);
         archive_read_support_filter_xz(reader_);
-        if (archive_read_open_filename(reader_, archivePath_.c_str(), 64 * 1024) != ARCHIVE_OK) {
+        const int opened = archiveFd_ >= 0 ? archive_read_open_fd(reader_, archiveFd_, 64 * 1024)
+                                           : archive_read_open_filename(reader_, archivePath_.c_str(), 64 * 1024);
+        if (opened != ARCHIVE_OK) {
             return fail(Failure::unreadable, archive_error_string(reader_) ? archive_error_string(reader_) : "");
         }
     }
@@ -143,6 +156,8 @@ ArchiveExtractor::Status ArchiveExtractor::beginEntry() {
     }
     const char* name = archive_entry_pathname(entry);
     if (name == nullptr) return fail(Failure::unsafeEntry, "an entry without a readable name");
+    if (++entries_ > archiveSize_ / bytesPerEntry + entryAllowance)
+        return fail(Failure::unsafeEntry, std::string(name) + ": more entries than an archive of this size holds");
     const auto path = safeEntryPath(name);
     if (!path) return fail(Failure::unsafeEntry, std::string(name) + ": path leaves the folder");
     if (archive_entry_hardlink(entry) != nullptr) return fail(Failure::unsafeEntry, std::string(name) + ": hard link");
@@ -217,6 +232,9 @@ ArchiveExtractor::Status ArchiveExtractor::copyData(std::uint64_t budget) {
             if (!ok) return fail(Failure::io, fileName_ + ": " + systemError(error));
             return Status::more;
         }
+        unpacked_ += static_cast<std::uint64_t>(read);
+        if (unpacked_ > archiveSize_ * unpackedFactor + unpackedAllowance)
+            return fail(Failure::unsafeEntry, fileName_ + ": unpacks far larger than its archive");
         if (!writeAll(file_, buffer_.data(), static_cast<std::size_t>(read))) {
             return fail(Failure::io, fileName_ + ": " + systemError(errno));
         }

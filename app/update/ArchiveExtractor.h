@@ -10,6 +10,9 @@
 //   - hard links, devices, FIFOs and sockets are refused.
 // Files get mode 0755 when the archive marks them executable, else 0644; folders 0755; no
 // set-user-ID, set-group-ID or sticky bit survives. Every file and folder is synced to disk.
+// What it unpacks is bounded by the archive's own length: at most `unpackedFactor` times it in
+// file contents (plus a small allowance), and at most one entry per `bytesPerEntry` of it (plus
+// an allowance), so a small archive cannot fill the disk or the folder.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,8 +35,16 @@ public:
     enum class Status { more, done, failed };
     enum class Failure { none, unsafeEntry, unreadable, io };
 
+    static constexpr std::uint64_t unpackedFactor = 16;
+    static constexpr std::uint64_t unpackedAllowance = 16ULL << 20;
+    static constexpr std::uint64_t bytesPerEntry = 64;
+    static constexpr std::uint64_t entryAllowance = 256;
+
     // `destination` must be an existing, empty folder that only we write to.
     ArchiveExtractor(std::filesystem::path archive, std::filesystem::path destination);
+    // Reads the archive from this descriptor (the file that was downloaded and hashed, never
+    // reopened by its name), from its start; the extractor owns and closes it.
+    ArchiveExtractor(int archive, std::filesystem::path destination);
     ~ArchiveExtractor();
     ArchiveExtractor(const ArchiveExtractor&) = delete;
     ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
@@ -58,6 +69,9 @@ private:
     std::filesystem::path archivePath_;
     std::filesystem::path destination_;
     std::uint64_t archiveSize_ = 0;
+    int archiveFd_ = -1;
+    std::uint64_t unpacked_ = 0;
+    std::uint64_t entries_ = 0;
     archive* reader_ = nullptr;
     int file_ = -1;  // the regular file being written
     std::string fileName_;

@@ -83,7 +83,8 @@ std::optional<std::vector<UpdateItem>> parseFeed(const QByteArray& text) {
     return result;
 }
 
-std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion) {
+std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion,
+                                      const UpdaterSettings::PublicKey& key) {
     const auto running = Version::parse(runningVersion);
     if (!running) return std::nullopt;
     const UpdateItem* best = nullptr;
@@ -91,7 +92,9 @@ std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std:
     for (const auto& item : items) {
         const auto version = Version::parse(item.version);
         if (!version || *version <= *running) continue;
-        if (!bestVersion || *version > *bestVersion) {
+        if (bestVersion && *version <= *bestVersion) continue;
+        if (!hasValidSignature(item, key)) continue;
+        {
             best = &item;
             bestVersion = version;
         }

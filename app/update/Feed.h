@@ -37,9 +37,11 @@ inline constexpr std::int64_t maximumFeedLength = 1 << 20;
 // None when the text is not a feed object with an "items" array.
 std::optional<std::vector<UpdateItem>> parseFeed(const QByteArray& json);
 
-// The newest item strictly newer than `runningVersion`: an older or equal one is never
-// offered, signed or not. None also when the running version itself does not parse.
-std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion);
+// The newest item strictly newer than `runningVersion` whose signature is the release key's:
+// an older or equal one is never offered, signed or not, and an unsigned one never hides a
+// signed one. None also when the running version itself does not parse.
+std::optional<UpdateItem> newestOffer(const std::vector<UpdateItem>& items, std::string_view runningVersion,
+                                      const UpdaterSettings::PublicKey& key);
 
 // The exact text that the release key signs for an item.
 std::string signedMessage(std::string_view version, std::uint64_t length, const std::array<std::uint8_t, 32>& sha256);

@@ -118,7 +118,12 @@ void postTo(const std::weak_ptr<void>& weakLink, platform::Scheduler* scheduler,
 } // namespace
 
 bool relaunchDetached(const fs::path& executable) {
-    if (!QProcess::startDetached(QString::fromStdString(executable.string()), {})) return false;
+    QProcess process;
+    process.setProgram(QString::fromStdString(executable.string()));
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(handoverVariable), QString::number(QCoreApplication::applicationPid()));
+    process.setProcessEnvironment(environment);
+    if (!process.startDetached()) return false;
     QCoreApplication::quit();
     return true;
 }
@@ -337,7 +342,7 @@ void SoftwareUpdater::feedFinished(std::uint64_t id) {
         fail(error(UpdateError::Kind::feed, tr("The update feed could not be read.")));
         return;
     }
-    const auto offer = newestOffer(*items, installation_.version);
+    const auto offer = newestOffer(*items, installation_.version, settings_.publicKey());
     const auto kind = s.kind;
     delegate_.updateCycleFinished(*this, kind, std::nullopt);
     if (!session_ || session_->id != id) return;
@@ -423,7 +428,15 @@ void SoftwareUpdater::startDownload() {
     request.setRawHeader("Accept-Encoding", "identity");
     s.reply = get(request);
     QObject::connect(s.reply, &QNetworkReply::metaDataChanged, &context_, [this, alive] {
-        if (!alive() || session_->stage != Stage::downloading || httpStatus(*session_->reply) != 200) return;
+        if (!alive() || session_->stage != Stage::downloading) return;
+        // An error page is never waited for: its status decides, and the transfer ends now. A
+        // redirect is followed, and a status not known yet waits.
+        const int status = httpStatus(*session_->reply);
+        if (status >= 400 || (status > 200 && status < 300)) {
+            fail(transferError(*session_->reply));
+            return;
+        }
+        if (status != 200) return;
         const auto announced = session_->reply->header(QNetworkRequest::ContentLengthHeader);
         if (!announced.isValid()) return;
         const auto length = announced.toULongLong();
@@ -486,8 +499,8 @@ void SoftwareUpdater::downloadFinished() {
         return;
     }
     releaseTransfer();
+    // Kept open: the bytes hashed are the ones unpacked, never a file reopened by its name.
     const bool saved = ::fsync(s.file) == 0;
-    ::close(std::exchange(s.file, -1));
     if (!saved) {
         fail(error(UpdateError::Kind::install, tr("The update could not be saved.")));
         return;
@@ -510,7 +523,7 @@ void SoftwareUpdater::downloadFinished() {
         return;
     }
     s.staging = *staging;
-    s.extractor = std::make_unique<ArchiveExtractor>(s.download, s.staging);
+    s.extractor = std::make_unique<ArchiveExtractor>(std::exchange(s.file, -1), s.staging);
     s.stage = Stage::extracting;
     driver_.extractionStarted();
     if (!session_ || session_->id != id) return;

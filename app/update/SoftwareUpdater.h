@@ -53,8 +53,11 @@ struct UpdaterHost {
     platform::Logger logger;
 };
 
-// Starts `executable` as a process of its own and asks the application to quit.
+// Starts `executable` as a process of its own and asks the application to quit. The new copy
+// finds this process's id in `handoverVariable` and waits for it to end before it claims the
+// program's name and lock, which this copy holds until it is gone.
 bool relaunchDetached(const std::filesystem::path& executable);
+inline constexpr const char* handoverVariable = "QUENLOT_HANDOVER_FROM";
 
 class SoftwareUpdater {
 public:

@@ -105,6 +105,30 @@ TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// "quenlot focus-filter on|off" from a second launch switches the Do Not Disturb filter of the
+// running copy: the switch is kept where the filter reads it.
+TEST(ProgramDesktopTests, TheFocusFilterVerbSwitchesTheRunningCopysFilter) {
+    Program first;
+    ASSERT_TRUE(first.start()) << first.log().toStdString();
+    const auto switchValue = [&] {
+        const auto value = first.defaultsValue("remindsWhenDrifting");
+        return value && value->boolean() ? std::optional<bool>(*value->boolean()) : std::nullopt;
+    };
+    const auto on = first.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    ASSERT_TRUE(on.finished);
+    EXPECT_EQ(on.exitCode, 0) << on.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return switchValue() == true; })) << first.log().toStdString();
+    const auto off = first.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(off.finished);
+    EXPECT_EQ(off.exitCode, 0) << off.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return switchValue() == false; }));
+    const auto wrong = first.run({QStringLiteral("focus-filter"), QStringLiteral("maybe")});
+    ASSERT_TRUE(wrong.finished);
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.error.contains("focus-filter takes on or off")) << wrong.error.toStdString();
+    EXPECT_TRUE(first.stop()) << first.log().toStdString();
+}
+
 TEST(ProgramDesktopTests, WithoutADisplayItSaysSoInOneLine) {
     QProcess program;
     auto environment = QProcessEnvironment::systemEnvironment();

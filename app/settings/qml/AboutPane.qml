@@ -40,25 +40,12 @@ ColumnLayout {
                     size: 88
                     fallbackSymbol: false
                 }
-                // The application's mark when the desktop's theme has no icon for it.
-                Rectangle {
+                // The application's own drawing when the desktop's theme has no icon for it.
+                ApplicationIcon {
                     id: appMark
                     anchors.fill: parent
                     visible: icon.missing
-                    radius: 20
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "#3a3a3c" }
-                        GradientStop { position: 1; color: "#111113" }
-                    }
-                    Rectangle {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        y: 14
-                        width: 46
-                        height: 15
-                        radius: 7.5
-                        color: "black"
-                        border.color: Qt.rgba(1, 1, 1, 0.25)
-                    }
+                    size: 88
                 }
             }
             // The version title at 26: the name, bold, and "v" with the version, light and

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 namespace quenlot::update {
@@ -145,6 +148,46 @@ TEST_F(Extraction, ADamagedArchiveFails) {
     EXPECT_EQ(extract(archive), ArchiveExtractor::Status::failed);
     EXPECT_EQ(failure, ArchiveExtractor::Failure::unreadable);
     EXPECT_EQ(extract("not an archive at all"), ArchiveExtractor::Status::failed);
+}
+
+// A small archive that unpacks into much more than itself (a bomb), or into more entries than
+// its size could honestly hold, stops before it fills the disk or the folder.
+TEST_F(Extraction, WhatAnArchiveUnpacksIsBoundedByItsOwnLength) {
+    const auto bomb = testing::makeArchive({testing::file("zeros", std::string(40u << 20, '\0'))});
+    ASSERT_LT(static_cast<std::uint64_t>(bomb.size()) * ArchiveExtractor::unpackedFactor +
+                  ArchiveExtractor::unpackedAllowance,
+              40u << 20);
+    EXPECT_EQ(extract(bomb, 8u << 20), ArchiveExtractor::Status::failed);
+    EXPECT_EQ(failure, ArchiveExtractor::Failure::unsafeEntry);
+    EXPECT_EQ(detail, "zeros: unpacks far larger than its archive");
+
+    std::vector<testing::Entry> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(testing::file("f" + std::to_string(i), ""));
+    EXPECT_EQ(extract(testing::makeArchive(many), 1u << 20), ArchiveExtractor::Status::failed);
+    EXPECT_EQ(failure, ArchiveExtractor::Failure::unsafeEntry);
+    EXPECT_NE(detail.find("more entries than an archive of this size holds"), std::string::npos) << detail;
+}
+
+// The updater hands over the descriptor it wrote and hashed; what the path names later does not
+// matter.
+TEST_F(Extraction, UnpacksFromTheDescriptorItIsGiven) {
+    const auto archive = testing::makeArchive({testing::file("bin/quenlot", "the real one", 0755)});
+    const auto path = root() / "update.tar";
+    std::ofstream(path, std::ios::binary).write(archive.constData(), archive.size());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    ASSERT_EQ(::read(fd, &byte, 1), 1);  // not at its start: the extractor rewinds
+    const auto swapped = testing::makeArchive({testing::file("bin/quenlot", "swapped", 0755)});
+    fs::remove(path);
+    std::ofstream(path, std::ios::binary).write(swapped.constData(), swapped.size());
+    fs::create_directory(destination());
+    ArchiveExtractor extractor(fd, destination());
+    auto status = ArchiveExtractor::Status::more;
+    while ((status = extractor.step()) == ArchiveExtractor::Status::more) {}
+    ASSERT_EQ(status, ArchiveExtractor::Status::done) << extractor.failureDetail();
+    std::ifstream in(destination() / "bin" / "quenlot");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the real one");
 }
 
 } // namespace

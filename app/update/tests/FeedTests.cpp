@@ -49,20 +49,29 @@ TEST(Feed, ReadsItemsAndIgnoresThoseItCannotTrust) {
     EXPECT_EQ(parseFeed(R"({"items":[]})")->size(), 0u);
 }
 
-TEST(Feed, OffersOnlyTheNewestStrictlyNewerItem) {
-    const auto item = [](std::string version) {
+TEST(Feed, OffersOnlyTheNewestStrictlyNewerSignedItem) {
+    const auto key = KeyPair::generate();
+    const auto item = [&](std::string version, bool signedByUs = true) {
         UpdateItem i;
         i.version = std::move(version);
+        i.length = 42;
+        i.sha256.fill(0x11);
+        if (signedByUs) i.signature = testing::sign(signedMessage(i.version, i.length, i.sha256), key);
         return i;
     };
     const std::vector<UpdateItem> items{item("1.3"), item("1.5-beta"), item("1.4.2"), item("0.9")};
-    EXPECT_EQ(newestOffer(items, "1.2")->version, "1.5-beta");
-    EXPECT_EQ(newestOffer(items, "1.5-alpha")->version, "1.5-beta");
+    EXPECT_EQ(newestOffer(items, "1.2", key.publicKey)->version, "1.5-beta");
+    EXPECT_EQ(newestOffer(items, "1.5-alpha", key.publicKey)->version, "1.5-beta");
     // The same version written otherwise, or an older one, is never offered.
-    EXPECT_FALSE(newestOffer(items, "1.5.0-beta"));
-    EXPECT_FALSE(newestOffer(items, "1.5"));
-    EXPECT_FALSE(newestOffer({item("1.0.0")}, "1.0"));
-    EXPECT_FALSE(newestOffer({}, "1.0"));
+    EXPECT_FALSE(newestOffer(items, "1.5.0-beta", key.publicKey));
+    EXPECT_FALSE(newestOffer(items, "1.5", key.publicKey));
+    EXPECT_FALSE(newestOffer({item("1.0.0")}, "1.0", key.publicKey));
+    EXPECT_FALSE(newestOffer({}, "1.0", key.publicKey));
+    // An unsigned "999" (or one signed by another key) hides no genuine update.
+    auto forged = item("999", false);
+    forged.signature = testing::sign(signedMessage(forged.version, forged.length, forged.sha256),
+                                     KeyPair::generate());
+    EXPECT_EQ(newestOffer({item("1.4.2"), item("999", false), forged}, "1.2", key.publicKey)->version, "1.4.2");
 }
 
 TEST(Feed, TheSignatureCoversTheVersionTheLengthAndTheDigest) {

@@ -307,8 +307,17 @@ const auto otherKey = testing::KeyPair::generate();
 INSTANTIATE_TEST_SUITE_P(
     Updater, UpdateFailure,
     ::testing::Values(
-        Failure{"BadSignature", [](UpdaterTest& t) { t.publish({t.offer("1.2")}, otherKey); },
-                UpdateError::Kind::signature},
+        // Never offered, so never downloaded.
+        Failure{"SignedByAnotherKey", [](UpdaterTest& t) { t.publish({t.offer("1.2")}, otherKey); },
+                UpdateError::Kind::noUpdate},
+        // An error page that trickles in is not waited for.
+        Failure{"ErrorPageThatStalls",
+                [](UpdaterTest& t) {
+                    const auto o = t.offer("1.2");
+                    t.publish({o});
+                    t.server->route(o.url.path(), {404, QByteArray(1 << 20, 'e'), {}, false, 1000});
+                },
+                UpdateError::Kind::server},
         Failure{"HashMismatch",
                 [](UpdaterTest& t) {
                     auto o = t.offer("1.2");

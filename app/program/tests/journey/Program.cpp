@@ -103,6 +103,7 @@ bool Program::start() {
     }
     process_.start(QStringLiteral(QUENLOT_PROGRAM), options_.arguments);
     if (!process_.waitForStarted(20000)) return false;
+    if (!options_.waitForBusName) return true;
     const qint64 own = process_.processId();
     return waitUntil([&] { return busNameOwnerPid() == own || process_.state() == QProcess::NotRunning; }) &&
            process_.state() == QProcess::Running;

@@ -28,6 +28,9 @@ struct ProgramOptions {
     std::map<QString, QString> environment;
     // The log's threshold ("debug" shows the decisions as well).
     QString logLevel = QStringLiteral("debug");
+    // Whether start() waits for the program to own its name on the test's session bus; a test
+    // that gives it a bus of its own watches that bus itself.
+    bool waitForBusName = true;
 };
 
 struct CommandResult {

@@ -167,12 +167,16 @@ Rectangle {
                 id: menu
                 y: more.height
                 MenuItem {
+                    objectName: "editItem"
                     text: qsTr("Edit")
+                    icon.source: Kit.symbol("pencil", sys.windowText)
                     onTriggered: card.page.startEditing(card.recordId, card.note)
                 }
                 MenuSeparator {}
                 MenuItem {
+                    objectName: "deleteItem"
                     text: qsTr("Delete\u2026")
+                    icon.source: Kit.symbol("trash", SystemColors.red)
                     onTriggered: card.page.confirmDelete(card.recordId)
                 }
             }

@@ -30,7 +30,13 @@ Rectangle {
         Text {
             objectName: "value"
             width: parent.width
-            text: card.value
+            // A plain count counts up to its new value; other values show as they are.
+            readonly property bool isCount: /^[0-9]+$/.test(card.value)
+            property real counted: isCount ? Number(card.value) : 0
+            Behavior on counted {
+                NumberAnimation { objectName: "countUp"; duration: 500; easing.type: Easing.OutCubic }
+            }
+            text: isCount ? String(Math.round(counted)) : card.value
             textFormat: Text.PlainText
             font.pixelSize: 28
             font.weight: Font.DemiBold

@@ -12,6 +12,8 @@ Item {
     property real size: 22
     // An icon drawn in the tile in place of `symbol`'s, when the caller has its own.
     property url iconSource
+    // A new symbol swaps in with the replace effect: it grows in from smaller and fades up.
+    property bool replaceEffect: false
 
     implicitWidth: size
     implicitHeight: size
@@ -37,7 +39,18 @@ Item {
         }
     }
 
+    property bool _shown: false
+    Component.onCompleted: _shown = true
+    onSymbolChanged: if (_shown && replaceEffect) replace.restart()
+    ParallelAnimation {
+        id: replace
+        objectName: "replaceEffect"
+        NumberAnimation { target: symbolImage; property: "scale"; from: 0.6; to: 1; duration: 300; easing.type: Easing.OutBack }
+        NumberAnimation { target: symbolImage; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutCubic }
+    }
+
     Image {
+        id: symbolImage
         objectName: "tileSymbol"
         anchors.centerIn: parent
         visible: source.toString() !== ""

@@ -22,7 +22,11 @@ ColumnLayout {
         size: 64
         symbol: header.symbol
         color: header.color
-        iconSource: Kit.symbol(header.symbol, "white")
+        replaceEffect: true
+        // The tour's changes come with a spring of 0.4 s, damping 0.7.
+        Behavior on color {
+            ColorAnimation { duration: Kit.springDuration(0.4, 0.7); easing: Kit.spring(0.4, 0.7) }
+        }
     }
     ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
@@ -34,6 +38,18 @@ ColumnLayout {
             font.pixelSize: 26
             font.bold: true
             color: sys.windowText
+            // A new title cross-fades in.
+            property bool shown: false
+            Component.onCompleted: shown = true
+            onTextChanged: if (shown) titleFade.restart()
+            NumberAnimation on opacity {
+                id: titleFade
+                running: false
+                from: 0
+                to: 1
+                duration: Kit.springDuration(0.4, 0.7)
+                easing: Kit.spring(0.4, 0.7)
+            }
         }
         Text {
             objectName: "subtitle"

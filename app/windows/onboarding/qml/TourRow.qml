@@ -13,25 +13,16 @@ RowLayout {
 
     spacing: 12
 
-    Item {
+    // The check replaces the empty circle with the symbols' replace effect.
+    SymbolImage {
+        objectName: "tourSymbol"
         Layout.alignment: Qt.AlignTop
         Layout.preferredWidth: 20
         Layout.preferredHeight: 20
-        Image {
-            anchors.fill: parent
-            visible: row.isDone
-            source: Kit.symbol("checkmark.circle.fill", SystemColors.green)
-            sourceSize: Qt.size(20, 20)
-        }
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: 1.5
-            visible: !row.isDone
-            radius: width / 2
-            color: "transparent"
-            border.width: 1.5
-            border.color: sys.placeholderText
-        }
+        pointSize: 20
+        name: row.isDone ? "checkmark.circle.fill" : "circle"
+        color: row.isDone ? SystemColors.green : sys.placeholderText
+        replaceEffect: true
     }
     ColumnLayout {
         Layout.fillWidth: true

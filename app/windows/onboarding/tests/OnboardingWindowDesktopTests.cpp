@@ -83,6 +83,13 @@ struct OnboardingDesktop : quenlot::testing::ModelHarness {
     void shoot(const char* name) {
         const QImage shot = grabWhenDrawn(onboarding->window());
         ASSERT_FALSE(shot.isNull());
+        // Every tile on show draws its white symbol.
+        for (QQuickItem* symbol : platform::testing::findShownItems(onboarding->window()->contentItem(), "tileSymbol")) {
+            EXPECT_GT(platform::testing::shareOfItem(shot, symbol->parentItem(), onboarding->window()->devicePixelRatio(),
+                                                     platform::testing::isNearWhite),
+                      0.02)
+                << name << ": a tile without its symbol";
+        }
         EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/onboarding-%1.png").arg(QLatin1String(name))));
     }
 };
@@ -198,9 +205,16 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
               "Press Alt+Super+K, type an idea, press Return. It comes back later.");
     model->setTour(TourProgress{true, false, true});
     ASSERT_TRUE(waitUntil([&] { return primaryTitle() == "Skip for Now"; }));
+    QTest::qWait(500);  // the checks' replace effect settles
     shoot("6-tryit");
     model->setTour(TourProgress{true, true, true});
     ASSERT_TRUE(waitUntil([&] { return primaryTitle() == "Start Using Quenlot"; }));
+    // Every row's circle was replaced by its check, and the tile by the green checkmark.
+    for (const char* row : {"tourHovered", "tourPinned", "tourParked"}) {
+        EXPECT_EQ(findIn(find(row), "tourSymbol")->property("name").toString(), "checkmark.circle.fill") << row;
+    }
+    EXPECT_EQ(find("tile")->property("symbol").toString(), "checkmark");
+    QTest::qWait(500);  // the spring and the replace effect settle
     shoot("6-tryit-done");
 
     find("primaryButton")->setProperty("focus", true);

@@ -1,0 +1,169 @@
+// The program's life at its edges: quitting while a capture runs, the session bus going away
+// under it, and a copy started by an update taking over from the one it replaces. The real
+// program, watched from outside.
+#include "journey/Journey.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+namespace {
+
+using namespace quenlot::journey;
+using platform::testing::waitUntil;
+
+const QString serviceName = QStringLiteral("com.quenlot.app");
+
+// A session bus of the test's own, which it may end.
+struct PrivateBus {
+    QProcess daemon;
+    QString address;
+    // A bus at `at` (an address), or at one of its own choosing.
+    bool start(const QString& at = {}) {
+        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
+                              QStringLiteral("--print-address=1")};
+        if (!at.isEmpty()) arguments << QStringLiteral("--address=") + at;
+        daemon.start(QStringLiteral("dbus-daemon"), arguments);
+        if (!daemon.waitForStarted(10000)) return false;
+        waitUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10); });
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        return !address.isEmpty();
+    }
+    std::optional<qint64> ownerPid() {
+        auto bus = QDBusConnection::connectToBus(address, QStringLiteral("journey-private-bus"));
+        std::optional<qint64> pid;
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(serviceName).value())
+            pid = static_cast<qint64>(bus.interface()->servicePid(serviceName).value());
+        QDBusConnection::disconnectFromBus(QStringLiteral("journey-private-bus"));
+        return pid;
+    }
+    ~PrivateBus() {
+        if (daemon.state() != QProcess::NotRunning) {
+            daemon.kill();
+            daemon.waitForFinished(5000);
+        }
+    }
+};
+
+TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing) {
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start());
+    ProgramOptions options;
+    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = bus.address;
+    options.waitForBusName = false;
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bus.ownerPid() == program.pid() || !program.isRunning(); }));
+    ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+    // Fully up (its settings watches on GIO's connection made): it answers over that bus.
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+
+    const auto before = program.log().size();
+    bus.daemon.kill();
+    ASSERT_TRUE(bus.daemon.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForLog("Bus de session perdu : Quenlot continue sans lui", 20000, before))
+        << program.log().toStdString();
+    EXPECT_TRUE(program.isRunning()) << "the bus closing ended the program";
+
+    // The lock keeps the rule where the bus no longer can.
+    const auto second = program.run({QStringLiteral("where-was-i")});
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.error.indexOf("already running"), -1) << second.error.toStdString();
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A bus that comes back at the session's address gets the program's name and objects again:
+// a second launch reaches the running copy through it.
+TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
+    QTemporaryDir folder;
+    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+    auto bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ProgramOptions options;
+    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
+    options.waitForBusName = false;
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return bus->ownerPid() == program.pid() || !program.isRunning(); }));
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+
+    bus.reset();
+    ASSERT_TRUE(program.waitForLog("Bus de session perdu")) << program.log().toStdString();
+    QFile::remove(folder.path() + QStringLiteral("/bus"));
+    bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+        << program.log().toStdString();
+    EXPECT_EQ(bus->ownerPid(), program.pid());
+    const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// An update starts the new copy before the old one has gone: the new one waits, then owns the
+// name, rather than handing its launch to the copy that is ending.
+TEST(SessionBusJourney, ACopyStartedByAnUpdateTakesOverWhenTheOldOneEnds) {
+    Program old;
+    ASSERT_TRUE(old.start()) << old.log().toStdString();
+    // Its start done: it answers a command through its event loop.
+    const auto answered = old.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    QProcess fresh;
+    auto environment = old.environment();
+    environment.insert(QStringLiteral("QUENLOT_HANDOVER_FROM"), QString::number(old.pid()));
+    fresh.setProcessEnvironment(environment);
+    fresh.start(QStringLiteral(QUENLOT_PROGRAM), {});
+    ASSERT_TRUE(fresh.waitForStarted(20000));
+    EXPECT_TRUE(old.stop()) << old.log().toStdString();
+
+    auto* busInterface = QDBusConnection::sessionBus().interface();
+    const bool owns = waitUntil([&] {
+        return fresh.state() == QProcess::NotRunning ||
+               (busInterface->isServiceRegistered(serviceName).value() &&
+                static_cast<qint64>(busInterface->servicePid(serviceName).value()) == fresh.processId());
+    });
+    EXPECT_TRUE(owns && fresh.state() == QProcess::Running) << fresh.readAllStandardError().toStdString();
+    // Up and answering (its signal handler in place) before it is asked to quit.
+    const auto reached = old.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    EXPECT_TRUE(reached.finished && reached.exitCode == 0) << reached.error.toStdString();
+    if (fresh.state() == QProcess::Running) {
+        ::kill(static_cast<pid_t>(fresh.processId()), SIGINT);
+        EXPECT_TRUE(waitUntil([&] { return fresh.state() == QProcess::NotRunning || fresh.waitForFinished(10); }));
+    }
+    EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fresh.exitCode(), 0);
+}
+
+// "Where was I?" captures the workspace at once; quitting right after it (as a user quits from
+// the menu) ends that capture with the program, cleanly, with windows of several programs open.
+TEST(QuitJourney, QuittingRightAfterWhereWasIEndsCleanly) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    std::vector<std::unique_ptr<TestWindow>> windows;
+    for (int i = 0; i < 6; ++i) {
+        windows.push_back(std::make_unique<TestWindow>(desktop));
+        ASSERT_TRUE(windows.back()->isShown());
+    }
+    ASSERT_TRUE(windows.back()->activate());
+    for (int round = 0; round < 3; ++round) {
+        Program program;
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        const auto asked = program.run({QStringLiteral("where-was-i")});
+        ASSERT_TRUE(asked.finished);
+        EXPECT_EQ(asked.exitCode, 0) << asked.error.toStdString();
+        EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    }
+}
+
+} // namespace

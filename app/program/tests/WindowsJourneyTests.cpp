@@ -1,0 +1,76 @@
+// The settings window through the real program, opened from the tray menu as a user opens it:
+// the window maps, a click on a sidebar row shows that pane, and the pane's header tile is
+// drawn with its symbol (the screenshot is kept in the build folder).
+#include "journey/Journey.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace quenlot::journey;
+using platform::testing::waitUntil;
+
+// The share of the area's pixels that match.
+double shareOf(const QImage& image, const QRect& area, const std::function<bool(QColor)>& matches) {
+    int matching = 0;
+    int all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!image.rect().contains(x, y)) continue;
+            ++all;
+            matching += matches(image.pixelColor(x, y)) ? 1 : 0;
+        }
+    }
+    return all == 0 ? 0 : double(matching) / all;
+}
+
+TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Settings…")); }))
+        << program.log().toStdString();
+    ASSERT_TRUE(tray.aboutToShow());
+    ASSERT_TRUE(tray.click(items.at(QStringLiteral("Settings…"))));
+    const auto settings = desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
+    ASSERT_TRUE(settings.has_value()) << program.log().toStdString();
+    // Where the window manager has put it, once it stays there.
+    QRect frame;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = desktop.geometry(settings->id);
+        const bool settled = now && *now == frame && desktop.activeWindow() == settings->id;
+        if (now) frame = *now;
+        return settled;
+    })) << program.log().toStdString();
+    EXPECT_EQ(frame.size(), QSize(800, 620));
+
+    // The "Reminders" row of the sidebar (the second row, under the "Features" heading).
+    ASSERT_TRUE(desktop.click(frame.topLeft() + QPoint(80, 127)));
+    // The header's tile turns orange, with its white symbol on it.
+    const QRect tile(frame.left() + 252, frame.top() + 18, 18, 18);
+    QImage shot;
+    const bool shown = waitUntil([&] {
+        shot = desktop.grab(frame);
+        const QRect local = tile.translated(-frame.topLeft());
+        return shareOf(shot, local, [](QColor c) { return c.red() > 200 && c.green() > 100 && c.green() < 200 && c.blue() < 80; }) > 0.3;
+    });
+    EXPECT_TRUE(shot.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/journey-settings-reminders.png")));
+    ASSERT_TRUE(shown) << program.log().toStdString();
+    EXPECT_GT(shareOf(shot, tile.translated(-frame.topLeft()), [](QColor c) {
+                  return std::min({c.red(), c.green(), c.blue()}) >= 215;
+              }),
+              0.02)
+        << "the header's tile has no symbol";
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+// The session bus may go away while the program runs (a crashed or restarted bus, a session
+// that ends badly). GIO's shared connection, which the desktop settings watches use, raises
+// SIGTERM when its bus closes; here it does not: the loss is logged once, the program carries
+// on without the bus, and when a bus answers again at the session's address the program's name
+// and objects are put back on it.
+#include "storage/Log.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace quenlot {
+
+class SessionBusGuard final : public QObject {
+public:
+    // `rebind` gets a fresh connection to the returned bus, on which it claims the name and
+    // registers the objects again; true when it did.
+    SessionBusGuard(QDBusConnection bus, std::function<bool(QDBusConnection)> rebind,
+                    platform::Logger logger = Log::make("Shell"), QObject* parent = nullptr);
+    ~SessionBusGuard() override;
+
+    // Turns GIO's exit-on-close off on its shared session connection (made now if needed), and
+    // starts watching. Safe to call when there is no bus at all.
+    static void keepRunningWhenTheBusCloses();
+    void start();
+
+    // Milliseconds between two looks at the connection, and between two looks for a bus while
+    // it is gone.
+    static constexpr int watchMilliseconds = 5000;
+    static constexpr int retryMilliseconds = 2000;
+
+private:
+    void check();
+    void takeGioConnection();
+    void setGioConnection(void* connection);
+
+    QDBusConnection bus_;
+    std::function<bool(QDBusConnection)> rebind_;
+    platform::Logger logger_;
+    QTimer timer_;
+    bool lost_ = false;
+    void* gio_ = nullptr;  // GIO's shared session connection, held while watched
+    int generation_ = 0;
+};
+
+} // namespace quenlot
