@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
 
     // The windows, each made when first opened, over the one model.
     QQmlEngine windowEngine;
+    quenlot::Kit::refuseNetwork(windowEngine);
     const auto shortcutText = [](const std::string& name) -> std::optional<std::string> {
         const auto* center = quenlot::ShortcutCenter::shared();
         const auto keys = center ? center->shortcut(name) : std::nullopt;

@@ -44,6 +44,11 @@ public:
     // import paths (Qt 6.4 does not look there by itself) and the image providers the URLs below
     // need. Call it before loading any QML that imports Quenlot.Notch; idempotent.
     static void prepareEngine(QQmlEngine& engine);
+    // Every request the engine would make over the network is refused: the views load from
+    // the program's resources, local files and image providers only, so nothing shown (an
+    // update feed's text, a desktop entry's name) can make them fetch an address. Part of
+    // prepareEngine; engines that never import the module call it themselves.
+    static void refuseNetwork(QQmlEngine& engine);
 
     static Kit* create(QQmlEngine* qml, QJSEngine* js);
 

@@ -109,6 +109,7 @@ MenuState TrayMenu::state() const {
     state.now = model_.clock().now();
     state.pendingVersion = environment_.pendingVersion();
     state.accessibilityTrusted = model_.permissions().isAccessibilityTrusted();
+    state.storageFailing = model_.store().isFailing();
     state.anchor = model_.anchor();
     state.anchorSince = model_.anchorSince();
     state.isPinned = model_.isTaskPinned();

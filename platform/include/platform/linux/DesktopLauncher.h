@@ -33,6 +33,7 @@ inline constexpr std::string_view refused = "Ouverture refusée (%s) : %{private
 inline constexpr StaticText unreadableAddress{"adresse illisible"};
 inline constexpr StaticText schemeNotAllowed{"schéma non permis"};
 inline constexpr StaticText notARegularFile{"pas un fichier ordinaire existant"};
+inline constexpr StaticText notAFolder{"pas un dossier existant"};
 inline constexpr StaticText notALocalFile{"fichier d'une autre machine"};
 inline constexpr StaticText missingHost{"adresse sans hôte"};
 } // namespace LaunchLogText
