@@ -35,7 +35,7 @@ platform::Task<bool> AppModel::present(NotchContent content, std::optional<Durat
     }
 
     const auto screen =
-        NotchGeometry::screenForTarget(frame, settings_->displayTarget(), desktop.screens, desktop.keyScreen);
+        NotchGeometry::screenForTarget(frame, settings_->displayTarget(), desktop);
     if (screen && !screen->id.empty() && homeScreenID_ != screen->id) {
         homeScreenID_ = screen->id;
         pendingScreen_.reset();

@@ -205,6 +205,8 @@ QVariantMap Kit::compactLayout(const QString& layout, double notchHeight, double
 
 double Kit::ringLineWidth(double size) const { return metrics::ringLineWidth(size); }
 
+double Kit::drawnRingProgress(double progress, double size) const { return metrics::drawnRingProgress(progress, size); }
+
 QString Kit::middleElided(const QString& text, const QFont& font, double width, int maxLines) const {
     return quenlot::middleElided(text, font, width, maxLines);
 }

@@ -73,6 +73,7 @@ public:
     // spacing}.
     Q_INVOKABLE QVariantMap compactLayout(const QString& layout, double notchHeight, double padding, double gap) const;
     Q_INVOKABLE double ringLineWidth(double size) const;
+    Q_INVOKABLE double drawnRingProgress(double progress, double size) const;
     // The longest form of `text` that wraps into `maxLines` lines of `width` in `font`, its
     // middle cut out for an ellipsis when the whole does not fit.
     Q_INVOKABLE QString middleElided(const QString& text, const QFont& font, double width, int maxLines) const;
