@@ -35,10 +35,25 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     const auto log = first.log();
     EXPECT_TRUE(log.contains("Pas de zone de notification")) << log.toStdString();
     EXPECT_FALSE(log.contains("Vue de l'encoche introuvable")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Session Wayland")) << "an X11 session is what it is made for";
 
     // The store stayed on disk, with the thought in it, and the name is free again.
     EXPECT_TRUE(std::filesystem::exists(first.storeFile()));
     EXPECT_TRUE(waitUntil([] { return !busNameOwnerPid().has_value(); }));
+}
+
+// In a Wayland session only XWayland's windows can be seen: the log says so once, at start.
+TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen) {
+    ProgramOptions options;
+    options.environment[QStringLiteral("XDG_SESSION_TYPE")] = QStringLiteral("wayland");
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Session Wayland")) << program.log().toStdString();
+    // A second launch is answered once the first runs its event loop, with Ctrl+C taken.
+    EXPECT_TRUE(program.run({}).finished);
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_EQ(program.log().count("Session Wayland : seules les fenêtres XWayland sont suivies"), 1)
+        << program.log().toStdString();
 }
 
 TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldAsNotSaved) {
