@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
 
     // The windows, each made when first opened, over the one model.
     QQmlEngine windowEngine;
+    quenlot::Kit::refuseNetwork(windowEngine);
     const auto shortcutText = [](const std::string& name) -> std::optional<std::string> {
         const auto* center = quenlot::ShortcutCenter::shared();
         const auto keys = center ? center->shortcut(name) : std::nullopt;
@@ -354,15 +355,13 @@ int main(int argc, char** argv) {
     });
 
     shell->start(*model, command);
-    // Without a tray to hold the menu, the notch's island opens it on a right click (the tray
-    // menu has said so in the log).
-    if (!shell->hasTray()) {
-        if (auto* view = notch.viewModel()) {
-            QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
-                             [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
-        } else {
-            quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
-        }
+    // The notch's island opens the menu on a right click, with a tray or without one (a tray
+    // that is not there yet, or that never shows where the user looks).
+    if (auto* view = notch.viewModel()) {
+        QObject::connect(view, &quenlot::NotchViewModel::menuRequested, shell.get(),
+                         [&shell](QPointF position) { shell->showMenuAt(position.toPoint()); });
+    } else {
+        quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
     }
 
     const int status = QGuiApplication::exec();

@@ -78,6 +78,18 @@ void normalizeTitle(benchmark::State& state) {
 }
 BENCHMARK(normalizeTitle);
 
+// The same titles as if never seen before: the quick path for undecorated titles and the
+// regular expressions for the others, without the memory of recent titles.
+void normalizeNewTitle(benchmark::State& state) {
+    const std::string titles[] = {"engine.cpp — quenlot", "(3) Inbox — Mail", "● report.md — Edited",
+                                  "Pull requests · ana/quenlot", "ana@desk: ~/src/quenlot"};
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TitleNormalizer::detail::normalizeUncached(titles[i++ % std::size(titles)]));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(normalizeNewTitle);
+
 void replaySampleDay(benchmark::State& state) {
     std::ifstream file(QUENLOT_SAMPLE_DAY);
     std::stringstream text;

@@ -8,7 +8,7 @@
 // it goes, into a store file: events per second, and the store's size afterwards.
 // IdleProgram: the quenlot program on the current display with nobody at it: its CPU time over
 // QUENLOT_IDLE_SECONDS (300 by default) after ten seconds to settle, as a share of one core, and
-// its resident memory.
+// its resident memory, and how often its threads wake up.
 #include "SampleActivity.h"
 
 #include "model/AppModel.h"
@@ -126,6 +126,21 @@ double statusKB(pid_t pid, const std::string& key) {
     return 0;
 }
 
+// Times the process's threads went to sleep and were woken since they started: their
+// voluntary context switches, summed over the threads alive now.
+double wakeUps(pid_t pid) {
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
 void IdleProgram(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no X display: run it inside scripts/headless-desktop");
@@ -142,12 +157,15 @@ void IdleProgram(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(10));
         const double before = cpuSeconds(pid);
+        const double wokenBefore = wakeUps(pid);
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(measured));
         const double used = cpuSeconds(pid) - before;
+        const double woken = wakeUps(pid) - wokenBefore;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent"] = 100 * used / elapsed;
+        state.counters["wakeups_per_s"] = woken / elapsed;
         state.counters["rss_MB"] = statusKB(pid, "VmRSS") / 1024;
         state.counters["peak_rss_MB"] = statusKB(pid, "VmHWM") / 1024;
         ::kill(pid, SIGTERM);

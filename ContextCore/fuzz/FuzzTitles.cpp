@@ -12,7 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quenlot;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-    (void)TitleNormalizer::normalize(input);
+    // The quick path for undecorated titles and the memory of recent titles must both give
+    // what the rules as regular expressions give.
+    const std::string expected = TitleNormalizer::detail::normalizeWithRegexes(input);
+    if (TitleNormalizer::detail::normalizeUncached(input) != expected) __builtin_trap();
+    if (TitleNormalizer::normalize(input) != expected || TitleNormalizer::normalize(input) != expected) __builtin_trap();
     ContextInfo context;
     context.windowTitle = std::string(input);
     for (const char* editor : {"code", "jetbrains-idea"}) {

@@ -3,7 +3,9 @@
 #include "ContextCore/Text.h"
 #include "ContextCore/TitleNormalizer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 
 namespace quenlot {
 
@@ -20,17 +22,41 @@ std::optional<std::string> siteHost(const std::optional<Url>& tabURL) {
     return lower;
 }
 
+// Whether a path has neither an empty segment between two separators nor a "." or ".."
+// segment: standardising it would change nothing.
+bool isStandardPath(std::string_view path) {
+    if (path.find("//") != std::string_view::npos) return false;
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const auto segment = path.substr(start, end - start);
+        if (segment == "." || segment == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A document's part of its key: the URL without user info, a file URL standardised. Most come
+// written that way and are taken as they are, without building the URL again.
+std::string documentDiscriminator(const Url& url) {
+    if (!url.components().userInfo && (!url.isFileUrl() || isStandardPath(url.components().path)))
+        return url.absoluteString();
+    return url.withoutUserInfo().standardizedFileUrl().absoluteString();
+}
+
 // Both the key and the display title need the normalised title; a context computes it once.
 ContextKey keyFor(const ActivityEvent& e, const std::optional<std::string>& normalizedTitle) {
     std::string discriminator;
     if (e.documentURL) {
-        discriminator = e.documentURL->withoutUserInfo().standardizedFileUrl().absoluteString();
+        discriminator = documentDiscriminator(*e.documentURL);
     } else if (auto tab = e.tabURL ? normalizedTabURL(*e.tabURL) : std::nullopt) {
         discriminator = std::move(*tab);
     } else if (normalizedTitle) {
         discriminator = *normalizedTitle;
     }
-    return ContextKey(e.bundleID + "|" + discriminator);
+    std::string key;
+    key.reserve(e.bundleID.size() + 1 + discriminator.size());
+    key.append(e.bundleID).append(1, '|').append(discriminator);
+    return ContextKey(std::move(key));
 }
 
 std::string titleFor(const ActivityEvent& e, const std::optional<std::string>& normalizedTitle) {

@@ -103,11 +103,13 @@ std::vector<std::string> ContextEngine::currentTitles() const {
 std::vector<EngineDecision> ContextEngine::ingest(const ActivityEvent& event) {
     if (ignoredBundleIDs.contains(event.bundleID)) return {};
     const Date now = clock->now();
-    const ContextInfo context(event);
-    const std::optional<ContextInfo> previous = tracker.foreground;
+    std::optional<ContextKey> previousKey;
+    if (tracker.foreground) previousKey = tracker.foreground->key;
 
-    tracker.observe(context, now);  // a session's start is not a decision
-    if (previous && previous->key == context.key) return {};
+    tracker.observe(ContextInfo(event), now);  // a session's start is not a decision
+    // The tracker keeps the context; read it from there rather than keep a copy of our own.
+    const ContextInfo& context = *tracker.foreground;
+    if (previousKey && *previousKey == context.key) return {};
 
     const Relation r = relation(context);
     // The places visited on the way are only needed when this event ends a departure, which
@@ -129,8 +131,7 @@ std::vector<EngineDecision> ContextEngine::ingest(const ActivityEvent& event) {
 
     std::vector<EngineDecision> decisions;
     append(decisions, outputs);
-    append(decisions, resume.contextChanged(previous ? std::optional(previous->key) : std::nullopt, context.key, now,
-                                            thresholds));
+    append(decisions, resume.contextChanged(previousKey, context.key, now, thresholds));
     return decisions;
 }
 

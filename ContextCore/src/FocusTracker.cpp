@@ -16,8 +16,9 @@ void mergeTitles(std::vector<std::string>& list, const std::vector<std::string>&
 
 } // namespace
 
-std::vector<FocusTracker::Transition> FocusTracker::observe(const ContextInfo& context, Date at) {
-    foreground = context;
+std::vector<FocusTracker::Transition> FocusTracker::observe(ContextInfo observed, Date at) {
+    foreground = std::move(observed);
+    const ContextInfo& context = *foreground;
 
     if (!session) {
         session = FocusSession{.context = context, .start = at, .titlesSeen = {context.title}, .isAnchor = false};

@@ -130,4 +130,36 @@ std::string firstGraphemes(std::string_view text, std::size_t count) {
     return toUtf8(unicode.tempSubString(0, count == 0 ? 0 : ends[count - 1]));
 }
 
+std::string boundedText(std::string_view text, std::size_t maxCharacters, std::size_t maxBytes, std::size_t maxMarks) {
+    // The kept code points, and the UTF-8 length of the kept text before each UTF-16 unit.
+    icu::UnicodeString kept;
+    std::vector<std::size_t> bytesBefore{0};
+    std::size_t run = 0;
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (std::int32_t at = 0; at < length && bytesBefore.back() <= maxBytes;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) c = 0xFFFD;
+        // Marks that extend the character before them, the joiner of emoji sequences included.
+        const bool extends = c == 0x200D || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) ||
+                             u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_SPACING_MARK;
+        run = extends ? run + 1 : 0;
+        if (run > maxMarks) continue;
+        kept.append(c);
+        const std::size_t bytes = bytesBefore.back() + static_cast<std::size_t>(U8_LENGTH(c));
+        bytesBefore.resize(static_cast<std::size_t>(kept.length()) + 1, bytesBefore.back());
+        bytesBefore.back() = bytes;
+    }
+    // Reading stopped one code point past the byte limit, so a character cut there ends past
+    // it too and is left out whole; the boundaries before it do not depend on what follows.
+    const auto limit = static_cast<std::int32_t>(std::min<std::size_t>(maxCharacters, INT32_MAX - 1));
+    const auto ends = graphemeEnds({kept.getBuffer(), static_cast<std::size_t>(kept.length())}, limit);
+    std::int32_t end = 0;
+    for (const auto e : ends) {
+        if (bytesBefore[static_cast<std::size_t>(e)] > maxBytes) break;
+        end = e;
+    }
+    return toUtf8(kept.tempSubString(0, end));
+}
+
 } // namespace quenlot::text

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace quenlot;
 
@@ -61,6 +63,43 @@ TEST(TitleNormalizer, RemovesDecorations) {
     }
 }
 
+// Titles without a decoration skip the regular expressions, and titles seen before come from
+// memory: both must give exactly what the regular expressions give. Every character class that
+// matters sits at the start, the middle and the end of a title.
+TEST(TitleNormalizer, QuickPathAndMemoryAgreeWithTheRules) {
+    const std::vector<std::string> pieces{
+        " ", "\t", "\n", "\v", "\f", "\r", "\x1C", "\x1F", "\u0085", "\u00A0", "\u1680", "\u2007", "\u2028",
+        "\u2029", "\u200B", "\u3000", "\uFEFF", "-", "\u2014", "\u2013", "(", ")", "(3)", "*", "\u2022", "\u25CF",
+        "\u25E6", "\u00B7", "e", "E", "d", "\u00E9", "\u00C9", "edited", "Edited", "modifi\u00E9e", "x", "\U0001F600",
+        "\xFF", "\xC3", "\xE2\x80", std::string(1, '\0')};
+    std::vector<std::string> titles{"", "engine.cpp \u2014 quenlot", "ana@desk: ~/src/quenlot", "Notes - draft"};
+    for (const auto& a : pieces) {
+        titles.push_back(a);
+        titles.push_back(a + "Report" + a);
+        titles.push_back("Report " + a);
+        titles.push_back(a + " Report");
+        for (const auto& b : pieces) titles.push_back(a + "Title" + b);
+    }
+    for (const auto& title : titles) {
+        SCOPED_TRACE(title);
+        const std::string expected = TitleNormalizer::detail::normalizeWithRegexes(title);
+        EXPECT_EQ(TitleNormalizer::detail::normalizeUncached(title), expected);
+        EXPECT_EQ(TitleNormalizer::normalize(title), expected);  // learnt here
+        EXPECT_EQ(TitleNormalizer::normalize(title), expected);  // remembered
+    }
+}
+
+TEST(TitleNormalizer, MemoryOfRecentTitlesKeepsTitlesApart) {
+    // More titles than the memory holds, in turn, some of them long: each gets its own answer.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const std::string body = "doc" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 7) * 100, 'x');
+            EXPECT_EQ(TitleNormalizer::normalize("(" + std::to_string(i) + ") " + body + " \u2014 Edited"), body);
+            EXPECT_EQ(TitleNormalizer::normalize(body + "  "), body);
+        }
+    }
+}
+
 TEST(TitleNormalizer, SameResultFromConcurrentCallers) {
     std::vector<std::thread> threads;
     std::vector<std::string> results(8);
@@ -86,6 +125,20 @@ TEST(ActivityEvent, ContextKeyChoosesDocumentThenTabThenTitle) {
     for (const auto& [e, key] : cases) {
         SCOPED_TRACE(key);
         EXPECT_EQ(e.contextKey().rawValue(), key);
+    }
+}
+
+// Document URLs already in standard form are taken as written; every other one is rebuilt.
+TEST(ActivityEvent, DocumentKeyIsTheStandardisedUrlWithoutUserInfo) {
+    for (const char* text : {"file:///a/b.txt", "file:///a/b/", "file:///", "file:///a/./b.txt", "file:///a/../b.txt",
+                             "file:///a//b.txt", "file:///a/.", "file:///a/..", "file:///a/.b/..c/b.", "file://host/a/b",
+                             "file://ana@host/a/b", "https://ana:pw@docs.example/a/../b", "https://docs.example//a/./b",
+                             "file:a/b", "file:./a", "file:///a%2E/b"}) {
+        SCOPED_TRACE(text);
+        const auto parsed = url(text);
+        ASSERT_TRUE(parsed);
+        const std::string expected = "org.example.App|" + parsed->withoutUserInfo().standardizedFileUrl().absoluteString();
+        EXPECT_EQ(event("Title", parsed).contextKey().rawValue(), expected);
     }
 }
 

@@ -263,7 +263,8 @@ public:
     // Ends the question on screen with the note (none: dismissed or timed out) and saves it.
     void answerQuestion(std::optional<std::string> note);
     // Saves a record of `context` with the workspace waiting for it, if any.
-    void saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind);
+    // False when the record did not reach the store's file (the store is failing).
+    bool saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind);
     // Fills the question's field with a drafted note unless the user typed or the card changed.
     void draftSuggestion(const ContextInfo& context, const std::vector<std::string>& titles);
     // Hands back the newest open note of `key` on an empty notch (or over a breadcrumb).
@@ -361,10 +362,21 @@ public:
 
     // ---- parking a thought ---------------------------------------------------------------------
     static constexpr Duration parkedToast = 1.5;
+    // What a thought or a note keeps at most: the notch field's 140 characters, none of them huge.
+    static constexpr std::size_t keptTextCharacters = 140;
+    static constexpr std::size_t keptTextBytes = 4096;
+    // A thought or note as kept: trimmed, then bounded as above.
+    static std::string keptText(std::string_view text);
+    static constexpr Duration notSavedToast = 4;
     static constexpr Duration parkedDigestCountdown = 25;
     static constexpr Duration finishedDigestDelay = 0.7;
-    // Parks a thought without a card (the intent answers the user itself).
-    void parkThought(const std::string& text);
+    // Parks a thought without a card (the intent answers the user itself). False when there was
+    // nothing to park or the thought did not reach the store's file.
+    bool parkThought(const std::string& text);
+    // Whether what the store holds now is on disk: it writes and it opened its file.
+    bool savedToDisk();
+    // The toast that says a thought or note the user just gave was not saved.
+    void showNotSaved(const char* title);
     // The park card for the task in front, shown as the user's own request.
     platform::Task<bool> showParkPrompt();
     // The "Parked for later" toast, with "Back to" the task as its detail when there is one.

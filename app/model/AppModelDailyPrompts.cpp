@@ -35,7 +35,7 @@ void AppModel::checkScreenChange(Date now) {
     const auto targetID =
         target == AppSettings::DisplayTarget::activeWindow
             ? activeScreenID_
-            : displayID(NotchGeometry::screenForTarget(std::nullopt, target, desktop.screens, desktop.keyScreen));
+            : displayID(NotchGeometry::screenForTarget(std::nullopt, target, desktop));
     if (!targetID || homeScreenID_ == targetID) {
         pendingScreen_.reset();
         return;
@@ -57,8 +57,7 @@ std::optional<NotchScreen> AppModel::homeScreen() const {
     for (const auto& screen : desktop.screens) {
         if (homeScreenID_ ? screen.id == *homeScreenID_ : screen.id.empty()) return screen;
     }
-    return NotchGeometry::screenForTarget(std::nullopt, settings_->displayTarget(), desktop.screens,
-                                          desktop.keyScreen);
+    return NotchGeometry::screenForTarget(std::nullopt, settings_->displayTarget(), desktop);
 }
 
 void AppModel::checkDayPlan(Date now) {

@@ -3,17 +3,32 @@
 #include "model/ActionSupport.h"
 #include "model/AppModel.h"
 
+#include "ContextCore/Text.h"
+
 #include <QString>
 
 namespace quenlot {
 
-void AppModel::parkThought(const std::string& text) {
-    const std::string thought = QString::fromStdString(text).trimmed().toStdString();
-    if (thought.empty()) return;
+std::string AppModel::keptText(std::string_view text) {
+    return text::trimmed(text::boundedText(text::trimmed(text), keptTextCharacters, keptTextBytes));
+}
+
+bool AppModel::parkThought(const std::string& text) {
+    const std::string thought = keptText(text);
+    if (thought.empty()) return false;
     const auto& context = engine_.anchor() ? engine_.anchor() : engine_.foreground();
     ParkedThought parked(thought, services_.clock.now(), context);
-    store_.insert(parked);
-    store_.save();
+    return store_.insert(parked) && savedToDisk();
+}
+
+bool AppModel::savedToDisk() { return store_.save() && !store_.isFailing(); }
+
+void AppModel::showNotSaved(const char* title) {
+    // Whatever the store still holds stays pending; the user learns that it is not safe yet.
+    platform::detach(actions::ignoringResult(
+        present(NotchToast{"exclamationmark.triangle.fill", actions::localized(title),
+                           actions::localized("Quenlot can\u2019t write to its data folder.")},
+                notSavedToast, true)));
 }
 
 platform::Task<bool> AppModel::showParkPrompt() {

@@ -18,24 +18,31 @@ constexpr Duration toastCountdown = 3;
 platform::Task<bool> AppModel::present(NotchContent content, std::optional<Duration> countdown, bool userInitiated) {
     const auto alive = alive_;
     std::optional<platform::Rect> frame;
+    std::optional<bool> fullScreenState;
     if (permissions_->isAccessibilityTrusted()) {
         if (const auto front = services_.workspace.frontmostApplication()) {
             auto reading = ax_->focusedWindowInfo(front->pid);
             const auto info = co_await std::move(reading);
             if (!*alive) co_return false;
-            if (info) frame = info->frame;
+            if (info) {
+                frame = info->frame;
+                fullScreenState = info->isFullScreen;
+            }
         }
     }
     const auto desktop = NotchDesktop::read(services_.screens);
     if (frame) frame = desktop.coordinates.windowFrame(*frame);
 
-    if (settings_->quietInFullScreen() && !userInitiated && NotchGeometry::isFullScreenWindow(frame, desktop.screens)) {
+    // The window manager knows a full-screen window from a maximized one; the frame is the
+    // judge only where it does not tell.
+    if (settings_->quietInFullScreen() && !userInitiated &&
+        NotchGeometry::isFullScreen(fullScreenState, frame, desktop.screens)) {
         services_.loggers.notch.info(LogText::fullScreenQuiet);
         co_return false;
     }
 
     const auto screen =
-        NotchGeometry::screenForTarget(frame, settings_->displayTarget(), desktop.screens, desktop.keyScreen);
+        NotchGeometry::screenForTarget(frame, settings_->displayTarget(), desktop);
     if (screen && !screen->id.empty() && homeScreenID_ != screen->id) {
         homeScreenID_ = screen->id;
         pendingScreen_.reset();

@@ -38,9 +38,9 @@ std::optional<Duration> questionCountdown(const QuestionReason& reason, bool use
 // White space and line breaks at both ends go; nothing left is no note.
 std::optional<std::string> trimmedNote(const std::optional<std::string>& note) {
     if (!note) return std::nullopt;
-    const auto trimmed = QString::fromStdString(*note).trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed.toStdString();
+    auto kept = AppModel::keptText(*note);
+    if (kept.empty()) return std::nullopt;
+    return kept;
 }
 
 } // namespace
@@ -116,9 +116,13 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
     suggestionTask_.reset();
 
     const auto trimmed = trimmedNote(note);
-    saveResumeNote(asked.context, trimmed, recordKind(asked.reason));
-    if (trimmed && notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
-    notch_->close();
+    const bool saved = saveResumeNote(asked.context, trimmed, recordKind(asked.reason));
+    if (trimmed && !saved) {
+        showNotSaved("Your note wasn\u2019t saved");
+    } else {
+        if (trimmed && notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
+        notch_->close();
+    }
 
     // Only the question the digest belongs to lets it out.
     if (!releaseDigest(asked, services_.clock.now() + digestDelay)) return;
@@ -159,7 +163,7 @@ bool AppModel::releaseDigest(const ResumeQuestion& question, Date notBefore) {
     return true;
 }
 
-void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {
+bool AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {
     std::optional<PendingSnapshot> pending;
     if (const auto found = pendingSnapshots_.find(context.key); found != pendingSnapshots_.end()) {
         pending = std::move(found->second);
@@ -171,7 +175,7 @@ void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::str
     ResumeRecord record(context, std::move(note), now, pending ? pending->leftAt : now,
                         pending ? pending->snapshot : WorkspaceSnapshot::empty(), kind);
     const bool inserted = store_.insert(record);
-    store_.save();
+    const bool saved = inserted && savedToDisk();
     engine_.setUnreturnedNotes(store_.openResumeNotes());
     // The captures still running for this key were started for this note: they land in its
     // record, and one started later waits for the next note.
@@ -180,6 +184,7 @@ void AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::str
         captures.notes.insert_or_assign(captures.epoch, record);
         ++captures.epoch;
     }
+    return saved;
 }
 
 void AppModel::offerResume(const ContextKey& key) {

@@ -155,8 +155,8 @@ void AppModel::trackActiveScreen(const std::optional<platform::Rect>& frame) {
     const auto desktop = NotchDesktop::read(services_.screens);
     std::optional<platform::Rect> windowFrame;
     if (frame) windowFrame = desktop.coordinates.windowFrame(*frame);
-    const auto screen = NotchGeometry::screenForTarget(windowFrame, AppSettings::DisplayTarget::activeWindow,
-                                                       desktop.screens, desktop.keyScreen);
+    const auto screen =
+        NotchGeometry::screenForTarget(windowFrame, AppSettings::DisplayTarget::activeWindow, desktop);
     if (screen && !screen->id.empty()) {
         activeScreenID_ = screen->id;
     } else {

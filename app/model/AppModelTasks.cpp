@@ -166,18 +166,21 @@ void AppModel::startFocusSession(std::optional<int> minutes) {
 }
 
 void AppModel::submitPark(const std::string& text, const std::optional<ContextInfo>& context) {
-    const std::string thought = QString::fromStdString(text).trimmed().toStdString();
+    const std::string thought = keptText(text);
     if (thought.empty()) {
         notch_->close();
         return;
     }
     ParkedThought parked(thought, services_.clock.now(), context);
-    store_.insert(parked);
-    store_.save();
+    const bool saved = store_.insert(parked) && savedToDisk();
     if (!tour_.parked) {
         auto tour = tour_;
         tour.parked = true;
         setTour(tour);
+    }
+    if (!saved) {
+        showNotSaved("This thought wasn\u2019t saved");
+        return;
     }
     if (notch_->hapticsEnabled) notch_->performHaptic(NotchHaptic::confirm);
     std::optional<std::string> detail;

@@ -10,9 +10,13 @@
 
 #include "platform/Clock.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
 #include <QQuickImageProvider>
+#include <QTimer>
 
 #include <cmath>
 
@@ -88,7 +92,58 @@ void Kit::install(const platform::Clock* clock, const platform::Workspace* works
     AppIcons::shared().setWorkspace(workspace);
 }
 
+namespace {
+
+// A reply that has failed before it starts.
+class RefusedReply final : public QNetworkReply {
+public:
+    RefusedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest& request, QObject* parent)
+        : QNetworkReply(parent) {
+        setOperation(operation);
+        setRequest(request);
+        setUrl(request.url());
+        setError(ContentAccessDenied, QStringLiteral("The program's views load nothing from the network"));
+        setFinished(true);
+        open(ReadOnly | Unbuffered);
+        // Signals once the caller has connected to them.
+        QTimer::singleShot(0, this, [this] {
+            emit errorOccurred(ContentAccessDenied);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+class OfflineAccessManager final : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice*) override {
+        return new RefusedReply(operation, request, this);
+    }
+};
+
+// Called on the engine's loader threads too; it keeps nothing.
+class OfflineAccessManagerFactory final : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager* create(QObject* parent) override { return new OfflineAccessManager(parent); }
+};
+
+} // namespace
+
+void Kit::refuseNetwork(QQmlEngine& engine) {
+    // One for the process: an engine does not own its factory, and it must outlive them all.
+    static OfflineAccessManagerFactory factory;
+    if (engine.networkAccessManagerFactory() != &factory) engine.setNetworkAccessManagerFactory(&factory);
+}
+
 void Kit::prepareEngine(QQmlEngine& engine) {
+    refuseNetwork(engine);
     registerNotchQmlTypes();
     const QString modules = QStringLiteral("qrc:/qt/qml");
     if (!engine.importPathList().contains(modules)) engine.addImportPath(modules);
@@ -149,6 +204,8 @@ QVariantMap Kit::compactLayout(const QString& layout, double notchHeight, double
 }
 
 double Kit::ringLineWidth(double size) const { return metrics::ringLineWidth(size); }
+
+double Kit::drawnRingProgress(double progress, double size) const { return metrics::drawnRingProgress(progress, size); }
 
 QString Kit::middleElided(const QString& text, const QFont& font, double width, int maxLines) const {
     return quenlot::middleElided(text, font, width, maxLines);

@@ -44,6 +44,11 @@ public:
     // import paths (Qt 6.4 does not look there by itself) and the image providers the URLs below
     // need. Call it before loading any QML that imports Quenlot.Notch; idempotent.
     static void prepareEngine(QQmlEngine& engine);
+    // Every request the engine would make over the network is refused: the views load from
+    // the program's resources, local files and image providers only, so nothing shown (an
+    // update feed's text, a desktop entry's name) can make them fetch an address. Part of
+    // prepareEngine; engines that never import the module call it themselves.
+    static void refuseNetwork(QQmlEngine& engine);
 
     static Kit* create(QQmlEngine* qml, QJSEngine* js);
 
@@ -68,6 +73,7 @@ public:
     // spacing}.
     Q_INVOKABLE QVariantMap compactLayout(const QString& layout, double notchHeight, double padding, double gap) const;
     Q_INVOKABLE double ringLineWidth(double size) const;
+    Q_INVOKABLE double drawnRingProgress(double progress, double size) const;
     // The longest form of `text` that wraps into `maxLines` lines of `width` in `font`, its
     // middle cut out for an ellipsis when the whole does not fit.
     Q_INVOKABLE QString middleElided(const QString& text, const QFont& font, double width, int maxLines) const;

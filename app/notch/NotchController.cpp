@@ -2,6 +2,7 @@
 #include "notch/NotchControllerShared.h"
 
 #include "notch/NotchMetrics.h"
+#include "notch/NotchViewModel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -38,16 +39,17 @@ NotchController::NotchController(platform::Scheduler& scheduler, platform::Scree
     hostingView_ = std::make_unique<NotchHostingView>(*panel_, engine_, rootView, model_);
 
     model_.onHaptic = [this](NotchHaptic haptic) { performHaptic(haptic); };
-    model_.onSurfaceFrame = [this] {
-        panel_->setSurface(model_.surfaceFrame());
-        updateMousePassThrough(pointer());
-    };
+    model_.onSurfaceFrame = [this] { updateSurface(); };
     hoverSensor_.extraZone = [this] { return extraHoverZone(); };
     hoverSensor_.onMove = [this](platform::Point position) { updateMousePassThrough(position); };
     // The view reported its surface before anyone listened.
-    panel_->setSurface(model_.surfaceFrame());
+    updateSurface();
 
-    connect(&screens_, &platform::Screens::screensChanged, this, &NotchController::screenParametersDidChange);
+    coordinates_ = NotchCoordinates::of(screens_.screens());
+    connect(&screens_, &platform::Screens::screensChanged, this, [this] {
+        coordinates_ = NotchCoordinates::of(screens_.screens());
+        screenParametersDidChange();
+    });
     connect(&focus_, &platform::DesktopFocus::workspaceChanged, this, &NotchController::activeSpaceDidChange);
     connect(panel_.get(), &QWindow::activeChanged, this, [this] {
         if (!panel_->isActive()) panelDidResignKey();
@@ -122,6 +124,7 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     }
     if (takesTyping(model_.content()) && !takesTyping(content)) endInput();
     orderFront();
+    stayAboveFullScreenWindow();
 
     const bool opening = !model_.content();
     const bool isSwitcher = std::holds_alternative<TaskSwitcher>(content);
@@ -133,8 +136,11 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     updateMousePassThrough(pointer());
 
     model_.setCountdown(countdown ? std::optional<Countdown>(Countdown::starting(*countdown, now())) : std::nullopt);
-    const platform::Point mouse = pointer();
-    model_.setLastTickMouse(QPointF(mouse.x, mouse.y));
+    // The rows report the pointer in Qt's desktop coordinates: the same here, or the guard against
+    // a pointer that has not moved never matches.
+    const platform::Point mouse = screens_.pointerPosition();
+    const double ratio = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1;
+    model_.setLastTickMouse(QPointF(mouse.x / ratio, mouse.y / ratio));
     model_.setHoverTicksAfter(model_.style() == NotchStyle::pill ? now() + hoverTickGrace : Date::distantPast());
 
     if (isSwitcher) startSwitcherHoverWatch();
@@ -153,6 +159,8 @@ void NotchController::close() {
     model_.setContent(std::nullopt);
     model_.setCountdown(std::nullopt);
     model_.setIsHovering(false);
+    // Back among the windows that stay on top: the idle island does not cover a film.
+    panel_->setAboveFullScreen(std::nullopt);
     updateMousePassThrough(pointer());
     updateHoverMonitoring();
     scheduleForget();
@@ -205,16 +213,34 @@ void NotchController::orderFront() {
 
 void NotchController::orderOut() { panel_->hide(); }
 
+void NotchController::updateSurface() {
+    // The drawn shape's corners, as the views round them: the island, the glass island and the
+    // pill all round; the notch hangs from the top edge and rounds its bottom only.
+    const auto* view = hostingView_ ? hostingView_->viewModel() : nullptr;
+    const metrics::Surface shape = view ? view->surfaceMetrics() : metrics::Surface();
+    panel_->setSurface(model_.surfaceFrame(), shape.bottomRadius, model_.style() == NotchStyle::notch);
+    updateMousePassThrough(pointer());
+}
+
+void NotchController::stayAboveFullScreenWindow() {
+    // A card shows on top of a full-screen window in front while it lasts (the model withholds
+    // the cards the user did not ask for, where the settings say so).
+    const platform::WindowHandle active = focus_.activeWindow();
+    if (active == 0 || active == static_cast<platform::WindowHandle>(panel_->winId())) return;
+    if (focus_.isFullScreen(active) == true) panel_->setAboveFullScreen(active);
+}
+
 NotchDesktop NotchController::desktop() const { return NotchDesktop::read(screens_); }
 
 platform::Point NotchController::pointer() const {
-    return NotchCoordinates::of(screens_.screens()).pointer(screens_.pointerPosition());
+    return coordinates_.pointer(screens_.pointerPosition());
 }
 
 platform::Rect NotchController::panelFrame() const {
     const QRect g = panel_->geometry();
-    return NotchCoordinates::of(screens_.screens()).toNotch(platform::Rect{double(g.x()), double(g.y()),
-                                                                           double(g.width()), double(g.height())});
+    // Asked on every pointer move over the island: the coordinates as of the last screen change,
+    // not a fresh copy of the screen list.
+    return coordinates_.toNotch(platform::Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())});
 }
 
 platform::Rect NotchController::surfaceOnScreen() const {

@@ -98,6 +98,8 @@ private:
     // Shown, raised above other windows, the keyboard left where it is.
     void orderFront();
     void orderOut();
+    void stayAboveFullScreenWindow();
+    void updateSurface();
     // The drawn surface in notch coordinates; empty when nothing is drawn.
     platform::Rect surfaceOnScreen() const;
     platform::Point pointer() const;
@@ -126,6 +128,7 @@ private:
     bool hasMarkedText_ = false;
     bool filteringInput_ = false;
     platform::Rect hoverAnchor_;
+    NotchCoordinates coordinates_;
     std::optional<NotchScreen> compactScreen_;
     bool compactForcePill_ = false;
     std::optional<std::string> openScreenID_;

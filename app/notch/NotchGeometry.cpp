@@ -64,11 +64,22 @@ NotchDesktop NotchDesktop::read(const platform::Screens& desktop) {
     NotchDesktop d;
     d.coordinates = NotchCoordinates::of(infos);
     d.screens = d.coordinates.screens(infos);
-    const Point pointer = d.coordinates.pointer(desktop.pointerPosition());
-    const auto holding = std::find_if(d.screens.begin(), d.screens.end(),
-                                      [&](const NotchScreen& s) { return s.frame.contains(pointer); });
-    if (holding != d.screens.end()) d.keyScreen = *holding;
+    d.source_ = &desktop;
     return d;
+}
+
+const std::optional<NotchScreen>& NotchDesktop::keyScreen() const {
+    if (!keyScreen_) {
+        std::optional<NotchScreen> key;
+        if (source_ && !screens.empty()) {
+            const Point pointer = coordinates.pointer(source_->pointerPosition());
+            const auto holding = std::find_if(screens.begin(), screens.end(),
+                                              [&](const NotchScreen& s) { return s.frame.contains(pointer); });
+            if (holding != screens.end()) key = *holding;
+        }
+        keyScreen_ = std::move(key);
+    }
+    return *keyScreen_;
 }
 
 // ---- the rules -------------------------------------------------------------------------------
@@ -110,9 +121,11 @@ std::optional<Rect> toScreenCoordinates(const std::optional<Rect>& topLeftFrame,
     return Rect{topLeftFrame->x, h - topLeftFrame->maxY(), topLeftFrame->width, topLeftFrame->height};
 }
 
-std::optional<NotchScreen> screenForTarget(const std::optional<Rect>& frontmostFrame, AppSettings::DisplayTarget target,
-                                           std::span<const NotchScreen> screens,
-                                           const std::optional<NotchScreen>& keyScreen) {
+namespace {
+
+template <class KeyScreen>
+std::optional<NotchScreen> chooseScreen(const std::optional<Rect>& frontmostFrame, AppSettings::DisplayTarget target,
+                                        std::span<const NotchScreen> screens, const KeyScreen& keyScreen) {
     using Target = AppSettings::DisplayTarget;
     std::optional<NotchScreen> builtIn;
     for (const auto& s : screens) {
@@ -130,13 +143,26 @@ std::optional<NotchScreen> screenForTarget(const std::optional<Rect>& frontmostF
             for (const auto& s : screens)
                 if (s.frame.contains(centre)) return s;
         }
-        return builtIn ? builtIn : keyScreen;
+        return builtIn ? builtIn : keyScreen();
     case Target::builtIn:
         return builtIn ? builtIn : first;
     case Target::main:
         return first;
     }
     return first;
+}
+
+} // namespace
+
+std::optional<NotchScreen> screenForTarget(const std::optional<Rect>& frontmostFrame, AppSettings::DisplayTarget target,
+                                           std::span<const NotchScreen> screens,
+                                           const std::optional<NotchScreen>& keyScreen) {
+    return chooseScreen(frontmostFrame, target, screens, [&] { return keyScreen; });
+}
+
+std::optional<NotchScreen> screenForTarget(const std::optional<Rect>& frontmostFrame, AppSettings::DisplayTarget target,
+                                           const NotchDesktop& desktop) {
+    return chooseScreen(frontmostFrame, target, desktop.screens, [&] { return desktop.keyScreen(); });
 }
 
 bool isFullScreenWindow(const std::optional<Rect>& frame, std::span<const NotchScreen> screens) {

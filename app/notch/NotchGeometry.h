@@ -81,10 +81,17 @@ private:
 struct NotchDesktop {
     NotchCoordinates coordinates;
     std::vector<NotchScreen> screens;  // the primary screen first
-    // The screen the user works on when no window tells: the one holding the pointer.
-    std::optional<NotchScreen> keyScreen;
+
+    // The screen the user works on when no window tells: the one holding the pointer. The
+    // pointer is asked for on the first call only, as a round trip to the display server that
+    // most readings (one every second) never need.
+    const std::optional<NotchScreen>& keyScreen() const;
 
     static NotchDesktop read(const platform::Screens& desktop);
+
+private:
+    const platform::Screens* source_ = nullptr;
+    mutable std::optional<std::optional<NotchScreen>> keyScreen_;
 };
 
 namespace NotchGeometry {
@@ -107,6 +114,9 @@ std::optional<platform::Rect> toScreenCoordinates(const std::optional<platform::
 std::optional<NotchScreen> screenForTarget(const std::optional<platform::Rect>& frontmostFrame,
                                            AppSettings::DisplayTarget target, std::span<const NotchScreen> screens,
                                            const std::optional<NotchScreen>& keyScreen);
+// The same, asking the desktop for its key screen only when the choice comes down to it.
+std::optional<NotchScreen> screenForTarget(const std::optional<platform::Rect>& frontmostFrame,
+                                           AppSettings::DisplayTarget target, const NotchDesktop& desktop);
 
 // Whether a window's top-left frame matches a screen's frame within 2 points in each value.
 bool isFullScreenWindow(const std::optional<platform::Rect>& frame, std::span<const NotchScreen> screens);

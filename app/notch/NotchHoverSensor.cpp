@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventPoint>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ void NotchHoverSensor::screensDidChange() { refreshNotchZones(); }
 void NotchHoverSensor::startMonitors() {
     if (!monitors_.empty()) return;
     monitors_.push_back(connect(&desktop_, &platform::Screens::pointerMoved, this,
-                                [this](double, double) { handleMouseMove(); }));
+                                [this](double x, double y) { handleMouseMoveAt({x, y}); }));
     desktop_.startPointerTracking();
     if (auto* app = QCoreApplication::instance()) {
         app->installEventFilter(this);
@@ -61,16 +63,26 @@ void NotchHoverSensor::stopMonitors() {
 
 bool NotchHoverSensor::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if ((type == QEvent::MouseMove || type == QEvent::HoverMove) && watched->isWindowType()) {
+    // The pointer coming onto one of our windows counts as well as moving over it: a pointer
+    // put there at once (a remote desktop, a warp) moves no device.
+    if ((type == QEvent::MouseMove || type == QEvent::HoverMove || type == QEvent::Enter) && watched->isWindowType()) {
+        const auto* window = static_cast<QWindow*>(watched);
+        // The event carries the position (in Qt's device-independent pixels, the desktop's own
+        // at a scale of 1); at other scales the server is asked.
+        const auto* pointed = dynamic_cast<const QSinglePointEvent*>(event);
+        const Point desktop = pointed && window->devicePixelRatio() == 1.0
+                                  ? Point{pointed->globalPosition().x(), pointed->globalPosition().y()}
+                                  : desktop_.pointerPosition();
         // The desktop may report the same move as well; one move is handled once.
-        const Point position = screens_.coordinates.pointer(desktop_.pointerPosition());
-        if (position != lastPosition_) handleMouseMove();
+        if (screens_.coordinates.pointer(desktop) != lastPosition_) handleMouseMoveAt(desktop);
     }
     return false;  // the window still gets its event
 }
 
-void NotchHoverSensor::handleMouseMove() {
-    const Point position = screens_.coordinates.pointer(desktop_.pointerPosition());
+void NotchHoverSensor::handleMouseMove() { handleMouseMoveAt(desktop_.pointerPosition()); }
+
+void NotchHoverSensor::handleMouseMoveAt(Point desktopPosition) {
+    const Point position = screens_.coordinates.pointer(desktopPosition);
     lastPosition_ = position;
     if (onMove) onMove(position);
 

@@ -57,8 +57,10 @@ public:
     // Follows the pointer over the desktop and over our own windows.
     void startMonitors();
     void stopMonitors();
-    // The common handler of both monitors.
+    // The common handler of both monitors: at the pointer's position as the server tells it now,
+    // or at the position a move reported (desktop coordinates), which costs no round trip.
     void handleMouseMove();
+    void handleMouseMoveAt(platform::Point desktopPosition);
 
 protected:
     // Our own windows' pointer moves.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace quenlot::metrics {
 
@@ -123,6 +124,15 @@ double compactWingFrameWidth(double h, std::optional<double> padding) {
 double compactBubbleSpacing(double gap) { return std::max(gap, 8.0) + 12; }
 
 double ringLineWidth(double size) { return size > 18 ? 2.5 : 2; }
+
+double drawnRingProgress(double progress, double size) {
+    if (!(progress > 0)) return 0;
+    if (progress >= 1) return 1;
+    // A quarter point along the circle is the least move of the arc's end that shows.
+    const double steps = std::ceil(4 * std::numbers::pi * std::max(size, 1.0));
+    // A started ring still shows its first dot, and an unfinished one its gap.
+    return std::clamp(std::round(progress * steps), 1.0, steps - 1) / steps;
+}
 
 namespace {
 // Minutes from `t` up to `until`, rounded up, never below 0.

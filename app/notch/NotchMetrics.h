@@ -84,6 +84,9 @@ double compactWingFrameWidth(double notchHeight, std::optional<double> padding);
 double compactBubbleSpacing(double gap);
 // The line width of a countdown ring of that size.
 double ringLineWidth(double size);
+// The share of a ring of `size` points that is drawn for `progress`: rounded to quarter-point
+// steps along the circle, so that a change too small to see does not draw the ring again.
+double drawnRingProgress(double progress, double size);
 
 // The right element's ring at time `t`: minutes left and the share of the ring filled. None for
 // a drift, which shows the back arrow.

@@ -3,7 +3,11 @@
 #include "platform/linux/X11Panel.h"
 
 #include <QPlatformSurfaceEvent>
+#include <QRegion>
 #include <QSurfaceFormat>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quenlot {
 
@@ -12,7 +16,26 @@ namespace {
 constexpr Qt::WindowFlags panelFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
 
-QRegion regionOf(const QRectF& r) { return r.isEmpty() ? QRegion() : QRegion(r.toAlignedRect()); }
+// A rounded rectangle as rows of pixels: each row of a corner inset by where the arc crosses it.
+QRegion roundedRegion(const QRectF& r, double radius, bool squareTop) {
+    if (r.isEmpty()) return {};
+    const QRect box = r.toAlignedRect();
+    radius = std::min({radius, box.width() / 2.0, box.height() / 2.0});
+    const int band = static_cast<int>(std::ceil(radius));
+    if (band <= 0) return QRegion(box);
+    QRegion region(box.adjusted(0, squareTop ? 0 : band, 0, -band));
+    for (int row = 0; row < band; ++row) {
+        // The arc's inset at the middle of the row, counted from the corner's straight edges.
+        const double dy = radius - (row + 0.5);
+        const int inset = static_cast<int>(std::lround(radius - std::sqrt(std::max(0.0, radius * radius - dy * dy))));
+        const int width = box.width() - 2 * inset;
+        if (width <= 0) continue;
+        if (!squareTop) region += QRect(box.left() + inset, box.top() + row, width, 1);
+        region += QRect(box.left() + inset, box.bottom() - row, width, 1);
+    }
+    if (squareTop) region += QRect(box.left(), box.top(), box.width(), std::max(0, box.height() - band));
+    return region;
+}
 
 } // namespace
 
@@ -62,13 +85,23 @@ void NotchPanel::setIgnoresMouseEvents(bool ignores) {
     applyShapes();
 }
 
-void NotchPanel::setSurface(const QRectF& surface) {
-    if (surface == surface_) return;
+void NotchPanel::setSurface(const QRectF& surface, double cornerRadius, bool squareTop) {
+    if (surface == surface_ && cornerRadius == cornerRadius_ && squareTop == squareTop_) return;
     surface_ = surface;
+    cornerRadius_ = cornerRadius;
+    squareTop_ = squareTop;
     applyShapes();
 }
 
+QRegion NotchPanel::surfaceRegion() const { return roundedRegion(surface_, cornerRadius_, squareTop_); }
+
 void NotchPanel::setFrame(const QRect& frame) { setGeometry(frame); }
+
+void NotchPanel::setAboveFullScreen(std::optional<platform::WindowHandle> window) {
+    if (window == aboveFullScreen_) return;
+    aboveFullScreen_ = window;
+    platform::x11::stackAboveOwner(*this, window);
+}
 
 bool NotchPanel::event(QEvent* event) {
     const bool handled = QQuickWindow::event(event);
@@ -91,6 +124,8 @@ bool NotchPanel::event(QEvent* event) {
         break;
     case QEvent::Hide:
         shapedSinceShown_ = false;
+        // Qt writes its own transient-for hint when it shows the window again.
+        aboveFullScreen_.reset();
         break;
     default:
         break;
@@ -101,8 +136,9 @@ bool NotchPanel::event(QEvent* event) {
 void NotchPanel::applyPanelState() { platform::x11::makePanel(*this); }
 
 void NotchPanel::applyShapes() {
-    platform::x11::setInputRegion(*this, ignoresMouse_ ? QRegion() : regionOf(surface_));
-    if (!translucent_) platform::x11::setVisibleRegion(*this, regionOf(surface_));
+    const QRegion region = surfaceRegion();
+    platform::x11::setInputRegion(*this, ignoresMouse_ ? QRegion() : region);
+    if (!translucent_) platform::x11::setVisibleRegion(*this, region);
 }
 
 } // namespace quenlot

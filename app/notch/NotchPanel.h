@@ -9,8 +9,12 @@
 // its owner lets it take the mouse, clicks beside the surface still reach the windows below.
 // The owner places it (its frame is kept exactly, also over the top panel) and shows and hides
 // it; the hosted view never sizes it.
+#include "platform/WindowSystem.h"
+
 #include <QQuickWindow>
 #include <QRectF>
+
+#include <optional>
 
 namespace quenlot {
 
@@ -39,13 +43,23 @@ public:
     // The drawn surface in the panel's own coordinates (empty: nothing drawn). It alone takes
     // the mouse, and without a compositor it alone shows.
     QRectF surface() const { return surface_; }
-    void setSurface(const QRectF& surface);
+    // `cornerRadius` rounds its corners (the top ones too unless `squareTop`), so that without a
+    // compositor the black beyond the rounded surface does not show as square corners.
+    void setSurface(const QRectF& surface, double cornerRadius = 0, bool squareTop = false);
+    // The region the surface covers, in the panel's coordinates.
+    QRegion surfaceRegion() const;
 
     // Whether the panel's pixels blend with what is below (a compositor runs).
     bool isTranslucent() const { return translucent_; }
 
     // Places the panel exactly there, in desktop coordinates.
     void setFrame(const QRect& frame);
+
+    // Keeps the panel above another application's full-screen window, which window managers
+    // otherwise keep above every window that merely stays on top; none: back among those.
+    // Showing the panel again after it was hidden ends it too.
+    void setAboveFullScreen(std::optional<platform::WindowHandle> window);
+    std::optional<platform::WindowHandle> aboveFullScreen() const { return aboveFullScreen_; }
 
 signals:
     void allowsKeyChanged();
@@ -62,6 +76,9 @@ private:
     bool translucent_ = false;
     bool shapedSinceShown_ = false;
     QRectF surface_;
+    double cornerRadius_ = 0;
+    bool squareTop_ = false;
+    std::optional<platform::WindowHandle> aboveFullScreen_;
 };
 
 } // namespace quenlot

@@ -9,9 +9,18 @@
 #include "platform/linux/PulseAudioInput.h"
 #include "platform/linux/X11Desktop.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace quenlot {
 
 namespace {
+
+// Written once at start in a Wayland session, where only the X11 clients running under XWayland
+// can be seen.
+constexpr std::string_view waylandSession =
+    "Session Wayland : seules les fenêtres XWayland sont suivies, celles des applications Wayland "
+    "natives restent invisibles";
 
 std::unique_ptr<platform::UserDefaults> userDefaults(std::string_view bundleIdentifier, const platform::Clock& clock) {
     if (const auto folder = platform::FileUserDefaults::standardFolder(bundleIdentifier)) {
@@ -81,6 +90,9 @@ private:
 
 std::unique_ptr<LinuxDesktop> openLinuxDesktop(std::string_view bundleIdentifier, const platform::Clock& clock,
                                                platform::Scheduler& scheduler) {
+    if (const char* type = std::getenv("XDG_SESSION_TYPE"); type && std::string_view(type) == "wayland") {
+        Log::activity().notice(waylandSession);
+    }
     auto connection = platform::x11::openDisplay(Log::accessibility());
     if (!connection) return nullptr;
     return std::make_unique<X11Session>(std::move(connection), bundleIdentifier, clock, scheduler);

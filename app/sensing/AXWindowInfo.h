@@ -15,6 +15,8 @@ struct AXWindowInfo {
     std::optional<Url> documentURL;
     // Top-left origin; only when both the position and the size were read.
     std::optional<platform::Rect> frame;
+    // The window manager's full-screen state, where it tells; read for the focused window only.
+    std::optional<bool> isFullScreen = std::nullopt;
 
     friend bool operator==(const AXWindowInfo&, const AXWindowInfo&) = default;
 };

@@ -213,7 +213,15 @@ platform::Task<std::optional<AXWindowInfo>> AccessibilityClient::focusedWindowIn
     if (!window || alive.expired()) co_return std::nullopt;
     co_await watchTitleInTurn(*window, pid);
     if (alive.expired()) co_return std::nullopt;
-    co_return co_await windowInfoInTurn(*window);
+    auto info = co_await windowInfoInTurn(*window);
+    if (alive.expired()) co_return std::nullopt;
+    // Whether it fills its screen by the manager's word: a maximized window's frame fills a
+    // screen without panels just as well.
+    auto state = request<std::optional<bool>>(1, [window = *window](platform::WindowSystem& ws) {
+        return ws.isFullScreen(window);
+    });
+    info.isFullScreen = flatten(co_await std::move(state));
+    co_return info;
 }
 
 platform::Task<std::optional<AccessibilityClient::WindowElement>> AccessibilityClient::findWindow(

@@ -43,8 +43,8 @@ std::optional<fs::path> ProjectRoots::walk(const platform::FileSystem& files, fs
         if (folder == home) break;
         // "/" counts as a component, so "/home" has two and is never examined.
         if (std::distance(folder.begin(), folder.end()) < 3) break;
-        // Nothing on a network mount is examined: it may never answer.
-        if (!files.isLocal(folder)) break;
+        // Network folders are walked like any other: a home folder on NFS or SMB holds projects
+        // too, and a mount that never answers only costs this worker its deadline.
         if (files.exists(folder / markers[0])) {
             root = folder;
             break;

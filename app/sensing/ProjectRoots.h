@@ -3,7 +3,7 @@
 // The project folder a document belongs to: the nearest enclosing checkout (a folder holding
 // ".git"), else the nearest enclosing folder holding a known build manifest. Documents come
 // from other applications and may sit on a dead network mount, so the folders are examined on
-// a worker with a deadline, and folders on network file systems are not examined at all.
+// a worker with a deadline.
 #include "ContextCore/Activity.h"
 #include "ContextCore/Url.h"
 #include "platform/FileSystem.h"
@@ -22,10 +22,12 @@ namespace quenlot {
 
 class ProjectRoots {
 public:
-    // The checkout marker first, then the build manifests in the order they are tested.
-    static constexpr std::array<std::string_view, 9> markers{
-        ".git",           "package.json", "Cargo.toml",   "go.mod",  "pyproject.toml",
-        "Gemfile",        "composer.json", "build.gradle", "pom.xml",
+    // The checkout marker first, then the build manifests in the order they are tested: first
+    // the manifest of this platform's own packages (a Debian source package's control file,
+    // which sits in the package's root folder), then those of the languages' package managers.
+    static constexpr std::array<std::string_view, 10> markers{
+        ".git",    "debian/control", "package.json", "Cargo.toml",   "go.mod",
+        "pyproject.toml", "Gemfile", "composer.json", "build.gradle", "pom.xml",
     };
 
     // `files` must outlive every walk, an abandoned one included. A walk that has not answered

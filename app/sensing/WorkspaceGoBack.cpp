@@ -20,8 +20,9 @@ platform::Task<> goBack(Services services, ContextInfo context, AccessibilityCli
             const auto window = co_await ax.findWindow(context.pid, context.documentURL, context.windowTitle);
             bool raised = false;
             if (window) raised = co_await ax.raise(*window);
+            // The raise has asked for exactly this window. Launching the program as well would
+            // bring forward whichever of its windows was active last, over the one just raised.
             if (raised) {
-                co_await launch(services, context.bundleID, true);
                 services.logger.info(LogText::returnedTo, context.appName, true);
                 co_return;
             }

@@ -3,6 +3,7 @@
 #include "settings/FolderReveal.h"
 
 #include "sensing/Permissions.h"
+#include "storage/Store.h"
 
 namespace quenlot {
 
@@ -10,6 +11,19 @@ PrivacyPaneModel::PrivacyPaneModel(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
     connect(&services_.permissions, &Permissions::isAccessibilityTrustedChanged, this,
             &PrivacyPaneModel::accessibilityChanged);
+    if (services_.store) {
+        storageFailing_ = services_.store->isFailing();
+        storeObserver_ = services_.store->addChangeObserver([this] {
+            const bool failing = services_.store->isFailing();
+            if (failing == storageFailing_) return;
+            storageFailing_ = failing;
+            emit storageFailingChanged();
+        });
+    }
+}
+
+PrivacyPaneModel::~PrivacyPaneModel() {
+    if (services_.store) services_.store->removeChangeObserver(storeObserver_);
 }
 
 bool PrivacyPaneModel::isAccessibilityTrusted() const { return services_.permissions.isAccessibilityTrusted(); }

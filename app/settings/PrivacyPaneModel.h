@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,12 +18,14 @@
 namespace quenlot {
 
 class Permissions;
+class Store;
 
 class PrivacyPaneModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAccessibilityTrusted READ isAccessibilityTrusted NOTIFY accessibilityChanged)
     Q_PROPERTY(bool isConfirmingErase READ isConfirmingErase NOTIFY confirmingEraseChanged)
     Q_PROPERTY(QString eraseError READ eraseError NOTIFY eraseErrorChanged)
+    Q_PROPERTY(bool storageFailing READ storageFailing NOTIFY storageFailingChanged)
 
 public:
     struct Services {
@@ -32,13 +36,17 @@ public:
         std::optional<std::filesystem::path> dataFolder;
         // Erases every record and what was learned; false when some of it failed.
         std::function<bool()> eraseAllData;
+        // Watched for whether what the user saves reaches the disk; none: never failing.
+        Store* store = nullptr;
     };
 
     explicit PrivacyPaneModel(Services services, QObject* parent = nullptr);
+    ~PrivacyPaneModel() override;
 
     bool isAccessibilityTrusted() const;
     bool isConfirmingErase() const { return confirming_; }
     QString eraseError() const { return eraseError_; }
+    bool storageFailing() const { return storageFailing_; }
 
     Q_INVOKABLE void openAccessibilitySettings();
     Q_INVOKABLE void showDataFolder();
@@ -51,6 +59,7 @@ signals:
     void accessibilityChanged();
     void confirmingEraseChanged();
     void eraseErrorChanged();
+    void storageFailingChanged();
 
 private:
     void setConfirming(bool value);
@@ -59,6 +68,8 @@ private:
     Services services_;
     bool confirming_ = false;
     QString eraseError_;
+    bool storageFailing_ = false;
+    std::uint64_t storeObserver_ = 0;
 };
 
 } // namespace quenlot

@@ -63,7 +63,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     calendar_ = new CalendarAccessModel(model_.calendarMonitor(), services_.workspace, services_.calendarFolder, this);
     reminders_ = new RemindersPaneModel(model_, services_.workspace, services_.installedApplications, this);
     privacy_ = new PrivacyPaneModel({model_.permissions(), services_.trust, services_.workspace, services_.dataFolder,
-                                     services_.eraseAllData},
+                                     services_.eraseAllData, &model_.store()},
                                     this);
 
     AboutPaneModel::Services about;

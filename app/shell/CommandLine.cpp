@@ -159,8 +159,13 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             }
             return 0;
         }
-        // The running copy may not have put its objects on the bus yet.
         const QString name = reply.errorName();
+        // The running copy answered, and its answer is a failure the user must see.
+        if (name == QLatin1String(intents::notSavedError)) {
+            err << "quenlot: " << reply.errorMessage().toStdString() << '\n';
+            return 1;
+        }
+        // The running copy may not have put its objects on the bus yet.
         const bool starting = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");

@@ -7,6 +7,8 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "ContextCore/Text.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
@@ -23,20 +25,31 @@ std::optional<int> focusMinutes(std::optional<int> requested) {
 }
 
 std::optional<QString> parkableText(const QString& text) {
-    QString plain = text;
-    // Line breaks and other control characters would break the one line the menu and the
-    // notch show; the text is otherwise kept as written, never read as markup.
-    for (auto& c : plain) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            c = QLatin1Char(' ');
+    // Cut first: nothing below ever works on more than a bounded start of what came in.
+    QStringView start = QStringView(text).left(parkInputLimit);
+    if (!start.isEmpty() && start.back().isHighSurrogate()) start.chop(1);
+    QString plain;
+    plain.reserve(start.size());
+    for (const char32_t c : start.toUcs4()) {
+        const auto category = QChar::category(c);
+        // Line breaks and other controls would break the one line the menu and the notch show;
+        // format characters (direction overrides, invisible marks) would make the text read
+        // other than it is. The joiners that emoji and some scripts need stay.
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph) {
+            plain += QLatin1Char(' ');
+        } else if (category == QChar::Other_Format && c != 0x200C && c != 0x200D) {
+            continue;
+        } else {
+            plain += QString::fromUcs4(&c, 1);
         }
     }
-    plain = plain.trimmed();
-    if (plain.isEmpty()) return std::nullopt;
-    // Cut on a character boundary: the first 140, no ellipsis.
-    const QString cut = shorten(plain, parkTextLimit, parkTextLimit, 0);
-    if (cut.size() != plain.size()) return cut.chopped(1).trimmed();
-    return plain;
+    // The first 140 characters, within a byte budget and with runs of marks cut, no ellipsis;
+    // never read as markup.
+    const auto bounded = text::boundedText(plain.trimmed().toStdString(), parkTextLimit, parkByteLimit);
+    const QString kept = QString::fromStdString(bounded).trimmed();
+    if (kept.isEmpty()) return std::nullopt;
+    return kept;
 }
 
 } // namespace intents
@@ -47,10 +60,17 @@ void IntentsBus::StartFocus(int minutes) { actions_.startFocusSession(intents::f
 
 void IntentsBus::StopFocus() { actions_.stopFocusSession(); }
 
+QString notSavedText() {
+    return QCoreApplication::translate("Intents", "Not saved: Quenlot can\u2019t write to its data folder.");
+}
+
 QString IntentsBus::ParkThought(const QString& text) {
     const auto parkable = intents::parkableText(text);
     if (!parkable) return QCoreApplication::translate("Intents", "Nothing to park.");
-    actions_.parkThought(parkable->toStdString());
+    if (!actions_.parkThought(parkable->toStdString())) {
+        if (calledFromDBus()) sendErrorReply(QString::fromLatin1(intents::notSavedError), notSavedText());
+        return notSavedText();
+    }
     return QCoreApplication::translate("Intents", "Parked for later.");
 }
 

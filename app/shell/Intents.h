@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace quenlot {
@@ -26,23 +27,32 @@ inline constexpr const char* applicationPath = "/com/quenlot/app";
 inline constexpr const char* applicationInterface = "com.quenlot.app.Application";
 inline constexpr const char* focusFilterPath = "/com/quenlot/app/FocusFilter";
 inline constexpr const char* focusFilterInterface = "com.quenlot.app.FocusFilter";
+// The error a park answers with when the thought did not reach the store's file.
+inline constexpr const char* notSavedError = "com.quenlot.app.Error.NotSaved";
 
 inline constexpr int minFocusMinutes = 10;
 inline constexpr int maxFocusMinutes = 240;
-// A parked thought is as long as the notch's field allows.
+// A parked thought is as long as the notch's field allows, and no character may be huge.
 inline constexpr int parkTextLimit = 140;
+inline constexpr std::size_t parkByteLimit = 4096;
+// How much of a text from outside is looked at, at most (UTF-16 units).
+inline constexpr qsizetype parkInputLimit = 16384;
 
 // The length asked of the model: none (the settings' length) for none or a value of 0 or less,
 // else the value kept within 10 to 240 minutes.
 std::optional<int> focusMinutes(std::optional<int> requested);
-// What parks of a text from outside: control characters made spaces, white space trimmed,
-// cut to 140 user-perceived characters; none when nothing is left.
+// What parks of a text from outside: a bounded start of it, control characters made spaces,
+// format characters dropped (but the joiners), white space trimmed, cut to 140 user-perceived
+// characters and 4096 bytes with runs of combining marks cut; none when nothing is left.
 std::optional<QString> parkableText(const QString& text);
 
 } // namespace intents
 
+// The answer to a park whose thought was not saved.
+QString notSavedText();
+
 // "com.quenlot.app.Intents": each method runs one operation and returns at once.
-class IntentsBus final : public QObject {
+class IntentsBus final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.quenlot.app.Intents")
 public:
@@ -51,7 +61,8 @@ public:
 public slots:
     Q_SCRIPTABLE void StartFocus(int minutes);
     Q_SCRIPTABLE void StopFocus();
-    // Answers "Parked for later.", or "Nothing to park." for a blank text.
+    // Answers "Parked for later.", or "Nothing to park." for a blank text; a thought that did
+    // not reach the store's file is answered with the error notSavedError and notSavedText().
     Q_SCRIPTABLE QString ParkThought(const QString& text);
     Q_SCRIPTABLE void WhereWasI();
     Q_SCRIPTABLE void PlanMyDay();

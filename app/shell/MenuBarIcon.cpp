@@ -16,12 +16,18 @@ namespace {
 // Draws the icon at any size from the same point coordinates.
 class MenuBarIconEngine final : public QIconEngine {
 public:
-    explicit MenuBarIconEngine(bool dimmed) : dimmed_(dimmed) {}
+    MenuBarIconEngine(bool dimmed, QColor colour) : dimmed_(dimmed), colour_(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         // The cut-outs clear what lies beneath, so the icon is drawn on its own layer first.
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QImage layer = MenuBarIcon::image(dimmed_, ratio * rect.width() / MenuBarIcon::side);
+        QImage layer = MenuBarIcon::image(dimmed_, ratio * rect.width() / MenuBarIcon::side);
+        if (colour_ != QColor(Qt::black)) {
+            // Only the template's alpha counts: the colour takes its place.
+            QPainter tint(&layer);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(layer.rect(), colour_);
+        }
         painter->drawImage(QRectF(rect), layer);
     }
 
@@ -33,7 +39,7 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new MenuBarIconEngine(dimmed_); }
+    QIconEngine* clone() const override { return new MenuBarIconEngine(dimmed_, colour_); }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         return {QSize(16, 16), QSize(18, 18), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(36, 36),
@@ -44,6 +50,7 @@ public:
 
 private:
     bool dimmed_;
+    QColor colour_;
 };
 
 } // namespace
@@ -99,7 +106,7 @@ QImage MenuBarIcon::image(bool dimmed, double devicePixelRatio) {
     return image;
 }
 
-QIcon MenuBarIcon::icon(bool dimmed) { return QIcon(new MenuBarIconEngine(dimmed)); }
+QIcon MenuBarIcon::icon(bool dimmed, QColor colour) { return QIcon(new MenuBarIconEngine(dimmed, colour)); }
 
 QString MenuBarIcon::label(const QString& appDisplayName, std::optional<std::int64_t> focusMinutesLeft) {
     if (!focusMinutesLeft) return appDisplayName;

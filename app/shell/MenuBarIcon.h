@@ -3,6 +3,7 @@
 // The tray icon, drawn in code: a rounded square with a notch cut into its top edge and a
 // U-turn arrow cut out of its body. Only its alpha counts, so the tray may tint it; it is at
 // 45 % while reminders are paused or the accessibility permission is missing.
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -25,8 +26,9 @@ public:
     static bool draw(QPainter& painter, bool dimmed);
     // The icon at `devicePixelRatio` pixels per point, drawn afresh at that resolution.
     static QImage image(bool dimmed, double devicePixelRatio);
-    // An icon that draws itself at whatever size the tray asks for.
-    static QIcon icon(bool dimmed);
+    // An icon that draws itself at whatever size the tray asks for, in `colour` (the template's
+    // black by default; a tray shows it as given, so the caller passes the desktop's text colour).
+    static QIcon icon(bool dimmed, QColor colour = Qt::black);
 
     // The tooltip and accessible name: the application's name, with the focus minutes left
     // while a session runs (a tray item has no room for text beside its icon).

@@ -133,6 +133,12 @@ std::vector<MenuEntry> buildMenu(const MenuState& state, const MenuFormats& form
                               menuCommand::GrantAccessibility{}));
         menu.push_back(divider());
     }
+    if (state.storageFailing) {
+        auto failing = textEntry(tr("Notes and Thoughts Aren\u2019t Being Saved"));
+        failing.symbol = QStringLiteral("exclamationmark.triangle");
+        menu.push_back(std::move(failing));
+        menu.push_back(divider());
+    }
     menu.push_back(anchorRow(state));
     if (state.isPinned) menu.push_back(action(tr("Unpin This Task"), QStringLiteral("pin.slash"), menuCommand::Unpin{}));
     menu.push_back(divider());

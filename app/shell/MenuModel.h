@@ -86,6 +86,8 @@ struct MenuState {
     // A downloaded update waiting to be installed.
     std::optional<std::string> pendingVersion;
     bool accessibilityTrusted = true;
+    // What the user saves may not reach the disk (the store could not open or write its file).
+    bool storageFailing = false;
     std::optional<ContextInfo> anchor;
     std::optional<Date> anchorSince;
     bool isPinned = false;

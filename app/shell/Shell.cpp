@@ -50,6 +50,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
     hasTray_ = tray_->show();
+    connect(tray_.get(), &TrayMenu::trayAppeared, this, [this] { hasTray_ = true; });
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());

@@ -63,7 +63,7 @@ void ShellActions::startFocusSession(std::optional<int> minutes) { model_.startF
 
 void ShellActions::stopFocusSession() { model_.stopFocusSession(); }
 
-void ShellActions::parkThought(const std::string& text) { model_.parkThought(text); }
+bool ShellActions::parkThought(const std::string& text) { return model_.parkThought(text); }
 
 void ShellActions::askResumeNoteNow() { model_.askResumeNoteNow(); }
 

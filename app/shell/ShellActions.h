@@ -37,8 +37,9 @@ public:
 
     void startFocusSession(std::optional<int> minutes);
     void stopFocusSession();
-    // Parks a thought without a card; the model trims it and ignores a blank one.
-    void parkThought(const std::string& text);
+    // Parks a thought without a card; the model trims it and ignores a blank one. False when
+    // nothing was parked or the thought did not reach the store's file.
+    bool parkThought(const std::string& text);
     void askResumeNoteNow();
     void openParkPrompt();
     void showDayPlan();

@@ -7,11 +7,22 @@
 #include "storage/Log.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QtGui/qguiapplication_platform.h>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QTimer>
 
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace quenlot {
 
@@ -53,7 +64,7 @@ QIcon symbolIcon(const QString& symbol) {
 
 TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environment, QObject* parent)
     : QObject(parent), model_(model), actions_(actions), environment_(std::move(environment)),
-      menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
+      menu_(std::make_unique<QMenu>()) {
     // Rebuilt after the change has settled: a command may change the state from inside the
     // action that is about to be replaced.
     auto* pending = new QTimer(this);
@@ -76,7 +87,82 @@ TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environme
     connect(&model_, &AppModel::pausedUntilChanged, this, &TrayMenu::refreshIcon);
     connect(&model_, &AppModel::focusMinutesLeftChanged, this, &TrayMenu::refreshIcon);
     connect(&model_.permissions(), &Permissions::isAccessibilityTrustedChanged, this, &TrayMenu::refreshIcon);
+    // The template is drawn in the desktop's text colour, which a dark theme makes light.
+    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] {
+        shownDimmed_.reset();
+        refreshIcon();
+    });
+    rebuild();
+}
 
+TrayMenu::~TrayMenu() { model_.store().removeChangeObserver(storeObserver_); }
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// A tray host of the StatusNotifierItem kind is there (asked without Qt, whose own answer is
+// kept for the life of the process once given).
+bool statusNotifierHostRegistered() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage ask = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    ask << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
+    return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+// An XEmbed tray holds the screen's tray selection.
+bool xembedTrayRunning() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return false;
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr);
+    if (!atom) return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+} // namespace
+
+bool TrayMenu::show() {
+    if (statusNotifierHostRegistered() || xembedTrayRunning()) {
+        makeTrayItem();
+        return true;
+    }
+    shellLog().info(noTray);
+    // A tray that starts later (a panel started after us, or restarted) gets the item then: Qt
+    // picks the kind of tray the first time an item is made, so it is made only once one is there.
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(trayMayHaveAppeared()));
+        trayWatcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus,
+                                                               QDBusServiceWatcher::WatchForRegistration);
+        connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayMenu::trayMayHaveAppeared);
+    }
+    return false;
+}
+
+void TrayMenu::trayMayHaveAppeared() {
+    if (tray_ || !statusNotifierHostRegistered()) return;
+    makeTrayItem();
+    emit trayAppeared();
+}
+
+void TrayMenu::makeTrayItem() {
+    if (tray_) return;
+    tray_ = std::make_unique<QSystemTrayIcon>();
     tray_->setContextMenu(menu_.get());
     // A left click opens the same menu where the tray reports clicks instead of opening it.
     connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -84,19 +170,10 @@ TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environme
             popup(tray_->geometry().bottomLeft());
         }
     });
-    rebuild();
+    shownDimmed_.reset();
     refreshIcon();
-}
-
-TrayMenu::~TrayMenu() { model_.store().removeChangeObserver(storeObserver_); }
-
-bool TrayMenu::show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        shellLog().info(noTray);
-        return false;
-    }
+    // Shown whatever Qt thinks of the tray now: a tray that comes back later takes it up.
     tray_->show();
-    return true;
 }
 
 void TrayMenu::popup(QPoint globalPosition) {
@@ -109,6 +186,7 @@ MenuState TrayMenu::state() const {
     state.now = model_.clock().now();
     state.pendingVersion = environment_.pendingVersion();
     state.accessibilityTrusted = model_.permissions().isAccessibilityTrusted();
+    state.storageFailing = model_.store().isFailing();
     state.anchor = model_.anchor();
     state.anchorSince = model_.anchorSince();
     state.isPinned = model_.isTaskPinned();
@@ -164,9 +242,10 @@ void TrayMenu::rebuild() {
 }
 
 void TrayMenu::refreshIcon() {
+    if (!tray_) return;
     const bool dimmed = isDimmed();
     if (shownDimmed_ != dimmed) {
-        tray_->setIcon(MenuBarIcon::icon(dimmed));
+        tray_->setIcon(MenuBarIcon::icon(dimmed, QGuiApplication::palette().color(QPalette::WindowText)));
         shownDimmed_ = dimmed;
     }
     tray_->setToolTip(label());

@@ -9,6 +9,7 @@
 #include "shell/MenuModel.h"
 #endif
 
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -53,7 +54,8 @@ public:
 
     MenuState state() const;
     QMenu& menu() { return *menu_; }
-    QSystemTrayIcon& trayIcon() { return *tray_; }
+    // The tray item, once a tray is there; null before.
+    QSystemTrayIcon* trayIcon() { return tray_.get(); }
     // Whether the icon is drawn dimmed, and the text of its tooltip.
     bool isDimmed() const;
     QString label() const;
@@ -62,7 +64,15 @@ public slots:
     void rebuild();
     void refreshIcon();
 
+signals:
+    // A tray came up after the start and holds the item now.
+    void trayAppeared();
+
+private slots:
+    void trayMayHaveAppeared();
+
 private:
+    void makeTrayItem();
     void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
     // Brings the actions of `menu`, filled from `shown`, to `entries` of the same shape.
     void update(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries);
@@ -73,6 +83,7 @@ private:
     Environment environment_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<QDBusServiceWatcher> trayWatcher_;
     std::optional<bool> shownDimmed_;
     // What the menu shows now, and the command of each of its actions.
     std::vector<MenuEntry> shown_;

@@ -100,6 +100,10 @@ inline constexpr std::string_view saveFailed = "Sauvegarde impossible : %s";
 inline constexpr std::string_view eraseFailed = "Effacement impossible : %s";
 inline constexpr std::string_view purgeFailed = "Purge impossible : %s";
 inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossible : %s. Repli en mémoire.";
+// Persistence: error, the number of changes and the error text, when the last try at quitting
+// fails; default, when the store file is made again after its folder was removed.
+inline constexpr std::string_view unsavedAtExit = "Fermeture : %ld modification(s) non sauvegardée(s) perdue(s) : %s";
+inline constexpr std::string_view storeRecreated = "Dossier de données supprimé : store recréé avec son contenu";
 // Persistence, default: a setting's key whose stored value is unreadable and so reads as
 // its default.
 inline constexpr std::string_view settingUnreadable = "Réglage %{public}s illisible : valeur par défaut";

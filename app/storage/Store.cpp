@@ -306,11 +306,33 @@ void createPrivateFile(const std::filesystem::path& file) {
     if (descriptor >= 0) ::close(descriptor);
 }
 
+// The write-ahead log and its index are ours alone: SQLite gives them the mode the store file
+// had when it made them, so a file that was once read-only leaves them read-only, and every
+// later write fails ("attempt to write a readonly database") once the file is writable again.
+// Only regular files of ours are touched, never through a link.
+void repairSideFiles(const std::filesystem::path& file) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string side = file.string() + suffix;
+        const int descriptor = ::open(side.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            (info.st_mode & 07777) != 0600) {
+            ::fchmod(descriptor, 0600);
+        }
+        ::close(descriptor);
+    }
+}
+
+// SQLite's answer for a write refused because a file may only be read, whatever the detail.
+bool isReadOnlyFailure(const Status& status) { return (status.code & 0xff) == SQLITE_READONLY; }
+
 // Opens and prepares the file without writing to it until it is known to be sound, writable
 // and of a schema this program knows.
 sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& status) {
     makeDirectories(file.parent_path());
     createPrivateFile(file);
+    repairSideFiles(file);
     auto connection = sqlite::Connection::openFile(file.string(), status);
     if (!status.ok()) return {};
     const auto fail = [&](Status failure) {
@@ -432,6 +454,12 @@ struct Store::Impl {
     sqlite::Connection connection;
     bool inMemory = false;
     bool fellBack = false;
+    // The store file, and which file it was when opened: a folder removed while the program
+    // runs is noticed at the next save.
+    std::filesystem::path path;
+    std::optional<std::pair<dev_t, ino_t>> identity;
+    // The last save did not reach the file.
+    bool saveFailing = false;
     std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements;
     std::vector<Change> pending;
     // SQLite rolled the open transaction back (a failed commit, an I/O error), or no
@@ -445,9 +473,92 @@ struct Store::Impl {
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
     ~Impl() {
+        // Changes a failed save left pending get one more try; what still cannot be written is
+        // said in the log rather than rolled back in silence.
+        if (saveFailing && !pending.empty()) {
+            try {
+                const auto count = static_cast<long>(pending.size());
+                if (auto status = commit(); !status.ok()) logger.error(LogText::unsavedAtExit, count, status.message);
+            } catch (const std::exception&) {
+                // Nothing more can be done while quitting.
+            }
+        }
         // Statements first, so that closing finds none left; unsaved changes are rolled back.
         statements.clear();
         if (connection.inTransaction()) connection.execute("ROLLBACK");
+    }
+
+    bool failing() const { return fellBack || saveFailing; }
+
+    void rememberIdentity() {
+        struct stat info {};
+        if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
+            identity = std::pair(info.st_dev, info.st_ino);
+        } else {
+            identity.reset();
+        }
+    }
+
+    // Opens the file afresh after SQLite refused a write as read-only (side files left
+    // read-only, a file made writable again): what was pending is put back at the next commit.
+    // The open connection stays when the file still cannot be opened.
+    bool reopen() {
+        if (inMemory || path.empty()) return false;
+        Status status;
+        if (connection.inTransaction()) connection.execute("ROLLBACK");
+        if (!pending.empty()) pendingLost = true;
+        statements.clear();
+        auto fresh = openStoreFile(path, status);
+        if (!status.ok()) return false;
+        connection = std::move(fresh);
+        rememberIdentity();
+        return true;
+    }
+
+    // The data folder (or the file) was removed while the program runs: SQLite would go on
+    // writing into the unlinked file, and all of it would vanish at exit. The file is made again
+    // where it belongs, holding everything the open one holds. A different file put in its
+    // place is not ours to overwrite.
+    Status recreateIfRemoved() {
+        if (inMemory || path.empty() || !identity) return Status::success();
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return Status::success();
+        // The copy takes what was saved; what is pending is run again into it by the commit,
+        // and stays pending while no copy can be made.
+        if (connection.inTransaction()) connection.execute("ROLLBACK");
+        if (!pending.empty()) pendingLost = true;
+        statements.clear();
+        makeDirectories(path.parent_path());
+        createPrivateFile(path);
+        Status status;
+        {
+            auto copy = sqlite::Connection::openFile(path.string(), status);
+            if (!status.ok()) return status;
+            sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", connection.handle(), "main");
+            if (backup == nullptr) {
+                status = copy.lastError();
+            } else {
+                const int stepped = sqlite3_backup_step(backup, -1);
+                const int finished = sqlite3_backup_finish(backup);
+                if (stepped != SQLITE_DONE) {
+                    status = Status{stepped, sqlite3_errstr(stepped)};
+                } else if (finished != SQLITE_OK) {
+                    status = copy.lastError();
+                }
+            }
+        }
+        if (status.ok()) {
+            auto fresh = openStoreFile(path, status);
+            if (status.ok()) {
+                connection = std::move(fresh);
+                rememberIdentity();
+                logger.notice(LogText::storeRecreated);
+                return status;
+            }
+        }
+        // Tried again at the next save, from scratch.
+        for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path.string() + suffix).c_str());
+        return status;
     }
 
     Statement* statement(std::string_view sql, Status& status) {
@@ -525,6 +636,13 @@ struct Store::Impl {
         status = ensureTransaction();
         if (!status.ok()) return defer(std::move(change), status, insertInto, insertedId);
         if (status = run(change.sql, change.values); !status.ok()) {
+            // A write refused as read-only is no fault of the change: it waits for a reopened
+            // file, with the changes before it.
+            if (isReadOnlyFailure(status) && !inMemory) {
+                if (connection.inTransaction()) connection.execute("ROLLBACK");
+                if (!pending.empty()) pendingLost = true;
+                return defer(std::move(change), status, insertInto, insertedId);
+            }
             // A constraint undoes only its own statement; an I/O error may undo the whole
             // transaction, and then what was pending is put back.
             if (!connection.inTransaction()) {
@@ -635,6 +753,17 @@ struct Store::Impl {
     }
 
     Status commit() {
+        auto status = recreateIfRemoved();
+        if (status.ok()) status = commitOnce();
+        if (!status.ok() && isReadOnlyFailure(status) && reopen()) status = commitOnce();
+        if (saveFailing != !status.ok()) {
+            saveFailing = !status.ok();
+            changedSinceNotice = true;
+        }
+        return status;
+    }
+
+    Status commitOnce() {
         if (pendingLost) {
             if (auto status = restorePending(); !status.ok()) return status;
         }
@@ -708,7 +837,11 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
             status = Status{SQLITE_CANTOPEN, "no home folder to keep the store in"};
         } else {
             impl_->connection = openStoreFile(location.path(), status);
-            if (status.ok()) return;
+            if (status.ok()) {
+                impl_->path = location.path();
+                impl_->rememberIdentity();
+                return;
+            }
         }
         impl_->logger.fault(LogText::storeOpenFailed, status.message);
         impl_->fellBack = true;
@@ -726,6 +859,7 @@ Store::~Store() = default;
 
 bool Store::isInMemory() const { return impl_->inMemory; }
 bool Store::fellBackToMemory() const { return impl_->fellBack; }
+bool Store::isFailing() const { return impl_->failing(); }
 sqlite3* Store::databaseHandle() const { return impl_->connection.handle(); }
 
 bool Store::insert(ResumeRecord& record) {

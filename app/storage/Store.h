@@ -83,6 +83,9 @@ public:
     bool isInMemory() const;
     // Whether a file was asked for and could not be opened.
     bool fellBackToMemory() const;
+    // Whether what is saved now may not survive the process: the file could not be opened, or
+    // the last save did not reach it. Change observers are told when this changes.
+    bool isFailing() const;
 
     // ---- the main context ----------------------------------------------------------------
     // Inserts take the record's id when it has one (a record put back), else give it a new

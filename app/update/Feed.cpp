@@ -42,6 +42,17 @@ std::optional<std::array<std::uint8_t, N>> base64Bytes(const std::string& text) 
     return bytes;
 }
 
+// The version shown to people is not covered by the signature: it may only be a short
+// version-like text (letters, digits, dots, dashes, pluses, spaces, parentheses), never markup.
+bool isDisplayableVersion(std::string_view text) {
+    constexpr std::size_t maximumLength = 32;
+    if (text.empty() || text.size() > maximumLength) return false;
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+               c == '+' || c == ' ' || c == '(' || c == ')';
+    });
+}
+
 std::optional<UpdateItem> parseItem(const json& object) {
     if (!object.is_object()) return std::nullopt;
     auto version = stringField(object, "version");
@@ -51,7 +62,7 @@ std::optional<UpdateItem> parseItem(const json& object) {
     const auto signature = stringField(object, "signature");
     const auto length = object.find("length");
     if (!version || !displayVersion || !url || !sha256 || !signature || length == object.end()) return std::nullopt;
-    if (!Version::parse(*version) || displayVersion->empty()) return std::nullopt;
+    if (!Version::parse(*version) || !isDisplayableVersion(*displayVersion)) return std::nullopt;
     if (!length->is_number_unsigned()) return std::nullopt;
 
     UpdateItem item;

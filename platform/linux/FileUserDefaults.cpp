@@ -151,6 +151,11 @@ void FileUserDefaults::load() {
         }
         if (n == 0) break;
         text.append(buffer.data(), static_cast<std::size_t>(n));
+        // Not ours: read no further, and keep it aside.
+        if (text.size() > maximumDefaultsFileBytes) {
+            moveAside("the file is too large");
+            return;
+        }
     }
     try {
         file_ = decodeDefaults(text);

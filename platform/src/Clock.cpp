@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <time.h>
+
 namespace platform {
 
 // The calendar of the zone read last, rebuilt only when the zone changes.
@@ -21,9 +23,15 @@ SystemClock::SystemClock() : zone_(std::make_shared<Zone>()) {}
 
 Date SystemClock::now() const { return quenlot::SystemClock().now(); }
 
+// CLOCK_BOOTTIME, not steady_clock's CLOCK_MONOTONIC: it goes on counting while the machine
+// sleeps, so a cadence measured across a suspend sees the time that really passed.
 double SystemClock::monotonic() const {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+        using namespace std::chrono;
+        return duration<double>(steady_clock::now().time_since_epoch()).count();
+    }
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 quenlot::Calendar SystemClock::calendar() const {

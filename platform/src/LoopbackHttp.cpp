@@ -4,10 +4,18 @@
 #include <QNetworkProxy>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <coroutine>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <utility>
+#include <vector>
 
 namespace platform::http {
 
@@ -30,7 +38,107 @@ std::optional<qsizetype> parseHex(const QByteArray& text) {
     return value;
 }
 
+// An address and port as /proc/net/tcp writes them: the address's 32-bit words in hex, each in
+// the machine's byte order, a colon, the port in hex.
+std::optional<TcpEndpoint> procEndpoint(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto address = text.substr(0, colon);
+    const auto port = text.substr(colon + 1);
+    if ((address.size() != 8 && address.size() != 32) || port.size() != 4) return std::nullopt;
+    std::array<quint8, 16> bytes{};
+    for (std::size_t word = 0; word < address.size() / 8; ++word) {
+        std::uint32_t value = 0;
+        for (const char c : address.substr(word * 8, 8)) {
+            const int digit = (c >= '0' && c <= '9')   ? c - '0'
+                              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                       : -1;
+            if (digit < 0) return std::nullopt;
+            value = value << 4 | static_cast<std::uint32_t>(digit);
+        }
+        std::memcpy(bytes.data() + word * 4, &value, 4);
+    }
+    bool ok = false;
+    const auto portNumber = QByteArray(port.data(), static_cast<qsizetype>(port.size())).toUShort(&ok, 16);
+    if (!ok) return std::nullopt;
+    TcpEndpoint endpoint;
+    endpoint.port = portNumber;
+    if (address.size() == 8) {
+        endpoint.address = QHostAddress(quint32{bytes[0]} << 24 | quint32{bytes[1]} << 16 | quint32{bytes[2]} << 8 | bytes[3]);
+    } else {
+        endpoint.address = QHostAddress(bytes.data());
+    }
+    return endpoint;
+}
+
+bool sameAddress(const QHostAddress& a, const QHostAddress& b) { return a.isEqual(b, QHostAddress::TolerantConversion); }
+
+bool isAnyAddress(const QHostAddress& address) {
+    return sameAddress(address, QHostAddress(QHostAddress::AnyIPv4)) || address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+std::string fileText(const char* path) {
+    // Read as a stream: the kernel reports these files as empty.
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Whether the server at the other end of the connected socket is this user's.
+bool serverIsOurs(QIODevice* socket) {
+    const auto user = static_cast<unsigned>(::geteuid());
+    if (auto* tcp = qobject_cast<QTcpSocket*>(socket)) {
+        const TcpEndpoint server{tcp->peerAddress(), tcp->peerPort()};
+        const TcpEndpoint client{tcp->localAddress(), tcp->localPort()};
+        for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+            if (const auto owner = tcpListenerOwner(fileText(table), server, client)) return *owner == user;
+        }
+        return false;
+    }
+    if (auto* local = qobject_cast<QLocalSocket*>(socket)) {
+        // The credentials the kernel took from the process listening on the socket file.
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        const auto descriptor = static_cast<int>(local->socketDescriptor());
+        if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+        return peer.uid == user;
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<unsigned> tcpListenerOwner(std::string_view table, const TcpEndpoint& server, const TcpEndpoint& client) {
+    constexpr std::string_view listening = "0A";
+    std::optional<unsigned> listener;
+    std::istringstream lines{std::string(table)};
+    std::string line;
+    std::getline(lines, line);  // the heading
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::vector<std::string> field;
+        for (std::string word; field.size() < 8 && fields >> word;) field.push_back(word);
+        if (field.size() < 8) continue;
+        const auto local = procEndpoint(field[1]);
+        const auto remote = procEndpoint(field[2]);
+        if (!local || !remote || local->port != server.port) continue;
+        unsigned owner = 0;
+        try {
+            owner = static_cast<unsigned>(std::stoul(field[7]));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (sameAddress(local->address, server.address) && sameAddress(remote->address, client.address) &&
+            remote->port == client.port) {
+            return owner;
+        }
+        if (field[3] == listening && (sameAddress(local->address, server.address) || isAnyAddress(local->address)))
+            listener = owner;
+    }
+    return listener;
+}
 
 QByteArray serialize(const Target& target, const Request& request) {
     QByteArray out;
@@ -224,7 +332,15 @@ private:
     template <class Socket>
     void connectSignals(Socket* socket) {
         QObject::connect(socket, &Socket::connected, socket, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->socket_->write(self->bytes_);
+            auto self = weak.lock();
+            if (!self || !self->socket_) return;
+            // On a shared machine another user may listen where the user's server is expected:
+            // the prompt and the token go to the user's own server only.
+            if (!serverIsOurs(self->socket_)) {
+                self->finish(Failure{"le serveur de modèle n'appartient pas à cet utilisateur : rien n'est envoyé"});
+                return;
+            }
+            self->socket_->write(self->bytes_);
         });
         QObject::connect(socket, &QIODevice::readyRead, socket, [weak = weak_from_this()] {
             if (auto self = weak.lock()) self->readAvailable();

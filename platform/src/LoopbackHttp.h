@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace platform::http {
@@ -80,7 +81,14 @@ private:
     State state_ = State::incomplete;
 };
 
-// Connects, sends, reads the whole response. Ends with a failure after `deadline` seconds on
+// The owner (a user id) of the TCP listener at `server` that accepted the connection from
+// `client`, read from the text of /proc/net/tcp or /proc/net/tcp6: the row of that connection,
+// else the row of a socket listening on the server's port at its address or at any address;
+// none when no row matches. IPv4 addresses match their IPv4-mapped IPv6 forms.
+std::optional<unsigned> tcpListenerOwner(std::string_view table, const TcpEndpoint& server, const TcpEndpoint& client);
+
+// Connects, sends, reads the whole response; the request (and the token it may carry) goes only
+// to a server run by this user, else the exchange fails. Ends with a failure after `deadline` seconds on
 // `scheduler`; when `cancel` fires, the connection is closed at once and the task ends soon
 // after with Cancelled. Never throws.
 Task<Outcome> exchange(Scheduler& scheduler, Target target, Request request, Duration deadline, CancelToken cancel);

@@ -18,6 +18,34 @@ using Values = std::map<std::string, DefaultsValue, std::less<>>;
 
 // Deeper nesting than this is not something the application writes: the file is not ours.
 constexpr int maximumDepth = 64;
+// In the file's JSON each typed value is two levels (its object, then its array or dictionary),
+// below the file's own object and its "values".
+constexpr int maximumJsonDepth = 2 * (maximumDepth + 1) + 2;
+
+// How deeply the JSON text's arrays and objects nest, counted without parsing (strings and
+// their escapes skipped), and stopping as soon as `limit` is passed: the parser and every copy
+// of a parsed value recurse, so a deep document must be refused before it is parsed.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -248,6 +276,8 @@ std::string encodeDefaults(const DefaultsFile& content) {
 }
 
 DefaultsFile decodeDefaults(std::string_view text) {
+    if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
+    if (nestsDeeperThan(text, maximumJsonDepth)) malformed("values are nested too deeply");
     Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");

@@ -5,6 +5,8 @@
 #include "platform/VirtualScheduler.h"
 #include "platform/testing/Wait.h"
 
+#include "../src/LoopbackHttp.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QFile>
@@ -447,6 +449,35 @@ TEST_F(LocalServerTests, ATokenOthersCouldReadIsNeverSent) {
     startAvailable(s);
     EXPECT_EQ(server.received.front().headers.count("authorization"), 0u);
     EXPECT_EQ(logLines().front(), "Jeton du serveur de modèle ignoré : le fichier doit être en mode 0600");
+}
+
+// The kernel's table as /proc/net/tcp and tcp6 write it on this (little-endian) machine: a
+// listener on 127.0.0.1:8080 and the connection it accepted from port 50000, owned by 4242, and
+// the client's own end, owned by 1000.
+TEST(TcpListenerOwner, IsReadFromTheAcceptedConnectionElseTheListener) {
+    using http::TcpEndpoint;
+    const std::string heading =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    const std::string listener = "   0: 0100007F:1F90 00000000:0000 0A 00000000:00000000 00:00000000 00000000  4242 0 11\n";
+    const std::string accepted = "   1: 0100007F:1F90 0100007F:C350 01 00000000:00000000 00:00000000 00000000  4242 0 12\n";
+    const std::string clientEnd = "   2: 0100007F:C350 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000 0 13\n";
+    const std::string anyV6Listener =
+        "   0: 00000000000000000000000000000000:1F90 00000000000000000000000000000000:0000 0A "
+        "00000000:00000000 00:00000000 00000000  1000 0 14\n";
+    const std::string mappedAccepted =
+        "   1: 0000000000000000FFFF00000100007F:1F90 0000000000000000FFFF00000100007F:C350 01 "
+        "00000000:00000000 00:00000000 00000000  4242 0 15\n";
+    const TcpEndpoint server{QHostAddress(QStringLiteral("127.0.0.1")), 8080};
+    const TcpEndpoint client{QHostAddress(QStringLiteral("127.0.0.1")), 50000};
+    const TcpEndpoint elsewhere{QHostAddress(QStringLiteral("127.0.0.1")), 9090};
+    EXPECT_EQ(http::tcpListenerOwner(heading + clientEnd + listener + accepted, server, client), 4242u);
+    EXPECT_EQ(http::tcpListenerOwner(heading + clientEnd + listener, server, client), 4242u);
+    EXPECT_EQ(http::tcpListenerOwner(heading + clientEnd, server, client), std::nullopt);
+    EXPECT_EQ(http::tcpListenerOwner(heading + listener + accepted, elsewhere, client), std::nullopt);
+    // A dual-stack server: the connection is listed under the IPv4-mapped address.
+    EXPECT_EQ(http::tcpListenerOwner(heading + anyV6Listener + mappedAccepted, server, client), 4242u);
+    EXPECT_EQ(http::tcpListenerOwner(heading + anyV6Listener, server, client), 1000u);
+    EXPECT_EQ(http::tcpListenerOwner(heading + "garbage\n   3: zz:zz\n", server, client), std::nullopt);
 }
 
 TEST_F(LocalServerTests, AUnixSocketServesLikeLoopback) {

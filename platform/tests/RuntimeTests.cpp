@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -71,6 +73,23 @@ TEST_F(SchedulerTests, SettingTheWallClockBackStallsNoCadence) {
     clock.setWallTime(clock.now() - 3600);
     scheduler.advance(60);
     EXPECT_EQ(ticks, 3);
+}
+
+// The real clock's cadence time counts the machine's sleep: it reads the boot-time clock, which
+// never runs behind the one that stands still during a suspend.
+TEST(SystemClockTests, MonotonicTimeIsTheBootTimeClock) {
+    SystemClock real;
+    timespec before{};
+    timespec after{};
+    timespec standing{};
+    ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &before), 0);
+    const double reading = real.monotonic();
+    ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &after), 0);
+    ASSERT_EQ(::clock_gettime(CLOCK_MONOTONIC, &standing), 0);
+    auto seconds = [](const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) / 1e9; };
+    EXPECT_GE(reading, seconds(before));
+    EXPECT_LE(reading, seconds(after));
+    EXPECT_GE(reading, seconds(standing) - 1.0);
 }
 
 Task<> sleeper(Scheduler& scheduler, Duration delay, CancelToken token, std::vector<std::string>& log) {

@@ -58,6 +58,43 @@ TEST_F(SystemTimeZoneFiles, FallsBackToTheZoneFileThenToNothing) {
     EXPECT_EQ(zone.identifier(), "Asia/Tokyo");
 }
 
+// The date settings write the new link beside the old one and rename it over.
+TEST_F(SystemTimeZoneFiles, FollowsALinkRenamedOverTheOldOne) {
+    link("/usr/share/zoneinfo/Europe/Paris");
+    SystemTimeZone zone(folder / "localtime", folder / "timezone");
+    EXPECT_EQ(zone.identifier(), "Europe/Paris");
+    EXPECT_EQ(zone.identifier(), "Europe/Paris");
+    fs::create_symlink("/usr/share/zoneinfo/Asia/Tokyo", folder / "localtime.new");
+    fs::rename(folder / "localtime.new", folder / "localtime");
+    EXPECT_EQ(zone.identifier(), "Asia/Tokyo");
+    std::ofstream(folder / "unrelated") << "x";
+    EXPECT_EQ(zone.identifier(), "Asia/Tokyo");
+    fs::remove(folder / "localtime");
+    EXPECT_EQ(zone.identifier(), std::nullopt);
+}
+
+// A folder that is gone, or comes later, cannot be watched: the files' status tells instead.
+TEST_F(SystemTimeZoneFiles, FollowsTheFilesOfAFolderThatCannotBeWatched) {
+    const fs::path later = folder / "later";
+    SystemTimeZone zone(later / "localtime", later / "timezone");
+    EXPECT_EQ(zone.identifier(), std::nullopt);
+    fs::create_directories(later);
+    fs::create_symlink("/usr/share/zoneinfo/Europe/Paris", later / "localtime");
+    EXPECT_EQ(zone.identifier(), "Europe/Paris");
+}
+
+TEST_F(SystemTimeZoneFiles, FollowsTheFilesAfterTheWatchedFolderIsReplaced) {
+    const fs::path etc = folder / "etc";
+    fs::create_directories(etc);
+    fs::create_symlink("/usr/share/zoneinfo/Europe/Paris", etc / "localtime");
+    SystemTimeZone zone(etc / "localtime", etc / "timezone");
+    EXPECT_EQ(zone.identifier(), "Europe/Paris");
+    fs::remove_all(etc);
+    fs::create_directories(etc);
+    fs::create_symlink("/usr/share/zoneinfo/Asia/Tokyo", etc / "localtime");
+    EXPECT_EQ(zone.identifier(), "Asia/Tokyo");
+}
+
 TEST_F(SystemTimeZoneFiles, TheProcessZoneStays) {
     link("/usr/share/zoneinfo/Europe/Paris");
     ::setenv("TZ", "UTC", 1);

@@ -158,11 +158,31 @@ TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
     EXPECT_EQ(readFile(folder / "defaults.json.corrupt-20240501T101500Z-2"), "{");
 }
 
+// An entry nested far deeper than the program ever writes: the parser and every copy of the
+// parsed value would recurse through it.
+std::string deeplyNested(std::size_t depth) {
+    return R"({"version":1,"values":{"k":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+}
+
+// A valid file far larger than any the program writes.
+std::string tooLarge() {
+    return R"({"version":1,"values":{"k":{"type":"string","value":")" + std::string(5 * 1024 * 1024, 'x') + R"("}}})";
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
-                                         "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}"));
+                                         "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}",
+                                         deeplyNested(100'000), tooLarge()));
+
+TEST_F(DefaultsFolder, BracketsInsideStringsAreNotNesting) {
+    fs::create_directories(folder);
+    const std::string brackets(1000, '[');
+    writeFile(folder / "defaults.json",
+              R"({"version":1,"values":{"k":{"type":"string","value":"\")" + brackets + R"("}}})");
+    EXPECT_EQ(open().value("k"), DefaultsValue("\"" + brackets));
+}
 
 // One bad entry costs that entry only: the others are read, and it is written back as it was.
 TEST_F(DefaultsFolder, EntriesThatCannotBeReadAreKeptAsTheyAre) {

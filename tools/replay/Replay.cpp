@@ -152,6 +152,8 @@ void Replayer::tick() {
 // stands the clock at `target`.
 void Replayer::advanceTo(Date target) {
     if (!nextTick_) nextTick_ = target + options_.tickEvery;
+    // A late line leaves the clock where it is.
+    if (target < clock_->now()) return;
     if (options_.tickEvery > 0) {
         while (*nextTick_ < target) {
             clock_->set(*nextTick_);
@@ -163,8 +165,11 @@ void Replayer::advanceTo(Date target) {
 }
 
 std::string Replayer::apply(const Input& input) {
+    // A line a little behind the clock is one that arrived late, as the live monitors' lines do
+    // (each source stamps its own readings, and a window's facts take a moment to read): it is
+    // taken when it came, as the application takes it. Further back, the recording is wrong.
     auto checkTime = [&](Date at) -> std::string {
-        if (nextTick_ && at < clock_->now()) return "time goes backwards";
+        if (nextTick_ && at < clock_->now() - lateLineTolerance) return "time goes backwards";
         return {};
     };
     return std::visit(
@@ -196,7 +201,7 @@ std::string Replayer::apply(const Input& input) {
             [&](const MicrophoneLine& line) -> std::string {
                 if (auto error = checkTime(line.at); !error.empty()) return error;
                 advanceTo(line.at);
-                calls_.update(line.busy, line.at);
+                calls_.update(line.busy, clock_->now());
                 return {};
             },
             [&](const SettingsLine& s) -> std::string {

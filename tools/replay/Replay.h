@@ -33,6 +33,10 @@ struct EmittedCall {
 inline constexpr Duration callStartDelay = 20;
 inline constexpr Duration callEndDelay = 20;
 
+// How far behind the clock a line may be stamped and still be taken, when it came: the live
+// monitors' lines arrive that much out of order.
+inline constexpr Duration lateLineTolerance = 5;
+
 // One replay: feed it lines in order. A line that does not parse or does not make sense is
 // refused whole with a message, and the engine is left as it was before that line.
 class Replayer {

@@ -68,7 +68,7 @@ struct FocusTracker {
     std::optional<Interruption> interruption;
 
     // Records the foreground at `at`. Empty, or one SessionStarted for the very first context.
-    std::vector<Transition> observe(const ContextInfo& context, Date at);
+    std::vector<Transition> observe(ContextInfo context, Date at);
     // Ends the session once the grace interval has passed on the candidate, and reports a
     // session that reached focusMinDuration. Transitions in the order they happened.
     std::vector<Transition> tick(Date now, const ActivityTimeline& timeline, const Thresholds& thresholds);

@@ -24,6 +24,14 @@ std::string percentDecoded(std::string_view s);
 std::vector<std::int32_t> graphemeEnds(std::u16string_view text, std::int32_t limit = -1);
 // The first `count` characters of UTF-8 `text` (all of it when it has no more).
 std::string firstGraphemes(std::string_view text, std::size_t count);
+// What of a text from outside may be kept: the longest start of UTF-8 `text` of at most
+// `maxCharacters` user-perceived characters and `maxBytes` bytes, ending on a character
+// boundary, with each run of combining marks cut to `maxMarks` (the rest of the run is dropped)
+// and ill-formed bytes made U+FFFD. One character cannot carry megabytes this way, and the
+// work stays linear in the input.
+inline constexpr std::size_t maxCombiningMarks = 30;  // Unicode's stream-safe limit
+std::string boundedText(std::string_view text, std::size_t maxCharacters, std::size_t maxBytes,
+                        std::size_t maxMarks = maxCombiningMarks);
 
 // The value of a hexadecimal digit, or -1.
 constexpr int hexDigitValue(char c) {

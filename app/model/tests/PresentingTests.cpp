@@ -33,7 +33,7 @@ struct PresentingTests : ModelHarness {
     }
 
     // A window in front covering the whole built-in screen, or only part of it.
-    void frontWindow(double width, double height, double x = 0) {
+    void frontWindow(double width, double height, double x = 0, std::optional<bool> fullScreenState = std::nullopt) {
         desktop.workspace.addApplication({"mpv", 4300, "mpv"});
         desktop.workspace.setFrontmost(4300);
         platform::fake::FakeWindow w;
@@ -42,6 +42,7 @@ struct PresentingTests : ModelHarness {
         w.focused = true;
         w.position = platform::Point{x, 0};
         w.size = platform::Size{width, height};
+        w.fullScreen = fullScreenState;
         desktop.windows.addWindow(w);
     }
 };
@@ -69,6 +70,30 @@ TEST_F(PresentingTests, QuietInFullScreenWithholdsOnlyCardsTheUserDidNotAskFor) 
     m().permissions().refresh();
     EXPECT_TRUE(presented(crumb, 8, false));
     EXPECT_EQ(countLogged("Notch", "Plein écran : notch non affiché"), 1u);
+}
+
+TEST_F(PresentingTests, TheWindowManagersFullScreenStateOutranksTheFrame) {
+    const NotchContent crumb = Breadcrumb{task, clock.now() - 60, std::nullopt, true};
+    struct Case {
+        const char* name;
+        double width;
+        std::optional<bool> state;
+        bool shown;
+    };
+    const std::vector<Case> cases{
+        {"maximized over a whole screen without panels", 1512, false, true},
+        {"full screen by the manager's word", 1512, true, false},
+        {"full screen by the manager, its frame not yet grown", 800, true, false},
+        {"a manager that does not tell: the frame judges", 1512, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.windows.removeWindow(43);
+        frontWindow(c.width, 982, 0, c.state);
+        EXPECT_EQ(presented(crumb, 8, false), c.shown);
+        notch->close();
+        scheduler.runUntilIdle();
+    }
 }
 
 TEST_F(PresentingTests, ACardOnAnotherScreenMovesTheHomeScreenAndTheCompactActivityFirst) {

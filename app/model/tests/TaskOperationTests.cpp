@@ -387,6 +387,25 @@ TEST_F(TaskOperationTests, ParkingThroughTheIntentShowsNothing) {
     EXPECT_TRUE(notch->haptics.empty());
 }
 
+TEST_F(TaskOperationTests, AThoughtThatIsNotSavedIsToldNotConfirmed) {
+    work();
+    // The commit hook turns every save into a failure, as a full or read-only disk would.
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), [](void*) { return 1; }, nullptr);
+    EXPECT_FALSE(m().parkThought("water the plants"));
+    m().submitPark("call the bank", editor());
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(lastToast().has_value());
+    EXPECT_EQ(*lastToast(), (NotchToast{"exclamationmark.triangle.fill", "This thought wasn\u2019t saved",
+                                        "Quenlot can\u2019t write to its data folder."}));
+    EXPECT_TRUE(notch->haptics.empty());
+
+    // Both stay pending, and the next save that works writes them.
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+    EXPECT_TRUE(m().parkThought("renew the passport"));
+    EXPECT_FALSE(store->hasChanges());
+    EXPECT_EQ(thoughts(), 3);
+}
+
 TEST_F(TaskOperationTests, TheDigestClosesAMomentAfterItsLastThoughtIsDone) {
     ParkedThought first("call the bank", clock.now(), std::nullopt);
     ParkedThought second("buy milk", clock.now(), std::nullopt);

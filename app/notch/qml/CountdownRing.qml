@@ -19,7 +19,8 @@ Item {
 
     ProgressRing {
         anchors.fill: parent
-        progress: ring.progress
+        // Steps too small to see leave the ring as it is drawn.
+        progress: Kit.drawnRingProgress(ring.progress, ring.size)
         tint: ring.tint
         lineWidth: Kit.ringLineWidth(ring.size)
         trackColor: Qt.rgba(ring.foreground.r, ring.foreground.g, ring.foreground.b, 0.22)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ namespace {
 class FakeFocus final : public platform::DesktopFocus {
 public:
     platform::WindowHandle active = 0;
+    std::set<platform::WindowHandle> fullScreen;
     std::vector<platform::WindowHandle> activated;
 
     platform::WindowHandle activeWindow() const override { return active; }
+    std::optional<bool> isFullScreen(platform::WindowHandle window) const override { return fullScreen.contains(window); }
     void activate(platform::WindowHandle window) override {
         activated.push_back(window);
         active = window;
@@ -428,12 +431,54 @@ TEST_F(Controller, TakesTheMouseOnlyWhereASurfaceIsDrawn) {
     EXPECT_TRUE(notch->panel().ignoresMouseEvents());
 }
 
+TEST_F(Controller, ACardStaysAboveAFullScreenWindowInFrontWhileItShows) {
+    focus.active = 42;
+    showOn(builtIn(), toast());
+    scheduler.advance(0.1);
+    EXPECT_EQ(shown(), "toast");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt) << "a window that is not full screen";
+    notch->close();
+    scheduler.advance(1);
+
+    focus.fullScreen = {42};
+    showOn(builtIn(), switcher());
+    scheduler.advance(0.1);
+    EXPECT_EQ(shown(), "switcher");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
+    // Another card in its place keeps it there; closed, the panel goes back among the others.
+    showOn(builtIn(), question());
+    scheduler.advance(0.31);
+    EXPECT_EQ(shown(), "question");
+    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
+    notch->close();
+    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt);
+}
+
+TEST_F(Controller, SwitcherRowsTickOnlyForAPointerThatMoved) {
+    notch->hapticsEnabled = true;
+    screens.movePointer({700, 12});
+    showOn(builtIn(), switcher());
+    scheduler.advance(0.1);
+    ASSERT_EQ(shown(), "switcher");
+    haptics.played.clear();
+    // The rows report desktop coordinates: where the pointer was when the switcher opened is no move.
+    model().hoverTick(QPointF(700, 12));
+    EXPECT_TRUE(haptics.played.empty());
+    model().hoverTick(QPointF(700, 40));
+    EXPECT_EQ(haptics.played.size(), 1u);
+}
+
 TEST_F(Controller, TheDrawnIslandAloneTakesTheMouse) {
     // The idle island on a screen without a notch: its surface takes the clicks (its menu).
     notch->setCompact(std::nullopt, external(), false, true);
     model().setSurfaceFrame(QRectF(246, 2, 68, 20));
     EXPECT_FALSE(notch->panel().ignoresMouseEvents());
     EXPECT_EQ(notch->panel().surface(), QRectF(246, 2, 68, 20));
+    // Its corners are round, so that without a compositor the black beyond them does not show.
+    const QRegion region = notch->panel().surfaceRegion();
+    EXPECT_TRUE(region.contains(QPoint(280, 12)));
+    EXPECT_FALSE(region.contains(QPoint(246, 2)));
+    EXPECT_FALSE(region.contains(QPoint(313, 21)));
     // A card and its close keep it so; the island gone, the panel lets every click through.
     showOn(external(), toast());
     notch->close();

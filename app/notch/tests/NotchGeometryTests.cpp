@@ -185,6 +185,32 @@ TEST(NotchGeometry, ReadsTheDesktopAfresh) {
     const NotchDesktop d = NotchDesktop::read(desktop);
     ASSERT_EQ(d.screens.size(), 2u);
     EXPECT_EQ(d.screens[0], laptop());
-    ASSERT_TRUE(d.keyScreen);
-    EXPECT_EQ(d.keyScreen->id, "DP-1");
+    ASSERT_TRUE(d.keyScreen());
+    EXPECT_EQ(d.keyScreen()->id, "DP-1");
+}
+
+// The pointer is a round trip to the display server: a reading asks for it only when the
+// choice of a screen comes down to where the pointer is, and once.
+TEST(NotchGeometry, AsksForThePointerOnlyWhenTheChoiceNeedsIt) {
+    struct CountingScreens final : platform::Screens {
+        std::vector<platform::ScreenInfo> infos{FakeScreens::external(0), FakeScreens::external(1920)};
+        mutable int pointerReads = 0;
+        std::vector<platform::ScreenInfo> screens() const override { return infos; }
+        platform::Point pointerPosition() const override {
+            ++pointerReads;
+            return {2500, 500};
+        }
+        void startPointerTracking() override {}
+        void stopPointerTracking() override {}
+    } desktop;
+    using Target = AppSettings::DisplayTarget;
+    const NotchDesktop d = NotchDesktop::read(desktop);
+    EXPECT_EQ(NotchGeometry::screenForTarget(std::nullopt, Target::main, d), d.screens.front());
+    EXPECT_EQ(NotchGeometry::screenForTarget(std::nullopt, Target::builtIn, d), d.screens.front());
+    EXPECT_EQ(desktop.pointerReads, 0);
+    const auto onPointer = NotchGeometry::screenForTarget(std::nullopt, Target::activeWindow, d);
+    ASSERT_TRUE(onPointer);
+    EXPECT_EQ(onPointer, d.screens.at(1));
+    EXPECT_EQ(NotchGeometry::screenForTarget(std::nullopt, Target::activeWindow, d), onPointer);
+    EXPECT_EQ(desktop.pointerReads, 1);
 }

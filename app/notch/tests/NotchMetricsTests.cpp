@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace quenlot;
 using namespace quenlot::metrics;
@@ -120,6 +121,31 @@ TEST(CompactActivityMetrics, ElementsAndFrames) {
     EXPECT_EQ(compactBubbleSpacing(30), 42);
     EXPECT_EQ(ringLineWidth(18), 2);
     EXPECT_EQ(ringLineWidth(18.5), 2.5);
+}
+
+// A 25-minute session moves a 20-point ring's arc by 0.04 points a second: the drawn share
+// changes only every few seconds, never strays a quarter point from the true one, and the
+// ends stay exact.
+TEST(NotchMetrics, TheDrawnRingMovesInStepsThatShow) {
+    const double size = 20;
+    const double circumference = std::numbers::pi * size;
+    int changes = 0;
+    double drawn = drawnRingProgress(0, size);
+    for (int second = 0; second <= 1500; ++second) {
+        const double progress = second / 1500.0;
+        const double next = drawnRingProgress(progress, size);
+        EXPECT_LE(std::abs(next - progress) * circumference, 0.25) << second;
+        if (next != drawn) ++changes;
+        drawn = next;
+    }
+    EXPECT_EQ(drawnRingProgress(0, size), 0);
+    EXPECT_EQ(drawnRingProgress(1, size), 1);
+    EXPECT_EQ(drawnRingProgress(1.5, size), 1);
+    EXPECT_EQ(drawnRingProgress(-1, size), 0);
+    EXPECT_GT(drawnRingProgress(0.001, size), 0);  // a started session shows a dot at once
+    EXPECT_LT(drawnRingProgress(0.999, size), 1);  // and an unfinished one its gap
+    EXPECT_LE(changes, 260);  // one per quarter point, not one per second
+    EXPECT_GE(changes, 240);
 }
 
 TEST(CompactActivityMetrics, RingsOverTime) {

@@ -13,11 +13,16 @@
 
 #include "ViewTesting.h"
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -360,3 +365,43 @@ TEST_F(Views, CountdownBarBelowTheCardUnlessTyping) {
 }
 
 } // namespace
+
+namespace quenlot {
+namespace {
+
+// Outside text can never make a view fetch an address: an engine the kit prepared refuses the
+// network, while local files still load.
+TEST(ViewsNetwork, AnEngineOfTheKitLoadsLocalFilesButNothingFromTheNetwork) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString icon = folder.filePath(QStringLiteral("icon.png"));
+    QImage pixel(4, 4, QImage::Format_ARGB32);
+    pixel.fill(Qt::red);
+    ASSERT_TRUE(pixel.save(icon));
+
+    QQmlEngine engine;
+    Kit::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nItem {\n"
+                                     "  property alias remote: remote.status\n  property alias local: local.status\n"
+                                     "  Image { id: remote; source: \"http://127.0.0.1:%1/x.png\" }\n"
+                                     "  Image { id: local; source: \"%2\" }\n"
+                                     "  Text { textFormat: Text.RichText; text: \"<img src='http://127.0.0.1:%1/y.png'>\" }\n}\n")
+                          .arg(server.serverPort())
+                          .arg(QUrl::fromLocalFile(icon).toString())
+                          .toUtf8(),
+                      QUrl(QStringLiteral("memory:/NetworkProbe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    ASSERT_TRUE(probe) << component.errorString().toStdString();
+    EXPECT_TRUE(platform::testing::waitUntil([&] {
+        // Image.Error and Image.Ready: the remote one fails at once, as nothing waits on a server.
+        return probe->property("remote").toInt() == 3 && probe->property("local").toInt() == 1;
+    })) << probe->property("remote").toInt() << " " << probe->property("local").toInt();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(server.hasPendingConnections());
+}
+
+} // namespace
+} // namespace quenlot

@@ -20,14 +20,26 @@ using platform::testing::waitUntil;
 
 const QString serviceName = QStringLiteral("com.quenlot.app");
 
-// A session bus of the test's own, which it may end.
+// A session bus of the test's own, which it may end. It starts no services on demand: the
+// accessibility bus launcher it would start for the program would take the desktop's
+// accessibility bus over and take it away again when this bus ends.
 struct PrivateBus {
+    QTemporaryDir folder;
     QProcess daemon;
     QString address;
     // A bus at `at` (an address), or at one of its own choosing.
     bool start(const QString& at = {}) {
-        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nosyslog"),
-                              QStringLiteral("--print-address=1")};
+        const QString config = folder.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        QStringList arguments{QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                              QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")};
         if (!at.isEmpty()) arguments << QStringLiteral("--address=") + at;
         daemon.start(QStringLiteral("dbus-daemon"), arguments);
         if (!daemon.waitForStarted(10000)) return false;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -31,16 +34,28 @@ QRect darkShape(const Desktop& desktop, const QRect& area) {
     return box;
 }
 
-// The island once it is drawn (its fade-in done: its size stops changing).
-QRect waitForIsland(const Desktop& desktop, const QRect& panel) {
-    QRect island;
-    QRect previous;
-    waitUntil([&] {
-        previous = island;
-        island = darkShape(desktop, panel);
-        return !island.isEmpty() && island == previous && island.width() > 20;
+// The dark shape once its animation is over (it has kept its size for a while) and it is big
+// enough; empty on timeout.
+QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast) {
+    QRect shape;
+    QElapsedTimer unchanged;
+    const bool settled = waitUntil([&] {
+        const QRect now = darkShape(desktop, area);
+        if (now != shape || !unchanged.isValid()) {
+            shape = now;
+            unchanged.start();
+        }
+        return unchanged.elapsed() >= 500 && shape.width() >= atLeast.width() && shape.height() >= atLeast.height();
     });
-    return island;
+    return settled ? shape : QRect();
+}
+
+// The island once it is drawn (its fade-in done).
+QRect waitForIsland(const Desktop& desktop, const QRect& panel) { return waitForDarkShape(desktop, panel, {20, 10}); }
+
+// Where the pointer waits, away from the notch, at the start of a journey.
+QPoint restingPlace(const Desktop& desktop) {
+    return {desktop.screen().width() / 2, desktop.screen().height() * 3 / 4};
 }
 
 struct IslandDesktop {
@@ -54,6 +69,7 @@ struct IslandDesktop {
 // A white window filling the screen behind, the program started, its island drawn.
 void startWithIsland(IslandDesktop& setup, ProgramOptions options = {}) {
     ASSERT_TRUE(setup.desktop.isConnected());
+    ASSERT_TRUE(setup.desktop.movePointer(restingPlace(setup.desktop)));
     setup.background = std::make_unique<TestWindow>(setup.desktop);
     ASSERT_TRUE(setup.background->isShown());
     ASSERT_TRUE(setup.background->maximize());
@@ -103,6 +119,49 @@ TEST(NotchJourneyTests, ARightClickOnTheIdleIslandOpensOurMenuWithoutATray) {
     EXPECT_TRUE(waitUntil([&] { return !menuShown(); }));
 }
 
+TEST(NotchJourneyTests, ARightClickOnTheIslandOpensOurMenuBesideATray) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    IslandDesktop setup;
+    ProgramOptions options;
+    options.defaults.emplace("switcherOnHover", false);
+    startWithIsland(setup, std::move(options));
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << setup.program->log().toStdString();
+    ASSERT_TRUE(setup.desktop.click(setup.island.center(), 3));
+    EXPECT_TRUE(setup.desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == setup.program->pid() && info.overrideRedirect && info.frame.height() > 40;
+    })) << setup.program->log().toStdString();
+    ASSERT_TRUE(setup.desktop.key(QStringLiteral("Escape")));
+}
+
+TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
+
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
+        << program.log().toStdString();
+    ASSERT_TRUE(tray.aboutToShow());
+    ASSERT_TRUE(tray.click(items.at(QStringLiteral("Pause for 1 Hour"))));
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(QStringLiteral("Resume Now")); }))
+        << program.log().toStdString();
+}
+
+TEST(NotchJourneyTests, APointerPutOnTheIslandAtOnceOpensTheSwitcherToo) {
+    IslandDesktop setup;
+    startWithIsland(setup);
+    if (HasFatalFailure()) return;
+    const auto since = setup.program->log().size();
+    // A remote desktop or a script puts the pointer there without moving a device.
+    ASSERT_TRUE(setup.desktop.warpPointer(setup.island.center()));
+    EXPECT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since)) << setup.program->log().toStdString();
+}
+
 TEST(NotchJourneyTests, ThePointerOnTheIslandOpensTheSwitcher) {
     IslandDesktop setup;
     startWithIsland(setup);
@@ -114,15 +173,94 @@ TEST(NotchJourneyTests, ThePointerOnTheIslandOpensTheSwitcher) {
     ASSERT_TRUE(setup.desktop.movePointerSlowly(setup.island.center(), 30, 15));
     ASSERT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since)) << setup.program->log().toStdString();
     // The card grows from the island: a dark surface well below and beside where the island was.
-    QRect card;
-    ASSERT_TRUE(waitUntil([&] {
-        card = darkShape(setup.desktop, QRect(setup.panel.x(), 0, setup.panel.width(), setup.desktop.screen().height() / 2));
-        return card.height() > 100 && card.width() > 300;
-    })) << "the card: " << card.width() << "x" << card.height();
+    const QRect card = waitForDarkShape(
+        setup.desktop, QRect(setup.panel.x(), 0, setup.panel.width(), setup.desktop.screen().height() / 2), {300, 100});
+    ASSERT_FALSE(card.isEmpty());
     const QImage shot = setup.desktop.grab(card.adjusted(-20, 0, 20, 20));
     saveArtifact(shot, QStringLiteral("switcher"));
     // Light text on it.
     EXPECT_GT(brightPixels(shot, shot.rect(), 180), 200);
+}
+
+// A card the user did not ask for: the question at the end of a focus session on the window in
+// front, started and stopped from the command line.
+void endAFocusSession(Program& program) {
+    // Until the program has taken the window in front as the task: the session's line is in the
+    // journal then.
+    StoreReader store(program.storeFile());
+    const auto sessions = [&] {
+        return store.value(QStringLiteral("SELECT count(*) FROM JournalEntry WHERE kindRaw = 'focus'")).toInt();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (program.run({QStringLiteral("start-focus"), QStringLiteral("10")}).exitCode != 0) return false;
+        return waitUntil([&] { return sessions() > 0; }, 1000);
+    })) << program.log().toStdString();
+    const auto stopped = program.run({QStringLiteral("stop-focus")});
+    ASSERT_EQ(stopped.exitCode, 0) << stopped.error.toStdString();
+}
+
+TEST(NotchJourneyTests, AMaximizedWindowInFrontDoesNotSilenceCards) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    TestWindow window(desktop);
+    ASSERT_TRUE(window.maximize());
+    ASSERT_TRUE(window.activate());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto since = program.log().size();
+    endAFocusSession(program);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains("Plein écran")) << program.log().toStdString();
+}
+
+TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksFor) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    TestWindow window(desktop);
+    ASSERT_TRUE(window.fullScreen());
+    ASSERT_TRUE(window.activate());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    auto since = program.log().size();
+    endAFocusSession(program);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Plein écran : notch non affiché", 20000, since))
+        << program.log().toStdString();
+
+    // Asked for, cards show over the full-screen window while they last: the confirmation of a
+    // focus session (it leaves the keyboard where it is)...
+    since = program.log().size();
+    const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
+    ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    const auto panel = desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
+    });
+    ASSERT_TRUE(panel) << program.log().toStdString();
+    EXPECT_EQ(desktop.activeWindow(), window.id());
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
+    const QRect toast = waitForDarkShape(desktop, QRect(panel->frame.x(), 0, panel->frame.width(), 200), {200, 40});
+    EXPECT_FALSE(toast.isEmpty());
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 200)), QStringLiteral("toast-over-full-screen"));
+    // ...and gone, the full-screen window is on top again.
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(window.id(), panel->id) || !desktop.window(panel->id); }))
+        << program.log().toStdString();
+
+    // The question the user asks for takes the keyboard and shows on top as well.
+    since = program.log().size();
+    const auto asked = program.run({QStringLiteral("where-was-i")});
+    ASSERT_EQ(asked.exitCode, 0) << asked.error.toStdString();
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
+    const QRect card = waitForDarkShape(desktop, QRect(panel->frame.x(), 0, panel->frame.width(), 300), {300, 80});
+    EXPECT_FALSE(card.isEmpty());
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 300)), QStringLiteral("question-over-full-screen"));
+
+    // Closed, the full-screen window is in front again.
+    ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(window.id(), panel->id) || !desktop.window(panel->id); }))
+        << program.log().toStdString();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -34,10 +35,67 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     const auto log = first.log();
     EXPECT_TRUE(log.contains("Pas de zone de notification")) << log.toStdString();
     EXPECT_FALSE(log.contains("Vue de l'encoche introuvable")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Session Wayland")) << "an X11 session is what it is made for";
 
     // The store stayed on disk, with the thought in it, and the name is free again.
     EXPECT_TRUE(std::filesystem::exists(first.storeFile()));
     EXPECT_TRUE(waitUntil([] { return !busNameOwnerPid().has_value(); }));
+}
+
+// In a Wayland session only XWayland's windows can be seen: the log says so once, at start.
+TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen) {
+    ProgramOptions options;
+    options.environment[QStringLiteral("XDG_SESSION_TYPE")] = QStringLiteral("wayland");
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Session Wayland")) << program.log().toStdString();
+    // A second launch is answered once the first runs its event loop, with Ctrl+C taken.
+    EXPECT_TRUE(program.run({}).finished);
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_EQ(program.log().count("Session Wayland : seules les fenêtres XWayland sont suivies"), 1)
+        << program.log().toStdString();
+}
+
+TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldAsNotSaved) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+    const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
+    const auto thoughts = [&] {
+        StoreReader store(program.storeFile());
+        QStringList texts;
+        for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
+            texts << row.value(0);
+        return texts;
+    };
+    ASSERT_EQ(park("first").output, "Parked for later.\n");
+
+    // The data folder removed while it runs is made again, with what was saved before.
+    std::filesystem::remove_all(program.dataFolder());
+    ASSERT_EQ(park("second").output, "Parked for later.\n");
+    EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    // A file where the folder should be: nothing can be written, and the user is told.
+    std::filesystem::remove_all(program.dataFolder());
+    { std::ofstream(program.dataFolder()) << "in the way"; }
+    const auto notSaved = park("third");
+    ASSERT_TRUE(notSaved.finished);
+    EXPECT_EQ(notSaved.exitCode, 1);
+    EXPECT_EQ(notSaved.output, "");
+    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    EXPECT_TRUE(program.waitForLog("Sauvegarde impossible")) << program.log().toStdString();
+    const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
+
+    // Once the folder can be made again, the thought that waited is saved with the next one.
+    std::filesystem::remove(program.dataFolder());
+    ASSERT_EQ(park("fourth").output, "Parked for later.\n");
+    EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                                       QStringLiteral("fourth")}));
+    EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
 // An address of the program's own scheme, as the desktop hands it over on a second launch,

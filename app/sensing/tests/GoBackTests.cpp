@@ -57,7 +57,7 @@ TEST_F(GoBackTest, TheRecordedWindowIsRaisedWhenItsProgramStillRuns) {
     c.documentURL = Url::fileUrl("/home/ana/b.txt");
     goBack(c, true);
     EXPECT_EQ(desktop.windows.log(), (std::vector<std::string>{"setMain 2", "raise 2"}));
-    EXPECT_EQ(desktop.workspace.calls(), (std::vector<Call>{{"launch", editor, {}, true}}));
+    EXPECT_EQ(desktop.workspace.calls(), std::vector<Call>{}) << "nothing else is brought forward over it";
     EXPECT_EQ(logged(), std::vector<std::string>{"Retour vers Text Editor (fenêtre remontée : true)"});
 }
 

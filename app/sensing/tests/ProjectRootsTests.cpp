@@ -47,7 +47,12 @@ TEST_F(ProjectRootsTest, TheNearestCheckoutElseTheNearestManifestBelowTheHomeFol
         {"dot segments", {"/home/ana/code/app/.git"}, "/home/ana/code/app/src/../doc/./a.md", "/home/ana/code/app"},
         {"spaces and accents", {"/home/ana/My Projects/Café/Gemfile"}, "/home/ana/My Projects/Café/lib/x.rb",
          "/home/ana/My Projects/Café"},
-        {"a network mount is not examined", {"/mnt/nas/proj/.git"}, "/mnt/nas/proj/src/a.c", std::nullopt},
+        {"a Debian source package", {"/home/ana/pkg/hello/debian/control", "/home/ana/pkg/hello/src/Cargo.toml"},
+         "/home/ana/pkg/hello/src/main.rs", "/home/ana/pkg/hello/src"},
+        {"a Debian source package's own folder", {"/home/ana/pkg/hello/debian/control"},
+         "/home/ana/pkg/hello/README", "/home/ana/pkg/hello"},
+        {"a home folder on a network mount", {"/mnt/nas/ana/proj/.git"}, "/mnt/nas/ana/proj/src/a.c",
+         "/mnt/nas/ana/proj"},
     };
     for (const auto& c : cases) {
         platform::fake::FakeFileSystem tree;

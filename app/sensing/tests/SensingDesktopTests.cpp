@@ -32,7 +32,7 @@ struct SensingDesktopTests : ::testing::Test {
     }
 };
 
-TEST_F(SensingDesktopTests, TheScreenLockOfTheLoginManagerMakesTheUserAwayAndBack) {
+TEST_F(SensingDesktopTests, TheLockedStateOfTheLoginManagerNotItsLockRequestMakesTheUserAwayAndBack) {
     platform::testing::FakeSessionServices services(QStringLiteral(QUENLOT_FAKE_SESSION));
     ASSERT_TRUE(services.isReady());
     platform::LinuxIdleSession session(logger());
@@ -43,8 +43,19 @@ TEST_F(SensingDesktopTests, TheScreenLockOfTheLoginManagerMakesTheUserAwayAndBac
     platform::detach(collect(monitor.changes(), changes));
     monitor.start();
 
-    const Date before = clock.now();
+    // A Lock request that no screen locker carries out: the session never says it is locked, and
+    // the user stays here. (The sleep that follows on the same bus proves the silence.)
     ASSERT_TRUE(services.send("lock"));
+    ASSERT_TRUE(services.send("sleep"));
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 1; }));
+    ASSERT_TRUE(changes[0].asBegan());
+    ASSERT_TRUE(services.send("wake"));
+    ASSERT_TRUE(waitUntil([&] { return changes.size() == 2; }));
+    ASSERT_TRUE(changes[1].isEnded());
+    changes.clear();
+
+    const Date before = clock.now();
+    ASSERT_TRUE(services.send("locked-hint 1"));
     ASSERT_TRUE(waitUntil([&] { return changes.size() == 1; }));
     ASSERT_TRUE(changes[0].asBegan());
     EXPECT_GE(changes[0].asBegan()->since, before);

@@ -10,8 +10,10 @@
 #include "platform/linux/X11Desktop.h"
 #include "platform/testing/Wait.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +30,17 @@ namespace fs = std::filesystem;
 using platform::testing::waitUntil;
 
 constexpr auto testWindowId = "org.quenlot.TestWindow";
+// A second program, that opens the files it is handed.
+constexpr auto openerId = "org.quenlot.TestOpener";
 
 template <class T>
 platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
     into = co_await std::move(task);
+}
+
+platform::Task<> finish(platform::Task<> task, bool& done) {
+    co_await std::move(task);
+    done = true;
 }
 
 // A program started and ended by the test: by default a window of our test program.
@@ -74,6 +83,10 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Quenlot Test Window\nExec=" QUENLOT_TEST_WINDOW
                " --title Launched --gtk-app-id "
             << testWindowId << "\n";
+        std::ofstream(folder / (std::string(openerId) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Opener\nMimeType=text/plain;\nExec=" QUENLOT_TEST_WINDOW
+               " --gtk-app-id "
+            << openerId << " --title %f\n";
     }
 
     void SetUp() override {
@@ -118,6 +131,29 @@ protected:
             if (app.bundleID == bundleID) pids.push_back(app.pid);
         }
         return pids;
+    }
+    // _NET_ACTIVE_WINDOW as the window manager publishes it.
+    static platform::WindowHandle activeWindow() {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+        if (!xprop.waitForFinished(20000)) return 0;
+        const auto words = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        bool ok = false;
+        const auto id = words.isEmpty() ? 0 : words.last().toULongLong(&ok, 16);
+        return ok ? id : 0;
+    }
+    // Returns once the window manager has handled every request sent before: it handles them in
+    // order, and this one's effect can be seen.
+    static bool settleManager(platform::WindowHandle window) {
+        const auto id = QString::number(window);
+        QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), id,
+                                                     QStringLiteral("-b"), QStringLiteral("add,below")});
+        return waitUntil([&] {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
+            xprop.waitForFinished(20000);
+            return xprop.readAllStandardOutput().contains("_NET_WM_STATE_BELOW");
+        });
     }
     std::int32_t frontmostPid() const {
         const auto app = workspace_->frontmostApplication();
@@ -210,6 +246,76 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     EXPECT_TRUE(*forward);
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
     EXPECT_EQ(processesOf(testWindowId), std::vector<std::int32_t>{launched});
+}
+
+// Two windows of one program: going back to the first brings exactly that one to the front, not
+// the one of the program that was active last.
+TEST_F(WorkspaceRoundTrip, GoingBackToOneOfTwoWindowsOfAProgramActivatesThatWindow) {
+    TestWindow one(QStringLiteral("Window one"));
+    TestWindow two(QStringLiteral("Window two"));
+    const auto first = windowOf(one);
+    const auto second = windowOf(two);
+    ASSERT_TRUE(first && second);
+    TestWindow other(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Elsewhere"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
+    const auto elsewhere = activeWindow();
+    for (const auto window : {second, first, second}) {
+        windowSystem_->raise(window);
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+    }
+    windowSystem_->raise(elsewhere);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == elsewhere; }));
+
+    ContextInfo context;
+    context.bundleID = testWindowId;
+    context.appName = "Quenlot Test Window";
+    context.pid = one.pid();
+    context.windowTitle = "Window one";
+    bool done = false;
+    platform::detach(finish(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == first; }));
+    ASSERT_TRUE(settleManager(elsewhere));
+    EXPECT_EQ(activeWindow(), first) << "window two came forward over the one gone back to";
+}
+
+// A restore that starts a program and reopens a file with another leaves the window the user has
+// in front where it is.
+TEST_F(WorkspaceRoundTrip, ARestoreThatLaunchesAndReopensLeavesTheFrontWindowInFront) {
+    ASSERT_TRUE(processesOf(testWindowId).empty());
+    ASSERT_TRUE(processesOf(openerId).empty());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = QDir(folder.path()).filePath(QStringLiteral("notes.txt")).toStdString();
+    std::ofstream(path) << "notes\n";
+
+    TestWindow front(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == front.pid(); }));
+    const auto frontWindow = activeWindow();
+
+    WorkspaceSnapshot snapshot{clock_.now(), {}, {}};
+    snapshot.windows.push_back({testWindowId, "Quenlot Test Window", "Launched", std::nullopt, {40, 60, 320, 200}, {}});
+    snapshot.windows.push_back(
+        {openerId, "Quenlot Test Opener", path, Url::fileUrl(path), {400, 60, 320, 200}, {}});
+    std::optional<RestoreReport> report;
+    platform::detach(keep(WorkspaceRestorer::restore(services(), snapshot, clock_.now(), *ax_, *browsers_, true), report));
+    ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1 && processesOf(openerId).size() == 1; }));
+    struct End {
+        std::vector<std::int32_t> pids;
+        ~End() {
+            for (const auto pid : pids) ::kill(pid, SIGTERM);
+        }
+    } end{{processesOf(testWindowId).front(), processesOf(openerId).front()}};
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    EXPECT_EQ(report->reopened, 1);
+    EXPECT_EQ(report->placed, 2);
+
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == frontWindow; }));
+    ASSERT_TRUE(settleManager(frontWindow));
+    EXPECT_EQ(activeWindow(), frontWindow);
+    EXPECT_EQ(frontmostPid(), front.pid());
 }
 
 } // namespace

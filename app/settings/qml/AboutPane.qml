@@ -109,7 +109,9 @@ ColumnLayout {
                     color: palette.placeholderText
                 }
                 Text {
+                    // The pending version comes from the update feed: never markup.
                     text: pane.about.updateStatusText
+                    textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: palette.placeholderText
                 }

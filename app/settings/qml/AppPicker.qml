@@ -40,9 +40,20 @@ Dialog {
         clip: true
         model: dialog.applications
         delegate: CheckDelegate {
+            id: row
             required property var modelData
             width: ListView.view.width
             text: modelData.name
+            // Names come from other programs' desktop entries: shown as written, never as markup.
+            contentItem: Text {
+                rightPadding: row.indicator.width + row.spacing
+                text: row.text
+                textFormat: Text.PlainText
+                font: row.font
+                color: palette.text
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             checked: dialog.picked[modelData.id] === true
             onToggled: {
                 const next = Object.assign({}, dialog.picked);

@@ -46,6 +46,16 @@ ColumnLayout {
             title: qsTr("Stored only on this computer")
             caption: qsTr("Activity details are deleted after 7 days. Notes and snapshots stay until you delete them.")
         }
+        Text {
+            objectName: "storageFailing"
+            visible: pane.privacy.storageFailing
+            Layout.fillWidth: true
+            text: qsTr("Quenlot can’t write to its data folder: new notes and thoughts aren’t being saved.")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: "#ff3b30"
+        }
         RowLayout {
             spacing: 10
             Button {

@@ -455,6 +455,48 @@ TEST_F(SettingsOnScreen, InASandboxLaunchAtLoginAsksTheBackgroundPortal) {
     EXPECT_FALSE(bare.general().canOpenLoginItems());
 }
 
+// While what the user saves does not reach the disk, the Privacy pane says so in red, and the
+// line goes once a save works again.
+TEST_F(SettingsOnScreen, ThePrivacyPaneSaysWhenStorageIsFailing) {
+    auto& model = make();
+    SettingsWindow window(model, servicesWithShortcuts());
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "privacy"));
+    QQuickItem* line = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (line = window.window()->findChild<QQuickItem*>("storageFailing")) != nullptr; }));
+    EXPECT_FALSE(line->isVisible());
+
+    // A save the disk refuses, as a full or read-only disk would.
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), [](void*) { return 1; }, nullptr);
+    ParkedThought thought("call the bank", clock.now(), std::nullopt);
+    ASSERT_TRUE(store->insert(thought));
+    EXPECT_FALSE(store->save());
+    ASSERT_TRUE(waitUntil([&] { return line->isVisible() && line->height() > 0; }));
+    QImage image;
+    QRect place;
+    int red = 0;
+    const bool drawn = waitUntil([&] {
+        QCoreApplication::processEvents();
+        image = window.window()->grabWindow();
+        place = line->mapRectToScene(QRectF(0, 0, line->width(), line->height())).toAlignedRect();
+        const double scale = window.window()->devicePixelRatio();
+        red = 0;
+        for (int y = int(place.top() * scale); y < int(place.bottom() * scale); ++y) {
+            for (int x = int(place.left() * scale); x < int(place.right() * scale); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 120 && c.blue() < 120 ? 1 : 0;
+            }
+        }
+        return red > 50;
+    });
+    EXPECT_TRUE(image.save(QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-storage-failing.png")));
+    EXPECT_TRUE(drawn) << red << " red pixels in " << place.x() << "," << place.y() << " " << place.width() << "x"
+                       << place.height();
+
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+    EXPECT_TRUE(store->save());
+    EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
+}
+
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
     keys.heldElsewhere = {"Alt+Super+K"};
     auto& model = make();

@@ -216,6 +216,21 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     EXPECT_EQ(out.str(), "Parked for later.\n");
     ASSERT_EQ(parked().size(), 1u);
     EXPECT_EQ(parked()[0].text, "buy milk");
+
+    // A thought that does not reach the disk is not reported as parked.
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), [](void*) { return 1; }, nullptr);
+    std::ostringstream notSavedOut, notSavedErr;
+    status = -1;
+    std::thread third([&] {
+        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "call", "mum"}));
+        status = forwardCommand(client, command, notSavedOut, notSavedErr);
+    });
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    third.join();
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(notSavedOut.str(), "");
+    EXPECT_EQ(notSavedErr.str(), "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
 }
 
 // "quenlot focus-filter on|off" from a second launch writes the switch the focus filter reads,

@@ -99,6 +99,8 @@ TEST(MenuModelTests, EachStateChangesOnlyItsOwnEntries) {
          {"Start a Focus Session"}},
         {"untrusted", [](MenuState& s) { s.accessibilityTrusted = false; }, {"Grant Accessibility Access…"}, {}},
         {"update pending", [](MenuState& s) { s.pendingVersion = "2.1"; }, {"Update to Version 2.1"}, {}},
+        {"storage failing", [](MenuState& s) { s.storageFailing = true; },
+         {"Notes and Thoughts Aren\u2019t Being Saved"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -992,4 +992,116 @@ TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) 
     }
 }
 
+// ---- storage that fails while running ------------------------------------------------------
+
+TEST(StoreRecovery, SideFilesLeftReadOnlyAreRepairedAndSavesReachTheFile) {
+    TempDir dir;
+    const auto folder = dir / "com.quenlot.app";
+    const auto path = folder / "Quenlot.store";
+    std::filesystem::create_directory(folder);
+    writeValidStore(path, 3);
+    // What an episode with a read-only store file leaves behind: its log and index, read-only.
+    for (const char* suffix : {"-wal", "-shm"}) writeBytes(path.string() + suffix, "");
+    for (const auto& file : {path, std::filesystem::path(path.string() + "-wal"), std::filesystem::path(path.string() + "-shm")}) {
+        ::chmod(file.c_str(), file == path ? 0600 : 0400);
+    }
+    // The child runs as nobody when the test is root, and must own what it repairs.
+    if (::geteuid() == 0) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+    }
+    const int result = runUnprivileged([&] {
+        RecordingLogger log;
+        {
+            Store store(Store::Location::file(path), log.logger);
+            ParkedThought thought("call back", Date(10), std::nullopt);
+            if (store.isInMemory() || !store.insert(thought) || !store.save() || store.isFailing()) {
+                for (const auto& e : log.entries()) std::fprintf(stderr, "%s\n", e.message.c_str());
+                return false;
+            }
+        }
+        Store reopened(Store::Location::file(path), log.logger);
+        return reopened.parkedThoughts().size() == 1 && !reopened.isFailing();
+    });
+    EXPECT_EQ(result, 0);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::filesystem::path side = path.string() + suffix;
+        if (std::filesystem::exists(side)) {
+            EXPECT_EQ(modeOf(side), 0600u) << suffix;
+        }
+    }
+}
+
+TEST(StoreRecovery, ARemovedDataFolderIsMadeAgainWithEverythingSavedBefore) {
+    TempDir dir;
+    const auto folder = dir / "data" / "com.quenlot.app";
+    const auto path = folder / "Quenlot.store";
+    RecordingLogger log;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        ParkedThought before("before", Date(1), std::nullopt);
+        ASSERT_TRUE(store.insert(before) && store.save());
+        std::filesystem::remove_all(dir / "data");
+        ParkedThought after("after", Date(2), std::nullopt);
+        ASSERT_TRUE(store.insert(after));
+        EXPECT_TRUE(store.save());
+        EXPECT_FALSE(store.isFailing());
+        EXPECT_TRUE(std::filesystem::exists(path));
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        // Later saves go to the new file.
+        ParkedThought later("later", Date(3), std::nullopt);
+        ASSERT_TRUE(store.insert(later) && store.save());
+    }
+    Store reopened(Store::Location::file(path), log.logger);
+    std::vector<std::string> texts;
+    for (const auto& thought : reopened.parkedThoughts()) texts.push_back(thought.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"later", "after", "before"}));
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries().front().message, "Dossier de données supprimé : store recréé avec son contenu");
+}
+
+TEST(StoreRecovery, FailingSavesAreToldToObserversAndRetriedAtQuit) {
+    struct Case {
+        const char* name;
+        bool diskComesBack;
+    };
+    for (const auto c : {Case{"the disk comes back before quitting", true}, Case{"the disk never comes back", false}}) {
+        TempDir dir;
+        const auto path = dir / "Quenlot.store";
+        RecordingLogger log;
+        {
+            Store store(Store::Location::file(path), log.logger);
+            int told = 0;
+            store.addChangeObserver([&] { ++told; });
+            sqlite3_commit_hook(StoreTestAccess::handle(store), [](void*) { return 1; }, nullptr);
+            ParkedThought thought("kept", Date(1), std::nullopt);
+            ASSERT_TRUE(store.insert(thought));
+            EXPECT_FALSE(store.save()) << c.name;
+            EXPECT_TRUE(store.isFailing()) << c.name;
+            EXPECT_EQ(told, 1) << c.name;
+            if (c.diskComesBack) sqlite3_commit_hook(StoreTestAccess::handle(store), nullptr, nullptr);
+        }
+        Store reopened(Store::Location::file(path), log.logger);
+        EXPECT_EQ(reopened.parkedThoughts().size(), c.diskComesBack ? 1u : 0u) << c.name;
+        const auto entries = log.entries();
+        const bool toldLost = std::ranges::any_of(entries, [](const auto& e) {
+            return e.message.starts_with("Fermeture : 1 modification(s) non sauvegardée(s) perdue(s) : ");
+        });
+        EXPECT_EQ(toldLost, !c.diskComesBack) << c.name;
+    }
+}
+
+TEST(StoreRecovery, AStoreThatFellBackToMemoryIsFailing) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    writeBytes(path, std::string(8192, 'x'));
+    RecordingLogger log;
+    Store store(Store::Location::file(path), log.logger);
+    EXPECT_TRUE(store.isFailing());
+    EXPECT_FALSE(Store(Store::Location::memory(), log.logger).isFailing());
+}
+
 } // namespace

@@ -49,6 +49,29 @@ TEST(Feed, ReadsItemsAndIgnoresThoseItCannotTrust) {
     EXPECT_EQ(parseFeed(R"({"items":[]})")->size(), 0u);
 }
 
+TEST(Feed, TheVersionShownToPeopleIsShortPlainText) {
+    const auto key = KeyPair::generate();
+    const struct {
+        const char* displayVersion;
+        bool kept;
+    } cases[] = {
+        {"1.4", true},
+        {"1.4 (build 7)", true},
+        {"2.0-beta+3", true},
+        {"<img src='http://evil.example/x'>", false},
+        {"1.4&nbsp;", false},
+        {"", false},
+        {"1.4\n", false},
+        {"1.4.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},
+    };
+    for (const auto& c : cases) {
+        const auto feed = testing::feedJson({Offer{"1.4.0", c.displayVersion, archiveUrl, "bytes", {}, {}}}, key);
+        const auto items = parseFeed(feed);
+        ASSERT_TRUE(items) << c.displayVersion;
+        EXPECT_EQ(items->size(), c.kept ? 1u : 0u) << c.displayVersion;
+    }
+}
+
 TEST(Feed, OffersOnlyTheNewestStrictlyNewerSignedItem) {
     const auto key = KeyPair::generate();
     const auto item = [&](std::string version, bool signedByUs = true) {

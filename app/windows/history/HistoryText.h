@@ -43,6 +43,7 @@ namespace quenlot::history {
 // ignored ("CAFE" is found in "un café"). An empty search is found everywhere.
 bool containsText(const std::string& text, const std::string& search, const TextLocale& locale);
 // The first `count` user-perceived characters of `text` (a flag or an accented letter is one).
+using text::boundedText;
 using text::firstGraphemes;
 
 } // namespace quenlot::history

@@ -47,7 +47,7 @@ std::vector<DayGroup> groupedByDay(const std::vector<ResumeRecord>& records, con
 
 std::optional<std::string> noteFromText(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    return firstGraphemes(text, noteLengthLimit);
+    return boundedText(text, noteLengthLimit, noteByteLimit);
 }
 
 NotesModel::NotesModel(Store& store, const platform::Clock& clock, platform::Scheduler& scheduler, Actions actions,
@@ -109,7 +109,7 @@ void NotesModel::setSearch(const QString& search) {
 }
 
 QString NotesModel::clampedNote(const QString& text) const {
-    return qt(firstGraphemes(text.toStdString(), noteLengthLimit));
+    return qt(boundedText(text.toStdString(), noteLengthLimit, noteByteLimit));
 }
 
 QVariant NotesModel::editingId() const {

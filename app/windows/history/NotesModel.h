@@ -24,6 +24,8 @@
 namespace quenlot::history {
 
 inline constexpr std::size_t noteLengthLimit = 140;
+// And no character of it huge: a cap in bytes, with runs of combining marks cut.
+inline constexpr std::size_t noteByteLimit = 4096;
 
 // The records the search keeps, in their order: all of them for an empty search (spaces are
 // not empty).

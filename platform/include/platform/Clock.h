@@ -15,7 +15,8 @@ using quenlot::Duration;
 
 class Clock : public quenlot::WallClock {
 public:
-    // Seconds on a clock that only moves forward; its origin means nothing.
+    // Seconds on a clock that only moves forward and goes on while the machine sleeps; its origin
+    // means nothing.
     virtual double monotonic() const = 0;
     // The user's calendar now: the local time zone and the locale.
     virtual quenlot::Calendar calendar() const = 0;

@@ -3,7 +3,9 @@
 // The time zone the system is set to now. The process's TZ, when set, is the process's choice
 // and stays; otherwise the zone follows /etc/localtime (the link the desktop's date settings
 // rewrite), else /etc/timezone, so a change made while the program runs shows at the next
-// read. Reading is cheap: the files are looked at again only when their status changed.
+// read. Reading is cheap: their folders are watched (inotify), and the files are read again
+// only after a change to one of them; where no watch can be set, their status is compared at
+// each read instead.
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -16,6 +18,9 @@ class SystemTimeZone {
 public:
     explicit SystemTimeZone(std::filesystem::path localtime = "/etc/localtime",
                             std::filesystem::path timezoneFile = "/etc/timezone");
+    ~SystemTimeZone();
+    SystemTimeZone(const SystemTimeZone&) = delete;
+    SystemTimeZone& operator=(const SystemTimeZone&) = delete;
 
     // The IANA identifier ("Europe/Paris"); none when TZ is set or the files name no zone.
     std::optional<std::string> identifier();
@@ -35,6 +40,10 @@ private:
     };
     static Status statusOf(const std::filesystem::path& path);
     std::optional<std::string> read() const;
+    // Whether the watch saw a change to either file since the last call. Gives the watch up,
+    // and answers true, when it can no longer tell (events lost, a folder gone).
+    bool watchSawChange();
+    void stopWatching();
 
     std::filesystem::path localtime_;
     std::filesystem::path timezoneFile_;
@@ -43,6 +52,7 @@ private:
     Status localtimeStatus_;
     Status timezoneStatus_;
     std::optional<std::string> identifier_;
+    int watch_ = -1;  // the inotify descriptor; -1 compares the files' status at each read
 };
 
 } // namespace platform

@@ -156,6 +156,8 @@ private:
 // Decoding reads a file of any version from 1 up entry by entry, and throws
 // std::runtime_error only when the text is no such file at all.
 std::string encodeDefaults(const DefaultsFile& file);
+// The largest defaults file read: the program's own settings fit in a few kilobytes.
+inline constexpr std::size_t maximumDefaultsFileBytes = 4 * 1024 * 1024;
 DefaultsFile decodeDefaults(std::string_view text);
 
 } // namespace platform

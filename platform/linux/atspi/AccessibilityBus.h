@@ -13,10 +13,12 @@
 #include <QVariantList>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ class QDBusMessage;
 namespace platform::atspi {
 
 inline constexpr int callTimeoutMs = 500;
+// The longest text (in UTF-8 bytes) taken from another application: names and document
+// attributes are cut there, as window titles read from the X server are.
+inline constexpr std::size_t maxTextBytes = 32 * 1024;
 
 // Time left for one piece of work; each call takes at most half a second of it.
 class Budget {
@@ -79,6 +84,14 @@ public:
     std::optional<std::string> name(const ObjectRef& object, const Budget& budget);
     // A document's attributes ("DocURL", "URI", ...), values in NFC; empty when it has none.
     std::map<std::string, std::string> documentAttributes(const ObjectRef& document, const Budget& budget);
+
+    // The objects the object stands in these relations to (AT-SPI's relation types).
+    std::vector<ObjectRef> relationTargets(const ObjectRef& object, const std::set<std::uint32_t>& types,
+                                           const Budget& budget);
+    // Selects the object's child at `index` (a tab of a tab list); true when the application did.
+    bool selectChild(const ObjectRef& object, int index, const Budget& budget);
+    // Performs the object's action at `index`; true when the application did.
+    bool doAction(const ObjectRef& object, int index, const Budget& budget);
 
     // org.a11y.Status.IsEnabled on the session bus: whether applications are asked to expose
     // their accessible objects (the desktop's "assistive technologies" switch).

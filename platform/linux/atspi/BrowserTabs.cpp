@@ -56,32 +56,101 @@ AtspiBrowserTabs::AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger
 
 bool AtspiBrowserTabs::supports(const std::string& bundleID) const { return familyOf(bundleID) != nullptr; }
 
-TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
+// The browser's windows, its active one first: a browser may run as several applications
+// (profiles). Without an active window (our own panel took the keyboard), a lone shown one is
+// the front.
+std::vector<Frame> AtspiBrowserTabs::windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront) {
+    hasFront = false;
     const auto* family = familyOf(bundleID);
     if (!family) return {};
-    const Budget budget(bus_->clock(), tabBudget);
-    if (!bus_->reachable(budget)) return failed(ENOTCONN);
-
-    // The browser's active window; a browser may run as several applications (profiles).
-    std::optional<Frame> front;
+    std::vector<Frame> active;
     std::vector<Frame> shown;
     for (const auto& application : bus_->applications(budget)) {
         const auto name = bus_->name(application, budget);
         if (!name || !namesFamily(*name, *family)) continue;
         for (auto& frame : framesOf(*bus_, application, budget)) {
-            if (frame.states.has(ATSPI_STATE_ACTIVE)) {
-                front = frame;
-                break;
-            }
-            if (frame.states.has(ATSPI_STATE_SHOWING) && !frame.name.empty()) shown.push_back(frame);
+            if (frame.states.has(ATSPI_STATE_ACTIVE)) active.push_back(frame);
+            else if (frame.states.has(ATSPI_STATE_SHOWING) && !frame.name.empty()) shown.push_back(frame);
         }
-        if (front) break;
     }
-    // Without an active window (our own panel took the keyboard), a lone shown one is the front.
-    if (!front && shown.size() == 1) front = shown.front();
-    if (!front) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
+    hasFront = !active.empty() || shown.size() == 1;
+    active.insert(active.end(), shown.begin(), shown.end());
+    return active;
+}
 
-    const auto document = shownDocument(*bus_, documentsIn(*bus_, front->object, budget), budget);
+namespace {
+
+// The pages a window holds: each document's name (its title, where the browser gives one) and
+// address, and which of them shows.
+struct Page {
+    std::string name;
+    std::string address;
+    bool shown = false;
+};
+
+std::vector<Page> pagesIn(AccessibilityBus& bus, const ObjectRef& window, const Budget& budget) {
+    const auto documents = documentsIn(bus, window, budget);
+    const auto shown = shownDocument(bus, documents, budget);
+    std::vector<Page> pages;
+    for (const auto& document : documents) {
+        auto address = documentAddress(bus, document, budget);
+        if (!address) continue;
+        pages.push_back({bus.name(document, budget).value_or(""), std::move(*address), shown == document});
+    }
+    return pages;
+}
+
+// The address of each tab, in the tab list's order. Firefox ties each tab to the panel that holds
+// its page (the tab labels it, or controls it): the page there is the tab's. Where a browser does
+// not, the selected tab's is the page that shows, and another's the page of its title.
+std::vector<std::optional<std::string>> tabAddresses(AccessibilityBus& bus, const TabList& tabs,
+                                                     std::vector<Page> pages, const Budget& budget) {
+    std::vector<std::optional<std::string>> addresses(tabs.tabs.size());
+    for (std::size_t i = 0; i < tabs.tabs.size(); ++i) {
+        for (const auto& panel : bus.relationTargets(tabs.tabs[i], {ATSPI_RELATION_LABEL_FOR, ATSPI_RELATION_CONTROLLER_FOR}, budget)) {
+            for (const auto& document : documentsIn(bus, panel, budget)) {
+                addresses[i] = documentAddress(bus, document, budget);
+                if (addresses[i]) break;
+            }
+            if (addresses[i]) break;
+        }
+        if (addresses[i]) {
+            auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& p) { return p.address == *addresses[i]; });
+            if (page != pages.end()) pages.erase(page);
+        }
+    }
+    for (std::size_t i = 0; i < tabs.tabs.size(); ++i) {
+        if (addresses[i]) continue;
+        const auto states = bus.states(tabs.tabs[i], budget);
+        if (!states || !states->has(ATSPI_STATE_SELECTED)) continue;
+        auto page = std::find_if(pages.begin(), pages.end(), [](const Page& p) { return p.shown; });
+        if (page == pages.end()) break;
+        addresses[i] = std::move(page->address);
+        pages.erase(page);
+        break;
+    }
+    for (std::size_t i = 0; i < tabs.tabs.size(); ++i) {
+        if (addresses[i]) continue;
+        const auto& name = tabs.names[i];
+        auto page = std::find_if(pages.begin(), pages.end(), [&](const Page& p) { return !p.name.empty() && p.name == name; });
+        if (page == pages.end()) continue;
+        addresses[i] = std::move(page->address);
+        pages.erase(page);
+    }
+    return addresses;
+}
+
+} // namespace
+
+TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
+    if (!familyOf(bundleID)) return {};
+    const Budget budget(bus_->clock(), tabBudget);
+    if (!bus_->reachable(budget)) return failed(ENOTCONN);
+    bool hasFront = false;
+    const auto windows = windowsOf(bundleID, budget, hasFront);
+    if (!hasFront) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
+
+    const auto document = shownDocument(*bus_, documentsIn(*bus_, windows.front().object, budget), budget);
     std::optional<std::string> address;
     if (document) address = documentAddress(*bus_, *document, budget);
     if (!address) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
@@ -89,22 +158,52 @@ TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
 }
 
 TabReading AtspiBrowserTabs::frontWindowTabs(const std::string& bundleID) {
-    if (supports(bundleID)) noteNoTabList(bundleID);
-    return {};
+    if (!familyOf(bundleID)) return {};
+    const Budget budget(bus_->clock(), tabBudget);
+    if (!bus_->reachable(budget)) return failed(ENOTCONN);
+    bool hasFront = false;
+    const auto windows = windowsOf(bundleID, budget, hasFront);
+    if (!hasFront) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
+    const auto& front = windows.front().object;
+
+    TabReading reading{TabReading::Status::ok, 0, {}};
+    if (const auto tabs = tabListIn(*bus_, front, budget)) {
+        for (auto& address : tabAddresses(*bus_, *tabs, pagesIn(*bus_, front, budget), budget)) {
+            if (address) reading.urls.push_back(std::move(*address));
+        }
+    }
+    // A browser that shows no tab list (Chromium without its renderer's accessibility) still
+    // shows its page.
+    if (reading.urls.empty()) {
+        if (const auto document = shownDocument(*bus_, documentsIn(*bus_, front, budget), budget)) {
+            if (auto address = documentAddress(*bus_, *document, budget)) reading.urls.push_back(std::move(*address));
+        }
+    }
+    if (reading.urls.empty() && budget.expired()) return failed(ETIMEDOUT);
+    return reading;
 }
 
-TabSelection AtspiBrowserTabs::selectTab(const std::string& bundleID, const std::string&) {
-    if (supports(bundleID)) noteNoTabList(bundleID);
+TabSelection AtspiBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {
+    if (!familyOf(bundleID)) return {};
+    const Budget budget(bus_->clock(), tabBudget);
+    if (!bus_->reachable(budget)) return {false, ENOTCONN};
+    bool hasFront = false;
+    for (const auto& window : windowsOf(bundleID, budget, hasFront)) {
+        const auto tabs = tabListIn(*bus_, window.object, budget);
+        if (!tabs) continue;
+        const auto addresses = tabAddresses(*bus_, *tabs, pagesIn(*bus_, window.object, budget), budget);
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            if (addresses[i] != url) continue;
+            const auto states = bus_->states(tabs->tabs[i], budget);
+            const bool selected = (states && states->has(ATSPI_STATE_SELECTED)) ||
+                                  bus_->selectChild(tabs->list, tabs->indices[i], budget) ||
+                                  bus_->doAction(tabs->tabs[i], 0, budget);
+            if (!selected) logger_.debug("Sélection d'onglet refusée par %{public}s", bundleID);
+            return {selected, std::nullopt};
+        }
+    }
+    if (budget.expired()) return {false, ETIMEDOUT};
     return {};
-}
-
-void AtspiBrowserTabs::noteNoTabList(const std::string& bundleID) {
-    std::call_once(noTabListNoted_, [&] {
-        logger_.debug(
-            "AT-SPI ne donne ni la liste des onglets ni leur sélection (%{public}s) : "
-            "on rouvre les URL à la place",
-            bundleID);
-    });
 }
 
 } // namespace platform::atspi

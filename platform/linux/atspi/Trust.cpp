@@ -92,9 +92,10 @@ DesktopAccessibilityTrust::DesktopAccessibilityTrust(std::shared_ptr<Accessibili
 
 DesktopAccessibilityTrust::~DesktopAccessibilityTrust() = default;
 
-bool DesktopAccessibilityTrust::isTrusted() const {
-    return hooks_.displayAnswers() && bus_->reachable(Budget(bus_->clock(), trustBudget));
-}
+// Windows, their titles and frames come from the X server, which asks no grant: the display
+// answering is all they need. Documents, pages and tabs need the accessibility bus as well; each
+// of those reads answers nothing on its own while the bus is missing.
+bool DesktopAccessibilityTrust::isTrusted() const { return hooks_.displayAnswers(); }
 
 bool DesktopAccessibilityTrust::promptForTrust() {
     if (isTrusted()) return true;

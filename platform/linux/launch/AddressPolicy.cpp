@@ -44,6 +44,24 @@ std::optional<Verdict> checkWeb(const quenlot::Url& url, const std::string& sche
     return Allowed{url.absoluteString()};
 }
 
+// A file URL of this machine naming an existing entry of the kind `isKind` accepts (stat's
+// mode), given back rebuilt from the checked path.
+template <class IsKind>
+Verdict checkLocal(const quenlot::Url& url, IsKind isKind, StaticText notThatKind) {
+    // A file of this machine only: "file://server/share" names someone else's.
+    if (const auto& host = url.components().host; host && !host->empty() && lowerCase(*host) != "localhost") {
+        return Refused{LaunchLogText::notALocalFile};
+    }
+    const auto path = url.filePath();
+    // An escaped NUL would cut the path short of what was checked.
+    if (!path.starts_with('/') || path.find('\0') != std::string::npos) return Refused{notThatKind};
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !isKind(info.st_mode)) return Refused{notThatKind};
+    // Rebuilt from the checked path, so the query, fragment or odd escapes of the original
+    // cannot make the application see another file.
+    return Allowed{fileUri(path)};
+}
+
 } // namespace
 
 Verdict checkDocument(std::string_view address) {
@@ -52,21 +70,19 @@ Verdict checkDocument(std::string_view address) {
     const auto scheme = lowerCase(*url->components().scheme);
     if (auto web = checkWeb(*url, scheme)) return *web;
     if (scheme != "file") return Refused{LaunchLogText::schemeNotAllowed};
+    return checkLocal(*url, [](mode_t mode) { return S_ISREG(mode); }, LaunchLogText::notARegularFile);
+}
 
-    // A file of this machine only: "file://server/share" names someone else's.
-    if (const auto& host = url->components().host; host && !host->empty() && lowerCase(*host) != "localhost") {
-        return Refused{LaunchLogText::notALocalFile};
-    }
-    const auto path = url->filePath();
-    // An escaped NUL would cut the path short of what was checked.
-    if (!path.starts_with('/') || path.find('\0') != std::string::npos) {
-        return Refused{LaunchLogText::notARegularFile};
-    }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Refused{LaunchLogText::notARegularFile};
-    // Rebuilt from the checked path, so the query, fragment or odd escapes of the original
-    // cannot make the application see another file.
-    return Allowed{fileUri(path)};
+bool isFileAddress(std::string_view address) {
+    const auto url = quenlot::Url::parse(address);
+    return url && url->components().scheme && lowerCase(*url->components().scheme) == "file";
+}
+
+Verdict checkFolder(std::string_view address) {
+    const auto url = quenlot::Url::parse(address);
+    if (!url || !url->components().scheme) return Refused{LaunchLogText::unreadableAddress};
+    if (lowerCase(*url->components().scheme) != "file") return Refused{LaunchLogText::schemeNotAllowed};
+    return checkLocal(*url, [](mode_t mode) { return S_ISDIR(mode); }, LaunchLogText::notAFolder);
 }
 
 Verdict checkPage(std::string_view address, const std::set<std::string>& settingsPages) {

@@ -29,6 +29,11 @@ using Verdict = std::variant<Allowed, Refused>;
 // and http or https URLs with a host.
 Verdict checkDocument(std::string_view address);
 
+// For openURL's folders: file URLs of existing folders of this machine (looked at, so this may
+// block), which go to the user's handler for folders.
+Verdict checkFolder(std::string_view address);
+bool isFileAddress(std::string_view address);
+
 // For openURL: http, https or mailto, or one of `settingsPages` exactly. Touches no file.
 Verdict checkPage(std::string_view address, const std::set<std::string>& settingsPages);
 

@@ -110,13 +110,10 @@ struct DesktopLauncher::Shared {
 };
 
 const std::set<std::string>& DesktopLauncher::programSettingsPages() {
-    static const std::set<std::string> pages{
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility",
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation",
-        "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars",
-        "x-apple.systempreferences:com.apple.Focus-Settings.extension",
-        "x-apple.systempreferences:com.apple.Siri-Settings.extension",
-    };
+    // None: the other platform's settings addresses have no handler here. The program opens
+    // this desktop's settings itself (the accessibility page through the desktop's settings
+    // program) and shows no action for the others.
+    static const std::set<std::string> pages;
     return pages;
 }
 
@@ -154,6 +151,15 @@ Task<LaunchResult> DesktopLauncher::open(std::vector<std::string> urls, std::str
 
 Task<bool> DesktopLauncher::openURL(std::string url) {
     std::function<bool()> job = [shared = shared_, url] {
+        // A folder of this machine opens in the user's handler for folders (the file manager),
+        // which no URL scheme names.
+        if (launching::isFileAddress(url)) {
+            auto folder = shared->allowed({url}, [](const std::string& address) { return launching::checkFolder(address); });
+            if (!folder) return false;
+            GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type("inode/directory", FALSE));
+            if (!handler || !G_IS_DESKTOP_APP_INFO(handler.get())) return false;
+            return start(G_DESKTOP_APP_INFO(handler.get()), *folder).ok();
+        }
         auto uris = shared->allowed({url}, [&](const std::string& address) {
             return launching::checkPage(address, shared->settingsPages);
         });

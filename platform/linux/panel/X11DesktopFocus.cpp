@@ -54,6 +54,8 @@ public:
         return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
     }
 
+    std::optional<bool> isFullScreen(WindowHandle window) const override { return readFullScreenState(window); }
+
     void activate(WindowHandle window) override {
         if (!connection_ || window == 0) return;
         xcb_client_message_event_t event{};

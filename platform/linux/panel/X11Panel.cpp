@@ -149,6 +149,27 @@ void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region) {
     xcb_flush(c);
 }
 
+void stackAboveOwner(QWindow& window, std::optional<WindowHandle> owner) {
+    auto* c = connection();
+    if (!c || !window.handle()) return;
+    const auto w = static_cast<xcb_window_t>(window.winId());
+    xcb_window_t value = owner ? static_cast<xcb_window_t>(*owner) : XCB_WINDOW_NONE;
+    if (!owner) {
+        // What Qt writes for a tool window without a parent: its client leader.
+        const Reply<xcb_get_property_reply_t> leader(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, atom(c, "WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (leader && leader->format == 32 && xcb_get_property_value_length(leader.get()) >= 4) {
+            value = *static_cast<const xcb_window_t*>(xcb_get_property_value(leader.get()));
+        }
+    }
+    if (value == XCB_WINDOW_NONE) {
+        xcb_delete_property(c, w, XCB_ATOM_WM_TRANSIENT_FOR);
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &value);
+    }
+    xcb_flush(c);
+}
+
 std::optional<bool> readFullScreenState(WindowHandle window) {
     auto* c = connection();
     if (!c || window == 0) return std::nullopt;

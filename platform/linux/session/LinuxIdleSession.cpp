@@ -141,8 +141,8 @@ void LinuxIdleSession::watchLogin() {
 
 void LinuxIdleSession::watchSession(const QString& path) {
     auto bus = QDBusConnection::systemBus();
-    bus.connect(login1, path, sessionInterface, QStringLiteral("Lock"), this, SLOT(onSessionLock()));
-    bus.connect(login1, path, sessionInterface, QStringLiteral("Unlock"), this, SLOT(onSessionUnlock()));
+    // The session's Lock and Unlock signals are requests to a screen locker, not its state: a
+    // request that no locker answers would leave the user away for good. LockedHint is the state.
     bus.connect(login1, path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                 SLOT(onSessionPropertiesChanged(QString, QVariantMap, QStringList)));
 
@@ -166,8 +166,9 @@ void LinuxIdleSession::watchScreenSavers() {
         return;
     }
     for (const auto& saver : screenSavers) {
-        bus.connect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), this,
-                    SLOT(onScreenSaverActiveChanged(bool)));
+        const auto slot = saver.service == screenSavers[0].service ? SLOT(onFreedesktopScreenSaverActiveChanged(bool))
+                                                                   : SLOT(onGnomeScreenSaverActiveChanged(bool));
+        bus.connect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), this, slot);
         // The signal is followed either way, should the service start later; its absence now is
         // worth one line.
         auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -187,9 +188,8 @@ void LinuxIdleSession::watchScreenSavers() {
 void LinuxIdleSession::applySessionProperties(const QVariantMap& properties, bool initial) {
     // At start only the unusual states are news; afterwards every change is.
     if (auto it = properties.find(QStringLiteral("LockedHint")); it != properties.end()) {
-        const bool locked = it->toBool();
-        if (locked) emit screenLocked();
-        else if (!initial) emit screenUnlocked();
+        lockedHint_ = it->toBool();
+        updateLocked();
     }
     if (auto it = properties.find(QStringLiteral("Active")); it != properties.end()) {
         const bool active = it->toBool();
@@ -203,9 +203,15 @@ void LinuxIdleSession::onPrepareForSleep(bool sleeping) {
     else emit didWake();
 }
 
-void LinuxIdleSession::onSessionLock() { emit screenLocked(); }
-
-void LinuxIdleSession::onSessionUnlock() { emit screenUnlocked(); }
+// Locked while the login manager or any screen saver says so; each source sets only its own part.
+// Only a change is news: an unlocked session at start, or a state said twice, is not.
+void LinuxIdleSession::updateLocked() {
+    const bool locked = lockedHint_ || freedesktopSaverActive_ || gnomeSaverActive_;
+    if (locked == locked_) return;
+    locked_ = locked;
+    if (locked) emit screenLocked();
+    else emit screenUnlocked();
+}
 
 void LinuxIdleSession::onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                                   const QStringList& /*invalidated*/) {
@@ -213,9 +219,14 @@ void LinuxIdleSession::onSessionPropertiesChanged(const QString& interface, cons
     if (interface == sessionInterface) applySessionProperties(changed, false);
 }
 
-void LinuxIdleSession::onScreenSaverActiveChanged(bool active) {
-    if (active) emit screenLocked();
-    else emit screenUnlocked();
+void LinuxIdleSession::onFreedesktopScreenSaverActiveChanged(bool active) {
+    freedesktopSaverActive_ = active;
+    updateLocked();
+}
+
+void LinuxIdleSession::onGnomeScreenSaverActiveChanged(bool active) {
+    gnomeSaverActive_ = active;
+    updateLocked();
 }
 
 } // namespace platform

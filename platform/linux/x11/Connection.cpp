@@ -3,6 +3,7 @@
 #include "PropertyText.h"
 
 #include <xcb/randr.h>
+#include <xcb/res.h>
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
@@ -206,6 +207,13 @@ bool Connection::setUp() {
     }
     if (!xinputOpcode_) logger_.notice(missingExtensionText, std::string("XInput 2"), StaticText("pas de suivi du pointeur"));
 
+    // X-Resource 1.2 names the process of a local client, for windows that do not say it.
+    const auto* resource = xcb_get_extension_data(c_, &xcb_res_id);
+    if (resource && resource->present) {
+        auto version = reply<xcb_res_query_version_reply_t>(xcb_res_query_version(c_, 1, 2), budget);
+        hasClientIds_ = version && (version->server_major > 1 || version->server_minor >= 2);
+    }
+
     wakeWindow_ = xcb_generate_id(c_);
     const std::uint32_t overrideRedirect = 1;
     xcb_create_window(c_, 0, wakeWindow_, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -344,6 +352,26 @@ std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& 
         auto pid = reply<xcb_get_property_reply_t>(cookie, budget);
         const auto values = words(pid.get());
         pids.push_back(values.empty() ? 0 : static_cast<std::int32_t>(values.front()));
+    }
+    if (!hasClientIds_) return pids;
+    // A window without _NET_WM_PID (older toolkits, some terminals): the server knows the process
+    // of the local client that made it.
+    std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (pids[i] != 0 || windows[i] == XCB_NONE) continue;
+        const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        asked.emplace_back(i, xcb_res_query_client_ids(c_, 1, &spec));
+    }
+    for (const auto& [index, cookie] : asked) {
+        auto ids = reply<xcb_res_query_client_ids_reply_t>(cookie, budget);
+        if (!ids) continue;
+        for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0) continue;
+            if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+            const auto pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
+            if (pid > 0) pids[index] = pid;
+            break;
+        }
     }
     return pids;
 }

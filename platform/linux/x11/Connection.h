@@ -161,7 +161,8 @@ public:
     bool exists(xcb_window_t window, ReplyBudget& budget) const;
 
     DesktopState state() const;
-    // The process of a window: from the state when it is managed, else from _NET_WM_PID.
+    // The process of a window: from the state when it is managed, else from _NET_WM_PID, else
+    // from the X-Resource extension when the window's client is local.
     std::int32_t pidOf(xcb_window_t window, ReplyBudget& budget) const;
 
     // Listeners are told from the event thread; removing one waits for a call in progress.
@@ -206,6 +207,7 @@ private:
     Atoms atoms_;
     std::optional<std::uint8_t> randrFirstEvent_;
     bool hasMonitors_ = false;
+    bool hasClientIds_ = false;
     std::optional<std::uint8_t> xinputOpcode_;
 
     mutable std::mutex stateMutex_;

@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace platform::x11 {
 
@@ -101,10 +104,12 @@ public:
             co_return LaunchResult{LaunchResult::Status::launched, {}};
         }
         if (!launcher_) co_return launchUnavailable(bundleID, activates);
+        if (!activates) keepFrontWhileStarting(bundleID);
         co_return co_await launcher_->launch(std::move(bundleID), activates);
     }
     Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates) override {
         if (!launcher_) co_return openUnavailable(urls, bundleID, activates);
+        if (!activates) keepFrontWhileStarting(bundleID);
         co_return co_await launcher_->open(std::move(urls), std::move(bundleID), activates);
     }
     Task<bool> openURL(std::string url) override {
@@ -137,6 +142,66 @@ private:
         if (!best) return std::nullopt;
         return best->window;
     }
+    // ---- launching without activation ---------------------------------------------------------
+    // Window managers give the keyboard to a new window, and an application handed a file brings
+    // its window forward; neither can be told "not now" by the one who launches it (a startup
+    // notification only counts where the application passes it on). So for a while after such a
+    // launch, each time a window of the launched application, or one new since, takes the front
+    // for the first time, the window the user had in front gets it back. A window that comes
+    // forward again after that, or a move to any other window, is the user's own doing; the
+    // latter becomes the window kept in front. Launches close together share one watch.
+    static constexpr auto keepFrontFor = std::chrono::seconds(15);
+
+    struct KeepFront {
+        xcb_window_t front = XCB_NONE;
+        std::set<xcb_window_t> before;     // the windows there were at the first launch
+        std::set<std::int32_t> processes;  // the launched applications', when they already ran
+        std::set<xcb_window_t> givenBack;  // launched windows that had the front and gave it back
+        std::chrono::steady_clock::time_point until;
+    };
+
+    void keepFrontWhileStarting(const std::string& bundleID) {
+        const auto state = connection_->state();
+        std::set<std::int32_t> processes;
+        for (const auto& app : runningApplications()) {
+            if (app.bundleID == bundleID) processes.insert(app.pid);
+        }
+        const auto until = std::chrono::steady_clock::now() + keepFrontFor;
+        std::lock_guard lock(mutex_);
+        if (keepFront_ && std::chrono::steady_clock::now() <= keepFront_->until) {
+            keepFront_->processes.insert(processes.begin(), processes.end());
+            keepFront_->until = until;
+            return;
+        }
+        keepFront_.reset();
+        if (state.active == XCB_NONE) return;
+        KeepFront keep{state.active, {}, std::move(processes), {}, until};
+        for (const auto& client : state.clients) keep.before.insert(client.window);
+        keepFront_ = std::move(keep);
+    }
+
+    // Event thread.
+    void keepFrontAgainst(xcb_window_t window, std::int32_t pid) {
+        xcb_window_t giveBack = XCB_NONE;
+        {
+            std::lock_guard lock(mutex_);
+            if (!keepFront_) return;
+            if (std::chrono::steady_clock::now() > keepFront_->until) {
+                keepFront_.reset();
+                return;
+            }
+            if (window == keepFront_->front) return;
+            const bool launched = !keepFront_->before.contains(window) || keepFront_->processes.contains(pid);
+            if (!launched) {
+                keepFront_->front = window;
+                return;
+            }
+            if (!keepFront_->givenBack.insert(window).second) return;
+            giveBack = keepFront_->front;
+        }
+        activate(giveBack);
+    }
+
     // Asks the window manager to make the window active, as a pager would.
     void activate(xcb_window_t window) const {
         constexpr std::uint32_t sourcePager = 2;
@@ -224,6 +289,7 @@ private:
 
     // ---- events (event thread) ----------------------------------------------------------------
     void activeWindowChanged(xcb_window_t window, std::int32_t pid, std::int32_t previousPid) override {
+        if (window != XCB_NONE) keepFrontAgainst(window, pid);
         if (pid == 0) return;
         // Named before the news goes out, so that the frontmost application answers at once.
         ReplyBudget budget;
@@ -247,6 +313,7 @@ private:
     DesktopEntries entries_;
     mutable std::mutex mutex_;
     mutable std::map<xcb_window_t, Identity> identities_;  // of managed windows
+    std::optional<KeepFront> keepFront_;
 };
 
 } // namespace

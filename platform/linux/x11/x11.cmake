@@ -1,6 +1,6 @@
 # The X11 desktop backend: windows, applications and screens over one xcb connection with an
 # event thread; desktop entries through GIO. Included from platform/CMakeLists.txt.
-pkg_check_modules(X11_BACKEND REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-xinput gio-unix-2.0)
+pkg_check_modules(X11_BACKEND REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-xinput xcb-res gio-unix-2.0)
 find_package(ICU 72 REQUIRED COMPONENTS uc)
 
 set(X11_DIR ${CMAKE_CURRENT_LIST_DIR})

@@ -132,6 +132,19 @@ TEST(Replay, MicrophoneReadingsBecomeCallsReportedOnTheTicksBesideTheDecisions) 
     EXPECT_EQ(r.replayer.feed(R"({"microphone":true,"at":1450})"), "time goes backwards");
 }
 
+// Live sources stamp their own readings, so a recording holds lines a little out of time order:
+// those are taken when they came; a line far in the past is still refused.
+TEST(Replay, ALineThatArrivedLateIsTakenWhenItCame) {
+    Recorder r;
+    ASSERT_EQ(r.replayer.feed(eventLine(1000.0003, "main.cpp")), "");
+    EXPECT_EQ(r.replayer.feed(R"({"microphone":true,"at":1000})"), "") << "stamped just before the event";
+    EXPECT_EQ(r.replayer.feed(eventLine(1001, "main.cpp")), "");
+    EXPECT_EQ(r.replayer.feed(eventLine(998, "notes.md")), "") << "a window read slowly";
+    EXPECT_EQ(r.replayer.feed(R"({"idleEnded":997})"), "");
+    EXPECT_EQ(r.replayer.feed(R"({"tick":1002})"), "");
+    EXPECT_EQ(r.replayer.feed(eventLine(1002 - replay::lateLineTolerance - 1, "main.cpp")), "time goes backwards");
+}
+
 TEST(Replay, JsonLinesCarryTheCaseAndItsLabelledPayload) {
     replay::Emitted e{Date(42), decision::ReturnedToAnchor{ContextInfo(), Date(7), true}};
     Json j = replay::jsonLine(e);

@@ -2,12 +2,15 @@
 // ends cleanly when told to.
 #include "platform/testing/Wait.h"
 
+#include "Replay.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace quenlot;
 using platform::testing::waitUntil;
 
 TEST(SenseProgram, PrintsTheFrontWindowsEventAndEndsCleanlyOnSigterm) {
@@ -34,6 +37,11 @@ TEST(SenseProgram, PrintsTheFrontWindowsEventAndEndsCleanlyOnSigterm) {
     // One JSON object a line: events, and the microphone's readings from the null source.
     for (const auto& line : output.trimmed().split('\n')) {
         EXPECT_TRUE(line.startsWith("{\"event\":{") || line.startsWith("{\"microphone\":")) << line.toStdString();
+    }
+    // What it printed replays as it is, whatever order its sources' lines came in.
+    replay::Replayer replayer({}, Calendar("UTC", "en_US"), [](const replay::Emitted&) {});
+    for (const auto& line : output.trimmed().split('\n')) {
+        EXPECT_EQ(replayer.feed(line.toStdString()), "") << line.toStdString();
     }
     EXPECT_EQ(sense.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sense.exitCode(), 0) << sense.readAllStandardError().toStdString();

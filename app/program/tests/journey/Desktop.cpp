@@ -285,6 +285,11 @@ bool Desktop::movePointerSlowly(QPoint to, int steps, int stepMs) const {
     return waitUntil([&] { return pointer() == to; });
 }
 
+bool Desktop::warpPointer(QPoint to) const {
+    return xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())}) &&
+           waitUntil([&] { return pointer() == to; });
+}
+
 bool Desktop::click(QPoint at, int button) const {
     if (!movePointer(at)) return false;
     const auto detail = static_cast<std::uint8_t>(button);

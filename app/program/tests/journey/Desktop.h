@@ -71,6 +71,8 @@ public:
     bool movePointer(QPoint to) const;
     // From where it is to `to` in `steps` moves, `stepMs` apart.
     bool movePointerSlowly(QPoint to, int steps = 20, int stepMs = 20) const;
+    // Puts the pointer there at once, as remote desktops and xdotool do: no device moves.
+    bool warpPointer(QPoint to) const;
     bool click(QPoint at, int button = 1) const;
     // xdotool key names: "ctrl+shift+p", "Escape".
     bool key(const QString& keys) const;

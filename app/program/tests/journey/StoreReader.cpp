@@ -4,22 +4,31 @@
 
 namespace quenlot::journey {
 
-StoreReader::StoreReader(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &database_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+StoreReader::StoreReader(const std::filesystem::path& file) : file_(file) { open(); }
+
+bool StoreReader::open() {
+    if (database_) return true;
+    // Not made yet: the program makes its store a moment after it took its bus name.
+    if (!std::filesystem::exists(file_)) {
+        error_ = QStringLiteral("no store yet");
+        return false;
+    }
+    if (sqlite3_open_v2(file_.c_str(), &database_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         error_ = QString::fromUtf8(sqlite3_errmsg(database_));
         sqlite3_close(database_);
         database_ = nullptr;
-        return;
+        return false;
     }
     // The program writes while we read.
     sqlite3_busy_timeout(database_, 5000);
+    return true;
 }
 
 StoreReader::~StoreReader() { sqlite3_close(database_); }
 
 std::vector<QStringList> StoreReader::rows(const QString& sql) {
     std::vector<QStringList> result;
-    if (!database_) return result;
+    if (!open()) return result;
     sqlite3_stmt* statement = nullptr;
     const auto text = sql.toUtf8();
     if (sqlite3_prepare_v2(database_, text.constData(), static_cast<int>(text.size()), &statement, nullptr) != SQLITE_OK) {

@@ -18,7 +18,8 @@ public:
     StoreReader& operator=(const StoreReader&) = delete;
     ~StoreReader();
 
-    bool isOpen() const { return database_ != nullptr; }
+    // Opened on first use once the file exists.
+    bool open();
     // The rows of a query, each column as text (NULL as a null string); empty on error, with
     // the error in `error()`.
     std::vector<QStringList> rows(const QString& sql);
@@ -27,6 +28,7 @@ public:
     QString error() const { return error_; }
 
 private:
+    std::filesystem::path file_;
     sqlite3* database_ = nullptr;
     QString error_;
 };

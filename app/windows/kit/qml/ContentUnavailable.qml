@@ -33,6 +33,7 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         text: placeholder.title
+        textFormat: Text.PlainText
         font.pixelSize: TextStyles.title3
         font.bold: true
         color: sys.windowText
@@ -43,7 +44,9 @@ Column {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         visible: text.length > 0
+        // May echo what the user searched for: never markup.
         text: placeholder.description
+        textFormat: Text.PlainText
         font.pixelSize: TextStyles.body
         color: Qt.rgba(sys.windowText.r, sys.windowText.g, sys.windowText.b, 0.55)
         wrapMode: Text.Wrap

@@ -1,7 +1,7 @@
 #pragma once
 
 // Documents and web pages of other applications, read over AT-SPI 2, and whether this process
-// can read other windows at all (the X display and the accessibility bus answer).
+// can read other windows at all (the X display answers).
 //
 // We speak AT-SPI's D-Bus protocol through QtDBus instead of linking libatspi: libatspi keeps
 // process-wide state without locks and attaches its connections to applications to GLib's
@@ -33,6 +33,8 @@
 namespace platform::atspi {
 
 class AccessibilityBus;
+class Budget;
+struct Frame;
 
 // The session's accessibility bus, reached when it is first needed and again after it went
 // away. One is shared by the three services below.
@@ -40,16 +42,19 @@ std::shared_ptr<AccessibilityBus> sessionAccessibilityBus(const Clock& clock);
 
 // The document a window shows, as a URL text: the document URL the application exposes over
 // AT-SPI, else a full path that the title holds, else the newest entry of the recently used
-// files whose name the title shows. Blocks for at most about 0.4 s. What the X11 window system
+// files whose name the title shows; a web browser's title is a page's, and is never taken as a
+// file. Blocks for at most about 0.4 s. What the X11 window system
 // takes as its document source.
 using DocumentSource = std::function<std::optional<std::string>(WindowHandle window, std::int32_t pid,
                                                                 const std::optional<std::string>& title)>;
 DocumentSource makeDocumentSource(std::shared_ptr<AccessibilityBus> bus);
 
-// The front tab of Firefox and Chromium-based browsers: the "DocURL" (Firefox) or "URI"
-// (Chromium) attribute of the shown web document in the browser's active window. Browsers
-// list no tabs and select none over AT-SPI: those answers are empty. No browser's
-// remote-debugging port is ever used.
+// The tabs of Firefox and Chromium-based browsers. The front tab is the "DocURL" (Firefox) or
+// "URI" (Chromium) attribute of the shown web document in the browser's active window. The
+// window's tabs are its page tab list, each tab's address that of the loaded page of the same
+// title (a tab not loaded yet has none, and is left out); a tab is selected through its list's
+// selection, else its own action. A browser that shows no tab list gives its shown page alone
+// and selects nothing. No browser's remote-debugging port is ever used.
 class AtspiBrowserTabs final : public BrowserTabs {
 public:
     AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger);
@@ -60,16 +65,17 @@ public:
     TabSelection selectTab(const std::string& bundleID, const std::string& url) override;
 
 private:
-    void noteNoTabList(const std::string& bundleID);
+    // The browser's windows, its front one first; `hasFront` tells whether the first is the front.
+    std::vector<Frame> windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront);
 
     std::shared_ptr<AccessibilityBus> bus_;
     Logger logger_;
-    std::once_flag noTabListNoted_;
 };
 
-// On X11 no grant is needed to read windows: trusted means the X display answers and the
-// accessibility bus is reachable. Whether applications expose their documents is the desktop's
-// org.a11y.Status.IsEnabled switch, which this never turns on behind the user's back.
+// On X11 no grant is needed to read windows: trusted means the X display answers. Documents,
+// pages and tabs need the accessibility bus too, and come back empty without it. Whether
+// applications expose their documents is the desktop's org.a11y.Status.IsEnabled switch, which
+// this never turns on behind the user's back.
 class DesktopAccessibilityTrust final : public AccessibilityTrust {
     Q_OBJECT
 public:

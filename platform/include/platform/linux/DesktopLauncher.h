@@ -9,8 +9,9 @@
 // http or https URLs (openURL also takes mailto and the settings pages the program opens). Any
 // other address is refused and logged, and then nothing is started at all.
 //
-// The launcher always starts the application; bringing a running one forward instead is the
-// workspace's business, since only it knows the windows.
+// The launcher always starts the application; bringing a running one forward instead, and
+// keeping the user's front window in front when `activates` is false, are the workspace's
+// business, since only it knows the windows.
 #ifndef Q_MOC_RUN
 #include "platform/Async.h"
 #endif
@@ -32,6 +33,7 @@ inline constexpr std::string_view refused = "Ouverture refusée (%s) : %{private
 inline constexpr StaticText unreadableAddress{"adresse illisible"};
 inline constexpr StaticText schemeNotAllowed{"schéma non permis"};
 inline constexpr StaticText notARegularFile{"pas un fichier ordinaire existant"};
+inline constexpr StaticText notAFolder{"pas un dossier existant"};
 inline constexpr StaticText notALocalFile{"fichier d'une autre machine"};
 inline constexpr StaticText missingHost{"adresse sans hôte"};
 } // namespace LaunchLogText

@@ -3,9 +3,10 @@
 // Whether the user is at the computer, on a Linux desktop:
 // - input idle time from the X server's screen-saver extension, on a small X connection of
 //   its own (none without a display);
-// - lock and unlock from the login manager's session (its Lock and Unlock signals and its
-//   LockedHint property) and from the screen savers' ActiveChanged signals on the session bus
-//   (org.freedesktop.ScreenSaver and org.gnome.ScreenSaver);
+// - locked while the login manager's session says so (its LockedHint property) or a screen
+//   saver is active (ActiveChanged of org.freedesktop.ScreenSaver and org.gnome.ScreenSaver on
+//   the session bus); the session's Lock and Unlock signals are requests, not states, and are
+//   not followed;
 // - sleep and wake from the login manager's PrepareForSleep(true/false);
 // - a session that is no longer the active one from the session's Active property.
 // A bus or a service that is missing is logged once, and what it would have told never comes.
@@ -34,11 +35,10 @@ public:
 
 private slots:
     void onPrepareForSleep(bool sleeping);
-    void onSessionLock();
-    void onSessionUnlock();
     void onSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                     const QStringList& invalidated);
-    void onScreenSaverActiveChanged(bool active);
+    void onFreedesktopScreenSaverActiveChanged(bool active);
+    void onGnomeScreenSaverActiveChanged(bool active);
 
 private:
     struct Display;
@@ -46,12 +46,17 @@ private:
     void watchSession(const QString& path);
     void watchScreenSavers();
     void applySessionProperties(const QVariantMap& properties, bool initial);
+    void updateLocked();
     void expectAnswer();
     void answered();
 
     Logger logger_;
     std::unique_ptr<Display> display_;
     int pendingAnswers_ = 0;
+    bool lockedHint_ = false;
+    bool freedesktopSaverActive_ = false;
+    bool gnomeSaverActive_ = false;
+    bool locked_ = false;
 };
 
 } // namespace platform

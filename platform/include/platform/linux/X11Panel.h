@@ -39,6 +39,12 @@ void setInputRegion(QWindow& window, const QRegion& region);
 // desktops without a compositor, where the window's transparent pixels would show as black.
 void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region);
 
+// Keeps `window` stacked right above `owner`, another application's window, as a window that
+// belongs to it (WM_TRANSIENT_FOR): window managers keep a focused full-screen window above
+// every window that merely stays on top, but stack its own windows above it. None: back to the
+// window's own place (Qt's transient-for hint, its client leader).
+void stackAboveOwner(QWindow& window, std::optional<WindowHandle> owner);
+
 // The window manager's full-screen state of another window: absent when the window manager
 // does not tell (it does not support the state) or the window cannot be read.
 std::optional<bool> readFullScreenState(WindowHandle window);

@@ -2,6 +2,7 @@
 // AT-SPI. Slow (the browser takes seconds to start): its own label.
 #include "platform/linux/Atspi.h"
 
+#include "AccessibilityBus.h"
 #include "FirefoxPage.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,65 @@ TEST(AtspiBrowser, FirefoxGivesItsFrontTabsAddress) {
     EXPECT_EQ(makeDocumentSource(bus)(0, firefox.pid(), std::nullopt), firefox.pageURL())
         << "the page is the document of Firefox's only window";
 
-    EXPECT_EQ(tabs.frontWindowTabs("firefox-esr"), TabReading{});
-    EXPECT_FALSE(tabs.selectTab("firefox-esr", firefox.pageURL()).selected);
     EXPECT_EQ(tabs.frontTab("chromium"), TabReading{}) << "a browser that does not run has no front tab";
+}
+
+// Two tabs: both are listed with their addresses in their order, the hidden one is selected and
+// shows, and no tab is added.
+TEST(AtspiBrowser, FirefoxListsItsTabsAndSelectsTheOneAskedFor) {
+    if (!testing::FirefoxPage::isInstalled()) GTEST_SKIP() << "firefox-esr is not installed";
+    testing::FirefoxPage firefox;
+    ASSERT_TRUE(firefox.open({{QStringLiteral("two.html"),
+                               "<html><head><title>Second</title></head><body>Two</body></html>"}}))
+        << "python3 and firefox-esr are needed";
+    const auto second = firefox.base() + "two.html";
+
+    SystemClock clock;
+    const auto bus = sessionAccessibilityBus(clock);
+    AtspiBrowserTabs tabs(bus, Logger("test", "Browsers", LogConfiguration{}));
+    TabReading listed;
+    ASSERT_TRUE(waitUntil([&] {
+        listed = tabs.frontWindowTabs("firefox-esr");
+        return listed.urls.size() == 2;
+    }, 120000)) << "Firefox never listed both tabs";
+    EXPECT_EQ(listed.urls, (std::vector<std::string>{firefox.pageURL(), second}));
+
+    // Whichever shows now, the other is gone back to; then the first again.
+    TabReading shown;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = tabs.frontTab("firefox-esr");
+        return shown.urls.size() == 1;
+    }));
+    const auto hidden = shown.urls.front() == second ? firefox.pageURL() : second;
+    for (const auto& target : {hidden, shown.urls.front()}) {
+        SCOPED_TRACE(target);
+        EXPECT_TRUE(tabs.selectTab("firefox-esr", target).selected);
+        EXPECT_TRUE(waitUntil([&] { return tabs.frontTab("firefox-esr").urls == std::vector<std::string>{target}; }));
+    }
+    EXPECT_FALSE(tabs.selectTab("firefox-esr", firefox.base() + "three.html").selected) << "not open: not selected";
+    EXPECT_EQ(tabs.frontWindowTabs("firefox-esr").urls, listed.urls) << "no tab was opened or closed";
+
+}
+
+// A page whose address grows to most of a megabyte: what comes over the bus is cut to 32 KiB, as
+// window titles are.
+TEST(AtspiBrowser, AnAddressOfAMegabyteIsCut) {
+    if (!testing::FirefoxPage::isInstalled()) GTEST_SKIP() << "firefox-esr is not installed";
+    testing::FirefoxPage firefox;
+    ASSERT_TRUE(firefox.open({{QStringLiteral("long.html"),
+                               "<html><head><title>Long</title><script>location.hash = 'y'.repeat(1000000);"
+                               "</script></head><body>Long</body></html>"}}))
+        << "python3 and firefox-esr are needed";
+    SystemClock clock;
+    AtspiBrowserTabs tabs(sessionAccessibilityBus(clock), Logger("test", "Browsers", LogConfiguration{}));
+    const auto prefix = firefox.base() + "long.html#yyyy";
+    TabReading listed;
+    ASSERT_TRUE(waitUntil([&] {
+        listed = tabs.frontWindowTabs("firefox-esr");
+        return listed.urls.size() == 2 && listed.urls[1].starts_with(prefix);
+    }, 120000)) << "Firefox never listed the long page";
+    EXPECT_EQ(listed.urls[1].size(), maxTextBytes);
+    EXPECT_EQ(listed.urls[1].find_first_not_of('y', prefix.size()), std::string::npos);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace platform::atspi {
@@ -70,6 +72,54 @@ TEST_F(AtspiDesktop, TrustedWhenTheDisplayAndTheBusAnswerAndTheDesktopSwitchIsWa
 
     trust.openSettings();
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/usr/bin/gnome-control-center", "universal-access"}}));
+}
+
+// Windows need no grant on X11: without the accessibility bus they are still read, and only
+// what comes over the bus (documents, pages, tabs) is missing, quietly.
+TEST_F(AtspiDesktop, WithoutTheAccessibilityBusWindowsAreStillTrustedAndPagesAreMissingQuietly) {
+    const QByteArray saved = qgetenv("AT_SPI_BUS_ADDRESS");
+    qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/quenlot-no-bus");
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isEmpty()) qunsetenv("AT_SPI_BUS_ADDRESS");
+            else qputenv("AT_SPI_BUS_ADDRESS", value);
+        }
+    } restore{saved};
+    const auto unreachable = sessionAccessibilityBus(clock);
+    DesktopAccessibilityTrust trust(unreachable);
+    EXPECT_TRUE(trust.isTrusted());
+
+    auto sink = std::make_shared<RecordingLogSink>();
+    AtspiBrowserTabs tabs(unreachable, Logger("test", "Browsers", LogConfiguration{LogLevel::debug, false, sink}));
+    EXPECT_EQ(tabs.frontTab("firefox-esr").status, TabReading::Status::failed);
+    EXPECT_TRUE(tabs.frontWindowTabs("firefox-esr").urls.empty());
+    EXPECT_EQ(makeDocumentSource(unreachable)(0, static_cast<std::int32_t>(::getpid()), std::string("Untitled")),
+              std::nullopt);
+}
+
+// A page chooses its own title: a browser whose title is the path of an existing file does not
+// show that file, while any other program titled so does.
+TEST_F(AtspiDesktop, ABrowsersTitleIsNeverTakenForAFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = QDir(folder.path()).filePath(QStringLiteral("secret.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto browser = QDir(folder.path()).filePath(QStringLiteral("firefox-esr"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), browser));
+    testing::Programs programs;
+    auto* page = programs.start(browser, {QStringLiteral("600")});
+    auto* other = programs.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(page && other);
+
+    const auto source = makeDocumentSource(bus);
+    const auto title = path.toStdString() + " - Mozilla Firefox";
+    EXPECT_EQ(source(0, static_cast<std::int32_t>(page->processId()), title), std::nullopt);
+    EXPECT_EQ(source(0, static_cast<std::int32_t>(other->processId()), title),
+              "file://" + path.toStdString());
 }
 
 TEST_F(AtspiDesktop, WithoutADisplayNothingIsTrustedAndGuidanceIsOffered) {

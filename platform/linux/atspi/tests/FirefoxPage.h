@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::atspi::testing {
 
@@ -17,8 +18,18 @@ class FirefoxPage {
 public:
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("firefox-esr")).isEmpty(); }
 
-    // Starts the server and the browser on the page; false when either does not start.
-    bool open() {
+    // A page served beside the first, opened in a tab of its own after it.
+    struct ExtraPage {
+        QString fileName;
+        QByteArray html;
+    };
+
+    // Starts the server and the browser on the page (and the extra pages, each in a tab of its
+    // own); false when either does not start.
+    bool open(const std::vector<ExtraPage>& extraPages = {}) {
+        for (const auto& page : extraPages) {
+            if (!write(QDir(site_.path()).filePath(page.fileName), page.html)) return false;
+        }
         if (!site_.isValid() || !profile_.isValid()) return false;
         if (!write(QDir(site_.path()).filePath(QStringLiteral("page one.html")),
                    "<html><head><title>Probe Page</title></head><body><p>One</p>"
@@ -35,7 +46,9 @@ public:
                    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
                    "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
                    "user_pref(\"app.update.disabledForTesting\", true);\n"
-                   "user_pref(\"browser.tabs.warnOnClose\", false);\n")) {
+                   "user_pref(\"browser.tabs.warnOnClose\", false);\n"
+                   "user_pref(\"browser.tabs.warnOnCloseOtherTabs\", false);\n"
+                   "user_pref(\"browser.sessionstore.resume_from_crash\", false);\n")) {
             return false;
         }
         auto* server = programs_.start(
@@ -57,10 +70,10 @@ public:
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("GNOME_ACCESSIBILITY"), QStringLiteral("1"));
         environment.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
-        firefox_ = programs_.start(QStringLiteral("firefox-esr"),
-                                   {QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile_.path(),
-                                    QString::fromStdString(pageURL())},
-                                   environment);
+        QStringList arguments{QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile_.path(),
+                              QString::fromStdString(pageURL())};
+        for (const auto& page : extraPages) arguments << QString::fromStdString(base_) + page.fileName;
+        firefox_ = programs_.start(QStringLiteral("firefox-esr"), arguments, environment);
         return firefox_ != nullptr;
     }
 

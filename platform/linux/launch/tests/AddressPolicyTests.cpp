@@ -67,10 +67,32 @@ TEST_F(Files, DocumentsAreExistingRegularFilesOfThisMachineOrWebPages) {
     for (const auto& c : cases) EXPECT_EQ(checkDocument(c.address), c.expected) << c.address;
 }
 
+TEST_F(Files, FoldersAreExistingFoldersOfThisMachine) {
+    struct Case {
+        std::string address;
+        Verdict expected;
+    };
+    const std::vector<Case> cases{
+        {url("folder"), Allowed{url("folder")}},
+        {url("folder?x=1#top"), Allowed{url("folder")}},
+        {"file://localhost" + root.string() + "/folder", Allowed{url("folder")}},
+        {url("my%20notes%3B%20final.txt"), Refused{LaunchLogText::notAFolder}},
+        {url("missing"), Refused{LaunchLogText::notAFolder}},
+        {url("folder%00x"), Refused{LaunchLogText::notAFolder}},
+        {"file://server" + root.string() + "/folder", Refused{LaunchLogText::notALocalFile}},
+        {"https://example.com/", Refused{LaunchLogText::schemeNotAllowed}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(checkFolder(c.address), c.expected) << c.address;
+    EXPECT_TRUE(isFileAddress(url("folder")));
+    EXPECT_TRUE(isFileAddress("FILE:///tmp"));
+    EXPECT_FALSE(isFileAddress("https://example.com/"));
+}
+
 TEST(AddressPolicy, PagesAreWebAndMailAddressesAndTheProgramsSettingsPages) {
-    const auto& settings = DesktopLauncher::programSettingsPages();
+    // The other platform's settings addresses can never open here, so none is allowed.
+    EXPECT_TRUE(DesktopLauncher::programSettingsPages().empty());
     const std::string accessibility = "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-    ASSERT_TRUE(settings.contains(accessibility));
+    const std::set<std::string> settings{accessibility};
     struct Case {
         std::string address;
         Verdict expected;

@@ -62,24 +62,43 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
     ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
     EXPECT_THAT(recorder.heard, ElementsAre("locked", "away"));
     EXPECT_TRUE(sink->entries().empty());
+    recorder.heard.clear();
 
     struct Step {
         std::string command;
         std::string heard;
     };
+    // What a silent step wrongly said would be heard with the next step's news, from the same bus.
     const Step steps[] = {
-        {"locked-hint 0", "unlocked"}, {"active 1", "back"},          {"lock", "locked"},
-        {"unlock", "unlocked"},        {"locked-hint 1", "locked"},   {"locked-hint 0", "unlocked"},
-        {"screensaver 1", "locked"},   {"screensaver 0", "unlocked"}, {"gnome-screensaver 1", "locked"},
-        {"gnome-screensaver 0", "unlocked"}, {"sleep", "sleep"},      {"wake", "wake"},
-        {"active 0", "away"},          {"active 1", "back"},
+        {"locked-hint 0", "unlocked"},
+        {"active 1", "back"},
+        // A Lock that no screen locker answers leaves LockedHint false: still here.
+        {"lock", ""},
+        {"unlock", ""},
+        {"wake", "wake"},
+        {"locked-hint 1", "locked"},
+        {"locked-hint 0", "unlocked"},
+        {"screensaver 1", "locked"},
+        {"screensaver 0", "unlocked"},
+        {"gnome-screensaver 1", "locked"},
+        {"gnome-screensaver 0", "unlocked"},
+        // Two sources at once: locked until both have let go.
+        {"screensaver 1", "locked"},
+        {"locked-hint 1", ""},
+        {"screensaver 0", ""},
+        {"locked-hint 0", "unlocked"},
+        {"sleep", "sleep"},
+        {"wake", "wake"},
+        {"active 0", "away"},
+        {"active 1", "back"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.command);
-        recorder.heard.clear();
         ASSERT_TRUE(services.send(step.command));
+        if (step.heard.empty()) continue;
         EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
         EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
+        recorder.heard.clear();
     }
 }
 

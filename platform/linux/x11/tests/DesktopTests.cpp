@@ -268,6 +268,22 @@ TEST_F(X11Desktop, RaisingMakesAWindowActive) {
     EXPECT_NE(windows_->raise(1), 0);  // no such window
 }
 
+// A window that does not say its process still belongs to it: the server knows the process of
+// its local client.
+TEST_F(X11Desktop, AWindowWithoutItsProcessIdIsTiedToItsProcessByTheServer) {
+    auto& qt = start(QStringLiteral(QUENLOT_TEST_WINDOW),
+                     {QStringLiteral("--title"), QStringLiteral("No pid"), QStringLiteral("--no-pid")});
+    const auto window = windowOf(qt);
+    ASSERT_NE(window, 0u);
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_PID")});
+    ASSERT_TRUE(xprop.waitForFinished(20000));
+    EXPECT_TRUE(xprop.readAllStandardOutput().contains("not found")) << "the window must not carry its pid";
+    activate(window);
+    EXPECT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    EXPECT_EQ(windows_->title(window), "No pid");
+}
+
 TEST_F(X11Desktop, FullScreenIsTheManagersMark) {
     auto& term = xterm(QStringLiteral("Quenlot full screen"));
     const auto window = windowOf(term);

@@ -1,7 +1,9 @@
 // A plain Qt window for the desktop tests. It obeys lines on its standard input: "title <text>"
 // renames it, "quit" ends it.
 //
-//   quenlot-test-window [--title TEXT] [--gtk-app-id ID]
+//   quenlot-test-window [--title TEXT] [--gtk-app-id ID] [--no-pid]
+//
+// --no-pid takes _NET_WM_PID off the window before it is shown, as older toolkits never set it.
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
@@ -41,6 +43,17 @@ void setTextProperty(QGuiApplication& app, WId window, const char* name, const Q
     xcb_flush(c);
 }
 
+void deleteProperty(QGuiApplication& app, WId window, const char* name) {
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* c = x11->connection();
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    if (!reply) return;
+    xcb_delete_property(c, xcb_window_t(window), reply->atom);
+    std::free(reply);
+    xcb_flush(c);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,9 +61,15 @@ int main(int argc, char** argv) {
     QString title = QStringLiteral("Quenlot test window");
     QByteArray gtkApplicationId;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--title")) title = args[i + 1];
-        if (args[i] == QLatin1String("--gtk-app-id")) gtkApplicationId = args[i + 1].toUtf8();
+    bool withoutPid = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--no-pid")) {
+            withoutPid = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) break;
+        if (args[i] == QLatin1String("--title")) title = args[++i];
+        else if (args[i] == QLatin1String("--gtk-app-id")) gtkApplicationId = args[++i].toUtf8();
     }
 
     TestWindow window;
@@ -58,6 +77,7 @@ int main(int argc, char** argv) {
     window.resize(320, 200);
     window.create();
     if (!gtkApplicationId.isEmpty()) setTextProperty(app, window.winId(), "_GTK_APPLICATION_ID", gtkApplicationId);
+    if (withoutPid) deleteProperty(app, window.winId(), "_NET_WM_PID");
     window.show();
 
     std::string pending;
