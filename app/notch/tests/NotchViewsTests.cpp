@@ -388,7 +388,8 @@ TEST(ViewsNetwork, AnEngineOfTheKitLoadsLocalFilesButNothingFromTheNetwork) {
                                      "  property alias remote: remote.status\n  property alias local: local.status\n"
                                      "  Image { id: remote; source: \"http://127.0.0.1:%1/x.png\" }\n"
                                      "  Image { id: local; source: \"%2\" }\n"
-                                     "  Text { textFormat: Text.RichText; text: \"<img src='http://127.0.0.1:%1/y.png'>\" }\n}\n")
+                                     // Qt's default format takes markup as HTML: the case outside text would meet.
+                                     "  Text { textFormat: Text.AutoText; text: \"<img src='http://127.0.0.1:%1/y.png'>\" }\n}\n")
                           .arg(server.serverPort())
                           .arg(QUrl::fromLocalFile(icon).toString())
                           .toUtf8(),
