@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <map>
 
@@ -13,50 +11,6 @@ namespace {
 
 using namespace quenlot::journey;
 using platform::testing::waitUntil;
-
-// The notch's panel: our window at the top of the screen.
-std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program) {
-    return desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
-    });
-}
-
-// The dark shape drawn in the panel's area, as the screen shows it over a white window: its
-// bounding box, or an empty one.
-QRect darkShape(const Desktop& desktop, const QRect& area) {
-    const QImage shot = desktop.grab(area);
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qGray(shot.pixel(x, y)) < 40) box |= QRect(area.x() + x, area.y() + y, 1, 1);
-        }
-    }
-    return box;
-}
-
-// The dark shape once its animation is over (it has kept its size for a while) and it is big
-// enough; empty on timeout.
-QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast) {
-    QRect shape;
-    QElapsedTimer unchanged;
-    const bool settled = waitUntil([&] {
-        const QRect now = darkShape(desktop, area);
-        if (now != shape || !unchanged.isValid()) {
-            shape = now;
-            unchanged.start();
-        }
-        return unchanged.elapsed() >= 500 && shape.width() >= atLeast.width() && shape.height() >= atLeast.height();
-    });
-    return settled ? shape : QRect();
-}
-
-// The island once it is drawn (its fade-in done).
-QRect waitForIsland(const Desktop& desktop, const QRect& panel) { return waitForDarkShape(desktop, panel, {20, 10}); }
-
-// Where the pointer waits, away from the notch, at the start of a journey.
-QPoint restingPlace(const Desktop& desktop) {
-    return {desktop.screen().width() / 2, desktop.screen().height() * 3 / 4};
-}
 
 struct IslandDesktop {
     Desktop desktop;
@@ -383,9 +337,7 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
     ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
-    const auto panel = desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
-    });
+    const auto panel = waitForPanel(desktop, program);
     ASSERT_TRUE(panel) << program.log().toStdString();
     EXPECT_EQ(desktop.activeWindow(), window.id());
     EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
