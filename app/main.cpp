@@ -238,6 +238,8 @@ int main(int argc, char** argv) {
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
+    // A store that could only start in memory moves into its file once the file can be opened.
+    store->retryOpening(scheduler);
     quenlot::AppServices services{clock,
                                   scheduler,
                                   desktop->defaults(),

@@ -98,6 +98,39 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// A data folder that cannot be made at start: the program runs in memory and says nothing is
+// being saved; once the folder can be made, the next thought takes the one that waited into the
+// file with it, and the menu stops saying so.
+TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolderCanBeMade) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    Program program;
+    std::filesystem::create_directories(program.dataFolder().parent_path());
+    { std::ofstream(program.dataFolder()) << "in the way"; }
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Ouverture du store impossible")) << program.log().toStdString();
+    const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
+
+    const auto notSaved = park("while it could not");
+    ASSERT_TRUE(notSaved.finished);
+    EXPECT_EQ(notSaved.exitCode, 1);
+    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
+
+    std::filesystem::remove(program.dataFolder());
+    ASSERT_EQ(park("once it could").output, "Parked for later.\n") << program.log().toStdString();
+    StoreReader store(program.storeFile());
+    QStringList texts;
+    for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
+        texts << row.value(0);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("while it could not"), QStringLiteral("once it could")}));
+    EXPECT_TRUE(program.waitForLog("Store ouvert après le repli en mémoire")) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // An address of the program's own scheme, as the desktop hands it over on a second launch,
 // opens the window it names in the running copy.
 TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
