@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,25 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     // The store stayed on disk, with the thought in it, and the name is free again.
     EXPECT_TRUE(std::filesystem::exists(first.storeFile()));
     EXPECT_TRUE(waitUntil([] { return !busNameOwnerPid().has_value(); }));
+}
+
+// Ctrl+C the moment the program can be reached (its name owned, as start() returns) ends it
+// cleanly: nothing it inherits ignores the signal, and its handler is in place before that.
+TEST(ProgramDesktopTests, CtrlCRightAfterTheStartEndsTheProgramCleanly) {
+    // What the headless desktop hands its command, and so this test when run directly (ctest
+    // puts the defaults back for the tests it runs).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line) && !line.starts_with("SigIgn:")) {
+    }
+    ASSERT_TRUE(line.starts_with("SigIgn:"));
+    const auto ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u) << line;
+    for (int round = 0; round < 3; ++round) {
+        Program program;
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        EXPECT_TRUE(program.stop()) << "round " << round << ": " << program.log().toStdString();
+    }
 }
 
 // In a Wayland session only XWayland's windows can be seen: the log says so once, at start.
