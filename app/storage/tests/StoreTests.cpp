@@ -951,6 +951,16 @@ int runUnprivileged(const std::function<bool()>& check) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Gives `folder` and everything in it to the user runUnprivileged() runs as (nobody when the
+// test is root); false when that fails.
+bool handToUnprivileged(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) return true;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return false;
+    }
+    return ::chown(folder.c_str(), 65534, 65534) == 0;
+}
+
 TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) {
     struct Case {
         const char* name;
@@ -1007,13 +1017,8 @@ TEST(StoreRecovery, SideFilesLeftReadOnlyAreRepairedAndSavesReachTheFile) {
     for (const auto& file : {path, std::filesystem::path(path.string() + "-wal"), std::filesystem::path(path.string() + "-shm")}) {
         ::chmod(file.c_str(), file == path ? 0600 : 0400);
     }
-    // The child runs as nobody when the test is root, and must own what it repairs.
-    if (::geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-        }
-        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-    }
+    // The child must own what it repairs.
+    ASSERT_TRUE(handToUnprivileged(dir.path()));
     const int result = runUnprivileged([&] {
         RecordingLogger log;
         {
@@ -1134,13 +1139,8 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
             ASSERT_TRUE(before.save()) << c.name;
         }
         c.block(folder);
-        // The child runs as nobody when the test is root, and must own what it opens again.
-        if (::geteuid() == 0) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-            }
-            ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-        }
+        // The child must own what it opens again.
+        ASSERT_TRUE(handToUnprivileged(dir.path())) << c.name;
         const int result = runUnprivileged([&] {
             bool ok = true;
             const auto expect = [&](bool condition, const char* what) {
