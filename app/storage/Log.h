@@ -110,6 +110,10 @@ inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossib
 // fails; default, when the store file is made again after its folder was removed.
 inline constexpr std::string_view unsavedAtExit = "Fermeture : %ld modification(s) non sauvegardée(s) perdue(s) : %s";
 inline constexpr std::string_view storeRecreated = "Dossier de données supprimé : store recréé avec son contenu";
+// Persistence, default: the number of records kept in memory and moved into the store file when
+// it could be opened after all.
+inline constexpr std::string_view storeReopened =
+    "Store ouvert après le repli en mémoire : %ld enregistrement(s) versé(s) dans le fichier";
 // Persistence, default: a setting's key whose stored value is unreadable and so reads as
 // its default.
 inline constexpr std::string_view settingUnreadable = "Réglage %{public}s illisible : valeur par défaut";
