@@ -70,8 +70,11 @@ namespace {
 constexpr std::string_view bundleIdentifier = "com.quenlot.app";
 
 int signalPipe[2] = {-1, -1};
+// A signal that came before the event loop runs: it is not started at all.
+volatile std::sig_atomic_t quitAsked = 0;
 
 void onSignal(int) {
+    quitAsked = 1;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -189,6 +192,12 @@ int main(int argc, char** argv) {
     }
     std::optional<platform::InstanceLock> lock;
     lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+    // Before anyone can reach this copy (its name on the bus): Ctrl+C from then on ends it
+    // cleanly, however early.
+    if (!quitOnSignals()) {
+        std::cerr << "quenlot: cannot listen for signals\n";
+        return 1;
+    }
     if (bus.isConnected() && !claimServiceNameSoon(bus, handedOver))
         return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
 
@@ -204,10 +213,6 @@ int main(int argc, char** argv) {
     auto desktop = quenlot::openLinuxDesktop(bundleIdentifier, clock, scheduler);
     if (!desktop) {
         std::cerr << "quenlot: no X display: " << display << " does not answer\n";
-        return 1;
-    }
-    if (!quitOnSignals()) {
-        std::cerr << "quenlot: cannot listen for signals\n";
         return 1;
     }
 
@@ -238,6 +243,8 @@ int main(int argc, char** argv) {
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
+    // A store that could only start in memory moves into its file once the file can be opened.
+    store->retryOpening(scheduler);
     quenlot::AppServices services{clock,
                                   scheduler,
                                   desktop->defaults(),
@@ -364,7 +371,7 @@ int main(int argc, char** argv) {
         quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
     }
 
-    const int status = QGuiApplication::exec();
+    const int status = quitAsked ? 0 : QGuiApplication::exec();
     // The shell lets go of the model; the model's loops end with their streams; then the
     // store closes its file.
     shell->stop();

@@ -28,7 +28,7 @@ struct Calendars {
     }
     platform::IcsCalendarStore store() {
         return platform::IcsCalendarStore({folder, &clock, nullptr, std::nullopt,
-                                           platform::IcsCalendarStore::defaultQueryStepBudget, 600},
+                                           platform::IcsCalendarStore::defaultQueryStepBudget, 600, {}},
                                           platform::Logger("bench", "Calendar", platform::LogConfiguration{platform::LogLevel::error, false, std::make_shared<platform::RecordingLogSink>()}));
     }
 };

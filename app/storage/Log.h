@@ -82,6 +82,12 @@ inline constexpr std::string_view idleChanged = "Inactivité : %s";
 inline constexpr platform::StaticText idleBegan{"début"};
 inline constexpr platform::StaticText idleEnded{"fin"};
 inline constexpr std::string_view defaultMicrophoneUnreadable = "Micro par défaut illisible (%d)";
+// Engine, info: a gesture of the welcome tour made for the first time (tourHovered, tourPinned
+// or tourParked), as the tour's window ticks it off.
+inline constexpr std::string_view tourGestureDone = "Visite guidée : geste fait (%s)";
+inline constexpr platform::StaticText tourHovered{"survol"};
+inline constexpr platform::StaticText tourPinned{"épingle"};
+inline constexpr platform::StaticText tourParked{"pensée garée"};
 
 // Notch, info: none; the notch style's name.
 inline constexpr std::string_view fullScreenQuiet = "Plein écran : notch non affiché";
@@ -104,6 +110,10 @@ inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossib
 // fails; default, when the store file is made again after its folder was removed.
 inline constexpr std::string_view unsavedAtExit = "Fermeture : %ld modification(s) non sauvegardée(s) perdue(s) : %s";
 inline constexpr std::string_view storeRecreated = "Dossier de données supprimé : store recréé avec son contenu";
+// Persistence, default: the number of records kept in memory and moved into the store file when
+// it could be opened after all.
+inline constexpr std::string_view storeReopened =
+    "Store ouvert après le repli en mémoire : %ld enregistrement(s) versé(s) dans le fichier";
 // Persistence, default: a setting's key whose stored value is unreadable and so reads as
 // its default.
 inline constexpr std::string_view settingUnreadable = "Réglage %{public}s illisible : valeur par défaut";

@@ -70,6 +70,8 @@ public:
     std::optional<std::string> optionalText(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::string blob(int column) const;
+    // The column as stored, whatever its type: for copying a row as it is.
+    Value value(int column) const;
 
 private:
     friend class Connection;

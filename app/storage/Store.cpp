@@ -4,6 +4,7 @@
 #include "storage/Sqlite.h"
 
 #include "platform/Bundle.h"
+#include "platform/Scheduler.h"
 
 #include <sqlite3.h>
 
@@ -146,6 +147,7 @@ constexpr std::string_view selectRecentNotes = "SELECT " QUENLOT_RESUME_COLUMNS
                                                " FROM ResumeRecord WHERE note IS NOT NULL "
                                                "ORDER BY createdAt DESC, id DESC LIMIT ?1";
 constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
+constexpr std::string_view selectProjectId = "SELECT id FROM ProjectState WHERE \"key\" = ?1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
 constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
 // The time of the row just past the first ?2 before the cutoff, oldest first: a purge that stops
@@ -159,6 +161,19 @@ constexpr std::string_view purgeActivityThrough = "DELETE FROM ActivityRecord WH
 #undef QUENLOT_JOURNAL_COLUMNS
 #undef QUENLOT_THOUGHT_COLUMNS
 #undef QUENLOT_PROJECT_COLUMNS
+
+// The record types in schema order.
+constexpr std::array<const Table*, 5> tables{&resumeTable, &activityTable, &journalTable, &thoughtTable, &projectTable};
+
+// A store that fell back to memory gives ids above this one. Its rows, moved into the file once
+// that opens, take the file's next ids, and no id can then name two rows: the file never holds
+// an id this high. Below 2^53, as the views carry ids in JavaScript numbers.
+constexpr RowId memoryIdBase = RowId{1} << 52;
+
+// After a fall back to memory the file is tried again: first after this many seconds, then
+// each time after twice the wait before, up to the last.
+constexpr double firstRetry = 5;
+constexpr double lastRetry = 300;
 
 // The erase order is the schema order of the record types.
 constexpr std::array<std::string_view, 5> deleteEverything{
@@ -331,6 +346,28 @@ void repairSideFiles(const std::filesystem::path& file) {
     }
 }
 
+// What the way to the store file looks like: each folder on it and the file (identity, owner,
+// mode, change time, size), up to the first that cannot be looked at and why. An open that
+// failed fails again until some of this changes (or the file system under it does).
+using PathSignature = std::vector<std::array<std::int64_t, 8>>;
+
+PathSignature pathSignature(const std::filesystem::path& file) {
+    PathSignature signature;
+    std::filesystem::path partial;
+    for (const auto& component : file) {
+        partial /= component;
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0) {
+            signature.push_back({-1, errno});
+            break;
+        }
+        signature.push_back({static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+                             info.st_mode, info.st_uid, info.st_gid, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
+                             info.st_size});
+    }
+    return signature;
+}
+
 // SQLite's answer for a write refused because a file may only be read, whatever the detail.
 bool isReadOnlyFailure(const Status& status) { return (status.code & 0xff) == SQLITE_READONLY; }
 
@@ -479,10 +516,23 @@ struct Store::Impl {
     bool changedSinceNotice = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers;
     ObserverId nextObserver = 1;
+    // After a fall back to memory: what tries the file again and when, and how the way to it
+    // looked at the last try. Once it opened: the ids the rows moved from memory took there,
+    // by table.
+    platform::Scheduler* scheduler = nullptr;
+    platform::Timer retryTimer;
+    double retryDelay = firstRetry;
+    PathSignature triedSignature;
+    std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> movedIds;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
     ~Impl() {
+        // A file that can be opened now still takes what was kept in memory.
+        try {
+            tryFileIfChanged();
+        } catch (const std::exception&) {
+        }
         // Changes a failed save left pending get one more try; what still cannot be written is
         // said in the log rather than rolled back in silence.
         if (saveFailing && !pending.empty()) {
@@ -569,6 +619,133 @@ struct Store::Impl {
         // Tried again at the next save, from scratch.
         for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path.string() + suffix).c_str());
         return status;
+    }
+
+    // ---- after a fall back to memory ----------------------------------------------------
+
+    bool waitsForFile() const { return fellBack && inMemory && !path.empty(); }
+
+    void scheduleRetry() {
+        if (scheduler == nullptr || !waitsForFile()) return;
+        retryTimer = scheduler->after(retryDelay, [this] {
+            tryFile();
+            notifyIfChanged();
+            retryDelay = std::min(retryDelay * 2, lastRetry);
+            scheduleRetry();
+        });
+    }
+
+    // A save is when the user's data is at stake: the file is tried at once when anything on
+    // the way to it changed since the last try (a folder made writable, a file put aside).
+    void tryFileIfChanged() {
+        if (waitsForFile() && pathSignature(path) != triedSignature) tryFile();
+    }
+
+    // Opens the file after all, moves every row kept in memory into it, and goes on there.
+    // Nothing is lost when it fails: the store stays in memory and tries again later.
+    void tryFile() {
+        if (!waitsForFile()) return;
+        // What was changed since the last save goes too.
+        if (!commit().ok()) return;
+        triedSignature = pathSignature(path);
+        Status status;
+        auto file = openStoreFile(path, status);
+        if (!status.ok()) return;
+        std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> moved;
+        long count = 0;
+        if (status = moveRowsInto(file, moved, count); !status.ok()) {
+            logger.error(LogText::saveFailed, status.message);
+            return;
+        }
+        statements.clear();
+        connection = std::move(file);
+        inMemory = false;
+        fellBack = false;
+        movedIds = std::move(moved);
+        rememberIdentity();
+        retryTimer.cancel();
+        logger.notice(LogText::storeReopened, count);
+        changedSinceNotice = true;
+    }
+
+    // Every row of the memory store into `file`, in one transaction, each under the file's next
+    // id (a project under its key: the one saved here replaces the file's). Rows the file already
+    // holds are kept.
+    Status moveRowsInto(sqlite::Connection& file, std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>>& moved,
+                        long& count) {
+        Status status;
+        sqlite::Transaction transaction(file, status, true);
+        if (!status.ok()) return status;
+        for (const Table* table : tables) {
+            const bool project = table == &projectTable;
+            std::string select = "SELECT ";
+            for (std::size_t i = 0; i < table->columns.size(); ++i) {
+                if (i > 0) select += ", ";
+                select += table->columns[i];
+            }
+            select += " FROM " + std::string(table->name) + " ORDER BY id";
+            Statement rows = connection.prepare(select, status);
+            if (!status.ok()) return status;
+            Statement insert = file.prepare(project ? upsertProject : table->insert, status);
+            if (!status.ok()) return status;
+            Statement findProject;
+            if (project) {
+                findProject = file.prepare(selectProjectId, status);
+                if (!status.ok()) return status;
+            }
+            auto& ids = moved[table->name];
+            Statement::Step step = Statement::Step::row;
+            while ((step = rows.step()) == Statement::Step::row) {
+                std::vector<Value> row;
+                row.reserve(table->columns.size());
+                for (std::size_t i = 0; i < table->columns.size(); ++i) row.push_back(rows.value(static_cast<int>(i)));
+                const RowId old = rows.integer(0);
+                row.front() = std::monostate{};
+                if (status = insert.bindAll(row); !status.ok()) return status;
+                if (insert.step() != Statement::Step::done) return insert.lastError();
+                insert.reset();
+                RowId id = file.lastInsertRowId();
+                if (project) {
+                    if (status = findProject.bind(1, row[1]); !status.ok()) return status;
+                    if (findProject.step() != Statement::Step::row) return findProject.lastError();
+                    id = findProject.integer(0);
+                    findProject.reset();
+                }
+                ids.emplace(old, id);
+                ++count;
+            }
+            if (step == Statement::Step::error) return rows.lastError();
+        }
+        return transaction.commit();
+    }
+
+    // A row's id as the file knows it: the rows moved there from memory took new ids. A memory
+    // id that was never moved (its row went first) names no row there: 0.
+    RowId fileId(const Table& table, RowId id) const {
+        if (inMemory || id <= memoryIdBase) return id;
+        const auto moves = movedIds.find(table.name);
+        if (moves == movedIds.end()) return 0;
+        const auto found = moves->second.find(id);
+        return found == moves->second.end() ? 0 : found->second;
+    }
+
+    // A copy read before its row moved from memory into the file names the moved row.
+    template <class Record>
+    void followMove(const Table& table, Record& record) {
+        const RowId id = fileId(table, record.id);
+        if (id == record.id) return;
+        if (record.stored.row) {
+            auto before = record.stored.row->values;
+            if (const auto* old = std::get_if<std::int64_t>(&before.front()); old != nullptr && *old == record.id) {
+                before.front() = id == 0 ? Value() : Value(std::int64_t{id});
+                remember(record, std::move(before));
+            }
+        }
+        record.id = id;
+    }
+
+    bool removeRow(const Table& table, RowId id) {
+        return change(std::string(table.remove), {std::int64_t{fileId(table, id)}});
     }
 
     Statement* statement(std::string_view sql, Status& status) {
@@ -718,6 +895,7 @@ struct Store::Impl {
 
     template <class Record>
     bool insert(const Table& table, Record& record) {
+        followMove(table, record);
         auto written = values(record);
         Status status;
         RowId id = 0;
@@ -735,6 +913,7 @@ struct Store::Impl {
     // field when the store never saw this copy of the row.
     template <class Record>
     bool update(const Table& table, Record& record) {
+        followMove(table, record);
         auto current = values(record);
         const std::vector<Value>* before = nullptr;
         if (record.stored.row && record.stored.row->values.size() == current.size() &&
@@ -790,7 +969,11 @@ struct Store::Impl {
 
     bool save() {
         const auto status = commit();
-        if (!status.ok()) logger.error(LogText::saveFailed, status.message);
+        if (!status.ok()) {
+            logger.error(LogText::saveFailed, status.message);
+        } else {
+            tryFileIfChanged();
+        }
         notifyIfChanged();
         return status.ok();
     }
@@ -855,14 +1038,30 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
         }
         impl_->logger.fault(LogText::storeOpenFailed, status.message);
         impl_->fellBack = true;
+        // Kept, to be tried again.
+        impl_->path = location.path();
+        if (!impl_->path.empty()) impl_->triedSignature = pathSignature(impl_->path);
     }
     impl_->inMemory = true;
     impl_->connection = openMemoryStore(status);
+    if (status.ok() && impl_->fellBack) {
+        for (const Table* table : tables) {
+            const std::array<Value, 2> start{std::string(table->name), std::int64_t{memoryIdBase}};
+            if (status = impl_->connection.run("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)", start);
+                !status.ok())
+                break;
+        }
+    }
     if (!status.ok()) {
         // Without even a memory store the application cannot run at all.
         std::fprintf(stderr, "Impossible de créer le conteneur de modèles en mémoire : %s\n", status.message.c_str());
         std::abort();
     }
+}
+
+void Store::retryOpening(platform::Scheduler& scheduler) {
+    impl_->scheduler = &scheduler;
+    impl_->scheduleRetry();
 }
 
 Store::~Store() = default;
@@ -902,19 +1101,19 @@ bool Store::update(ProjectState& record) {
 }
 
 bool Store::remove(const ResumeRecord& record) {
-    return guarded(false, [&] { return impl_->change(std::string(resumeTable.remove), {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->removeRow(resumeTable, record.id); });
 }
 bool Store::remove(const ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->change(std::string(activityTable.remove), {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->removeRow(activityTable, record.id); });
 }
 bool Store::remove(const JournalEntry& record) {
-    return guarded(false, [&] { return impl_->change(std::string(journalTable.remove), {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->removeRow(journalTable, record.id); });
 }
 bool Store::remove(const ParkedThought& record) {
-    return guarded(false, [&] { return impl_->change(std::string(thoughtTable.remove), {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->removeRow(thoughtTable, record.id); });
 }
 bool Store::remove(const ProjectState& record) {
-    return guarded(false, [&] { return impl_->change(std::string(projectTable.remove), {std::int64_t{record.id}}); });
+    return guarded(false, [&] { return impl_->removeRow(projectTable, record.id); });
 }
 
 bool Store::save() {

@@ -31,6 +31,10 @@
 
 struct sqlite3;
 
+namespace platform {
+class Scheduler;
+}
+
 namespace quenlot {
 
 class StoreTestAccess;
@@ -73,15 +77,23 @@ public:
 
     // Always gives a working store: when the file cannot be opened (unreadable, unwritable,
     // damaged, or written by a newer version), one fault line is logged and the store runs in
-    // memory for the rest of the process. The file is then left exactly as it was.
+    // memory, leaving the file exactly as it was, until the file can be opened after all. It is
+    // tried again at a save (and when the store goes) whenever anything on the way to it has
+    // changed since the last try, and on the scheduler given to retryOpening(). Once it opens,
+    // every row kept in memory is moved into it, the store goes on there, and change observers
+    // are told. The moved rows take new ids; a record read before the move still names its row.
     explicit Store(Location location = Location::standard(), platform::Logger logger = Log::persistence());
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // After a fall back to memory, also tries the file on `scheduler` (which must outlive the
+    // store): 5 s from now, then after twice the wait before each time, up to 5 minutes.
+    void retryOpening(platform::Scheduler& scheduler);
+
     // In memory, whether asked for or fallen back to: nothing will be kept after the process.
     bool isInMemory() const;
-    // Whether a file was asked for and could not be opened.
+    // Whether a file was asked for and could not be opened, so far.
     bool fellBackToMemory() const;
     // Whether what is saved now may not survive the process: the file could not be opened, or
     // the last save did not reach it. Change observers are told when this changes.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -20,12 +21,16 @@ struct SerialWorker::Queue {
         std::thread thread;
         std::uint64_t running = 0;  // the job in hand, 0 when idle
         bool abandoned = false;
+        bool finished = false;  // out of its loop: joining it does not wait
     };
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable ended;  // a runner finished
     std::deque<Job> jobs;
     std::shared_ptr<Runner> active;
+    // Every thread not joined yet, the active one and those given up on.
+    std::vector<std::shared_ptr<Runner>> runners;
     std::uint64_t nextId = 1;
     std::size_t abandonedCount = 0;
     bool stopping = false;
@@ -33,14 +38,30 @@ struct SerialWorker::Queue {
     void startRunner(const std::shared_ptr<Queue>& self) {
         auto runner = std::make_shared<Runner>();
         active = runner;
+        runners.push_back(runner);
         runner->thread = std::thread([self, runner] { self->loop(*runner); });
+    }
+
+    // Takes the runners that have finished out of the list, to be joined outside the lock.
+    std::vector<std::shared_ptr<Runner>> takeFinished() {
+        std::vector<std::shared_ptr<Runner>> done;
+        std::erase_if(runners, [&](const auto& runner) {
+            if (!runner->finished) return false;
+            done.push_back(runner);
+            return true;
+        });
+        return done;
+    }
+
+    bool allFinished() const {
+        return std::all_of(runners.begin(), runners.end(), [](const auto& runner) { return runner->finished; });
     }
 
     void loop(Runner& runner) {
         std::unique_lock lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return stopping || runner.abandoned || !jobs.empty(); });
-            if (stopping || runner.abandoned) return;
+            if (stopping || runner.abandoned) break;
             Job job = std::move(jobs.front());
             jobs.pop_front();
             runner.running = job.id;
@@ -50,11 +71,23 @@ struct SerialWorker::Queue {
             lock.lock();
             runner.running = 0;
         }
+        runner.finished = true;
+        ended.notify_all();
+    }
+
+    static void join(const std::vector<std::shared_ptr<Runner>>& finished) {
+        for (const auto& runner : finished) {
+            if (runner->thread.joinable()) runner->thread.join();
+        }
     }
 };
 
-SerialWorker::SerialWorker(std::string name, Scheduler& scheduler, Mode mode)
-    : name_(std::move(name)), scheduler_(scheduler), mode_(mode), queue_(std::make_shared<Queue>()) {
+SerialWorker::SerialWorker(std::string name, Scheduler& scheduler, Mode mode, std::chrono::milliseconds closeGrace)
+    : name_(std::move(name)),
+      scheduler_(scheduler),
+      mode_(mode),
+      closeGrace_(closeGrace),
+      queue_(std::make_shared<Queue>()) {
     if (mode_ == Mode::thread) {
         std::lock_guard lock(queue_->mutex);
         queue_->startRunner(queue_);
@@ -73,23 +106,23 @@ void SerialWorker::close() {
     for (auto& weak : pending) {
         if (auto p = weak.lock()) p->abandon();
     }
-    std::shared_ptr<Queue::Runner> runner;
-    bool busy = false;
+    std::vector<std::shared_ptr<Queue::Runner>> finished;
+    std::vector<std::shared_ptr<Queue::Runner>> stuck;
     {
-        std::lock_guard lock(queue_->mutex);
+        std::unique_lock lock(queue_->mutex);
         queue_->stopping = true;
         queue_->jobs.clear();
-        runner = queue_->active;
-        busy = runner && runner->running != 0;
+        queue_->wake.notify_all();
+        // Jobs in hand (given up on or not) use what the owner frees right after this: they
+        // get a while to end, as long as the backends' own timeouts.
+        queue_->ended.wait_for(lock, closeGrace_, [&] { return queue_->allFinished(); });
+        finished = queue_->takeFinished();
+        stuck = std::move(queue_->runners);
+        queue_->runners.clear();
     }
-    queue_->wake.notify_all();
-    if (!runner) return;
-    // A thread stuck in a job cannot be joined without hanging the GUI: it exits on its own.
-    if (busy) {
-        runner->thread.detach();
-    } else if (runner->thread.joinable()) {
-        runner->thread.join();
-    }
+    Queue::join(finished);
+    // A thread still stuck cannot be joined without hanging the GUI: it exits on its own.
+    for (const auto& runner : stuck) runner->thread.detach();
 }
 
 void SerialWorker::deliver(Queue& queue, std::function<void()> answer) {
@@ -107,10 +140,17 @@ std::size_t SerialWorker::abandonedThreads() const {
 }
 
 std::uint64_t SerialWorker::enqueue(std::function<void()> job) {
-    std::lock_guard lock(queue_->mutex);
-    const auto id = queue_->nextId++;
-    queue_->jobs.push_back({id, std::move(job)});
-    queue_->wake.notify_all();
+    std::vector<std::shared_ptr<Queue::Runner>> finished;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(queue_->mutex);
+        id = queue_->nextId++;
+        queue_->jobs.push_back({id, std::move(job)});
+        queue_->wake.notify_all();
+        finished = queue_->takeFinished();
+    }
+    // Threads given up on that have ended since.
+    Queue::join(finished);
     return id;
 }
 
@@ -126,7 +166,6 @@ void SerialWorker::giveUp(std::uint64_t id) {
     if (!runner || runner->running != id) return;
     // The job hangs: leave its thread behind and go on with a fresh one.
     runner->abandoned = true;
-    runner->thread.detach();
     ++queue_->abandonedCount;
     queue_->startRunner(queue_);
     queue_->wake.notify_all();

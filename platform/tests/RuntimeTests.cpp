@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ Task<> ask(SerialWorker& worker, Duration deadline, std::function<int()> job, st
 
 using WorkerTests = VirtualTime;
 
+// For jobs that hang until the test lets them go: closing does not wait long for them.
+constexpr std::chrono::milliseconds shortGrace{20};
+
 TEST_F(WorkerTests, AnswersComeBackOnTheCallersThread) {
     SerialWorker worker("test", scheduler);
     std::vector<std::optional<int>> answers;
@@ -203,7 +207,7 @@ TEST_F(WorkerTests, AHungCallAnswersNothingAtItsDeadlineAndDoesNotHoldTheNextOne
     auto gate = std::make_shared<Gate>();
     std::vector<std::optional<int>> answers;
     {
-        SerialWorker worker("test", scheduler);
+        SerialWorker worker("test", scheduler, SerialWorker::Mode::thread, shortGrace);
         detach(ask(worker, 0.5, [gate] { gate->wait(); return 1; }, answers));
         ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
         scheduler.advance(0.5);
@@ -234,7 +238,7 @@ TEST_F(WorkerTests, CallersStillWaitingWhenTheWorkerGoesAwayResumeWithNothing) {
     auto gate = std::make_shared<Gate>();
     std::vector<std::optional<int>> answers;
     {
-        SerialWorker worker("test", scheduler);
+        SerialWorker worker("test", scheduler, SerialWorker::Mode::thread, shortGrace);
         detach(ask(worker, 60, [gate] { gate->wait(); return 1; }, answers));
         ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
     }
@@ -256,7 +260,7 @@ TEST_F(WorkerTests, AClosedWorkerEndsItsCallersAtOnceAndDropsLateAnswers) {
     auto gate = std::make_shared<Gate>();
     std::vector<std::optional<int>> answers;
     bool ended = false;
-    SerialWorker worker("test", scheduler);
+    SerialWorker worker("test", scheduler, SerialWorker::Mode::thread, shortGrace);
     detach(askTwice(worker, [gate] { gate->wait(); return 1; }, answers, ended));
     ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
     worker.close();
@@ -266,6 +270,31 @@ TEST_F(WorkerTests, AClosedWorkerEndsItsCallersAtOnceAndDropsLateAnswers) {
     QThread::msleep(50);
     QCoreApplication::processEvents();
     EXPECT_EQ(answers.size(), 2u);
+}
+
+// The owner frees what its jobs use right after closing: a job still in hand then, given up on
+// or not, has ended when close() returns, if it ends within the grace.
+TEST_F(WorkerTests, ClosingWaitsForTheJobsInHandThatEndSoon) {
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up on" : "in hand");
+        auto gate = std::make_shared<Gate>();
+        auto used = std::make_shared<std::atomic<bool>>(false);
+        std::vector<std::optional<int>> answers;
+        SerialWorker worker("test", scheduler, SerialWorker::Mode::thread, std::chrono::minutes(1));
+        detach(ask(worker, 0.5, [gate, used] { gate->wait(); *used = true; return 1; }, answers));
+        ASSERT_TRUE(testing::waitUntil([&] { return gate->entered == 1; }));
+        if (givenUp) {
+            scheduler.advance(0.5);
+            ASSERT_EQ(worker.abandonedThreads(), 1u);
+        }
+        std::thread releaser([gate] {
+            QThread::msleep(30);
+            gate->release();
+        });
+        worker.close();
+        EXPECT_TRUE(*used) << "close() returned while the job still ran";
+        releaser.join();
+    }
 }
 
 TEST(QtSchedulerTests, RunsDelaysOnTheEventLoop) {

@@ -14,6 +14,20 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 using testing::ModelHarness;
 
+SwitcherTask taskRow(ContextInfo context) {
+    SwitcherTask row;
+    row.context = std::move(context);
+    return row;
+}
+
+SwitcherProject projectRow(std::string name, std::string key, ContextInfo lastTask) {
+    SwitcherProject row;
+    row.name = std::move(name);
+    row.key = std::move(key);
+    row.lastTask = std::move(lastTask);
+    return row;
+}
+
 struct ActionTests : ModelHarness {
     AppModel& m() { return *model; }
 
@@ -36,9 +50,9 @@ struct ActionTests : ModelHarness {
     }
     TaskSwitcher switcher() const {
         TaskSwitcher s;
-        s.current = SwitcherTask{editor()};
-        s.recent = {SwitcherTask{terminal()}};
-        s.projects = {SwitcherProject{"Atlas", "atlas", terminal()}};
+        s.current = taskRow(editor());
+        s.recent = {taskRow(terminal())};
+        s.projects = {projectRow("Atlas", "atlas", terminal())};
         return s;
     }
     // How often the application's window was raised so far.
@@ -157,7 +171,7 @@ TEST_F(ActionTests, PinningFromTheSwitcherBringsTheTaskForwardUnlessItIsInFront)
 
 TEST_F(ActionTests, PinningAProjectAlwaysBringsItsLastTaskForward) {
     TaskSwitcher s = switcher();
-    s.projects = {SwitcherProject{"Quenlot", "quenlot", editor()}};
+    s.projects = {projectRow("Quenlot", "quenlot", editor())};
     showOnNotch(s);
     const long before = raises(4100);
     send(action::PinProject{"quenlot"});
@@ -191,7 +205,7 @@ TEST_F(ActionTests, RestoresFindTheNewestRecordOrTheProjectsWorkspace) {
 
     // A project with neither a stored workspace nor a record of its last task: nothing.
     TaskSwitcher s = switcher();
-    s.projects = {SwitcherProject{"Atlas", "atlas", editor()}};
+    s.projects = {projectRow("Atlas", "atlas", editor())};
     const auto before = m().lastRestoreReport();
     showOnNotch(s);
     stay(5);

@@ -317,7 +317,9 @@ TEST_F(TaskOperationTests, StoppingRecordsTheActiveTimeAndAsksWithItsMinutes) {
         EXPECT_EQ(question.reason, QuestionReason(questionReason::FocusEnd{c.minutes}));
         EXPECT_EQ(notch->shown.back().countdown, 30);
         for (const auto& shown : notch->shown) {
-            if (const auto* toast = std::get_if<NotchToast>(&shown.content)) EXPECT_NE(toast->title, "Unpinned");
+            if (const auto* toast = std::get_if<NotchToast>(&shown.content)) {
+                EXPECT_NE(toast->title, "Unpinned");
+            }
         }
     }
 }

@@ -153,7 +153,7 @@ TEST(SessionBusJourney, ACopyStartedByAnUpdateTakesOverWhenTheOldOneEnds) {
         ::kill(static_cast<pid_t>(fresh.processId()), SIGINT);
         EXPECT_TRUE(waitUntil([&] { return fresh.state() == QProcess::NotRunning || fresh.waitForFinished(10); }));
     }
-    EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit) << fresh.readAllStandardError().toStdString();
     EXPECT_EQ(fresh.exitCode(), 0);
 }
 

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -40,6 +42,25 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
     // The store stayed on disk, with the thought in it, and the name is free again.
     EXPECT_TRUE(std::filesystem::exists(first.storeFile()));
     EXPECT_TRUE(waitUntil([] { return !busNameOwnerPid().has_value(); }));
+}
+
+// Ctrl+C the moment the program can be reached (its name owned, as start() returns) ends it
+// cleanly: nothing it inherits ignores the signal, and its handler is in place before that.
+TEST(ProgramDesktopTests, CtrlCRightAfterTheStartEndsTheProgramCleanly) {
+    // What the headless desktop hands its command, and so this test when run directly (ctest
+    // puts the defaults back for the tests it runs).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line) && !line.starts_with("SigIgn:")) {
+    }
+    ASSERT_TRUE(line.starts_with("SigIgn:"));
+    const auto ignored = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u) << line;
+    for (int round = 0; round < 3; ++round) {
+        Program program;
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        EXPECT_TRUE(program.stop()) << "round " << round << ": " << program.log().toStdString();
+    }
 }
 
 // In a Wayland session only XWayland's windows can be seen: the log says so once, at start.
@@ -98,6 +119,39 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// A data folder that cannot be made at start: the program runs in memory and says nothing is
+// being saved; once the folder can be made, the next thought takes the one that waited into the
+// file with it, and the menu stops saying so.
+TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolderCanBeMade) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.isReady());
+    Program program;
+    std::filesystem::create_directories(program.dataFolder().parent_path());
+    { std::ofstream(program.dataFolder()) << "in the way"; }
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Ouverture du store impossible")) << program.log().toStdString();
+    const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
+
+    const auto notSaved = park("while it could not");
+    ASSERT_TRUE(notSaved.finished);
+    EXPECT_EQ(notSaved.exitCode, 1);
+    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
+    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
+
+    std::filesystem::remove(program.dataFolder());
+    ASSERT_EQ(park("once it could").output, "Parked for later.\n") << program.log().toStdString();
+    StoreReader store(program.storeFile());
+    QStringList texts;
+    for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
+        texts << row.value(0);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("while it could not"), QStringLiteral("once it could")}));
+    EXPECT_TRUE(program.waitForLog("Store ouvert après le repli en mémoire")) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // An address of the program's own scheme, as the desktop hands it over on a second launch,
 // opens the window it names in the running copy.
 TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
@@ -119,14 +173,9 @@ TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
 
 TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     TrayHost tray;
-    ASSERT_TRUE(tray.isReady());
     Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
-
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
-        << program.log().toStdString();
+    auto items = startBesideTray(program, tray, QStringLiteral("Pause for 1 Hour"));
+    ASSERT_FALSE(items.empty()) << program.log().toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
     EXPECT_TRUE(items.contains(QStringLiteral("Version " QUENLOT_VERSION)));
     EXPECT_TRUE(items.contains(QStringLiteral("Where Was I?")));

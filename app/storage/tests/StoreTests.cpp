@@ -5,6 +5,8 @@
 
 #include "ContextCore/Text.h"
 
+#include "platform/VirtualScheduler.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -1013,6 +1015,16 @@ int runUnprivileged(const std::function<bool()>& check) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Gives `folder` and everything in it to the user runUnprivileged() runs as (nobody when the
+// test is root); false when that fails.
+bool handToUnprivileged(const std::filesystem::path& folder) {
+    if (::geteuid() != 0) return true;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return false;
+    }
+    return ::chown(folder.c_str(), 65534, 65534) == 0;
+}
+
 TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) {
     struct Case {
         const char* name;
@@ -1069,13 +1081,8 @@ TEST(StoreRecovery, SideFilesLeftReadOnlyAreRepairedAndSavesReachTheFile) {
     for (const auto& file : {path, std::filesystem::path(path.string() + "-wal"), std::filesystem::path(path.string() + "-shm")}) {
         ::chmod(file.c_str(), file == path ? 0600 : 0400);
     }
-    // The child runs as nobody when the test is root, and must own what it repairs.
-    if (::geteuid() == 0) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
-            ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
-        }
-        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
-    }
+    // The child must own what it repairs.
+    ASSERT_TRUE(handToUnprivileged(dir.path()));
     const int result = runUnprivileged([&] {
         RecordingLogger log;
         {
@@ -1155,6 +1162,131 @@ TEST(StoreRecovery, FailingSavesAreToldToObserversAndRetriedAtQuit) {
             return e.message.starts_with("Fermeture : 1 modification(s) non sauvegardée(s) perdue(s) : ");
         });
         EXPECT_EQ(toldLost, !c.diskComesBack) << c.name;
+    }
+}
+
+// The data folder cannot be used at start and can later: the store goes on in its file with
+// everything the user wrote meanwhile, beside what the file held, and stops failing. Noticed
+// by the retries on the scheduler while nothing is saved, or at once by the next save.
+TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
+    struct Case {
+        const char* name;
+        bool fileBefore;  // the folder holds a store with rows of its own
+        std::function<void(const std::filesystem::path& folder)> block;
+        std::function<void(const std::filesystem::path& folder)> unblock;
+        bool bySave;  // else noticed by the retries alone
+    };
+    const Case cases[] = {
+        {"a closed folder with a store, opened later", true,
+         [](const auto& folder) { ::chmod(folder.c_str(), 0500); },
+         [](const auto& folder) { ::chmod(folder.c_str(), 0700); }, false},
+        {"a closed folder without a store, opened before a save", false,
+         [](const auto& folder) { ::chmod(folder.c_str(), 0500); },
+         [](const auto& folder) { ::chmod(folder.c_str(), 0700); }, true},
+        {"a file where the folder belongs, removed later", false,
+         [](const auto& folder) {
+             std::filesystem::remove_all(folder);
+             writeBytes(folder, "in the way");
+         },
+         [](const auto& folder) { std::filesystem::remove(folder); }, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto folder = dir / "com.quenlot.app";
+        const auto path = folder / "Quenlot.store";
+        std::filesystem::create_directory(folder);
+        if (c.fileBefore) {
+            Store before(Store::Location::file(path));
+            ParkedThought older("from an earlier day", Date(1), std::nullopt);
+            before.insert(older);
+            before.saveProjectState("Acme", WorkspaceSnapshot::empty(), Date(1));
+            ASSERT_TRUE(before.save()) << c.name;
+        }
+        c.block(folder);
+        // The child must own what it opens again.
+        ASSERT_TRUE(handToUnprivileged(dir.path())) << c.name;
+        const int result = runUnprivileged([&] {
+            bool ok = true;
+            const auto expect = [&](bool condition, const char* what) {
+                if (!condition) std::fprintf(stderr, "%s: %s\n", c.name, what);
+                ok = ok && condition;
+            };
+            RecordingLogger log;
+            platform::VirtualClock clock;
+            platform::VirtualScheduler scheduler(clock);
+            {
+                Store store(Store::Location::file(path), log.logger);
+                store.retryOpening(scheduler);
+                int told = 0;
+                store.addChangeObserver([&] { ++told; });
+                expect(store.isInMemory() && store.isFailing(), "not in memory at start");
+
+                // What the user writes meanwhile, and a record held across the move (as the
+                // focus session holds its journal entry).
+                auto note = resume("Alpha", Date(10), std::string("where I was"));
+                ParkedThought thought("call the bank", Date(11), std::nullopt);
+                ParkedThought dropped("never mind", Date(12), std::nullopt);
+                auto held = journal("focus", Date(13), 60);
+                expect(store.insert(note) && store.insert(thought) && store.insert(dropped) && store.insert(held),
+                       "insert");
+                store.saveProjectState("ACME", WorkspaceSnapshot::empty(), Date(14));
+                expect(store.remove(dropped) && store.save(), "save in memory");
+                scheduler.advance(5);
+                expect(store.isInMemory() && store.isFailing(), "the blocked file was opened");
+
+                c.unblock(folder);
+                const int toldBefore = told;
+                if (c.bySave) {
+                    ParkedThought later("one more", Date(15), std::nullopt);
+                    expect(store.insert(later) && store.save(), "the save after the folder opened");
+                } else {
+                    // The second retry, 10 s after the first.
+                    scheduler.advance(9);
+                    expect(store.isInMemory(), "tried before its time");
+                    scheduler.advance(1);
+                }
+                expect(!store.isInMemory() && !store.isFailing() && !store.fellBackToMemory(), "still in memory");
+                expect(told > toldBefore, "observers not told");
+                expect(scheduler.pendingCount() == 0, "still retrying");
+
+                // The held copy names its moved row; a new row takes the file's next id.
+                held.duration = 600;
+                expect(store.update(held) && store.save(), "update of the held entry");
+                ParkedThought after("after the move", Date(16), std::nullopt);
+                expect(store.insert(after) && store.save(), "insert after the move");
+                expect(after.id == (c.fileBefore || c.bySave ? 3 : 2), "the file's next id");
+            }
+            Store reopened(Store::Location::file(path), log.logger);
+            expect(!reopened.isInMemory(), "the file does not open");
+            std::vector<std::string> texts;
+            for (const auto& t : reopened.parkedThoughts()) texts.push_back(t.text);
+            std::vector<std::string> expected{"after the move"};
+            if (c.bySave) expected.push_back("one more");
+            expected.push_back("call the bank");
+            if (c.fileBefore) expected.push_back("from an earlier day");
+            expect(texts == expected, "parked thoughts");
+            const auto open = reopened.latestOpenResume(keyA);
+            expect(open && open->note == "where I was", "the note");
+            const auto entries = reopened.journalEntries(Date(0));
+            expect(entries.size() == 1 && entries[0].duration == 600, "the held entry's change");
+            const auto project = reopened.projectState("acme");
+            expect(project && project->name == "ACME" && project->updatedAt == Date(14), "the project");
+            expect(scalar(reopened, "SELECT count(*) FROM ProjectState") == "1", "one row per project");
+            expect(scalar(reopened, "SELECT max(id) < 1000 FROM ParkedThought") == "1", "ids from memory in the file");
+            const auto entriesLogged = log.entries();
+            // The note, the thought, the held entry and the project (and the later thought).
+            const long moved = c.bySave ? 5 : 4;
+            expect(std::ranges::count_if(entriesLogged,
+                                         [&](const auto& e) {
+                                             return e.message == "Store ouvert après le repli en mémoire : " +
+                                                                     std::to_string(moved) +
+                                                                     " enregistrement(s) versé(s) dans le fichier";
+                                         }) == 1,
+                   "the log line");
+            return ok;
+        });
+        EXPECT_EQ(result, 0) << c.name;
+        ::chmod(folder.c_str(), 0700);
     }
 }
 

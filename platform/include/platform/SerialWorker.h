@@ -11,7 +11,9 @@
 // work in hand: tests use it for deterministic runs on virtual time.
 //
 // Going away: `close` resumes every caller still waiting with no answer, on the calling thread,
-// and from then on every call answers nothing at once. An owner whose callers go on to use
+// and from then on every call answers nothing at once. It waits a while for the jobs still
+// running, hung ones included, so that what they use can be freed after it; a job still running
+// after that is left to end on its own thread. An owner whose callers go on to use
 // other objects closes its worker first thing in its teardown, while those objects still exist;
 // the destructor closes a worker that is still open. A job that finishes after the worker is
 // gone drops its answer and never touches the application object.
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <chrono>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +38,13 @@ class SerialWorker {
 public:
     enum class Mode { thread, inline_ };
 
+    // Long enough for a job bounded by the backends' own timeouts to end.
+    static constexpr std::chrono::milliseconds defaultCloseGrace{3000};
+
     // `scheduler` is the caller's (GUI thread): deadlines run on it and results return to it.
-    SerialWorker(std::string name, Scheduler& scheduler, Mode mode = Mode::thread);
+    // `closeGrace`: how long `close` waits for jobs still running before leaving them behind.
+    SerialWorker(std::string name, Scheduler& scheduler, Mode mode = Mode::thread,
+                 std::chrono::milliseconds closeGrace = defaultCloseGrace);
     ~SerialWorker();
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
@@ -141,6 +149,7 @@ private:
     std::string name_;
     Scheduler& scheduler_;
     Mode mode_;
+    std::chrono::milliseconds closeGrace_;
     std::shared_ptr<Queue> queue_;
     std::vector<std::weak_ptr<Pending>> pending_;
     bool closed_ = false;

@@ -142,15 +142,30 @@ std::vector<std::optional<std::string>> tabAddresses(AccessibilityBus& bus, cons
 
 } // namespace
 
-TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
-    if (!familyOf(bundleID)) return {};
-    const Budget budget(bus_->clock(), tabBudget);
-    if (!bus_->reachable(budget)) return failed(ENOTCONN);
+std::optional<Frame> AtspiBrowserTabs::frontWindow(const std::string& bundleID, const Budget& budget,
+                                                  TabReading& early) {
+    early = {};
+    if (!familyOf(bundleID)) return std::nullopt;
+    if (!bus_->reachable(budget)) {
+        early = failed(ENOTCONN);
+        return std::nullopt;
+    }
     bool hasFront = false;
-    const auto windows = windowsOf(bundleID, budget, hasFront);
-    if (!hasFront) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
+    auto windows = windowsOf(bundleID, budget, hasFront);
+    if (!hasFront) {
+        if (budget.expired()) early = failed(ETIMEDOUT);
+        return std::nullopt;
+    }
+    return std::move(windows.front());
+}
 
-    const auto document = shownDocument(*bus_, documentsIn(*bus_, windows.front().object, budget), budget);
+TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
+    const Budget budget(bus_->clock(), tabBudget);
+    TabReading early;
+    const auto front = frontWindow(bundleID, budget, early);
+    if (!front) return early;
+
+    const auto document = shownDocument(*bus_, documentsIn(*bus_, front->object, budget), budget);
     std::optional<std::string> address;
     if (document) address = documentAddress(*bus_, *document, budget);
     if (!address) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
@@ -158,13 +173,11 @@ TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
 }
 
 TabReading AtspiBrowserTabs::frontWindowTabs(const std::string& bundleID) {
-    if (!familyOf(bundleID)) return {};
     const Budget budget(bus_->clock(), tabBudget);
-    if (!bus_->reachable(budget)) return failed(ENOTCONN);
-    bool hasFront = false;
-    const auto windows = windowsOf(bundleID, budget, hasFront);
-    if (!hasFront) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
-    const auto& front = windows.front().object;
+    TabReading early;
+    const auto window = frontWindow(bundleID, budget, early);
+    if (!window) return early;
+    const auto& front = window->object;
 
     TabReading reading{TabReading::Status::ok, 0, {}};
     if (const auto tabs = tabListIn(*bus_, front, budget)) {

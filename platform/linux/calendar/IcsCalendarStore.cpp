@@ -733,7 +733,8 @@ std::vector<CalendarEvent> IcsCalendarStore::events(quenlot::Date from, quenlot:
             if (worker->finished) last_ = std::make_shared<Answer>(*std::exchange(worker->finished, std::nullopt));
             worker->running = true;
             std::thread([worker, folder = options_.folder, budget = options_.queryStepBudget, logger = logger_,
-                         query] {
+                         begins = options_.expansionBegins, query] {
+                if (begins) begins();
                 {
                     std::lock_guard lock(worker->mutex);
                     if (std::exchange(worker->clearCache, false)) worker->cache.files.clear();

@@ -9,7 +9,7 @@ target_link_libraries(platform PRIVATE PkgConfig::LIBICAL)
 if(BUILD_TESTING)
   quenlot_add_test(IcsCalendarStoreTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/IcsCalendarStoreTests.cpp
-    LIBS platform
+    LIBS platform platform_testing
     QT_MAIN
   )
   target_compile_definitions(IcsCalendarStoreTests PRIVATE

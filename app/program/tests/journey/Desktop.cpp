@@ -67,7 +67,7 @@ QRect Desktop::screen() const { return QRect(0, 0, width_, height_); }
 std::uint32_t Desktop::atom(const char* name) const {
     Reply reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
 }
 
 std::vector<std::uint32_t> Desktop::cardinals(WindowId id, const char* property, std::uint32_t type) const {
@@ -324,12 +324,14 @@ QImage Desktop::grab(const QRect& wanted) const {
     return image;
 }
 
-TestWindow::TestWindow(const Desktop& desktop, QString title) : desktop_(desktop) {
+TestWindow::TestWindow(const Desktop& desktop, QString title, QString geometry) : desktop_(desktop) {
     static std::atomic<int> counter = 0;
     title_ = title + QLatin1Char('-') + QString::number(++counter);
-    process_.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title_, QStringLiteral("-bg"), QStringLiteral("white"),
-                                             QStringLiteral("-fg"), QStringLiteral("black"), QStringLiteral("-e"),
-                                             QStringLiteral("sleep"), QStringLiteral("3600")});
+    QStringList arguments{QStringLiteral("-T"), title_, QStringLiteral("-bg"), QStringLiteral("white"),
+                          QStringLiteral("-fg"), QStringLiteral("black")};
+    if (!geometry.isEmpty()) arguments << QStringLiteral("-geometry") << geometry;
+    arguments << QStringLiteral("-e") << QStringLiteral("sleep") << QStringLiteral("3600");
+    process_.start(QStringLiteral("xterm"), arguments);
     if (!process_.waitForStarted(20000)) return;
     if (const auto found = desktop_.waitForWindow([&](const WindowInfo& info) { return info.title == title_; })) {
         id_ = found->id;

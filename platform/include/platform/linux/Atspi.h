@@ -67,6 +67,9 @@ public:
 private:
     // The browser's windows, its front one first; `hasFront` tells whether the first is the front.
     std::vector<Frame> windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront);
+    // The front window of a browser this reads; without one, `early` is the reading to give:
+    // nothing, or a failure when the bus or the time ran out.
+    std::optional<Frame> frontWindow(const std::string& bundleID, const Budget& budget, TabReading& early);
 
     std::shared_ptr<AccessibilityBus> bus_;
     Logger logger_;

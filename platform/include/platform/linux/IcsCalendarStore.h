@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,8 @@ public:
         std::size_t queryStepBudget = defaultQueryStepBudget;
         // Seconds a query waits for a new expansion before it answers from the previous one.
         double queryWait = 0.25;
+        // Run on the query thread as each expansion begins: a test holds one there to make it slow.
+        std::function<void()> expansionBegins;
     };
 
     IcsCalendarStore(Options options, Logger logger);

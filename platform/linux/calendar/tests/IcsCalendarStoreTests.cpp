@@ -1,5 +1,7 @@
 #include "platform/linux/IcsCalendarStore.h"
 
+#include "platform/testing/Wait.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -56,11 +60,12 @@ struct IcsCalendarStoreTests : ::testing::Test {
     std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
     std::optional<std::string> environmentAddress;
     double queryWait = 60;
+    std::function<void()> expansionBegins;
 
     IcsCalendarStore makeStore() {
         // A generous wait: a loaded machine must not turn a query into one answered late.
         return IcsCalendarStore({folder, &clock, &defaults, environmentAddress,
-                                 IcsCalendarStore::defaultQueryStepBudget, queryWait},
+                                 IcsCalendarStore::defaultQueryStepBudget, queryWait, expansionBegins},
                                 Logger("test", "Calendar", LogConfiguration{LogLevel::debug, false, sink}));
     }
     void install(std::initializer_list<std::string> names) {
@@ -219,6 +224,65 @@ TEST_F(IcsCalendarStoreTests, SkipsOversizedAndMalformedFilesOnceEachAndReadsThe
     fs::create_directories(folder / "work");
     fs::copy_file(fixtures / "team.ics", folder / "work" / "TEAM.ICS");
     EXPECT_EQ(store.events(from, to).size(), 7u);
+}
+
+// Holds the expansions that begin while it is closed, until it opens.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = true;
+    int held = 0;
+
+    void pass() {
+        std::unique_lock lock(mutex);
+        if (!open) ++held;
+        opened.wait(lock, [&] { return open; });
+    }
+    void set(bool value) {
+        {
+            std::lock_guard lock(mutex);
+            open = value;
+        }
+        opened.notify_all();
+    }
+    int heldCount() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+};
+
+// The caller waits a bounded time for an expansion: one that takes longer leaves the queries
+// with the previous answer (said once in the log) and answers the queries after it once done.
+TEST_F(IcsCalendarStoreTests, ASlowExpansionLeavesTheQueriesWithThePreviousAnswerUntilItLands) {
+    install({"personal.ics"});
+    auto gate = std::make_shared<Gate>();
+    expansionBegins = [gate] { gate->pass(); };
+    queryWait = 0.05;
+    auto store = makeStore();
+    const auto from = utc(2025, 3, 1), to = utc(2025, 4, 1);
+    const std::vector<std::string> before{"dentist@example.org 03-05 15:00–15:45 Dentist",
+                                          "holiday@example.org 03-06 23:00–23:00 Holiday"};
+    // A loaded machine may take longer than the wait for this one too.
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return rows(store.events(from, to)) == before; }));
+
+    // A new file, and an expansion that does not end in time: the previous answer, at once
+    // again while that expansion runs, and cut to the range asked.
+    fs::create_directories(folder / "work");
+    fs::copy_file(fixtures / "team.ics", folder / "work" / "team.ics");
+    gate->set(false);
+    EXPECT_EQ(rows(store.events(from, to)), before);
+    EXPECT_EQ(rows(store.events(from, to)), before);
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 5), utc(2025, 3, 6))),
+                ElementsAre("dentist@example.org 03-05 15:00–15:45 Dentist"));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return gate->heldCount() > 0; }));
+    EXPECT_EQ(gate->heldCount(), 1) << "one expansion at a time";
+    EXPECT_THAT(logLines(), ElementsAre("Calendriers : le calcul des occurrences dépasse 50 ms, les réunions viennent "
+                                        "du calcul précédent"));
+
+    // Once it lands, the queries after it have the new file's events.
+    gate->set(true);
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return store.events(from, to).size() == 7u; }));
+    EXPECT_EQ(logLines().size(), 1u) << "said once";
 }
 
 TEST_F(IcsCalendarStoreTests, CapsTheInstancesOfOneEventInOneQuery) {
