@@ -465,6 +465,8 @@ private:
     void setDismissalsToday(DismissalsToday value);
     void setWindowRequest(MaybeWindowRequest value);
     void setLearnedLinks(LearnedLinks value);
+    // Ticks one gesture of the welcome tour (`&TourProgress::pinned`...) the first time it is made.
+    void tickTour(bool TourProgress::*gesture);
     // Tells observers of isInactive when its value moved.
     void updateIsInactive();
 

@@ -106,6 +106,17 @@ void AppModel::setDayPicks(const MaybeDayPicks& value) {
 
 void AppModel::setTour(const TourProgress& value) { assign(tour_, value, &AppModel::tourChanged); }
 
+void AppModel::tickTour(bool TourProgress::*gesture) {
+    if (tour_.*gesture) return;
+    auto tour = tour_;
+    tour.*gesture = true;
+    setTour(tour);
+    const auto name = gesture == &TourProgress::hovered  ? LogText::tourHovered
+                      : gesture == &TourProgress::pinned ? LogText::tourPinned
+                                                         : LogText::tourParked;
+    services_.loggers.engine.info(LogText::tourGestureDone, name);
+}
+
 void AppModel::setHistorySection(const MaybeHistorySection& value) {
     assign(historySection_, value, &AppModel::historySectionChanged);
 }

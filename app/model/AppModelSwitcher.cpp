@@ -166,11 +166,7 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
     notch_->show(std::move(switcher), screen, settings_->notchAppearance() == AppSettings::NotchAppearance::pill,
                  settings_->hapticFeedback(), std::nullopt);
 
-    if (!tour_.hovered) {
-        auto tour = tour_;
-        tour.hovered = true;
-        setTour(tour);
-    }
+    tickTour(&TourProgress::hovered);
 }
 
 } // namespace quenlot

@@ -69,11 +69,7 @@ void AppModel::pin(const ContextInfo& context, bool byFocus) {
     if (!task.project) task.project = projectOfKnown(task);
     apply(engine_.pin(task));
     if (!isTaskPinned_) setIsTaskPinned(true);
-    if (!tour_.pinned) {
-        auto tour = tour_;
-        tour.pinned = true;
-        setTour(tour);
-    }
+    tickTour(&TourProgress::pinned);
     pinnedOn_ = services_.clock.now();
     pinnedByFocus_ = byFocus;
     if (driftHint_) {
@@ -173,11 +169,7 @@ void AppModel::submitPark(const std::string& text, const std::optional<ContextIn
     }
     ParkedThought parked(thought, services_.clock.now(), context);
     const bool saved = store_.insert(parked) && savedToDisk();
-    if (!tour_.parked) {
-        auto tour = tour_;
-        tour.parked = true;
-        setTour(tour);
-    }
+    tickTour(&TourProgress::parked);
     if (!saved) {
         showNotSaved("This thought wasn\u2019t saved");
         return;

@@ -82,6 +82,12 @@ inline constexpr std::string_view idleChanged = "Inactivité : %s";
 inline constexpr platform::StaticText idleBegan{"début"};
 inline constexpr platform::StaticText idleEnded{"fin"};
 inline constexpr std::string_view defaultMicrophoneUnreadable = "Micro par défaut illisible (%d)";
+// Engine, info: a gesture of the welcome tour made for the first time (tourHovered, tourPinned
+// or tourParked), as the tour's window ticks it off.
+inline constexpr std::string_view tourGestureDone = "Visite guidée : geste fait (%s)";
+inline constexpr platform::StaticText tourHovered{"survol"};
+inline constexpr platform::StaticText tourPinned{"épingle"};
+inline constexpr platform::StaticText tourParked{"pensée garée"};
 
 // Notch, info: none; the notch style's name.
 inline constexpr std::string_view fullScreenQuiet = "Plein écran : notch non affiché";

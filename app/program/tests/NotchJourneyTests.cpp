@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <map>
 
@@ -13,50 +11,6 @@ namespace {
 
 using namespace quenlot::journey;
 using platform::testing::waitUntil;
-
-// The notch's panel: our window at the top of the screen.
-std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program) {
-    return desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
-    });
-}
-
-// The dark shape drawn in the panel's area, as the screen shows it over a white window: its
-// bounding box, or an empty one.
-QRect darkShape(const Desktop& desktop, const QRect& area) {
-    const QImage shot = desktop.grab(area);
-    QRect box;
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
-            if (qGray(shot.pixel(x, y)) < 40) box |= QRect(area.x() + x, area.y() + y, 1, 1);
-        }
-    }
-    return box;
-}
-
-// The dark shape once its animation is over (it has kept its size for a while) and it is big
-// enough; empty on timeout.
-QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast) {
-    QRect shape;
-    QElapsedTimer unchanged;
-    const bool settled = waitUntil([&] {
-        const QRect now = darkShape(desktop, area);
-        if (now != shape || !unchanged.isValid()) {
-            shape = now;
-            unchanged.start();
-        }
-        return unchanged.elapsed() >= 500 && shape.width() >= atLeast.width() && shape.height() >= atLeast.height();
-    });
-    return settled ? shape : QRect();
-}
-
-// The island once it is drawn (its fade-in done).
-QRect waitForIsland(const Desktop& desktop, const QRect& panel) { return waitForDarkShape(desktop, panel, {20, 10}); }
-
-// Where the pointer waits, away from the notch, at the start of a journey.
-QPoint restingPlace(const Desktop& desktop) {
-    return {desktop.screen().width() / 2, desktop.screen().height() * 3 / 4};
-}
 
 struct IslandDesktop {
     Desktop desktop;
@@ -182,6 +136,142 @@ TEST(NotchJourneyTests, ThePointerOnTheIslandOpensTheSwitcher) {
     EXPECT_GT(brightPixels(shot, shot.rect(), 180), 200);
 }
 
+// The welcome tour's window, on the first launch.
+std::optional<WindowInfo> waitForTour(const Desktop& desktop, const Program& program) {
+    return desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Welcome"); });
+}
+
+// The wide dot of the tour's footer, which marks the step shown: its left edge, or -1. The
+// dots sit centred on the footer's row, in the accent colour for the step shown and grey for
+// the others.
+int stepDot(const Desktop& desktop, const QRect& frame) {
+    const QRect band(frame.center().x() - 60, frame.bottom() - 70, 120, 50);
+    const QImage shot = desktop.grab(band);
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60) return x;
+        }
+    }
+    return -1;
+}
+
+// Clicks the footer's primary button from the welcome step on, as the user does, until the
+// try-it step shows (the onboarding is complete from there on).
+bool walkToTheTryItStep(const Desktop& desktop, Program& program, const QRect& frame) {
+    const QPoint primary(frame.right() - 28 - 30, frame.bottom() - 24 - 14);
+    for (int step = 0; step < 5; ++step) {
+        const int before = stepDot(desktop, frame);
+        if (!desktop.click(primary)) return false;
+        if (!waitUntil([&] { return stepDot(desktop, frame) != before; })) return false;
+    }
+    const auto completed = program.defaultsValue("hasCompletedOnboarding");
+    return completed && completed->boolean() && *completed->boolean();
+}
+
+// The lit row of the switcher under the pointer (white at 8 % over the black card): found along
+// the pointer's line from the card's right edge inwards, then up and down its right end. Empty
+// when no row is lit there.
+QRect litRow(const Desktop& desktop, const QRect& card, QPoint pointer) {
+    const auto isRow = [](QRgb pixel) { return qGray(pixel) >= 12 && qGray(pixel) <= 32; };
+    const QImage line = desktop.grab(QRect(card.left(), pointer.y(), card.width(), 1));
+    int right = -1;
+    for (int x = line.width() - 12, run = 0; x >= 0 && right < 0; --x) {
+        run = isRow(line.pixel(x, 0)) ? run + 1 : 0;
+        if (run == 3) right = card.left() + x + 2;
+    }
+    if (right < 0) return {};
+    const QImage column = desktop.grab(QRect(right - 3, card.top(), 1, card.height()));
+    int top = pointer.y() - card.top();
+    int bottom = top;
+    while (top > 0 && isRow(column.pixel(0, top - 1))) --top;
+    while (bottom + 1 < column.height() && isRow(column.pixel(0, bottom + 1))) ++bottom;
+    return QRect(QPoint(card.left(), card.top() + top), QPoint(right, card.top() + bottom));
+}
+
+// Green pixels: the tour's ticks.
+int greenPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.green() > 150 && c.green() > c.red() + 60 && c.green() > c.blue() + 40;
+        }
+    }
+    return count;
+}
+
+TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPinsTheTask) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    // The user's work: a white window along the top of the screen, above where the tour opens.
+    TestWindow work(desktop, QStringLiteral("journey-window"), QStringLiteral("120x6+200+0"));
+    ASSERT_TRUE(work.isShown());
+    ASSERT_TRUE(work.activate());
+    ProgramOptions options;
+    options.onboardingCompleted = false;
+    Program program(std::move(options));
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto tour = waitForTour(desktop, program);
+    ASSERT_TRUE(tour) << program.log().toStdString();
+    QRect frame;
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = desktop.geometry(tour->id);
+        const bool settled = now && *now == frame && desktop.activeWindow() == tour->id;
+        if (now) frame = *now;
+        return settled;
+    })) << program.log().toStdString();
+    ASSERT_TRUE(walkToTheTryItStep(desktop, program, frame)) << program.log().toStdString();
+
+    // The user goes back to their work, beside the tour, and points at the island.
+    const auto workFrame = desktop.geometry(work.id());
+    ASSERT_TRUE(workFrame);
+    ASSERT_TRUE(desktop.click(workFrame->bottomLeft() + QPoint(20, -10)));
+    ASSERT_TRUE(waitUntil([&] { return desktop.activeWindow() == work.id(); }));
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel) << program.log().toStdString();
+    const QRect island = waitForIsland(desktop, panel->frame);
+    ASSERT_FALSE(island.isEmpty()) << program.log().toStdString();
+    auto since = program.log().size();
+    ASSERT_TRUE(desktop.movePointerSlowly(island.center(), 30, 15));
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("[Engine] info: Visite guidée : geste fait (survol)")) << program.log().toStdString();
+    const QRect card = waitForDarkShape(
+        desktop, QRect(panel->frame.x(), 0, panel->frame.width(), desktop.screen().height() / 2), {300, 100});
+    ASSERT_FALSE(card.isEmpty());
+    // The tour has ticked the hover: one green tick.
+    QImage tourShot;
+    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > 40; }));
+    const int oneTick = greenPixels(tourShot);
+
+    // Down the card onto the task's row, which lights up and shows its buttons at its right end.
+    QRect row;
+    for (int y = card.top() + 30; y < card.top() + 200 && row.isEmpty(); y += 8) {
+        const QPoint onRow(card.center().x(), y);
+        ASSERT_TRUE(desktop.movePointerSlowly(onRow, 4, 15));
+        waitUntil([&] { return !(row = litRow(desktop, card, onRow)).isEmpty(); }, 400);
+    }
+    ASSERT_FALSE(row.isEmpty()) << "no row lit up under the pointer";
+    // The last button is the pin (the task's row offers no restore): 18 points wide, 8 from the
+    // row's end, centred on it.
+    const QRect pin(row.right() - 8 - 18, row.center().y() - 9, 18, 18);
+    QImage shot;
+    EXPECT_TRUE(waitUntil([&] {
+        shot = desktop.grab(QRect(card.left() - 20, 0, card.width() + 40, row.bottom() + 80));
+        return brightPixels(shot, pin.translated(-card.left() + 20, 0), 90) > 10;
+    })) << "no pin drawn at the row's end";
+    saveArtifact(shot, QStringLiteral("switcher-row-buttons"));
+
+    since = program.log().size();
+    ASSERT_TRUE(desktop.click(pin.center()));
+    EXPECT_TRUE(program.waitForLog("[Engine] info: Visite guidée : geste fait (épingle)", 20000, since))
+        << program.log().toStdString();
+    // The tour's window ticks it off too: a second green tick.
+    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > oneTick * 3 / 2; }));
+    saveArtifact(tourShot, QStringLiteral("tour-pinned"));
+}
+
 // A card the user did not ask for: the question at the end of a focus session on the window in
 // front, started and stopped from the command line.
 void endAFocusSession(Program& program) {
@@ -199,14 +289,28 @@ void endAFocusSession(Program& program) {
     ASSERT_EQ(stopped.exitCode, 0) << stopped.error.toStdString();
 }
 
-TEST(NotchJourneyTests, AMaximizedWindowInFrontDoesNotSilenceCards) {
+enum class WindowSize { maximized, fullScreen };
+
+// A window of another program in front, maximized or full screen, then the program started.
+struct WindowInFront {
     Desktop desktop;
-    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
-    TestWindow window(desktop);
-    ASSERT_TRUE(window.maximize());
-    ASSERT_TRUE(window.activate());
+    std::unique_ptr<TestWindow> window;
     Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
+};
+
+void startBehindAWindow(WindowInFront& setup, WindowSize size) {
+    ASSERT_TRUE(setup.desktop.movePointer(restingPlace(setup.desktop)));
+    setup.window = std::make_unique<TestWindow>(setup.desktop);
+    ASSERT_TRUE(size == WindowSize::maximized ? setup.window->maximize() : setup.window->fullScreen());
+    ASSERT_TRUE(setup.window->activate());
+    ASSERT_TRUE(setup.program.start()) << setup.program.log().toStdString();
+}
+
+TEST(NotchJourneyTests, AMaximizedWindowInFrontDoesNotSilenceCards) {
+    WindowInFront setup;
+    startBehindAWindow(setup, WindowSize::maximized);
+    if (HasFatalFailure()) return;
+    Program& program = setup.program;
     const auto since = program.log().size();
     endAFocusSession(program);
     if (HasFatalFailure()) return;
@@ -215,13 +319,12 @@ TEST(NotchJourneyTests, AMaximizedWindowInFrontDoesNotSilenceCards) {
 }
 
 TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksFor) {
-    Desktop desktop;
-    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
-    TestWindow window(desktop);
-    ASSERT_TRUE(window.fullScreen());
-    ASSERT_TRUE(window.activate());
-    Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    WindowInFront setup;
+    startBehindAWindow(setup, WindowSize::fullScreen);
+    if (HasFatalFailure()) return;
+    const Desktop& desktop = setup.desktop;
+    const TestWindow& window = *setup.window;
+    Program& program = setup.program;
     auto since = program.log().size();
     endAFocusSession(program);
     if (HasFatalFailure()) return;
@@ -234,9 +337,7 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
     ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
-    const auto panel = desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
-    });
+    const auto panel = waitForPanel(desktop, program);
     ASSERT_TRUE(panel) << program.log().toStdString();
     EXPECT_EQ(desktop.activeWindow(), window.id());
     EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));

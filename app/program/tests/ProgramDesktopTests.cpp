@@ -173,14 +173,9 @@ TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
 
 TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     TrayHost tray;
-    ASSERT_TRUE(tray.isReady());
     Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
-
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
-        << program.log().toStdString();
+    auto items = startBesideTray(program, tray, QStringLiteral("Pause for 1 Hour"));
+    ASSERT_FALSE(items.empty()) << program.log().toStdString();
     EXPECT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
     EXPECT_TRUE(items.contains(QStringLiteral("Version " QUENLOT_VERSION)));
     EXPECT_TRUE(items.contains(QStringLiteral("Where Was I?")));

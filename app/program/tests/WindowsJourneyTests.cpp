@@ -30,14 +30,9 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     TrayHost tray;
-    ASSERT_TRUE(tray.isReady());
     Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
-
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Settings…")); }))
-        << program.log().toStdString();
+    const auto items = startBesideTray(program, tray, QStringLiteral("Settings…"));
+    ASSERT_FALSE(items.empty()) << program.log().toStdString();
     ASSERT_TRUE(tray.aboutToShow());
     ASSERT_TRUE(tray.click(items.at(QStringLiteral("Settings…"))));
     const auto settings = desktop.waitForWindow(

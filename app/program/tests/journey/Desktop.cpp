@@ -324,12 +324,14 @@ QImage Desktop::grab(const QRect& wanted) const {
     return image;
 }
 
-TestWindow::TestWindow(const Desktop& desktop, QString title) : desktop_(desktop) {
+TestWindow::TestWindow(const Desktop& desktop, QString title, QString geometry) : desktop_(desktop) {
     static std::atomic<int> counter = 0;
     title_ = title + QLatin1Char('-') + QString::number(++counter);
-    process_.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title_, QStringLiteral("-bg"), QStringLiteral("white"),
-                                             QStringLiteral("-fg"), QStringLiteral("black"), QStringLiteral("-e"),
-                                             QStringLiteral("sleep"), QStringLiteral("3600")});
+    QStringList arguments{QStringLiteral("-T"), title_, QStringLiteral("-bg"), QStringLiteral("white"),
+                          QStringLiteral("-fg"), QStringLiteral("black")};
+    if (!geometry.isEmpty()) arguments << QStringLiteral("-geometry") << geometry;
+    arguments << QStringLiteral("-e") << QStringLiteral("sleep") << QStringLiteral("3600");
+    process_.start(QStringLiteral("xterm"), arguments);
     if (!process_.waitForStarted(20000)) return;
     if (const auto found = desktop_.waitForWindow([&](const WindowInfo& info) { return info.title == title_; })) {
         id_ = found->id;

@@ -100,10 +100,11 @@ private:
 bool xdotool(const QStringList& arguments);
 
 // A plain window of another program (an xterm on a white background), to put in front, maximize
-// or make full screen. It ends with the object.
+// or make full screen; `geometry` as xterm takes it ("COLUMNSxROWS+X+Y"), else where the window
+// manager puts it. It ends with the object.
 class TestWindow {
 public:
-    explicit TestWindow(const Desktop& desktop, QString title = QStringLiteral("journey-window"));
+    explicit TestWindow(const Desktop& desktop, QString title = QStringLiteral("journey-window"), QString geometry = {});
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
     ~TestWindow();

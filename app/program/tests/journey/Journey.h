@@ -1,9 +1,10 @@
 #pragma once
 
 // Journeys through the real quenlot program on the headless desktop: start it (Program), drive
-// and watch the desktop (Desktop, TestWindow), be its tray (TrayHost), read its store
-// (StoreReader), keep pictures (saveArtifact).
+// and watch the desktop (Desktop, TestWindow), find its notch on screen (Notch), be its tray
+// (TrayHost), read its store (StoreReader), keep pictures (saveArtifact).
 #include "Desktop.h"
+#include "Notch.h"
 #include "Program.h"
 #include "StoreReader.h"
 #include "TrayHost.h"

@@ -1,5 +1,7 @@
 #include "TrayHost.h"
 
+#include "Program.h"
+
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
@@ -119,6 +121,12 @@ bool TrayHost::click(int id) const {
     return menuCall({QStringLiteral("Event"), QStringLiteral("isvu"), QString::number(id), QStringLiteral("clicked"),
                      QStringLiteral("s"), QString(), QStringLiteral("0")})
         .has_value();
+}
+
+std::map<QString, int> startBesideTray(Program& program, TrayHost& tray, const QString& label) {
+    std::map<QString, int> items;
+    if (!tray.isReady() || !program.start() || tray.waitForItem().isEmpty()) return {};
+    return waitUntil([&] { return (items = tray.menu()).contains(label); }) ? items : std::map<QString, int>();
 }
 
 } // namespace quenlot::journey

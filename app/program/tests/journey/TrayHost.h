@@ -13,6 +13,8 @@
 
 namespace quenlot::journey {
 
+class Program;
+
 // busctl's JSON answer to a call on the session bus (`data`); none when the call failed, an
 // undefined value for a call that answers nothing.
 std::optional<QJsonValue> busctlCall(const QStringList& arguments);
@@ -47,5 +49,10 @@ private:
     QString path_ = QStringLiteral("/StatusNotifierItem");
     bool ready_ = false;
 };
+
+// Starts the program beside a ready tray and waits until the tray holds its item and the item's
+// menu lists `label`: the menu's items (label to id), empty when any of it did not happen (the
+// program's log says why).
+std::map<QString, int> startBesideTray(Program& program, TrayHost& tray, const QString& label);
 
 } // namespace quenlot::journey

@@ -1,0 +1,49 @@
+#include "Notch.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+
+namespace quenlot::journey {
+
+using platform::testing::waitUntil;
+
+std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program) {
+    return desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
+    });
+}
+
+QRect darkShape(const Desktop& desktop, const QRect& area) {
+    const QImage shot = desktop.grab(area);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(shot.pixel(x, y)) < 40) box |= QRect(area.x() + x, area.y() + y, 1, 1);
+        }
+    }
+    return box;
+}
+
+QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast) {
+    QRect shape;
+    QElapsedTimer unchanged;
+    const bool settled = waitUntil([&] {
+        const QRect now = darkShape(desktop, area);
+        if (now != shape || !unchanged.isValid()) {
+            shape = now;
+            unchanged.start();
+        }
+        return unchanged.elapsed() >= 500 && shape.width() >= atLeast.width() && shape.height() >= atLeast.height();
+    });
+    return settled ? shape : QRect();
+}
+
+QRect waitForIsland(const Desktop& desktop, const QRect& panel) { return waitForDarkShape(desktop, panel, {20, 10}); }
+
+QPoint restingPlace(const Desktop& desktop) {
+    return {desktop.screen().width() / 2, desktop.screen().height() * 3 / 4};
+}
+
+} // namespace quenlot::journey

@@ -1,0 +1,31 @@
+#pragma once
+
+// Journeys: the program's notch as the screen shows it, found from outside: its panel, and the
+// dark shapes (the island, a card) drawn in it over a light window.
+#include "Desktop.h"
+#include "Program.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <optional>
+
+namespace quenlot::journey {
+
+// The notch's panel: the program's window at the top of the screen, 560 wide.
+std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program);
+
+// The dark shape drawn in an area, as the screen shows it over a light window: its bounding
+// box, or an empty one.
+QRect darkShape(const Desktop& desktop, const QRect& area);
+// The dark shape once its animation is over (it has kept its size for a while) and it is big
+// enough; empty on timeout.
+QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast);
+// The island once it is drawn (its fade-in done).
+QRect waitForIsland(const Desktop& desktop, const QRect& panel);
+
+// Where the pointer waits, away from the notch, at the start of a journey.
+QPoint restingPlace(const Desktop& desktop);
+
+} // namespace quenlot::journey
