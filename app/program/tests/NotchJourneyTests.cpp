@@ -106,6 +106,42 @@ TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
         << program.log().toStdString();
 }
 
+TEST(NotchJourneyTests, AnXEmbedTrayStartedAfterTheProgramGetsTheIconAndItsMenu) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
+
+    XEmbedTray tray;
+    ASSERT_TRUE(tray.isReady());
+    const WindowId icon = tray.waitForIcon();
+    ASSERT_NE(icon, 0u) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Zone de notification apparue")) << program.log().toStdString();
+    // The icon is the program's, and shows in the tray once embedded.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto info = desktop.window(icon);
+        return info && info->pid == program.pid() && tray.frame().contains(info->frame.center());
+    })) << program.log().toStdString();
+    QImage shot;
+    // Drawn in the desktop's text colour: dark pixels in the white square.
+    EXPECT_TRUE(waitUntil([&] { return darkPixels(shot = desktop.grab(tray.frame()), shot.rect(), 100) > 20; }));
+
+    // A right click on it opens our menu.
+    ASSERT_TRUE(desktop.click(tray.frame().center(), 3));
+    const auto menu = desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == program.pid() && info.overrideRedirect && info.frame.height() > 40;
+    });
+    ASSERT_TRUE(menu) << program.log().toStdString();
+    // Once drawn: rows of text, light and dark pixels both.
+    EXPECT_TRUE(waitUntil([&] {
+        shot = desktop.grab(menu->frame);
+        return darkPixels(shot, shot.rect(), 100) + brightPixels(shot, shot.rect(), 150) > shot.width() * shot.height() / 2;
+    }));
+    saveArtifact(desktop.grab(menu->frame.united(tray.frame()).adjusted(-8, -8, 8, 8)), QStringLiteral("xembed-tray-menu"));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
+}
+
 TEST(NotchJourneyTests, APointerPutOnTheIslandAtOnceOpensTheSwitcherToo) {
     IslandDesktop setup;
     startWithIsland(setup);
