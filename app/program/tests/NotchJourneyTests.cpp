@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <map>
 
@@ -182,7 +184,7 @@ std::optional<WindowInfo> waitForTour(const Desktop& desktop, const Program& pro
 // dots sit centred on the footer's row, in the accent colour for the step shown and grey for
 // the others.
 int stepDot(const Desktop& desktop, const QRect& frame) {
-    const QRect band(frame.center().x() - 60, frame.bottom() - 70, 120, 50);
+    const QRect band(frame.center().x() - 60, frame.bottom() - 56, 120, 24);
     const QImage shot = desktop.grab(band);
     for (int x = 0; x < shot.width(); ++x) {
         for (int y = 0; y < shot.height(); ++y) {
@@ -238,6 +240,23 @@ int greenPixels(const QImage& image) {
     return count;
 }
 
+// The tour's ticks once more than `moreThan` green pixels show and their replace effect is over
+// (the count has kept still for a while): the count, 0 on timeout; `shot` keeps the last look.
+int settledTicks(const Desktop& desktop, const QRect& frame, int moreThan, QImage& shot) {
+    int count = -1;
+    QElapsedTimer unchanged;
+    const bool settled = waitUntil([&] {
+        shot = desktop.grab(frame);
+        const int now = greenPixels(shot);
+        if (now != count || !unchanged.isValid()) {
+            count = now;
+            unchanged.start();
+        }
+        return count > moreThan && unchanged.elapsed() >= 500;
+    });
+    return settled ? count : 0;
+}
+
 TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPinsTheTask) {
     Desktop desktop;
     ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
@@ -278,8 +297,8 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     ASSERT_FALSE(card.isEmpty());
     // The tour has ticked the hover: one green tick.
     QImage tourShot;
-    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > 40; }));
-    const int oneTick = greenPixels(tourShot);
+    const int oneTick = settledTicks(desktop, frame, 40, tourShot);
+    EXPECT_GT(oneTick, 0);
 
     // Down the card onto the task's row, which lights up and shows its buttons at its right end.
     QRect row;
@@ -304,7 +323,7 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     EXPECT_TRUE(program.waitForLog("[Engine] info: Visite guidée : geste fait (épingle)", 20000, since))
         << program.log().toStdString();
     // The tour's window ticks it off too: a second green tick.
-    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > oneTick * 3 / 2; }));
+    EXPECT_GT(settledTicks(desktop, frame, oneTick * 3 / 2, tourShot), 0);
     saveArtifact(tourShot, QStringLiteral("tour-pinned"));
 }
 
