@@ -653,6 +653,8 @@ private:
 
     bool started_ = false;
     platform::Timer tickTimer_;
+    // Watches a store that could only start in memory, until it moves into its file.
+    Store::ObserverId storeMoveObserver_ = 0;
 };
 
 } // namespace quenlot

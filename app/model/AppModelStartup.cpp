@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <set>
+#include <utility>
 
 namespace quenlot {
 
@@ -76,6 +77,7 @@ AppModel::~AppModel() {
     // Loops and tasks that resume while the members go away must not touch them.
     *alive_ = false;
     tickTimer_.cancel();
+    if (storeMoveObserver_ != 0) store_.removeChangeObserver(storeMoveObserver_);
     // Flows waiting on the blocking services (a capture, going back, a restore) hold several of
     // them at once: they end here, while every member still exists, so the order in which the
     // members go does not matter.
@@ -113,6 +115,14 @@ void AppModel::start() {
     idle_->start();
 
     engine_.setUnreturnedNotes(store_.openResumeNotes());
+    // A store that could only start in memory brings the notes its file holds once it moves there.
+    if (store_.fellBackToMemory()) {
+        storeMoveObserver_ = store_.addChangeObserver([this] {
+            if (store_.isInMemory()) return;
+            store_.removeChangeObserver(std::exchange(storeMoveObserver_, 0));
+            refreshUnreturnedNotes();
+        });
+    }
 
     services_.shortcuts->onKeyUp(Shortcuts::askResumeNote, [self] {
         if (self) self->askResumeNoteNow();

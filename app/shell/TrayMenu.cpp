@@ -6,10 +6,13 @@
 #include "model/AppModel.h"
 #include "storage/Log.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QtGui/qguiapplication_platform.h>
@@ -28,9 +31,10 @@ namespace quenlot {
 
 namespace {
 
-// Written once when the desktop has no tray.
+// Written once when the desktop has no tray, and when one comes up later.
 constexpr std::string_view noTray =
     "Pas de zone de notification : le menu s'ouvre d'un clic droit sur l'îlot de l'encoche";
+constexpr std::string_view trayArrived = "Zone de notification apparue : l'icône y est placée";
 
 const platform::Logger& shellLog() {
     static const platform::Logger logger = Log::make("Shell");
@@ -87,12 +91,18 @@ TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environme
     connect(&model_, &AppModel::pausedUntilChanged, this, &TrayMenu::refreshIcon);
     connect(&model_, &AppModel::focusMinutesLeftChanged, this, &TrayMenu::refreshIcon);
     connect(&model_.permissions(), &Permissions::isAccessibilityTrustedChanged, this, &TrayMenu::refreshIcon);
-    // The template is drawn in the desktop's text colour, which a dark theme makes light.
-    connect(qGuiApp, &QGuiApplication::paletteChanged, this, [this] {
+    // The template is drawn in the desktop's text colour, which a dark theme makes light: the
+    // menu, a widget, hears of every change of the application's palette.
+    menu_->installEventFilter(this);
+    rebuild();
+}
+
+bool TrayMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_.get() && event->type() == QEvent::ApplicationPaletteChange) {
         shownDimmed_.reset();
         refreshIcon();
-    });
-    rebuild();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TrayMenu::~TrayMenu() { model_.store().removeChangeObserver(storeObserver_); }
@@ -115,23 +125,64 @@ bool statusNotifierHostRegistered() {
     return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
+xcb_connection_t* x11Connection() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name) {
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr);
+    const xcb_atom_t value = atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(atom);
+    return value;
+}
+
+// The selection an XEmbed tray of the default screen owns.
+xcb_atom_t trayselection(xcb_connection_t* c) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return internAtom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0));
+}
+
 // An XEmbed tray holds the screen's tray selection.
 bool xembedTrayRunning() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11Connection();
     if (!c) return false;
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.constData()), nullptr);
-    if (!atom) return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
+    const xcb_atom_t selection = trayselection(c);
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
 }
+
+// An XEmbed tray that starts says so to every client: a MANAGER message on the root window
+// naming the tray selection (Qt listens to the root window for it). This hears it among the
+// events Qt receives and calls back once the event is handled.
+class XEmbedTrayAnnouncements final : public QAbstractNativeEventFilter {
+public:
+    XEmbedTrayAnnouncements(xcb_atom_t manager, xcb_atom_t selection, QObject* receiver, std::function<void()> announced)
+        : manager_(manager), selection_(selection), receiver_(receiver), announced_(std::move(announced)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->format == 32 && client->type == manager_ && client->data.data32[1] == selection_) {
+            QMetaObject::invokeMethod(receiver_, announced_, Qt::QueuedConnection);
+        }
+        return false;  // Qt's own tray tracking hears it as well
+    }
+
+private:
+    xcb_atom_t manager_;
+    xcb_atom_t selection_;
+    QObject* receiver_;
+    std::function<void()> announced_;
+};
 
 } // namespace
 
@@ -151,12 +202,23 @@ bool TrayMenu::show() {
                                                                QDBusServiceWatcher::WatchForRegistration);
         connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayMenu::trayMayHaveAppeared);
     }
+    // The older kind of tray, as lighter panels still give it.
+    if (xcb_connection_t* c = x11Connection()) {
+        const xcb_atom_t manager = internAtom(c, "MANAGER");
+        const xcb_atom_t selection = trayselection(c);
+        if (manager != XCB_ATOM_NONE && selection != XCB_ATOM_NONE) {
+            xembedAnnouncements_ = std::make_unique<XEmbedTrayAnnouncements>(manager, selection, this,
+                                                                             [this] { trayMayHaveAppeared(); });
+        }
+    }
     return false;
 }
 
 void TrayMenu::trayMayHaveAppeared() {
-    if (tray_ || !statusNotifierHostRegistered()) return;
+    if (tray_ || !(statusNotifierHostRegistered() || xembedTrayRunning())) return;
+    xembedAnnouncements_.reset();
     makeTrayItem();
+    shellLog().info(trayArrived);
     emit trayAppeared();
 }
 

@@ -9,6 +9,7 @@
 #include "shell/MenuModel.h"
 #endif
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMenu>
@@ -64,6 +65,9 @@ public slots:
     void rebuild();
     void refreshIcon();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // A tray came up after the start and holds the item now.
     void trayAppeared();
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<QDBusServiceWatcher> trayWatcher_;
+    std::unique_ptr<QAbstractNativeEventFilter> xembedAnnouncements_;
     std::optional<bool> shownDimmed_;
     // What the menu shows now, and the command of each of its actions.
     std::vector<MenuEntry> shown_;

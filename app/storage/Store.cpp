@@ -175,6 +175,9 @@ constexpr RowId memoryIdBase = RowId{1} << 52;
 constexpr double firstRetry = 5;
 constexpr double lastRetry = 300;
 
+// Why an erase did not reach the file, which the store could not open.
+constexpr std::string_view storeOutOfReach = "fichier du store hors d'atteinte, effacé dès qu'il s'ouvrira";
+
 // The erase order is the schema order of the record types.
 constexpr std::array<std::string_view, 5> deleteEverything{
     "DELETE FROM ResumeRecord", "DELETE FROM ActivityRecord", "DELETE FROM JournalEntry",
@@ -524,6 +527,8 @@ struct Store::Impl {
     double retryDelay = firstRetry;
     PathSignature triedSignature;
     std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> movedIds;
+    // Everything was erased while the file was out of reach: its rows go when it opens.
+    bool eraseFileWhenOpen = false;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
@@ -666,16 +671,30 @@ struct Store::Impl {
         retryTimer.cancel();
         logger.notice(LogText::storeReopened, count);
         changedSinceNotice = true;
+        if (std::exchange(eraseFileWhenOpen, false)) {
+            if (status = scrub(); !status.ok()) logger.error(LogText::eraseFailed, status.message);
+        }
+    }
+
+    // Whether the file out of reach may hold rows: anything but its plain absence.
+    bool fileMayHoldRows() const {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
     }
 
     // Every row of the memory store into `file`, in one transaction, each under the file's next
     // id (a project under its key: the one saved here replaces the file's). Rows the file already
-    // holds are kept.
+    // holds are kept, unless everything was erased meanwhile.
     Status moveRowsInto(sqlite::Connection& file, std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>>& moved,
                         long& count) {
         Status status;
         sqlite::Transaction transaction(file, status, true);
         if (!status.ok()) return status;
+        if (eraseFileWhenOpen) {
+            for (const auto sql : deleteEverything) {
+                if (status = file.execute(sql); !status.ok()) return status;
+            }
+        }
         for (const Table* table : tables) {
             const bool project = table == &projectTable;
             std::string select = "SELECT ";
@@ -1315,6 +1334,7 @@ bool Store::purgeActivity(Date cutoff) {
 bool Store::eraseAll() {
     return guarded(false, [&] {
         bool succeeded = true;
+        if (impl_->waitsForFile()) impl_->eraseFileWhenOpen = true;
         // Deleted content is overwritten with zeros rather than left in free pages, whatever
         // the library's default; that default is put back afterwards.
         const auto previous = impl_->connection.scalarText("PRAGMA secure_delete");
@@ -1334,6 +1354,11 @@ bool Store::eraseAll() {
         }
         if (previous == "0") impl_->connection.execute("PRAGMA secure_delete = OFF");
         if (previous == "2") impl_->connection.execute("PRAGMA secure_delete = FAST");
+        // What the file out of reach holds is not erased yet: it will be when the file opens.
+        if (impl_->waitsForFile() && impl_->fileMayHoldRows()) {
+            impl_->logger.error(LogText::eraseFailed, std::string(storeOutOfReach));
+            succeeded = false;
+        }
         return succeeded;
     });
 }

@@ -176,7 +176,9 @@ public:
     // All of it in one call; true when it succeeded.
     bool purgeActivity(Date cutoff);
     // Deletes every row of every type, then saves; the erased content is overwritten in the
-    // file and the write-ahead log is emptied. True when all of it succeeded.
+    // file and the write-ahead log is emptied. True when all of it succeeded. While the store
+    // runs in memory for a file it could not open, that file's rows are erased once it opens,
+    // and until then this reports false unless there is no file.
     bool eraseAll();
 
     // ---- change notification -------------------------------------------------------------

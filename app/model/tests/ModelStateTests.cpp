@@ -6,6 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
 namespace quenlot {
 namespace {
 
@@ -168,6 +173,35 @@ TEST_F(ModelStateTests, EveryWindowRequestIsANewValueAndReachesTheShell) {
     EXPECT_EQ(*requests, 2);
     ASSERT_EQ(opener->opened.size(), 2u);
     EXPECT_EQ(opener->opened[1].id, "update");
+}
+
+// A store that could only start in memory: once it moves into its file, the notes the file
+// holds are offered like the ones written since.
+TEST_F(ModelStateTests, TheNotesOfAFileOpenedAfterAllAreLoadedIntoTheEngine) {
+    QTemporaryDir home;
+    const std::filesystem::path folder = home.path().toStdString() + "/com.quenlot.app";
+    const auto path = folder / "Quenlot.store";
+    const ContextKey key = testing::context("code", "Code", "engine.cpp").key;
+    {
+        Store earlier(Store::Location::file(path), logger("Persistence"));
+        ResumeRecord note(testing::context("code", "Code", "engine.cpp"), "fix the tick", clock.now() - 600,
+                          clock.now() - 600, WorkspaceSnapshot::empty(), ResumeRecord::Kind::leaving);
+        ASSERT_TRUE(earlier.insert(note) && earlier.save());
+    }
+    const std::filesystem::path aside = home.path().toStdString() + "/aside";
+    std::filesystem::rename(folder, aside);
+    std::ofstream(folder) << "in the way";
+    store = std::make_unique<Store>(Store::Location::file(path), logger("Persistence"));
+    ASSERT_TRUE(store->isInMemory());
+    store->retryOpening(scheduler);
+    auto& m = launch();
+    EXPECT_TRUE(m.engine().resume.unreturnedNotes.empty());
+
+    std::filesystem::remove(folder);
+    std::filesystem::rename(aside, folder);
+    scheduler.advance(5);
+    ASSERT_FALSE(store->isInMemory());
+    EXPECT_TRUE(m.engine().resume.unreturnedNotes.contains(key));
 }
 
 TEST_F(ModelStateTests, StartsTheServicesShortcutsCallbacksAndLoopsInOrder) {

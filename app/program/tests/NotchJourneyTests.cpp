@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <map>
 
@@ -106,6 +108,42 @@ TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
         << program.log().toStdString();
 }
 
+TEST(NotchJourneyTests, AnXEmbedTrayStartedAfterTheProgramGetsTheIconAndItsMenu) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
+
+    XEmbedTray tray;
+    ASSERT_TRUE(tray.isReady());
+    const WindowId icon = tray.waitForIcon();
+    ASSERT_NE(icon, 0u) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog("Zone de notification apparue")) << program.log().toStdString();
+    // The icon is the program's, and shows in the tray once embedded.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto info = desktop.window(icon);
+        return info && info->pid == program.pid() && tray.frame().contains(info->frame.center());
+    })) << program.log().toStdString();
+    QImage shot;
+    // Drawn in the desktop's text colour: dark pixels in the white square.
+    EXPECT_TRUE(waitUntil([&] { return darkPixels(shot = desktop.grab(tray.frame()), shot.rect(), 100) > 20; }));
+
+    // A right click on it opens our menu.
+    ASSERT_TRUE(desktop.click(tray.frame().center(), 3));
+    const auto menu = desktop.waitForWindow([&](const WindowInfo& info) {
+        return info.pid == program.pid() && info.overrideRedirect && info.frame.height() > 40;
+    });
+    ASSERT_TRUE(menu) << program.log().toStdString();
+    // Once drawn: rows of text, light and dark pixels both.
+    EXPECT_TRUE(waitUntil([&] {
+        shot = desktop.grab(menu->frame);
+        return darkPixels(shot, shot.rect(), 100) + brightPixels(shot, shot.rect(), 150) > shot.width() * shot.height() / 2;
+    }));
+    saveArtifact(desktop.grab(menu->frame.united(tray.frame()).adjusted(-8, -8, 8, 8)), QStringLiteral("xembed-tray-menu"));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
+}
+
 TEST(NotchJourneyTests, APointerPutOnTheIslandAtOnceOpensTheSwitcherToo) {
     IslandDesktop setup;
     startWithIsland(setup);
@@ -146,7 +184,7 @@ std::optional<WindowInfo> waitForTour(const Desktop& desktop, const Program& pro
 // dots sit centred on the footer's row, in the accent colour for the step shown and grey for
 // the others.
 int stepDot(const Desktop& desktop, const QRect& frame) {
-    const QRect band(frame.center().x() - 60, frame.bottom() - 70, 120, 50);
+    const QRect band(frame.center().x() - 60, frame.bottom() - 56, 120, 24);
     const QImage shot = desktop.grab(band);
     for (int x = 0; x < shot.width(); ++x) {
         for (int y = 0; y < shot.height(); ++y) {
@@ -202,6 +240,23 @@ int greenPixels(const QImage& image) {
     return count;
 }
 
+// The tour's ticks once more than `moreThan` green pixels show and their replace effect is over
+// (the count has kept still for a while): the count, 0 on timeout; `shot` keeps the last look.
+int settledTicks(const Desktop& desktop, const QRect& frame, int moreThan, QImage& shot) {
+    int count = -1;
+    QElapsedTimer unchanged;
+    const bool settled = waitUntil([&] {
+        shot = desktop.grab(frame);
+        const int now = greenPixels(shot);
+        if (now != count || !unchanged.isValid()) {
+            count = now;
+            unchanged.start();
+        }
+        return count > moreThan && unchanged.elapsed() >= 500;
+    });
+    return settled ? count : 0;
+}
+
 TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPinsTheTask) {
     Desktop desktop;
     ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
@@ -242,8 +297,8 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     ASSERT_FALSE(card.isEmpty());
     // The tour has ticked the hover: one green tick.
     QImage tourShot;
-    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > 40; }));
-    const int oneTick = greenPixels(tourShot);
+    const int oneTick = settledTicks(desktop, frame, 40, tourShot);
+    EXPECT_GT(oneTick, 0);
 
     // Down the card onto the task's row, which lights up and shows its buttons at its right end.
     QRect row;
@@ -268,7 +323,7 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     EXPECT_TRUE(program.waitForLog("[Engine] info: Visite guidée : geste fait (épingle)", 20000, since))
         << program.log().toStdString();
     // The tour's window ticks it off too: a second green tick.
-    EXPECT_TRUE(waitUntil([&] { return greenPixels(tourShot = desktop.grab(frame)) > oneTick * 3 / 2; }));
+    EXPECT_GT(settledTicks(desktop, frame, oneTick * 3 / 2, tourShot), 0);
     saveArtifact(tourShot, QStringLiteral("tour-pinned"));
 }
 

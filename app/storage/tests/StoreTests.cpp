@@ -1290,6 +1290,55 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
     }
 }
 
+// Erasing everything while the file is out of reach cannot be said done; the file's rows go
+// when it opens, and only what was written after the erase is kept.
+TEST(StoreRecovery, AnEraseWhileTheFileIsOutOfReachErasesItOnceItOpens) {
+    TempDir dir;
+    const auto aside = dir / "aside.store";
+    const auto path = dir / "Quenlot.store";
+    {
+        Store before(Store::Location::file(path));
+        ParkedThought older("a private thought", Date(1), std::nullopt);
+        ASSERT_TRUE(before.insert(older) && before.save());
+    }
+    // The file out of reach: put aside, a folder in its place.
+    std::filesystem::rename(path, aside);
+    std::filesystem::create_directory(path);
+    RecordingLogger log;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        ASSERT_TRUE(store.isInMemory());
+        ParkedThought erased("erased too", Date(2), std::nullopt);
+        ASSERT_TRUE(store.insert(erased) && store.save());
+        EXPECT_FALSE(store.eraseAll());
+        EXPECT_TRUE(store.parkedThoughts().empty());
+        ParkedThought kept("written after", Date(3), std::nullopt);
+        ASSERT_TRUE(store.insert(kept) && store.save());
+
+        std::filesystem::remove(path);
+        std::filesystem::rename(aside, path);
+        ParkedThought later("once it opened", Date(4), std::nullopt);
+        ASSERT_TRUE(store.insert(later) && store.save());
+        EXPECT_FALSE(store.isInMemory());
+    }
+    EXPECT_EQ(fileBytes(path).find("a private thought"), std::string::npos) << "left in the file's free pages";
+    Store reopened(Store::Location::file(path), log.logger);
+    std::vector<std::string> texts;
+    for (const auto& thought : reopened.parkedThoughts()) texts.push_back(thought.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"once it opened", "written after"}));
+    const auto entries = log.entries();
+    EXPECT_TRUE(std::ranges::any_of(entries, [](const auto& e) {
+        return e.message == "Effacement impossible : fichier du store hors d'atteinte, effacé dès qu'il s'ouvrira";
+    }));
+
+    // With no file at all, there was nothing on disk to erase.
+    TempDir empty;
+    writeBytes(empty / "com.quenlot.app", "in the way");
+    Store nothing(Store::Location::file(empty / "com.quenlot.app" / "Quenlot.store"), log.logger);
+    ASSERT_TRUE(nothing.isInMemory());
+    EXPECT_TRUE(nothing.eraseAll());
+}
+
 TEST(StoreRecovery, AStoreThatFellBackToMemoryIsFailing) {
     TempDir dir;
     const auto path = dir / "Quenlot.store";

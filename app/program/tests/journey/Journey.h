@@ -2,11 +2,13 @@
 
 // Journeys through the real quenlot program on the headless desktop: start it (Program), drive
 // and watch the desktop (Desktop, TestWindow), find its notch on screen (Notch), be its tray
-// (TrayHost), read its store (StoreReader), keep pictures (saveArtifact).
+// (TrayHost, or XEmbedTray for the older kind), read its store (StoreReader), keep pictures
+// (saveArtifact).
 #include "Desktop.h"
 #include "Notch.h"
 #include "Program.h"
 #include "StoreReader.h"
 #include "TrayHost.h"
+#include "XEmbedTray.h"
 
 #include "platform/testing/Wait.h"
