@@ -7,6 +7,7 @@
 #include "notch/NotchHostingView.h"
 #include "notch/NotchModel.h"
 #include "notch/NotchViewModel.h"
+#include "notch/SceneGraph.h"
 
 #include "platform/Clock.h"
 #include "platform/testing/Wait.h"
@@ -28,6 +29,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace quenlot;
@@ -257,6 +260,25 @@ TEST_F(Views, ALongTitleLosesItsMiddleDigitsKeepTheirWidthAndOnlyTheBlackIslandH
 }
 
 // The program installs the desktop's preference before any view; the root view reads it.
+// Mesa's rasterizers on the processor are told from graphics cards by the renderer's name; a
+// card whose driver is built with LLVM is a card.
+TEST(ViewsRenderer, SoftwareRasterizersAreToldFromGraphicsCards) {
+    const std::vector<std::pair<std::string, bool>> renderers{
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"virgl (Intel)", false},
+        {"", false},
+    };
+    for (const auto& [renderer, processor] : renderers) {
+        EXPECT_EQ(isSoftwareRasterizer(renderer), processor) << renderer;
+    }
+}
+
 TEST(ViewsMotion, TheDesktopsReduceMotionReachesTheRootView) {
     platform::VirtualClock clock{Date(100'000)};
     NotchModel model{clock};

@@ -199,6 +199,8 @@ int stepDot(const Desktop& desktop, const QRect& frame) {
 // try-it step shows (the onboarding is complete from there on).
 bool walkToTheTryItStep(const Desktop& desktop, Program& program, const QRect& frame) {
     const QPoint primary(frame.right() - 28 - 30, frame.bottom() - 24 - 14);
+    // The window may be in place before its first picture is: the welcome step's dot first.
+    if (!waitUntil([&] { return stepDot(desktop, frame) >= 0; })) return false;
     for (int step = 0; step < 5; ++step) {
         const int before = stepDot(desktop, frame);
         if (!desktop.click(primary)) return false;

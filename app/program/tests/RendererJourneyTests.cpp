@@ -1,8 +1,14 @@
-// How the program draws: with OpenGL where the display has it, and with Qt Quick's software
-// renderer, said once in its log, where it has none; either way the island is drawn.
+// How the program draws: with OpenGL where the display gives it a graphics card, and with Qt
+// Quick's software renderer, said once in its log, where OpenGL would be drawn by the processor
+// (this headless display) or where it has none; the user's choice of backend wins. Either way
+// the island is drawn.
 #include "journey/Journey.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -28,15 +34,41 @@ QImage startAndGrabIsland(Desktop& desktop, Program& program, const QString& art
     return darkPixels(shot, shot.rect(), 40) > 200 ? shot : QImage();
 }
 
+// Whether the running program has Mesa's OpenGL code mapped: its driver loaded to draw.
+bool mapsOpenGLDriver(qint64 pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    const auto all = text.str();
+    return all.find("_dri.so") != std::string::npos || all.find("libLLVM") != std::string::npos;
+}
+
 } // namespace
 
-TEST(RendererJourneyTests, OpenGLWhereTheDisplayHasIt) {
+// The headless display's OpenGL is Mesa's llvmpipe: no graphics card, so the software renderer,
+// without the OpenGL driver ever loaded.
+TEST(RendererJourneyTests, TheSoftwareRendererWhereOpenGLHasNoGraphicsCard) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     Program program;
-    EXPECT_FALSE(startAndGrabIsland(desktop, program, "renderer-opengl").isNull()) << program.log().toStdString();
-    EXPECT_TRUE(program.waitForLog("Rendu : OpenGL")) << program.log().toStdString();
+    EXPECT_FALSE(startAndGrabIsland(desktop, program, "renderer-processor").isNull()) << program.log().toStdString();
+    EXPECT_EQ(program.log().count("OpenGL sans carte graphique : rendu logiciel"), 1) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains("Rendu : OpenGL"));
     EXPECT_FALSE(program.log().contains("OpenGL indisponible"));
+    EXPECT_FALSE(mapsOpenGLDriver(program.pid()));
+    EXPECT_TRUE(program.stop());
+}
+
+// A backend the user names wins: OpenGL it is, drawn by the processor here, and nothing said.
+TEST(RendererJourneyTests, TheBackendTheUserNamesWins) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ProgramOptions options;
+    options.environment.emplace(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    Program program(std::move(options));
+    EXPECT_FALSE(startAndGrabIsland(desktop, program, "renderer-chosen").isNull()) << program.log().toStdString();
+    EXPECT_TRUE(mapsOpenGLDriver(program.pid()));
+    EXPECT_FALSE(program.log().contains("rendu logiciel")) << program.log().toStdString();
     EXPECT_TRUE(program.stop());
 }
 
