@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -126,17 +127,31 @@ double statusKB(pid_t pid, const std::string& key) {
     return 0;
 }
 
-// Times the process's threads went to sleep and were woken since they started: their
-// voluntary context switches, summed over the threads alive now.
-double wakeUps(pid_t pid) {
-    double total = 0;
+// Times each of the process's threads went to sleep and was woken since it started (its
+// voluntary context switches), by thread id.
+std::map<std::string, double> wakeUps(pid_t pid) {
+    std::map<std::string, double> threads;
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line)) {
-            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stod(line.substr(line.find(':') + 1));
+            if (line.starts_with("voluntary_ctxt_switches:")) {
+                threads[task.path().filename().string()] = std::stod(line.substr(line.find(':') + 1));
+            }
         }
+    }
+    return threads;
+}
+
+// The wake-ups between two readings: a thread seen in both counts its difference, one started
+// in between all of its own. A thread that ended in between is not counted (the pool's idle
+// threads end after half a minute), so this is a floor.
+double wakeUpsBetween(const std::map<std::string, double>& before, const std::map<std::string, double>& after) {
+    double total = 0;
+    for (const auto& [thread, count] : after) {
+        const auto earlier = before.find(thread);
+        total += earlier == before.end() ? count : count - earlier->second;
     }
     return total;
 }
@@ -157,11 +172,11 @@ void IdleProgram(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(10));
         const double before = cpuSeconds(pid);
-        const double wokenBefore = wakeUps(pid);
+        const auto wokenBefore = wakeUps(pid);
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(measured));
         const double used = cpuSeconds(pid) - before;
-        const double woken = wakeUps(pid) - wokenBefore;
+        const double woken = wakeUpsBetween(wokenBefore, wakeUps(pid));
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
         state.counters["cpu_percent"] = 100 * used / elapsed;
