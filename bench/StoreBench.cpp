@@ -5,10 +5,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quenlot;
 
@@ -105,28 +111,47 @@ void JournalVisitsOfADay(benchmark::State& state) {
 }
 BENCHMARK(JournalVisitsOfADay)->Arg(40)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The purge at the seven-day cutoff over 1,000,000 samples spread over eight days.
-void PurgeOneDayOfEight(benchmark::State& state) {
-    Scratch scratch;
-    const auto master = scratch.file("master.store");
-    const auto file = scratch.file("Quenlot.store");
-    constexpr int count = 1'000'000;
-    {
-        Store store(Store::Location::file(master), quietLogger());
+// The purge at the seven-day cutoff over 1,000,000 samples spread over eight days: the day
+// that goes, in one call (PurgeOneDayOfEight), and as the program's tick takes it, at most
+// 5,000 rows a call (PurgeOneDayOfEightInTicks: the time is the longest call, the thread's
+// longest stall; `calls` and `total_ms` say how the day went).
+class PurgeFixture {
+public:
+    PurgeFixture() : master_(scratch_.file("master.store")), file_(scratch_.file("Quenlot.store")) {
+        constexpr int count = 1'000'000;
+        Store store(Store::Location::file(master_), quietLogger());
         for (int i = 0; i < count; ++i) {
             auto record = sample(i, epoch + i * (8 * day / count));
             store.insert(record);
         }
         store.save();
     }
-    const Date now = epoch + 8 * day;
+    // The copy is flushed to the disk first: the purge's first sync would otherwise pay for
+    // writing the whole copy out, which a store that has been on the disk for a while never does.
+    std::unique_ptr<Store> freshCopy() const {
+        removeStore(file_);
+        std::filesystem::copy_file(master_, file_);
+        if (const int fd = ::open(file_.c_str(), O_RDWR | O_CLOEXEC); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        return std::make_unique<Store>(Store::Location::file(file_), quietLogger());
+    }
+    static constexpr Date now = epoch + 8 * day;
+
+private:
+    Scratch scratch_;
+    std::filesystem::path master_;
+    std::filesystem::path file_;
+};
+
+void PurgeOneDayOfEight(benchmark::State& state) {
+    const PurgeFixture fixture;
     for (auto _ : state) {
         state.PauseTiming();
-        removeStore(file);
-        std::filesystem::copy_file(master, file);
-        auto store = std::make_unique<Store>(Store::Location::file(file), quietLogger());
+        auto store = fixture.freshCopy();
         state.ResumeTiming();
-        const bool purged = store->purgeActivity(now - 604'800);
+        const bool purged = store->purgeActivity(PurgeFixture::now - 604'800);
         benchmark::DoNotOptimize(purged);
         state.PauseTiming();
         if (!purged || store->isInMemory()) state.SkipWithError("purge failed");
@@ -135,6 +160,31 @@ void PurgeOneDayOfEight(benchmark::State& state) {
     }
 }
 BENCHMARK(PurgeOneDayOfEight)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void PurgeOneDayOfEightInTicks(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const PurgeFixture fixture;
+    double calls = 0;
+    double total = 0;
+    for (auto _ : state) {
+        auto store = fixture.freshCopy();
+        double longest = 0;
+        auto outcome = Store::Purge::unfinished;
+        while (outcome == Store::Purge::unfinished) {
+            const auto start = Clock::now();
+            outcome = store->purgeActivity(PurgeFixture::now - 604'800, 5'000);
+            const double took = std::chrono::duration<double>(Clock::now() - start).count();
+            longest = std::max(longest, took);
+            total += took;
+            ++calls;
+        }
+        if (outcome != Store::Purge::finished || store->isInMemory()) state.SkipWithError("purge failed");
+        state.SetIterationTime(longest);
+    }
+    state.counters["calls"] = calls / static_cast<double>(state.iterations());
+    state.counters["total_ms"] = 1000 * total / static_cast<double>(state.iterations());
+}
+BENCHMARK(PurgeOneDayOfEightInTicks)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // The open notes over 10,000 resume records, most with a note, some handed back.
 void OpenResumeNotes10k(benchmark::State& state) {

@@ -106,6 +106,9 @@ public:
     static constexpr Duration demoMeetingCheckInterval = 5;
     static constexpr Duration meetingLookAhead = 3600;
     static constexpr Duration purgeInterval = 3600;
+    // Rows one tick deletes at most: a week's backlog goes over several ticks instead of
+    // holding the thread at once.
+    static constexpr std::size_t purgeBatch = 5'000;
     static constexpr Duration activityRetention = 604800;
     static constexpr Duration breadcrumbCountdown = 8;
 
@@ -554,6 +557,7 @@ private:
     std::map<ContextKey, Captures> captures_;
     // Cadences on the monotonic clock; none is the distant past.
     std::optional<double> lastPurge_;
+    bool purgeUnfinished_ = false;
     CallDetector callDetector_{callStartDelay, callEndDelay};
     std::optional<Interruption> interruption_;
     std::set<std::string> promptedMeetings_;

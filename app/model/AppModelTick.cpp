@@ -1,7 +1,7 @@
 // The work of every tick: the settings reach the engine, the idle monitor and the notch; a
 // window kept beside the declared task is judged once by the language model; the time-based
-// checks run in a fixed order; and old activity is purged hourly. The cadences run on the
-// monotonic clock, so a wall clock set back stalls none of them.
+// checks run in a fixed order; and old activity is purged hourly, a backlog over several ticks.
+// The cadences run on the monotonic clock, so a wall clock set back stalls none of them.
 #include "model/AppModel.h"
 
 #include <algorithm>
@@ -149,9 +149,13 @@ void AppModel::runFocusSessionSchedule(Date now) {
 
 void AppModel::housekeep() {
     const double monotonic = services_.clock.monotonic();
-    if (lastPurge_ && monotonic - *lastPurge_ <= purgeInterval) return;
-    lastPurge_ = monotonic;
-    store_.purgeActivity(services_.clock.now() - activityRetention);
+    if (!purgeUnfinished_) {
+        if (lastPurge_ && monotonic - *lastPurge_ <= purgeInterval) return;
+        lastPurge_ = monotonic;
+    }
+    // What one tick leaves, the next ticks go on with.
+    purgeUnfinished_ = store_.purgeActivity(services_.clock.now() - activityRetention, purgeBatch) ==
+                       Store::Purge::unfinished;
 }
 
 } // namespace quenlot

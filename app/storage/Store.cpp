@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -149,6 +150,12 @@ constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE
 constexpr std::string_view selectProjectId = "SELECT id FROM ProjectState WHERE \"key\" = ?1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
 constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
+// The time of the row just past the first ?2 before the cutoff, oldest first: a purge that stops
+// there deletes ?2 rows at most, by a range of the time index.
+constexpr std::string_view activityPurgeBound =
+    "SELECT \"timestamp\" FROM ActivityRecord WHERE \"timestamp\" < ?1 ORDER BY \"timestamp\" LIMIT 1 OFFSET ?2";
+// More rows than a purge's limit share that time: they go together.
+constexpr std::string_view purgeActivityThrough = "DELETE FROM ActivityRecord WHERE \"timestamp\" <= ?1";
 
 #undef QUENLOT_RESUME_COLUMNS
 #undef QUENLOT_JOURNAL_COLUMNS
@@ -397,8 +404,11 @@ sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& stat
     if (mode != "wal") return fail(mode ? Status{SQLITE_CANTOPEN, "journal mode " + *mode} : connection.lastError());
     // A save that returned is on disk, even through a power cut; the log is kept small; and a
     // large purge or save fits in the page cache instead of spilling half-way.
+    // Deleted rows are overwritten in the file whatever the library's default, so activity
+    // purged or erased is gone from it and not left in free pages.
     constexpr std::string_view tuning =
-        "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA cache_size = -16000";
+        "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA cache_size = -16000; "
+        "PRAGMA secure_delete = ON";
     if (auto s = connection.execute(tuning); !s.ok()) return fail(s);
     if (auto s = schema::migrate(connection, schema::migrations()); !s.ok()) return fail(s);
     return connection;
@@ -1290,16 +1300,35 @@ void Store::saveProjectState(std::string_view name, const WorkspaceSnapshot& sna
     });
 }
 
-bool Store::purgeActivity(Date cutoff) {
-    return guarded(false, [&] {
+Store::Purge Store::purgeActivity(Date cutoff, std::size_t limit) {
+    return guarded(Purge::failed, [&] {
         Status status;
-        if (impl_->apply(Impl::Change{std::string(purgeActivityBefore), {date(cutoff)}}, status) ==
-            Impl::Outcome::refused) {
-            impl_->logger.error(LogText::purgeFailed, status.message);
-            return false;
+        std::optional<double> bound;
+        if (limit < static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
+            const std::array<Value, 2> values{date(cutoff), std::int64_t(limit)};
+            status = impl_->run(activityPurgeBound, values, [&](const Statement& row) { bound = row.real(0); });
+            if (!status.ok()) {
+                impl_->logger.error(LogText::purgeFailed, status.message);
+                return Purge::failed;
+            }
         }
-        return impl_->save();
+        auto outcome =
+            impl_->apply(Impl::Change{std::string(purgeActivityBefore), {bound ? Value(*bound) : date(cutoff)}}, status);
+        if (bound && outcome == Impl::Outcome::ran && impl_->connection.changes() == 0) {
+            outcome = impl_->apply(Impl::Change{std::string(purgeActivityThrough), {*bound}}, status);
+        }
+        if (outcome == Impl::Outcome::refused) {
+            impl_->logger.error(LogText::purgeFailed, status.message);
+            return Purge::failed;
+        }
+        if (!impl_->save()) return Purge::failed;
+        // A deferred delete runs with the next save; what it leaves, the next purge takes.
+        return bound && outcome == Impl::Outcome::ran ? Purge::unfinished : Purge::finished;
     });
+}
+
+bool Store::purgeActivity(Date cutoff) {
+    return purgeActivity(cutoff, std::numeric_limits<std::size_t>::max()) != Purge::failed;
 }
 
 bool Store::eraseAll() {

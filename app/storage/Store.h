@@ -166,8 +166,14 @@ public:
     void setThoughtDone(const Uuid& uuid, bool done, Date date);
     // One row per lower-cased name: created the first time, then updated in place.
     void saveProjectState(std::string_view name, const WorkspaceSnapshot& snapshot, Date date);
-    // Deletes activity older than the cutoff without loading it, then saves; a failed delete
-    // is logged and nothing is saved.
+    // What a purge did: it failed (logged, nothing saved), or it left no activity older than
+    // the cutoff, or it stopped at its limit and more may be left for another call.
+    enum class Purge { failed, finished, unfinished };
+    // Deletes activity older than the cutoff without loading it, the oldest first and at most
+    // `limit` rows, then saves; a failed delete is logged and nothing is saved. The deleted rows
+    // are overwritten in the file. A limit keeps each call short however much has to go.
+    Purge purgeActivity(Date cutoff, std::size_t limit);
+    // All of it in one call; true when it succeeded.
     bool purgeActivity(Date cutoff);
     // Deletes every row of every type, then saves; the erased content is overwritten in the
     // file and the write-ahead log is emptied. True when all of it succeeded. While the store

@@ -8,8 +8,11 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -304,6 +307,58 @@ TEST(QtSchedulerTests, RunsDelaysOnTheEventLoop) {
     scheduler.post([&] { ran.push_back(1); });
     ASSERT_TRUE(testing::waitUntil([&] { return ran.size() == 2; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+// The program's one-second tick (a chain of one-second delays, each set after the work) and a
+// two-second poll started apart wake the thread together: each poll runs in the same moment
+// as a tick, and both keep their periods.
+TEST(QtSchedulerTests, WholeSecondDelaysAndTicksShareWakeUps) {
+    using Steady = std::chrono::steady_clock;
+    SystemClock clock;
+    QtScheduler scheduler(clock);
+    std::vector<Steady::time_point> ticks;
+    std::vector<Steady::time_point> polls;
+    Timer tick;
+    std::function<void()> onTick = [&] {
+        ticks.push_back(Steady::now());
+        tick = scheduler.after(1, onTick);
+    };
+    tick = scheduler.after(1, onTick);
+    Timer poll;
+    auto startPoll = scheduler.after(0.3, [&] {
+        poll = scheduler.every(2, [&] { polls.push_back(Steady::now()); });
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return polls.size() >= 2; }));
+    tick.cancel();
+    poll.cancel();
+    for (const auto at : polls) {
+        const auto together = std::any_of(ticks.begin(), ticks.end(), [at](auto t) {
+            return std::chrono::abs(t - at) < std::chrono::milliseconds(20);
+        });
+        EXPECT_TRUE(together) << "a poll woke the thread on its own";
+    }
+    EXPECT_NEAR(std::chrono::duration<double>(polls[1] - polls[0]).count(), 2.0, 0.2);
+    EXPECT_GE(ticks.size(), 3u);
+}
+
+// A delay cancelled before its second, or whose handle goes, never runs; the others do.
+TEST(QtSchedulerTests, CancelledWholeSecondDelaysNeverRun) {
+    SystemClock clock;
+    QtScheduler scheduler(clock);
+    std::vector<int> ran;
+    auto cancelled = scheduler.after(1, [&] { ran.push_back(-1); });
+    scheduler.after(1, [&] { ran.push_back(-2); }).cancel();
+    Timer second;
+    auto first = scheduler.after(1, [&] {
+        ran.push_back(1);
+        second.cancel();  // due at the same moment, taken back by the one before it
+    });
+    second = scheduler.after(1, [&] { ran.push_back(-3); });
+    auto last = scheduler.after(2, [&] { ran.push_back(2); });
+    cancelled.cancel();
+    ASSERT_TRUE(testing::waitUntil([&] { return ran.size() >= 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(first.isActive());
 }
 
 } // namespace

@@ -206,6 +206,28 @@ TEST_F(TickTests, SettingsReachTheEngineAndTheNotchEveryTick) {
     EXPECT_EQ(notch->hoverUpdates, updates + 1);
 }
 
+// A backlog larger than one tick's share goes over the ticks that follow, not at once, and
+// what is recent stays.
+TEST_F(TickTests, APurgeBacklogGoesOverSeveralTicks) {
+    const auto batch = static_cast<int>(AppModel::purgeBatch);
+    for (int i = 0; i < 2 * batch + 1; ++i) {
+        ActivityRecord old(testing::event(clock.now() - 8 * 86400 + i, "code", "Code", "old"));
+        store->insert(old);
+    }
+    ActivityRecord recent(testing::event(clock.now() - 3600, "code", "Code", "recent"));
+    store->insert(recent);
+    store->save();
+
+    launch();
+    EXPECT_EQ(activityRows(), batch + 2);
+    stay(1);
+    EXPECT_EQ(activityRows(), 2);
+    stay(1);
+    EXPECT_EQ(activityRows(), 1);
+    stay(10);
+    EXPECT_EQ(activityRows(), 1);
+}
+
 TEST_F(TickTests, MeetingChecksAndThePurgeKeepTheirCadenceWhenTheWallClockIsSetBack) {
     ActivityRecord old(testing::event(clock.now() - 8 * 86400, "code", "Code", "old"));
     store->insert(old);

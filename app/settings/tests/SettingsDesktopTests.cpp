@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -495,6 +497,32 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneSaysWhenStorageIsFailing) {
     sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
     EXPECT_TRUE(store->save());
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
+}
+
+// A store that could only start in memory: the line is there from the start, and goes once the
+// store moves into its file.
+TEST_F(SettingsOnScreen, ThePrivacyPaneLineGoesOnceAStoreThatStartedInMemoryOpensItsFile) {
+    QTemporaryDir home;
+    const std::filesystem::path folder = home.path().toStdString() + "/com.quenlot.app";
+    std::ofstream(folder) << "in the way";
+    store = std::make_unique<Store>(Store::Location::file(folder / "Quenlot.store"), logger("Persistence"));
+    ASSERT_TRUE(store->isInMemory());
+    store->retryOpening(scheduler);
+    auto& model = make();
+    SettingsWindow window(model, servicesWithShortcuts());
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "privacy"));
+    QQuickItem* line = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (line = window.window()->findChild<QQuickItem*>("storageFailing")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return line->isVisible() && line->height() > 0; }));
+    EXPECT_TRUE(window.window()->grabWindow().save(
+        QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-started-in-memory.png")));
+
+    std::filesystem::remove(folder);
+    scheduler.advance(5);
+    ASSERT_FALSE(store->isInMemory());
+    EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
+    EXPECT_TRUE(window.window()->grabWindow().save(
+        QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-moved-into-its-file.png")));
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {

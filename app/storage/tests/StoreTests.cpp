@@ -417,6 +417,46 @@ TEST_F(StoreTest, PurgeDeletesOnlyActivityBeforeTheCutoffAndSaves) {
     EXPECT_EQ(scalar(store, "SELECT group_concat(\"timestamp\", ',') FROM ActivityRecord"), "200.0,300.0");
 }
 
+// A purge with a limit deletes the oldest rows first and says when it stopped short; rows
+// that share one time more often than the limit go together, so every call makes progress.
+TEST_F(StoreTest, ALimitedPurgeTakesTheOldestFirstAndSaysWhatIsLeft) {
+    struct Case {
+        std::vector<double> times;
+        std::size_t limit;
+        std::vector<Store::Purge> outcomes;
+        std::vector<std::string> left;  // after each call
+    };
+    using P = Store::Purge;
+    const std::vector<Case> cases{
+        {{140, 100, 120, 110, 130, 250}, 2, {P::unfinished, P::unfinished, P::finished},
+         {"120.0,130.0,140.0,250.0", "140.0,250.0", "250.0"}},
+        {{150, 100, 120, 130, 250}, 2, {P::unfinished, P::finished}, {"130.0,150.0,250.0", "250.0"}},
+        {{100, 100, 100, 110, 250}, 2, {P::unfinished, P::finished}, {"110.0,250.0", "250.0"}},
+        {{100, 110}, 5, {P::finished}, {""}},
+        {{250}, 1, {P::finished}, {"250.0"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.eraseAll());
+        for (const double at : c.times) {
+            auto a = activity(Date(at));
+            ASSERT_TRUE(store.insert(a));
+        }
+        ASSERT_TRUE(store.save());
+        for (std::size_t call = 0; call < c.outcomes.size(); ++call) {
+            EXPECT_EQ(store.purgeActivity(Date(200), c.limit), c.outcomes[call]) << "call " << call;
+            EXPECT_FALSE(store.hasChanges());
+            EXPECT_EQ(scalar(store, "SELECT coalesce(group_concat(\"timestamp\", ','), '') FROM "
+                                    "(SELECT \"timestamp\" FROM ActivityRecord ORDER BY \"timestamp\")"),
+                      c.left[call])
+                << "call " << call;
+        }
+    }
+    denyDeletesFrom(store, "ActivityRecord");
+    auto old = activity(Date(1));
+    ASSERT_TRUE(store.insert(old) && store.save());
+    EXPECT_EQ(store.purgeActivity(Date(200), 1), Store::Purge::failed);
+}
+
 TEST_F(StoreTest, AFailedPurgeIsLoggedAndSavesNothing) {
     auto earlier = journal("anchor", Date(5));
     ASSERT_TRUE(store.insert(earlier));
@@ -481,6 +521,30 @@ TEST(StoreErase, LeavesNoTraceInTheFileOrItsLog) {
     // The store goes on working after an erase.
     auto again = resume("Alpha", Date(1), std::string("n"));
     EXPECT_TRUE(store.insert(again) && store.save());
+}
+
+// Activity purged in a tick's batches is overwritten, not left in free pages, whatever the
+// SQLite build's default: once the store is closed the file holds none of it.
+TEST(StorePurge, LeavesNoTraceOfThePurgedActivityInTheFile) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    const std::string marker = "ZQX-purged-marker-4417";
+    {
+        Store store(Store::Location::file(path));
+        ASSERT_FALSE(store.isInMemory());
+        EXPECT_EQ(scalar(store, "PRAGMA secure_delete"), "1");
+        for (int i = 0; i < 3000; ++i) {
+            auto a = activity(Date(i * 0.05), marker + " window " + std::to_string(i));
+            ASSERT_TRUE(store.insert(a));
+        }
+        auto kept = activity(Date(500), "kept");
+        ASSERT_TRUE(store.insert(kept) && store.save());
+        while (store.purgeActivity(Date(400), 1000) == Store::Purge::unfinished) {
+        }
+        EXPECT_EQ(count(store, "ActivityRecord"), 1);
+    }
+    EXPECT_EQ(fileBytes(path).find(marker), std::string::npos);
+    EXPECT_NE(fileBytes(path).find("kept"), std::string::npos);
 }
 
 // ---- faults --------------------------------------------------------------------------------

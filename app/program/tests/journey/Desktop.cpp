@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "Xcb.h"
+
 #include "platform/testing/Wait.h"
 
 #include <QDir>
@@ -19,16 +21,7 @@ namespace {
 
 using platform::testing::waitUntil;
 
-template <typename T>
-struct Reply {
-    T* value = nullptr;
-    explicit Reply(T* reply) : value(reply) {}
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
-    ~Reply() { std::free(value); }
-    T* operator->() const { return value; }
-    explicit operator bool() const { return value != nullptr; }
-};
+using xcb::Reply;
 
 constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
@@ -44,18 +37,12 @@ bool xdotool(const QStringList& arguments) {
 }
 
 Desktop::Desktop() {
-    int screenNumber = 0;
-    connection_ = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(connection_)) {
-        xcb_disconnect(connection_);
-        connection_ = nullptr;
-        return;
-    }
-    auto iterator = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-    for (int i = 0; i < screenNumber && iterator.rem; ++i) xcb_screen_next(&iterator);
-    root_ = iterator.data->root;
-    width_ = iterator.data->width_in_pixels;
-    height_ = iterator.data->height_in_pixels;
+    const auto display = xcb::connect();
+    connection_ = display.connection;
+    if (!connection_) return;
+    root_ = display.screen->root;
+    width_ = display.screen->width_in_pixels;
+    height_ = display.screen->height_in_pixels;
 }
 
 Desktop::~Desktop() {
@@ -64,11 +51,7 @@ Desktop::~Desktop() {
 
 QRect Desktop::screen() const { return QRect(0, 0, width_, height_); }
 
-std::uint32_t Desktop::atom(const char* name) const {
-    Reply reply(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
-}
+std::uint32_t Desktop::atom(const char* name) const { return xcb::atom(connection_, name); }
 
 std::vector<std::uint32_t> Desktop::cardinals(WindowId id, const char* property, std::uint32_t type) const {
     Reply reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, id, atom(property), type, 0, 4096),
@@ -210,32 +193,18 @@ bool Desktop::hasCompositor() const {
     return reply && reply->owner != XCB_NONE;
 }
 
-bool Desktop::sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second) const {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = atom("_NET_WM_STATE");
-    event.data.data32[0] = action;
-    event.data.data32[1] = atom(state);
-    event.data.data32[2] = second ? atom(second) : 0;
-    event.data.data32[3] = 2;  // as a pager asks: the user wants it
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    return xcb_flush(connection_) > 0;
+void Desktop::sendToManager(WindowId id, const char* type, const std::array<std::uint32_t, 5>& data) const {
+    xcb::sendClientMessage(connection_, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           id, atom(type), data);
+}
+
+void Desktop::sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second) const {
+    // The last 2: as a pager asks, the user wants it.
+    sendToManager(id, "_NET_WM_STATE", {action, atom(state), second ? atom(second) : 0u, 2, 0});
 }
 
 bool Desktop::activate(WindowId id) const {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = atom("_NET_ACTIVE_WINDOW");
-    event.data.data32[0] = 2;  // a pager's request
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-    xcb_flush(connection_);
+    sendToManager(id, "_NET_ACTIVE_WINDOW", {2 /* a pager's request */, XCB_CURRENT_TIME, 0, 0, 0});
     return waitUntil([&] { return activeWindow() == id; });
 }
 

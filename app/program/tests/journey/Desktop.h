@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,7 +89,9 @@ private:
     std::vector<std::uint32_t> cardinals(WindowId id, const char* property, std::uint32_t type) const;
     QString text(WindowId id, const char* property) const;
     bool fakeMotion(QPoint to) const;
-    bool sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second = nullptr) const;
+    // A request to the window manager about `id`, as pagers send them.
+    void sendToManager(WindowId id, const char* type, const std::array<std::uint32_t, 5>& data) const;
+    void sendStateMessage(WindowId id, std::uint32_t action, const char* state, const char* second = nullptr) const;
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
