@@ -3,6 +3,7 @@
 // tray host drives it, and a one-line refusal without a display.
 #include "journey/Journey.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -213,6 +214,32 @@ TEST(ProgramDesktopTests, TheFocusMinutesShowBesideTheTrayIconWhileASessionRuns)
     EXPECT_EQ(tray.itemProperty(QStringLiteral("Menu")), QJsonValue(QStringLiteral("/MenuBar")));
     // Today's tooltip stays: the name alone while no session runs.
     EXPECT_TRUE(tray.itemProperty(QStringLiteral("ToolTip")).toArray().contains(QStringLiteral("Quenlot")));
+    // The icon as the panel draws it, from its largest size (ARGB bytes, alpha first): a square
+    // with shapes cut out of it, kept for a look.
+    QImage icon;
+    for (const auto& size : tray.itemProperty(QStringLiteral("IconPixmap")).toArray()) {
+        const auto fields = size.toArray();
+        const int side = fields.at(0).toInt();
+        const auto bytes = fields.at(2).toArray();
+        if (side <= icon.width() || fields.at(1).toInt() != side || bytes.size() != side * side * 4) continue;
+        icon = QImage(side, side, QImage::Format_ARGB32);
+        for (int i = 0; i < side * side; ++i) {
+            icon.setPixel(i % side, i / side,
+                          qRgba(bytes[i * 4 + 1].toInt(), bytes[i * 4 + 2].toInt(), bytes[i * 4 + 3].toInt(),
+                                bytes[i * 4].toInt()));
+        }
+    }
+    ASSERT_GE(icon.width(), 32);
+    saveArtifact(icon, QStringLiteral("tray-item-icon"));
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) > 100 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, icon.width() * icon.height() * 4 / 10);
+    EXPECT_LT(opaque, icon.width() * icon.height() * 9 / 10);
+    // The corners are round: transparent.
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(icon.width() - 1, icon.height() - 1)), 0);
 
     // A new session of 25 minutes; a slow machine may already be in its 25th. Clicked again
     // until the program has taken the window in front as the task.
