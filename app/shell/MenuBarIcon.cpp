@@ -110,8 +110,12 @@ QIcon MenuBarIcon::icon(bool dimmed, QColor colour) { return QIcon(new MenuBarIc
 
 QString MenuBarIcon::label(const QString& appDisplayName, std::optional<std::int64_t> focusMinutesLeft) {
     if (!focusMinutesLeft) return appDisplayName;
-    const QString minutes = QCoreApplication::translate("MenuBarIcon", "%1 min").arg(*focusMinutesLeft);
-    return QCoreApplication::translate("MenuBarIcon", "%1 · %2").arg(appDisplayName, minutes);
+    return QCoreApplication::translate("MenuBarIcon", "%1 · %2").arg(appDisplayName, minutesText(focusMinutesLeft));
+}
+
+QString MenuBarIcon::minutesText(std::optional<std::int64_t> focusMinutesLeft) {
+    if (!focusMinutesLeft) return QString();
+    return QCoreApplication::translate("MenuBarIcon", "%1 min").arg(*focusMinutesLeft);
 }
 
 } // namespace quenlot

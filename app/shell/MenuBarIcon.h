@@ -33,6 +33,9 @@ public:
     // The tooltip and accessible name: the application's name, with the focus minutes left
     // while a session runs (a tray item has no room for text beside its icon).
     static QString label(const QString& appDisplayName, std::optional<std::int64_t> focusMinutesLeft);
+    // The text beside the icon where the tray shows one: the focus minutes left, empty when no
+    // session runs.
+    static QString minutesText(std::optional<std::int64_t> focusMinutesLeft);
 };
 
 } // namespace quenlot

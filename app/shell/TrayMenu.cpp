@@ -1,7 +1,9 @@
 #include "shell/TrayMenu.h"
 
+#include "shell/DBusMenuExporter.h"
 #include "shell/MenuBarIcon.h"
 #include "shell/ShellActions.h"
+#include "shell/StatusNotifierItem.h"
 
 #include "model/AppModel.h"
 #include "storage/Log.h"
@@ -10,6 +12,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
@@ -105,7 +108,12 @@ bool TrayMenu::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-TrayMenu::~TrayMenu() { model_.store().removeChangeObserver(storeObserver_); }
+TrayMenu::~TrayMenu() {
+    model_.store().removeChangeObserver(storeObserver_);
+    // The bus objects read the menu: gone before it.
+    item_.reset();
+    dbusMenu_.reset();
+}
 
 namespace {
 
@@ -184,16 +192,16 @@ private:
     std::function<void()> announced_;
 };
 
+// A StatusNotifierWatcher holds its name on the session bus.
+bool statusNotifierWatcherRunning() {
+    auto bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(watcherService).value();
+}
+
 } // namespace
 
 bool TrayMenu::show() {
-    if (statusNotifierHostRegistered() || xembedTrayRunning()) {
-        makeTrayItem();
-        return true;
-    }
-    shellLog().info(noTray);
-    // A tray that starts later (a panel started after us, or restarted) gets the item then: Qt
-    // picks the kind of tray the first time an item is made, so it is made only once one is there.
+    // A tray that starts later (a panel started after us, or restarted) gets the item then.
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
@@ -202,6 +210,14 @@ bool TrayMenu::show() {
                                                                QDBusServiceWatcher::WatchForRegistration);
         connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayMenu::trayMayHaveAppeared);
     }
+    // The item goes to the watcher as soon as there is one: its hosts read it from there.
+    if (statusNotifierWatcherRunning()) makeStatusNotifierItem();
+    if (statusNotifierHostRegistered() || xembedTrayRunning()) {
+        if (!item_) makeTrayItem();
+        inTray_ = true;
+        return true;
+    }
+    shellLog().info(noTray);
     // The older kind of tray, as lighter panels still give it.
     if (xcb_connection_t* c = x11Connection()) {
         const xcb_atom_t manager = internAtom(c, "MANAGER");
@@ -215,11 +231,39 @@ bool TrayMenu::show() {
 }
 
 void TrayMenu::trayMayHaveAppeared() {
-    if (tray_ || !(statusNotifierHostRegistered() || xembedTrayRunning())) return;
+    if (!item_ && !tray_ && statusNotifierWatcherRunning()) makeStatusNotifierItem();
+    if (inTray_ || !(statusNotifierHostRegistered() || xembedTrayRunning())) return;
     xembedAnnouncements_.reset();
-    makeTrayItem();
+    // Qt picks the kind of tray the first time an item is made, so its own is made only for an
+    // XEmbed tray, once one is there.
+    if (!item_) makeTrayItem();
+    inTray_ = true;
     shellLog().info(trayArrived);
     emit trayAppeared();
+}
+
+bool TrayMenu::makeStatusNotifierItem() {
+    if (item_) return true;
+    auto bus = QDBusConnection::sessionBus();
+    const QString menuPath = QStringLiteral("/MenuBar");
+    auto menu = std::make_unique<DBusMenuExporter>(*menu_);
+    if (!menu->exportOn(bus, menuPath)) {
+        shellLog().error("Menu de la zone de notification non publié sur le bus de session");
+        return false;
+    }
+    QString id = QCoreApplication::applicationName();
+    if (id.isEmpty()) id = QStringLiteral("quenlot");
+    auto item = std::make_unique<StatusNotifierItem>(id, QString::fromStdString(environment_.appDisplayName), menuPath);
+    if (!item->exportOn(bus)) {
+        shellLog().error("Icône de la zone de notification non publiée sur le bus de session");
+        return false;
+    }
+    connect(item.get(), &StatusNotifierItem::menuRequested, this, &TrayMenu::popup);
+    dbusMenu_ = std::move(menu);
+    item_ = std::move(item);
+    shownDimmed_.reset();
+    refreshIcon();
+    return true;
 }
 
 void TrayMenu::makeTrayItem() {
@@ -271,6 +315,8 @@ QString TrayMenu::label() const {
     return MenuBarIcon::label(QString::fromStdString(environment_.appDisplayName), model_.focusMinutesLeft());
 }
 
+QString TrayMenu::minutesLabel() const { return MenuBarIcon::minutesText(model_.focusMinutesLeft()); }
+
 namespace {
 
 // Whether two lists of entries make the same actions in the same places: then the menu's
@@ -304,13 +350,30 @@ void TrayMenu::rebuild() {
 }
 
 void TrayMenu::refreshIcon() {
-    if (!tray_) return;
+    if (!tray_ && !item_) return;
     const bool dimmed = isDimmed();
     if (shownDimmed_ != dimmed) {
-        tray_->setIcon(MenuBarIcon::icon(dimmed, QGuiApplication::palette().color(QPalette::WindowText)));
+        const QIcon icon = MenuBarIcon::icon(dimmed, QGuiApplication::palette().color(QPalette::WindowText));
+        if (tray_) tray_->setIcon(icon);
+        if (item_) {
+            // The sizes panels draw at, each drawn afresh from the drawing.
+            QList<QImage> sizes;
+            for (const int side : {16, 22, 24, 32, 48}) sizes << icon.pixmap(side, side).toImage();
+            item_->setIcon(sizes);
+        }
         shownDimmed_ = dimmed;
     }
-    tray_->setToolTip(label());
+    if (tray_) tray_->setToolTip(label());
+    if (item_) {
+        item_->setToolTip(label());
+        const QString minutes = minutesLabel();
+        // The host keeps room for the widest text of as many digits.
+        QString guide = minutes;
+        for (auto& c : guide) {
+            if (c.isDigit()) c = QLatin1Char('8');
+        }
+        item_->setLabel(minutes, guide);
+    }
 }
 
 QIcon TrayMenu::iconOf(const MenuEntry& entry) const {

@@ -27,7 +27,9 @@
 namespace quenlot {
 
 class AppModel;
+class DBusMenuExporter;
 class ShellActions;
+class StatusNotifierItem;
 
 class TrayMenu final : public QObject {
     Q_OBJECT
@@ -55,11 +57,15 @@ public:
 
     MenuState state() const;
     QMenu& menu() { return *menu_; }
-    // The tray item, once a tray is there; null before.
+    // The tray item: our own on the session bus where a StatusNotifierWatcher runs, Qt's in an
+    // XEmbed tray otherwise; null before a tray is there.
+    StatusNotifierItem* statusNotifierItem() { return item_.get(); }
     QSystemTrayIcon* trayIcon() { return tray_.get(); }
-    // Whether the icon is drawn dimmed, and the text of its tooltip.
+    // Whether the icon is drawn dimmed, the text of its tooltip, and the text beside it where the
+    // tray shows one (the focus minutes left).
     bool isDimmed() const;
     QString label() const;
+    QString minutesLabel() const;
 
 public slots:
     void rebuild();
@@ -77,6 +83,8 @@ private slots:
 
 private:
     void makeTrayItem();
+    // Our own item on the session bus, with the menu beside it; false where the bus refuses them.
+    bool makeStatusNotifierItem();
     void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
     // Brings the actions of `menu`, filled from `shown`, to `entries` of the same shape.
     void update(QMenu& menu, const std::vector<MenuEntry>& shown, const std::vector<MenuEntry>& entries);
@@ -87,6 +95,10 @@ private:
     Environment environment_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<DBusMenuExporter> dbusMenu_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    // A tray shows the item (a host is registered with the watcher, or an XEmbed tray holds it).
+    bool inTray_ = false;
     std::unique_ptr<QDBusServiceWatcher> trayWatcher_;
     std::unique_ptr<QAbstractNativeEventFilter> xembedAnnouncements_;
     std::optional<bool> shownDimmed_;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <memory>
 #include <map>
 
 namespace {
@@ -105,6 +106,25 @@ TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
     ASSERT_TRUE(tray.aboutToShow());
     ASSERT_TRUE(tray.click(items.at(QStringLiteral("Pause for 1 Hour"))));
     EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(QStringLiteral("Resume Now")); }))
+        << program.log().toStdString();
+}
+
+// A panel that restarts (its watcher gone, a new one in its place) gets the item and its menu back.
+TEST(NotchJourneyTests, ARestartedTrayGetsTheItemBack) {
+    auto tray = std::make_unique<TrayHost>();
+    Program program;
+    ASSERT_FALSE(startBesideTray(program, *tray, QStringLiteral("Pause for 1 Hour")).empty())
+        << program.log().toStdString();
+    tray.reset();
+    tray = std::make_unique<TrayHost>();
+    ASSERT_TRUE(tray->isReady());
+    ASSERT_FALSE(tray->waitForItem().isEmpty()) << program.log().toStdString();
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = tray->menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
+        << program.log().toStdString();
+    ASSERT_TRUE(tray->aboutToShow());
+    ASSERT_TRUE(tray->click(items.at(QStringLiteral("Pause for 1 Hour"))));
+    EXPECT_TRUE(waitUntil([&] { return tray->menu().contains(QStringLiteral("Resume Now")); }))
         << program.log().toStdString();
 }
 

@@ -3,6 +3,8 @@
 // tray host drives it, and a one-line refusal without a display.
 #include "journey/Journey.h"
 
+#include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -194,6 +196,78 @@ TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     ASSERT_TRUE(tray.aboutToShow());
     ASSERT_TRUE(tray.click(items.at(QStringLiteral("Quit Quenlot"))));
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning(); })) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The focus minutes left show beside the tray icon where the host shows labels: a session started
+// from the tray menu puts them there, and stopping it from the command line takes them away.
+TEST(ProgramDesktopTests, TheFocusMinutesShowBesideTheTrayIconWhileASessionRuns) {
+    // A session needs a task: the window in front.
+    Desktop desktop;
+    TestWindow window(desktop);
+    ASSERT_TRUE(window.activate());
+    TrayHost tray;
+    Program program;
+    auto items = startBesideTray(program, tray, QStringLiteral("25 min"));
+    ASSERT_FALSE(items.empty()) << program.log().toStdString();
+    EXPECT_EQ(tray.itemProperty(QStringLiteral("XAyatanaLabel")), QJsonValue(QString()));
+    EXPECT_EQ(tray.itemProperty(QStringLiteral("Menu")), QJsonValue(QStringLiteral("/MenuBar")));
+    // Today's tooltip stays: the name alone while no session runs.
+    EXPECT_TRUE(tray.itemProperty(QStringLiteral("ToolTip")).toArray().contains(QStringLiteral("Quenlot")));
+    // The icon as the panel draws it, from its largest size (ARGB bytes, alpha first): a square
+    // with shapes cut out of it, kept for a look.
+    QImage icon;
+    for (const auto& size : tray.itemProperty(QStringLiteral("IconPixmap")).toArray()) {
+        const auto fields = size.toArray();
+        const int side = fields.at(0).toInt();
+        const auto bytes = fields.at(2).toArray();
+        if (side <= icon.width() || fields.at(1).toInt() != side || bytes.size() != side * side * 4) continue;
+        icon = QImage(side, side, QImage::Format_ARGB32);
+        for (int i = 0; i < side * side; ++i) {
+            icon.setPixel(i % side, i / side,
+                          qRgba(bytes[i * 4 + 1].toInt(), bytes[i * 4 + 2].toInt(), bytes[i * 4 + 3].toInt(),
+                                bytes[i * 4].toInt()));
+        }
+    }
+    ASSERT_GE(icon.width(), 32);
+    saveArtifact(icon, QStringLiteral("tray-item-icon"));
+    int opaque = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+        for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) > 100 ? 1 : 0;
+    }
+    EXPECT_GT(opaque, icon.width() * icon.height() * 4 / 10);
+    EXPECT_LT(opaque, icon.width() * icon.height() * 9 / 10);
+    // The corners are round: transparent.
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(icon.pixel(icon.width() - 1, icon.height() - 1)), 0);
+
+    // A new session of 25 minutes; a slow machine may already be in its 25th. Clicked again
+    // until the program has taken the window in front as the task.
+    const auto minutes = [](const QString& label) {
+        return label == QStringLiteral("25 min") || label == QStringLiteral("24 min");
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        if (!tray.aboutToShow()) return false;
+        items = tray.menu();
+        if (!items.contains(QStringLiteral("25 min")) || !tray.click(items.at(QStringLiteral("25 min")))) return false;
+        return waitUntil([&] { return minutes(tray.label()); }, 2000);
+    })) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !tray.announcedLabels().isEmpty() && minutes(tray.announcedLabels().last()); }))
+        << tray.announcedLabels().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(tray.itemProperty(QStringLiteral("XAyatanaLabelGuide")).toString().isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        items = tray.menu();
+        return std::any_of(items.begin(), items.end(), [](const auto& entry) {
+            return entry.first.startsWith(QStringLiteral("Stop Focus Session ("));
+        });
+    }));
+
+    const auto stopped = program.run({QStringLiteral("stop-focus")});
+    ASSERT_TRUE(stopped.finished);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return tray.label().isEmpty(); })) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !tray.announcedLabels().isEmpty() && tray.announcedLabels().last().isEmpty(); }))
+        << tray.announcedLabels().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

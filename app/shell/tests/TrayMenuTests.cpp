@@ -3,6 +3,7 @@
 // commands brought up to date.
 #include "ModelHarness.h"
 
+#include "shell/DBusMenuExporter.h"
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 #include "shell/TrayMenu.h"
@@ -89,6 +90,37 @@ TEST_F(TrayMenuTests, PausingReplacesThePauseItemWithResumeNowAndTheMenuOpensAtA
     resume->trigger();
     EXPECT_TRUE(waitUntil([&] { return find(tray->menu(), QStringLiteral("Pause for 1 Hour")) != nullptr; }));
     EXPECT_FALSE(model->pausedUntil().has_value());
+}
+
+// What a panel sees of the same menu: the ids it clicks by survive the rebuilds that keep the
+// menu's shape, and the text beside the icon follows the focus session.
+TEST_F(TrayMenuTests, APanelsIdsSurviveRebuildsAndTheMinutesFollowTheSession) {
+    park("call the bank");
+    tray->rebuild();
+    DBusMenuExporter exporter(tray->menu());
+    const auto ids = [&] {
+        std::vector<int> found;
+        std::function<void(const DBusMenuLayoutItem&)> walk = [&](const DBusMenuLayoutItem& item) {
+            found.push_back(item.id);
+            for (const auto& child : item.children) walk(child);
+        };
+        walk(exporter.layout(0, -1).value());
+        return found;
+    };
+    const auto before = ids();
+    const uint revision = exporter.revision();
+    tray->rebuild();
+    emit tray->menu().aboutToShow();
+    EXPECT_EQ(ids(), before);
+    EXPECT_EQ(exporter.revision(), revision);
+
+    EXPECT_EQ(tray->minutesLabel(), QString());
+    front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
+    model->startFocusSession(25);
+    ASSERT_TRUE(waitUntil([&] { return tray->minutesLabel() == QStringLiteral("25 min"); }));
+    EXPECT_EQ(tray->label(), QStringLiteral("Quenlot · 25 min"));
+    model->stopFocusSession();
+    EXPECT_TRUE(waitUntil([&] { return tray->minutesLabel().isEmpty(); }));
 }
 
 } // namespace

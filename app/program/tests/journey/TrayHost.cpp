@@ -39,6 +39,20 @@ void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
 
 } // namespace
 
+LabelListener::LabelListener() {
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/StatusNotifierItem"),
+                                          QStringLiteral("org.kde.StatusNotifierItem"),
+                                          QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
+}
+
+LabelListener::~LabelListener() {
+    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/StatusNotifierItem"),
+                                             QStringLiteral("org.kde.StatusNotifierItem"),
+                                             QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
+}
+
+void LabelListener::announced(const QString& label, const QString&) { heard_ << label; }
+
 std::optional<QJsonValue> busctlCall(const QStringList& arguments) {
     QProcess call;
     call.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("--json=short")} + arguments);

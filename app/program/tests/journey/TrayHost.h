@@ -4,6 +4,7 @@
 // with a host registered, and a DBusMenu client that reads the item's menu and clicks in it as a
 // panel does. Made when the test wants the tray to appear (before or after the program).
 #include <QJsonValue>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,21 @@ class Program;
 // undefined value for a call that answers nothing.
 std::optional<QJsonValue> busctlCall(const QStringList& arguments);
 
+// The labels an item announces beside its icon (XAyatanaNewLabel), as a host hears them.
+class LabelListener final : public QObject {
+    Q_OBJECT
+public:
+    LabelListener();
+    ~LabelListener() override;
+    const QStringList& heard() const { return heard_; }
+
+private slots:
+    void announced(const QString& label, const QString& guide);
+
+private:
+    QStringList heard_;
+};
+
 class TrayHost {
 public:
     TrayHost();
@@ -33,6 +49,10 @@ public:
     QString waitForItem(int timeoutMs = 20000);
     // A property of the item (org.kde.StatusNotifierItem); an undefined value when unknown.
     QJsonValue itemProperty(const QString& name) const;
+    // The text the item shows beside its icon, as the property reads now; and the labels the
+    // item announced since the host started, in order.
+    QString label() const { return itemProperty(QStringLiteral("XAyatanaLabel")).toString(); }
+    const QStringList& announcedLabels() const { return labels_.heard(); }
 
     // The menu's items, depth first: label to id. Empty when it cannot be read.
     std::map<QString, int> menu() const;
@@ -44,6 +64,7 @@ private:
     std::optional<QJsonValue> menuCall(const QStringList& arguments) const;
 
     QProcess watcher_;
+    LabelListener labels_;
     QString item_;     // as the watcher lists it: bus name, or bus name and object path
     QString service_;
     QString path_ = QStringLiteral("/StatusNotifierItem");

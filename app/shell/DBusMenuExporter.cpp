@@ -1,0 +1,537 @@
+#include "shell/DBusMenuExporter.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QEvent>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
+
+namespace quenlot {
+
+namespace {
+
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+const QString menuPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+void registerMenuTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<DBusMenuLayoutItem>();
+        qDBusRegisterMetaType<DBusMenuItemProperties>();
+        qDBusRegisterMetaType<QList<DBusMenuItemProperties>>();
+        qDBusRegisterMetaType<DBusMenuItemKeys>();
+        qDBusRegisterMetaType<QList<DBusMenuItemKeys>>();
+        qDBusRegisterMetaType<QList<int>>();
+        qDBusRegisterMetaType<QList<QStringList>>();
+        return true;
+    }();
+    (void)registered;
+}
+
+// A key sequence as the protocol gives it: each key of it as its modifiers' names and the key's.
+QList<QStringList> shortcutOf(const QKeySequence& sequence) {
+    QList<QStringList> keys;
+    for (int i = 0; i < sequence.count(); ++i) {
+        const QKeyCombination combination = sequence[static_cast<uint>(i)];
+        QStringList parts;
+        const auto modifiers = combination.keyboardModifiers();
+        if (modifiers & Qt::ControlModifier) parts << QStringLiteral("Control");
+        if (modifiers & Qt::AltModifier) parts << QStringLiteral("Alt");
+        if (modifiers & Qt::ShiftModifier) parts << QStringLiteral("Shift");
+        if (modifiers & Qt::MetaModifier) parts << QStringLiteral("Super");
+        parts << QKeySequence(combination.key()).toString(QKeySequence::PortableText);
+        keys << parts;
+    }
+    return keys;
+}
+
+QVariantMap only(const QVariantMap& properties, const QStringList& names) {
+    if (names.isEmpty()) return properties;
+    QVariantMap kept;
+    for (const auto& name : names) {
+        const auto found = properties.find(name);
+        if (found != properties.end()) kept.insert(name, *found);
+    }
+    return kept;
+}
+
+} // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const auto& child : item.children) argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    item.children.clear();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        item.children << qdbus_cast<DBusMenuLayoutItem>(child.variant());
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemKeys& item) {
+    argument.beginStructure();
+    argument << item.id << item.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.names;
+    argument.endStructure();
+    return argument;
+}
+
+QString dbusMenuLabel(const QString& text) {
+    QString label;
+    label.reserve(text.size() + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('_')) {
+            label += QStringLiteral("__");
+        } else if (c == QLatin1Char('&')) {
+            if (i + 1 >= text.size()) break;  // a mark with nothing to mark
+            if (text[i + 1] == QLatin1Char('&')) {
+                label += QLatin1Char('&');
+                ++i;
+            } else {
+                label += QLatin1Char('_');
+            }
+        } else {
+            label += c;
+        }
+    }
+    return label;
+}
+
+// The object on the bus: the methods, properties and signals of the protocol over the exporter.
+class DBusMenuExporter::Adaptor final : public QDBusVirtualObject {
+public:
+    explicit Adaptor(DBusMenuExporter& exporter) : exporter_(exporter) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(R"xml(<interface name="com.canonical.dbusmenu">
+  <property name="Version" type="u" access="read"/>
+  <property name="TextDirection" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="IconThemePath" type="as" access="read"/>
+  <method name="GetLayout">
+    <arg type="i" name="parentId" direction="in"/>
+    <arg type="i" name="recursionDepth" direction="in"/>
+    <arg type="as" name="propertyNames" direction="in"/>
+    <arg type="u" name="revision" direction="out"/>
+    <arg type="(ia{sv}av)" name="layout" direction="out"/>
+  </method>
+  <method name="GetGroupProperties">
+    <arg type="ai" name="ids" direction="in"/>
+    <arg type="as" name="propertyNames" direction="in"/>
+    <arg type="a(ia{sv})" name="properties" direction="out"/>
+  </method>
+  <method name="GetProperty">
+    <arg type="i" name="id" direction="in"/>
+    <arg type="s" name="name" direction="in"/>
+    <arg type="v" name="value" direction="out"/>
+  </method>
+  <method name="Event">
+    <arg type="i" name="id" direction="in"/>
+    <arg type="s" name="eventId" direction="in"/>
+    <arg type="v" name="data" direction="in"/>
+    <arg type="u" name="timestamp" direction="in"/>
+  </method>
+  <method name="EventGroup">
+    <arg type="a(isvu)" name="events" direction="in"/>
+    <arg type="ai" name="idErrors" direction="out"/>
+  </method>
+  <method name="AboutToShow">
+    <arg type="i" name="id" direction="in"/>
+    <arg type="b" name="needUpdate" direction="out"/>
+  </method>
+  <method name="AboutToShowGroup">
+    <arg type="ai" name="ids" direction="in"/>
+    <arg type="ai" name="updatesNeeded" direction="out"/>
+    <arg type="ai" name="idErrors" direction="out"/>
+  </method>
+  <signal name="ItemsPropertiesUpdated">
+    <arg type="a(ia{sv})" name="updatedProps" direction="out"/>
+    <arg type="a(ias)" name="removedProps" direction="out"/>
+  </signal>
+  <signal name="LayoutUpdated">
+    <arg type="u" name="revision" direction="out"/>
+    <arg type="i" name="parent" direction="out"/>
+  </signal>
+  <signal name="ItemActivationRequested">
+    <arg type="i" name="id" direction="out"/>
+    <arg type="u" name="timestamp" direction="out"/>
+  </signal>
+</interface>
+)xml");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        QDBusConnection bus = connection;
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        const auto reply = [&](const QVariantList& values) {
+            bus.send(message.createReply(values));
+            return true;
+        };
+        const auto refuse = [&](const QString& name, const QString& text) {
+            bus.send(message.createErrorReply(name, text));
+            return true;
+        };
+        const auto badArguments = [&] {
+            return refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                          QStringLiteral("Wrong arguments for ") + member);
+        };
+        const auto unknownId = [&](int id) {
+            return refuse(QStringLiteral("com.canonical.dbusmenu.UnknownId"), QStringLiteral("No item %1").arg(id));
+        };
+
+        if (message.interface() == menuPropertiesInterface) {
+            if (member == QLatin1String("Get") && args.size() == 2) {
+                const auto all = properties();
+                const auto found = all.find(args[1].toString());
+                if (args[0].toString() != menuInterface || found == all.end()) {
+                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), args[1].toString());
+                }
+                return reply({QVariant::fromValue(QDBusVariant(*found))});
+            }
+            if (member == QLatin1String("GetAll") && args.size() == 1) {
+                return reply({args[0].toString() == menuInterface ? properties() : QVariantMap()});
+            }
+            return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), member);
+        }
+        if (!message.interface().isEmpty() && message.interface() != menuInterface) return false;
+
+        if (member == QLatin1String("GetLayout")) {
+            if (args.size() != 3) return badArguments();
+            const int parent = args[0].toInt();
+            const auto layout = exporter_.layout(parent, args[1].toInt(), args[2].toStringList());
+            if (!layout) return unknownId(parent);
+            return reply({QVariant::fromValue(exporter_.revision()), QVariant::fromValue(*layout)});
+        }
+        if (member == QLatin1String("GetGroupProperties")) {
+            if (args.size() != 2) return badArguments();
+            QList<DBusMenuItemProperties> found;
+            for (const int id : qdbus_cast<QList<int>>(args[0])) {
+                if (auto properties = exporter_.properties(id, args[1].toStringList())) {
+                    found << DBusMenuItemProperties{id, *properties};
+                }
+            }
+            return reply({QVariant::fromValue(found)});
+        }
+        if (member == QLatin1String("GetProperty")) {
+            if (args.size() != 2) return badArguments();
+            const int id = args[0].toInt();
+            const auto properties = exporter_.properties(id);
+            if (!properties) return unknownId(id);
+            return reply({QVariant::fromValue(QDBusVariant(properties->value(args[1].toString())))});
+        }
+        if (member == QLatin1String("Event")) {
+            if (args.size() != 4) return badArguments();
+            const int id = args[0].toInt();
+            if (!exporter_.event(id, args[1].toString())) return unknownId(id);
+            return reply({});
+        }
+        if (member == QLatin1String("EventGroup")) {
+            if (args.size() != 1) return badArguments();
+            QList<int> errors;
+            const auto events = args[0].value<QDBusArgument>();
+            events.beginArray();
+            while (!events.atEnd()) {
+                int id = 0;
+                QString eventId;
+                QDBusVariant data;
+                uint timestamp = 0;
+                events.beginStructure();
+                events >> id >> eventId >> data >> timestamp;
+                events.endStructure();
+                if (!exporter_.event(id, eventId)) errors << id;
+            }
+            events.endArray();
+            return reply({QVariant::fromValue(errors)});
+        }
+        if (member == QLatin1String("AboutToShow")) {
+            if (args.size() != 1) return badArguments();
+            const int id = args[0].toInt();
+            if (!exporter_.menuOf(id) && !exporter_.actionOf(id)) return unknownId(id);
+            return reply({exporter_.aboutToShow(id)});
+        }
+        if (member == QLatin1String("AboutToShowGroup")) {
+            if (args.size() != 1) return badArguments();
+            QList<int> updates;
+            QList<int> errors;
+            for (const int id : qdbus_cast<QList<int>>(args[0])) {
+                if (!exporter_.menuOf(id) && !exporter_.actionOf(id)) {
+                    errors << id;
+                } else if (exporter_.aboutToShow(id)) {
+                    updates << id;
+                }
+            }
+            return reply({QVariant::fromValue(updates), QVariant::fromValue(errors)});
+        }
+        return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+    }
+
+private:
+    static QVariantMap properties() {
+        return {{QStringLiteral("Version"), QVariant::fromValue(DBusMenuExporter::version)},
+                {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+                {QStringLiteral("Status"), QStringLiteral("normal")},
+                {QStringLiteral("IconThemePath"), QStringList()}};
+    }
+
+    DBusMenuExporter& exporter_;
+};
+
+DBusMenuExporter::DBusMenuExporter(QMenu& menu, QObject* parent) : QObject(parent), menu_(menu) {
+    registerMenuTypes();
+    // The changes of one pass through the event loop (a rebuild touches many actions) go out
+    // as one signal.
+    pending_.setSingleShot(true);
+    pending_.setInterval(0);
+    connect(&pending_, &QTimer::timeout, this, &DBusMenuExporter::flush);
+    menu_.installEventFilter(this);
+    snapshot(shownChildren_, shownProperties_);
+}
+
+DBusMenuExporter::~DBusMenuExporter() {
+    if (adaptor_ && bus_.isConnected()) bus_.unregisterObject(path_);
+}
+
+bool DBusMenuExporter::exportOn(const QDBusConnection& bus, const QString& path) {
+    if (adaptor_) return false;
+    auto adaptor = std::make_unique<Adaptor>(*this);
+    QDBusConnection connection = bus;
+    if (!connection.registerVirtualObject(path, adaptor.get(), QDBusConnection::SingleNode)) return false;
+    adaptor_ = std::move(adaptor);
+    bus_ = connection;
+    path_ = path;
+    connect(this, &DBusMenuExporter::layoutUpdated, this, [this](uint revision, int parent) {
+        bus_.send(QDBusMessage::createSignal(path_, menuInterface, QStringLiteral("LayoutUpdated")) << revision << parent);
+    });
+    connect(this, &DBusMenuExporter::itemsPropertiesUpdated, this,
+            [this](const QList<DBusMenuItemProperties>& updated, const QList<DBusMenuItemKeys>& removed) {
+                bus_.send(QDBusMessage::createSignal(path_, menuInterface, QStringLiteral("ItemsPropertiesUpdated"))
+                          << QVariant::fromValue(updated) << QVariant::fromValue(removed));
+            });
+    return true;
+}
+
+int DBusMenuExporter::idOf(const QAction* action) const {
+    const auto found = ids_.find(action);
+    return found == ids_.end() ? -1 : found->second;
+}
+
+QAction* DBusMenuExporter::actionOf(int id) const {
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second.data();
+}
+
+QMenu* DBusMenuExporter::menuOf(int id) const {
+    if (id == 0) return &menu_;
+    auto* action = actionOf(id);
+    return action ? action->menu() : nullptr;
+}
+
+int DBusMenuExporter::assignId(QAction* action) {
+    const auto found = ids_.find(action);
+    if (found != ids_.end()) return found->second;
+    const int id = nextId_++;
+    ids_.emplace(action, id);
+    actions_.emplace(id, action);
+    connect(action, &QObject::destroyed, this, [this, action, id] {
+        ids_.erase(action);
+        actions_.erase(id);
+    });
+    return id;
+}
+
+QVariantMap DBusMenuExporter::allProperties(const QAction* action) const {
+    QVariantMap properties;
+    if (!action->isVisible()) properties.insert(QStringLiteral("visible"), false);
+    if (action->isSeparator()) {
+        properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+        return properties;
+    }
+    properties.insert(QStringLiteral("label"), dbusMenuLabel(action->text()));
+    if (!action->isEnabled()) properties.insert(QStringLiteral("enabled"), false);
+    if (action->menu()) properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    if (action->isCheckable()) {
+        const auto* group = action->actionGroup();
+        const bool radio = group && group->exclusionPolicy() != QActionGroup::ExclusionPolicy::None;
+        properties.insert(QStringLiteral("toggle-type"), radio ? QStringLiteral("radio") : QStringLiteral("checkmark"));
+        properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+    }
+    const QIcon icon = action->icon();
+    if (!icon.isNull()) {
+        if (!icon.name().isEmpty()) {
+            properties.insert(QStringLiteral("icon-name"), icon.name());
+        } else {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (icon.pixmap(16, 16).save(&buffer, "PNG")) properties.insert(QStringLiteral("icon-data"), png);
+        }
+    }
+    if (!action->shortcut().isEmpty()) {
+        properties.insert(QStringLiteral("shortcut"), QVariant::fromValue(shortcutOf(action->shortcut())));
+    }
+    return properties;
+}
+
+std::optional<QVariantMap> DBusMenuExporter::properties(int id, const QStringList& names) {
+    if (id == 0) return only({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, names);
+    const auto* action = actionOf(id);
+    if (!action) return std::nullopt;
+    return only(allProperties(action), names);
+}
+
+DBusMenuLayoutItem DBusMenuExporter::itemFor(int id, QMenu* submenu, int depth, const QStringList& names) {
+    DBusMenuLayoutItem item;
+    item.id = id;
+    item.properties = properties(id, names).value_or(QVariantMap());
+    if (!submenu || depth == 0) return item;
+    for (auto* action : submenu->actions()) {
+        item.children << itemFor(assignId(action), action->menu(), depth < 0 ? -1 : depth - 1, names);
+    }
+    return item;
+}
+
+std::optional<DBusMenuLayoutItem> DBusMenuExporter::layout(int parentId, int depth, const QStringList& names) {
+    // The revision given with the layout is the one of what the layout shows.
+    flush();
+    if (parentId != 0 && !actionOf(parentId)) return std::nullopt;
+    return itemFor(parentId, menuOf(parentId), depth, names);
+}
+
+bool DBusMenuExporter::aboutToShow(int id) {
+    QMenu* menu = menuOf(id);
+    if (!menu) return false;
+    // The tray menu rebuilds itself as it opens: the panel's copy takes that in.
+    emit menu->aboutToShow();
+    return flush();
+}
+
+bool DBusMenuExporter::event(int id, const QString& eventId) {
+    QAction* action = actionOf(id);
+    if (id != 0 && !action) return false;
+    if (eventId == QLatin1String("clicked")) {
+        if (action && !action->menu() && !action->isSeparator() && action->isEnabled()) {
+            // After the answer has gone: the command may change the menu it came from.
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        }
+    } else if (eventId == QLatin1String("opened")) {
+        if (QMenu* menu = menuOf(id)) {
+            emit menu->aboutToShow();
+            flush();
+        }
+    } else if (eventId == QLatin1String("closed")) {
+        if (QMenu* menu = menuOf(id)) emit menu->aboutToHide();
+    }
+    return true;
+}
+
+void DBusMenuExporter::snapshot(std::map<int, std::vector<int>>& children, std::map<int, QVariantMap>& properties) {
+    children.clear();
+    properties.clear();
+    std::vector<std::pair<int, QMenu*>> menus{{0, &menu_}};
+    while (!menus.empty()) {
+        const auto [parent, menu] = menus.back();
+        menus.pop_back();
+        auto& list = children[parent];
+        for (auto* action : menu->actions()) {
+            const int id = assignId(action);
+            list.push_back(id);
+            properties.emplace(id, allProperties(action));
+            if (QMenu* submenu = action->menu()) {
+                submenu->installEventFilter(this);
+                menus.emplace_back(id, submenu);
+            }
+        }
+    }
+}
+
+bool DBusMenuExporter::flush() {
+    pending_.stop();
+    std::map<int, std::vector<int>> children;
+    std::map<int, QVariantMap> properties;
+    snapshot(children, properties);
+    if (children != shownChildren_) {
+        shownChildren_ = std::move(children);
+        shownProperties_ = std::move(properties);
+        ++revision_;
+        emit layoutUpdated(revision_, 0);
+        return true;
+    }
+    QList<DBusMenuItemProperties> updated;
+    QList<DBusMenuItemKeys> removed;
+    for (const auto& [id, now] : properties) {
+        const QVariantMap& before = shownProperties_[id];
+        if (now == before) continue;
+        DBusMenuItemProperties changed{id, {}};
+        for (auto it = now.begin(); it != now.end(); ++it) {
+            if (before.value(it.key()) != it.value()) changed.properties.insert(it.key(), it.value());
+        }
+        DBusMenuItemKeys gone{id, {}};
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            if (!now.contains(it.key())) gone.names << it.key();
+        }
+        if (!changed.properties.isEmpty()) updated << changed;
+        if (!gone.names.isEmpty()) removed << gone;
+    }
+    shownProperties_ = std::move(properties);
+    if (updated.isEmpty() && removed.isEmpty()) return false;
+    emit itemsPropertiesUpdated(updated, removed);
+    return true;
+}
+
+bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ActionAdded:
+    case QEvent::ActionChanged:
+    case QEvent::ActionRemoved:
+        if (qobject_cast<QMenu*>(watched)) pending_.start();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quenlot

@@ -1,0 +1,270 @@
+#include "shell/StatusNotifierItem.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QtEndian>
+
+namespace quenlot {
+
+namespace {
+
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString itemPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+void registerItemTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<StatusNotifierIcon>();
+        qDBusRegisterMetaType<QList<StatusNotifierIcon>>();
+        qDBusRegisterMetaType<StatusNotifierToolTip>();
+        return true;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+StatusNotifierIcon StatusNotifierIcon::fromImage(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    StatusNotifierIcon icon{argb.width(), argb.height(), {}};
+    icon.pixels.resize(static_cast<qsizetype>(argb.width()) * argb.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(icon.pixels.data());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            qToBigEndian<quint32>(line[x], out);
+            out += 4;
+        }
+    }
+    return icon;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierIcon& icon) {
+    argument.beginStructure();
+    argument << icon.width << icon.height << icon.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierIcon& icon) {
+    argument.beginStructure();
+    argument >> icon.width >> icon.height >> icon.pixels;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierToolTip& toolTip) {
+    argument.beginStructure();
+    argument << toolTip.iconName << toolTip.icons << toolTip.title << toolTip.description;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToolTip& toolTip) {
+    argument.beginStructure();
+    argument >> toolTip.iconName >> toolTip.icons >> toolTip.title >> toolTip.description;
+    argument.endStructure();
+    return argument;
+}
+
+class StatusNotifierItem::Adaptor final : public QDBusVirtualObject {
+public:
+    explicit Adaptor(StatusNotifierItem& item) : item_(item) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(R"xml(<interface name="org.kde.StatusNotifierItem">
+  <property name="Category" type="s" access="read"/>
+  <property name="Id" type="s" access="read"/>
+  <property name="Title" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="WindowId" type="i" access="read"/>
+  <property name="IconThemePath" type="s" access="read"/>
+  <property name="IconName" type="s" access="read"/>
+  <property name="IconPixmap" type="a(iiay)" access="read"/>
+  <property name="OverlayIconName" type="s" access="read"/>
+  <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionIconName" type="s" access="read"/>
+  <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionMovieName" type="s" access="read"/>
+  <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+  <property name="ItemIsMenu" type="b" access="read"/>
+  <property name="Menu" type="o" access="read"/>
+  <property name="XAyatanaLabel" type="s" access="read"/>
+  <property name="XAyatanaLabelGuide" type="s" access="read"/>
+  <property name="XAyatanaOrderingIndex" type="u" access="read"/>
+  <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+  <signal name="NewTitle"/>
+  <signal name="NewIcon"/>
+  <signal name="NewAttentionIcon"/>
+  <signal name="NewOverlayIcon"/>
+  <signal name="NewToolTip"/>
+  <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  <signal name="XAyatanaNewLabel"><arg name="label" type="s"/><arg name="guide" type="s"/></signal>
+</interface>
+)xml");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.type() != QDBusMessage::MethodCallMessage) return false;
+        QDBusConnection bus = connection;
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        const auto reply = [&](const QVariantList& values) {
+            bus.send(message.createReply(values));
+            return true;
+        };
+        const auto refuse = [&](const QString& name, const QString& text) {
+            bus.send(message.createErrorReply(name, text));
+            return true;
+        };
+        if (message.interface() == itemPropertiesInterface) {
+            if (member == QLatin1String("Get") && args.size() == 2) {
+                const auto all = properties();
+                const auto found = all.find(args[1].toString());
+                if (args[0].toString() != itemInterface || found == all.end()) {
+                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), args[1].toString());
+                }
+                return reply({QVariant::fromValue(QDBusVariant(*found))});
+            }
+            if (member == QLatin1String("GetAll") && args.size() == 1) {
+                return reply({args[0].toString() == itemInterface ? properties() : QVariantMap()});
+            }
+            return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), member);
+        }
+        if (!message.interface().isEmpty() && message.interface() != itemInterface) return false;
+        if (member == QLatin1String("ContextMenu") || member == QLatin1String("Activate")) {
+            if (args.size() != 2) {
+                return refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), member);
+            }
+            const QPoint at(args[0].toInt(), args[1].toInt());
+            // After the answer: the menu runs a loop of its own while it shows.
+            QMetaObject::invokeMethod(
+                &item_, [item = &item_, at] { emit item->menuRequested(at); }, Qt::QueuedConnection);
+            return reply({});
+        }
+        if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll")) return reply({});
+        return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+    }
+
+private:
+    QVariantMap properties() const {
+        const StatusNotifierToolTip toolTip{QString(), {}, item_.toolTip_, QString()};
+        return {
+            {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+            {QStringLiteral("Id"), item_.id_},
+            {QStringLiteral("Title"), item_.title_},
+            {QStringLiteral("Status"), QStringLiteral("Active")},
+            {QStringLiteral("WindowId"), 0},
+            {QStringLiteral("IconThemePath"), QString()},
+            {QStringLiteral("IconName"), QString()},
+            {QStringLiteral("IconPixmap"), QVariant::fromValue(item_.icons_)},
+            {QStringLiteral("OverlayIconName"), QString()},
+            {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<StatusNotifierIcon>())},
+            {QStringLiteral("AttentionIconName"), QString()},
+            {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(QList<StatusNotifierIcon>())},
+            {QStringLiteral("AttentionMovieName"), QString()},
+            {QStringLiteral("ToolTip"), QVariant::fromValue(toolTip)},
+            {QStringLiteral("ItemIsMenu"), true},
+            {QStringLiteral("Menu"), QVariant::fromValue(QDBusObjectPath(item_.menuPath_))},
+            {QStringLiteral("XAyatanaLabel"), item_.label_},
+            {QStringLiteral("XAyatanaLabelGuide"), item_.labelGuide_},
+            {QStringLiteral("XAyatanaOrderingIndex"), QVariant::fromValue(0u)},
+        };
+    }
+
+    StatusNotifierItem& item_;
+};
+
+StatusNotifierItem::StatusNotifierItem(QString id, QString title, QString menuPath, QObject* parent)
+    : QObject(parent), id_(std::move(id)), title_(std::move(title)), menuPath_(std::move(menuPath)) {
+    registerItemTypes();
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    if (adaptor_ && bus_.isConnected()) {
+        bus_.unregisterObject(QString::fromLatin1(path));
+        bus_.unregisterService(serviceName_);
+    }
+}
+
+bool StatusNotifierItem::exportOn(const QDBusConnection& bus) {
+    if (adaptor_ || !bus.isConnected()) return false;
+    QDBusConnection connection = bus;
+    auto adaptor = std::make_unique<Adaptor>(*this);
+    if (!connection.registerVirtualObject(QString::fromLatin1(path), adaptor.get(), QDBusConnection::SingleNode)) {
+        return false;
+    }
+    // The name hosts expect of an item: the process and the item's number in it.
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    if (!connection.registerService(name)) {
+        connection.unregisterObject(QString::fromLatin1(path));
+        return false;
+    }
+    adaptor_ = std::move(adaptor);
+    bus_ = connection;
+    serviceName_ = name;
+    watcher_ = std::make_unique<QDBusServiceWatcher>(QString::fromLatin1(watcherService), bus_,
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
+    connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (!newOwner.isEmpty()) registerWithWatcher();
+            });
+    registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(watcherService), QStringLiteral("/StatusNotifierWatcher"),
+                                               QString::fromLatin1(watcherService),
+                                               QStringLiteral("RegisterStatusNotifierItem"))
+                << serviceName_;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        if (!done->isError()) emit registered();
+    });
+}
+
+void StatusNotifierItem::emitSignal(const char* name, const QVariantList& arguments) {
+    if (!adaptor_) return;
+    auto signal = QDBusMessage::createSignal(QString::fromLatin1(path), itemInterface, QString::fromLatin1(name));
+    signal.setArguments(arguments);
+    bus_.send(signal);
+}
+
+void StatusNotifierItem::setIcon(const QList<QImage>& sizes) {
+    QList<StatusNotifierIcon> icons;
+    for (const auto& image : sizes) icons << StatusNotifierIcon::fromImage(image);
+    if (icons.size() == icons_.size() &&
+        std::equal(icons.begin(), icons.end(), icons_.begin(), [](const auto& a, const auto& b) {
+            return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+        })) {
+        return;
+    }
+    icons_ = std::move(icons);
+    emitSignal("NewIcon");
+}
+
+void StatusNotifierItem::setToolTip(const QString& title) {
+    if (title == toolTip_) return;
+    toolTip_ = title;
+    emitSignal("NewToolTip");
+}
+
+void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
+    if (label == label_ && guide == labelGuide_) return;
+    label_ = label;
+    labelGuide_ = guide;
+    emitSignal("XAyatanaNewLabel", {label_, labelGuide_});
+}
+
+} // namespace quenlot

@@ -1,0 +1,89 @@
+#pragma once
+
+// The tray item on the session bus as desktop panels of the StatusNotifierItem kind read it,
+// with the label some of them show beside the icon (the XAyatanaLabel of AppIndicator hosts).
+// Registered with the panel's watcher, and again whenever a new watcher takes over (a panel
+// restart).
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+
+namespace quenlot {
+
+// (iiay): one size of the icon, ARGB32 in network byte order.
+struct StatusNotifierIcon {
+    int width = 0;
+    int height = 0;
+    QByteArray pixels;
+
+    static StatusNotifierIcon fromImage(const QImage& image);
+};
+// (sa(iiay)ss): the icon name, pictures, title and text of the tooltip.
+struct StatusNotifierToolTip {
+    QString iconName;
+    QList<StatusNotifierIcon> icons;
+    QString title;
+    QString description;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierIcon& icon);
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierIcon& icon);
+QDBusArgument& operator<<(QDBusArgument& argument, const StatusNotifierToolTip& toolTip);
+const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToolTip& toolTip);
+
+class StatusNotifierItem final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* path = "/StatusNotifierItem";
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+
+    StatusNotifierItem(QString id, QString title, QString menuPath, QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    // Puts the item on `bus` and registers it with the watcher there (now, and each time a
+    // watcher takes the name); false when the bus refuses the object or the name.
+    bool exportOn(const QDBusConnection& bus);
+
+    void setIcon(const QList<QImage>& sizes);
+    void setToolTip(const QString& title);
+    // The text beside the icon, and the longest text it is expected to hold (the host sizes
+    // the label by it); both empty for none.
+    void setLabel(const QString& label, const QString& guide);
+
+    QString serviceName() const { return serviceName_; }
+    QString label() const { return label_; }
+
+signals:
+    // The host asks for the item's menu at a point of the screen (a click on the icon).
+    void menuRequested(QPoint globalPosition);
+    // The watcher took the item.
+    void registered();
+
+private:
+    class Adaptor;
+    void registerWithWatcher();
+    void emitSignal(const char* name, const QVariantList& arguments = {});
+
+    QString id_;
+    QString title_;
+    QString menuPath_;
+    QList<StatusNotifierIcon> icons_;
+    QString toolTip_;
+    QString label_;
+    QString labelGuide_;
+    QString serviceName_;
+    QDBusConnection bus_{QString()};
+    std::unique_ptr<Adaptor> adaptor_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+};
+
+} // namespace quenlot
+
+Q_DECLARE_METATYPE(quenlot::StatusNotifierIcon)
+Q_DECLARE_METATYPE(quenlot::StatusNotifierToolTip)

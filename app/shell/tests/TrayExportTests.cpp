@@ -1,0 +1,269 @@
+// The tray item and its menu on a private session bus, read as a panel reads them: the menu's
+// layout and item properties as the protocol writes them (labels escaped, separators, submenus,
+// check marks, shortcuts), ids that stay with their actions while the menu changes around them,
+// clicks and the update before showing; the item's icon bytes, its label and its menu, and its
+// registration again with a watcher that restarts.
+#include "PrivateBus.h"
+
+#include "shell/DBusMenuExporter.h"
+#include "shell/StatusNotifierItem.h"
+
+#include "platform/testing/Wait.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quenlot {
+namespace {
+
+using platform::testing::waitUntil;
+
+const QString menuPath = QStringLiteral("/MenuBar");
+const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+// Calls the other connection and waits for its answer while the event loop turns.
+QDBusMessage callAndWait(QDBusConnection& client, const QDBusMessage& call) {
+    QDBusPendingCall pending = client.asyncCall(call, 20000);
+    waitUntil([&] { return pending.isFinished(); });
+    return pending.reply();
+}
+
+struct DBusMenuExporterTests : ::testing::Test {
+    quenlot::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection client = bus.connect();
+    QMenu menu;
+    QAction* pause = nullptr;
+    QMenu* focus = nullptr;
+    QAction* quit = nullptr;
+    std::unique_ptr<DBusMenuExporter> exporter;
+
+    void SetUp() override {
+        ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+        pause = menu.addAction(QStringLiteral("Pause for 1 Hour"));
+        pause->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+        menu.addSeparator();
+        focus = menu.addMenu(QStringLiteral("Start a Focus Session"));
+        focus->addAction(QStringLiteral("25 min"));
+        auto* late = menu.addAction(QStringLiteral("Paused until 10:00"));
+        late->setEnabled(false);
+        auto* remind = menu.addAction(QStringLiteral("Remind && snake_case"));
+        remind->setCheckable(true);
+        remind->setChecked(true);
+        auto* group = new QActionGroup(&menu);
+        for (const auto* text : {"Low", "High"}) {
+            auto* choice = group->addAction(QString::fromLatin1(text));
+            choice->setCheckable(true);
+            menu.addAction(choice);
+        }
+        quit = menu.addAction(QStringLiteral("&Quit Quenlot"));
+        exporter = std::make_unique<DBusMenuExporter>(menu);
+        ASSERT_TRUE(exporter->exportOn(server, menuPath));
+    }
+
+    QDBusMessage call(const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(server.baseService(), menuPath, menuInterface, method);
+        message.setArguments(arguments);
+        return callAndWait(client, message);
+    }
+    // GetLayout over the bus: the revision and the root item.
+    std::pair<uint, DBusMenuLayoutItem> layout(int parent = 0, int depth = -1, const QStringList& names = {}) {
+        const auto reply = call(QStringLiteral("GetLayout"), {parent, depth, names});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        if (reply.arguments().size() != 2) return {};
+        return {reply.arguments()[0].toUInt(), qdbus_cast<DBusMenuLayoutItem>(reply.arguments()[1])};
+    }
+    static QStringList labels(const DBusMenuLayoutItem& item) {
+        QStringList found;
+        for (const auto& child : item.children) found << child.properties.value(QStringLiteral("label")).toString();
+        return found;
+    }
+    static std::vector<int> ids(const DBusMenuLayoutItem& item) {
+        std::vector<int> found{item.id};
+        for (const auto& child : item.children) {
+            const auto below = ids(child);
+            found.insert(found.end(), below.begin(), below.end());
+        }
+        return found;
+    }
+};
+
+TEST_F(DBusMenuExporterTests, TheLayoutGivesEachKindOfItemAsThePanelReadsIt) {
+    const auto [revision, root] = layout();
+    EXPECT_GE(revision, 1u);
+    EXPECT_EQ(root.id, 0);
+    EXPECT_EQ(root.properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    ASSERT_EQ(root.children.size(), 8);
+    EXPECT_EQ(labels(root), (QStringList{QStringLiteral("Pause for 1 Hour"), QString(),
+                                         QStringLiteral("Start a Focus Session"), QStringLiteral("Paused until 10:00"),
+                                         QStringLiteral("Remind & snake__case"), QStringLiteral("Low"),
+                                         QStringLiteral("High"), QStringLiteral("_Quit Quenlot")}));
+    const auto& items = root.children;
+    // A shortcut as its modifiers' names and its key.
+    const auto shortcut = qdbus_cast<QList<QStringList>>(items[0].properties.value(QStringLiteral("shortcut")));
+    EXPECT_EQ(shortcut, (QList<QStringList>{{QStringLiteral("Control"), QStringLiteral("Shift"), QStringLiteral("K")}}));
+    EXPECT_FALSE(items[0].properties.contains(QStringLiteral("enabled")));
+    EXPECT_EQ(items[1].properties, (QVariantMap{{QStringLiteral("type"), QStringLiteral("separator")}}));
+    EXPECT_EQ(items[2].properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
+    ASSERT_EQ(items[2].children.size(), 1);
+    EXPECT_EQ(labels(items[2]), QStringList{QStringLiteral("25 min")});
+    EXPECT_EQ(items[3].properties.value(QStringLiteral("enabled")), QVariant(false));
+    EXPECT_EQ(items[4].properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+    EXPECT_EQ(items[4].properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+    EXPECT_EQ(items[5].properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("radio"));
+    EXPECT_EQ(items[5].properties.value(QStringLiteral("toggle-state")).toInt(), 0);
+
+    // One level, and only the properties asked for.
+    const auto [_, shallow] = layout(0, 1, {QStringLiteral("label")});
+    ASSERT_EQ(shallow.children.size(), 8);
+    EXPECT_TRUE(shallow.children[2].children.isEmpty());
+    EXPECT_EQ(shallow.children[0].properties.keys(), QStringList{QStringLiteral("label")});
+    // Below a submenu.
+    const auto [__, below] = layout(items[2].id, -1);
+    EXPECT_EQ(labels(below), QStringList{QStringLiteral("25 min")});
+    // An id the menu never gave.
+    EXPECT_EQ(call(QStringLiteral("GetLayout"), {4242, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
+
+    const auto version = callAndWait(client, QDBusMessage::createMethodCall(server.baseService(), menuPath,
+                                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                            QStringLiteral("Get"))
+                                                 << menuInterface << QStringLiteral("Version"));
+    ASSERT_EQ(version.arguments().size(), 1);
+    EXPECT_EQ(version.arguments()[0].value<QDBusVariant>().variant().toUInt(), 3u);
+}
+
+TEST_F(DBusMenuExporterTests, ItemsKeepTheirIdsWhileTheMenuChangesAroundThem) {
+    const auto [revision, before] = layout();
+    QSignalSpy layouts(exporter.get(), &DBusMenuExporter::layoutUpdated);
+    QSignalSpy properties(exporter.get(), &DBusMenuExporter::itemsPropertiesUpdated);
+
+    // A text change: the same ids, and only the changed property goes out.
+    pause->setText(QStringLiteral("Resume_Now"));
+    ASSERT_TRUE(waitUntil([&] { return properties.count() == 1; }));
+    EXPECT_EQ(layouts.count(), 0);
+    const auto updated = properties.at(0).at(0).value<QList<DBusMenuItemProperties>>();
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated[0].id, exporter->idOf(pause));
+    EXPECT_EQ(updated[0].properties, (QVariantMap{{QStringLiteral("label"), QStringLiteral("Resume__Now")}}));
+    // The shortcut removed: named as gone.
+    pause->setShortcut(QKeySequence());
+    ASSERT_TRUE(waitUntil([&] { return properties.count() == 2; }));
+    const auto removed = properties.at(1).at(1).value<QList<DBusMenuItemKeys>>();
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0].names, QStringList{QStringLiteral("shortcut")});
+
+    const auto [same, after] = layout();
+    EXPECT_EQ(same, revision);
+    EXPECT_EQ(ids(after), ids(before));
+
+    // An item added: a new revision; the others keep their ids.
+    focus->addAction(QStringLiteral("50 min"));
+    ASSERT_TRUE(waitUntil([&] { return layouts.count() == 1; }));
+    const auto [newer, grown] = layout();
+    EXPECT_EQ(newer, revision + 1);
+    EXPECT_EQ(layouts.at(0).at(0).toUInt(), newer);
+    auto grownIds = ids(grown);
+    auto beforeIds = ids(before);
+    for (const int id : beforeIds) EXPECT_NE(std::find(grownIds.begin(), grownIds.end(), id), grownIds.end()) << id;
+    EXPECT_EQ(grownIds.size(), beforeIds.size() + 1);
+}
+
+TEST_F(DBusMenuExporterTests, AClickTriggersItsActionAndOpeningBringsTheMenuUpToDate) {
+    QSignalSpy triggered(quit, &QAction::triggered);
+    const int id = exporter->idOf(quit);
+    ASSERT_GT(id, 0);
+    const auto reply = call(QStringLiteral("Event"),
+                            {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return triggered.count() == 1; }));
+    EXPECT_EQ(call(QStringLiteral("Event"), {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u})
+                  .type(),
+              QDBusMessage::ErrorMessage);
+
+    // The menu rebuilds itself as it opens: the panel is told to read it again, once.
+    int opened = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+        if (++opened == 1) menu.addAction(QStringLiteral("Update to Version 2.0"));
+    });
+    auto answer = call(QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(answer.arguments().size(), 1);
+    EXPECT_TRUE(answer.arguments()[0].toBool());
+    answer = call(QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(answer.arguments().size(), 1);
+    EXPECT_FALSE(answer.arguments()[0].toBool());
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(labels(layout().second).contains(QStringLiteral("Update to Version 2.0")));
+}
+
+// A watcher as panels run it: it takes the items that register.
+class FakeWatcher final : public QDBusVirtualObject {
+public:
+    QStringList registered;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("RegisterStatusNotifierItem")) return false;
+        registered << message.arguments().value(0).toString();
+        QDBusConnection(connection).send(message.createReply());
+        return true;
+    }
+};
+
+TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWithANewWatcher) {
+    quenlot::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection client = bus.connect();
+    ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+    StatusNotifierItem item(QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.setPixel(0, 0, 0xff112233u);
+    item.setIcon({pixel});
+    item.setToolTip(QStringLiteral("Quenlot"));
+    ASSERT_TRUE(item.exportOn(server));
+
+    const auto property = [&](const QString& name) {
+        const auto reply = callAndWait(client, QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                                                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                                              QStringLiteral("Get"))
+                                                   << QStringLiteral("org.kde.StatusNotifierItem") << name);
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    };
+    // ARGB in network byte order, whatever the machine's.
+    const auto icons = qdbus_cast<QList<StatusNotifierIcon>>(property(QStringLiteral("IconPixmap")));
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_EQ(icons[0].pixels, QByteArray::fromHex("ff112233"));
+    EXPECT_EQ(qdbus_cast<QDBusObjectPath>(property(QStringLiteral("Menu"))).path(), menuPath);
+    EXPECT_TRUE(property(QStringLiteral("ItemIsMenu")).toBool());
+    EXPECT_EQ(qdbus_cast<StatusNotifierToolTip>(property(QStringLiteral("ToolTip"))).title, QStringLiteral("Quenlot"));
+    EXPECT_EQ(property(QStringLiteral("XAyatanaLabel")).toString(), QString());
+
+    // The minutes, with the text the host sizes the label by.
+    item.setLabel(QStringLiteral("25 min"), QStringLiteral("88 min"));
+    EXPECT_EQ(property(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("25 min"));
+    EXPECT_EQ(property(QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("88 min"));
+
+    // No watcher yet: nothing registered. One comes, then another takes its place after a restart.
+    QSignalSpy registered(&item, &StatusNotifierItem::registered);
+    for (int round = 1; round <= 2; ++round) {
+        QDBusConnection panel = bus.connect();
+        FakeWatcher watcher;
+        ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+        ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        EXPECT_TRUE(waitUntil([&] { return registered.count() == round; })) << round;
+        EXPECT_EQ(watcher.registered, QStringList{item.serviceName()});
+        panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    }
+}
+
+} // namespace
+} // namespace quenlot
