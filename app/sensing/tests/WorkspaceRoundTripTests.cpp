@@ -222,8 +222,14 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
         << frameOf(first)->height;
 }
 
+// The user's window is in front before the quiet launch: a window new since then would count as
+// the launch's own for a while and be sent back.
 TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesForwardInstead) {
     ASSERT_TRUE(processesOf(testWindowId).empty());
+    TestWindow other(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
+
     std::optional<bool> started;
     platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
     ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
@@ -235,10 +241,7 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
         std::int32_t pid;
         ~End() { ::kill(pid, SIGTERM); }
     } end{launched};
-
-    TestWindow other(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
-                                               QStringLiteral("sleep"), QStringLiteral("600")});
-    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
+    EXPECT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); })) << "the quiet launch kept the front";
 
     std::optional<bool> forward;
     platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, true), forward));

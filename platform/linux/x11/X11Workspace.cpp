@@ -100,7 +100,11 @@ public:
     Task<LaunchResult> launch(std::string bundleID, bool activates) override {
         // A running application is not started again; asked to, it comes forward.
         if (const auto window = recentWindowOf(bundleID)) {
-            if (activates) activate(*window);
+            if (activates) {
+                // Asked for now: a watch of an earlier quiet launch must not send it back.
+                endKeepFront();
+                activate(*window);
+            }
             co_return LaunchResult{LaunchResult::Status::launched, {}};
         }
         if (!launcher_) co_return launchUnavailable(bundleID, activates);
@@ -178,6 +182,11 @@ private:
         KeepFront keep{state.active, {}, std::move(processes), {}, until};
         for (const auto& client : state.clients) keep.before.insert(client.window);
         keepFront_ = std::move(keep);
+    }
+
+    void endKeepFront() {
+        std::lock_guard lock(mutex_);
+        keepFront_.reset();
     }
 
     // Event thread.
