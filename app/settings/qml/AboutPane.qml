@@ -73,6 +73,7 @@ ColumnLayout {
             }
             // Filling the width: a layout stretches only as far as one of its rows does.
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTr("Put your notch to work.")

@@ -50,6 +50,7 @@ Item {
             spacing: 1
             // Filling the width, so that the column stretches and the lines sit on its centre.
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight
@@ -59,6 +60,7 @@ Item {
                 color: tile.isSelected ? palette.windowText : palette.placeholderText
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

@@ -82,7 +82,7 @@ ColumnLayout {
                     onValueModified: pane.day.setEveningTime(value, minute.value)
                     Accessible.name: qsTr("Hour")
                 }
-                Text { text: ":"; color: palette.windowText }
+                Text { text: ":"; color: palette.windowText; textFormat: Text.PlainText }
                 SpinBox {
                     id: minute
                     from: 0

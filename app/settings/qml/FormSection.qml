@@ -14,6 +14,7 @@ ColumnLayout {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         visible: section.header.length > 0
         Layout.leftMargin: 10
         text: section.header
@@ -36,6 +37,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         visible: section.footer.length > 0
         Layout.fillWidth: true
         Layout.leftMargin: 10

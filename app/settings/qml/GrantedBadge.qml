@@ -5,5 +5,5 @@ import QtQuick.Layouts
 RowLayout {
     spacing: 4
     SymbolImage { name: "checkmark.circle.fill"; size: 13; color: "#34c759" }
-    Text { text: qsTr("Granted"); font.pixelSize: 13; color: "#34c759" }
+    Text { text: qsTr("Granted"); font.pixelSize: 13; color: "#34c759"; textFormat: Text.PlainText }
 }

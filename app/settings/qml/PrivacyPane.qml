@@ -19,7 +19,7 @@ ColumnLayout {
         LabeledRow {
             title: qsTr("Windows")
             caption: qsTr("To read window titles, bring the right window back and restore your layout.")
-            Text { text: qsTr("No permission needed"); color: palette.placeholderText }
+            Text { text: qsTr("No permission needed"); color: palette.placeholderText; textFormat: Text.PlainText }
         }
         LabeledRow {
             title: qsTr("Accessibility")
@@ -35,7 +35,7 @@ ColumnLayout {
         LabeledRow {
             title: qsTr("Microphone")
             caption: qsTr("Only whether it’s in use, to know when a call ends. Never what it hears.")
-            Text { text: qsTr("No permission needed"); color: palette.placeholderText }
+            Text { text: qsTr("No permission needed"); color: palette.placeholderText; textFormat: Text.PlainText }
         }
     }
 
@@ -70,6 +70,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: pane.privacy.eraseError.length > 0
             Layout.fillWidth: true
             text: pane.privacy.eraseError
@@ -97,7 +98,7 @@ ColumnLayout {
                 required property var modelData
                 spacing: 10
                 SymbolImage { name: modelData.symbol; size: 14; color: palette.placeholderText }
-                Text { text: modelData.text; color: palette.windowText }
+                Text { text: modelData.text; color: palette.windowText; textFormat: Text.PlainText }
             }
         }
     }
@@ -117,6 +118,7 @@ ColumnLayout {
         closePolicy: Popup.CloseOnEscape
         onClosed: if (pane.privacy.isConfirmingErase) pane.privacy.cancelErase()
         Label {
+            textFormat: Text.PlainText
             width: parent.width
             text: qsTr("Notes, snapshots, your journal and activity will be removed from this computer. This can’t be undone.")
             wrapMode: Text.Wrap

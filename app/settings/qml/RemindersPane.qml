@@ -88,6 +88,7 @@ ColumnLayout {
         header: qsTr("Part of your tasks")
         footer: qsTr("Time spent here doesn’t count as away from that task. Once unlinked, an app or a site comes back only with “Part of My Task”.")
         Text {
+            textFormat: Text.PlainText
             visible: pane.reminders.learnedLinks.length === 0
             Layout.fillWidth: true
             text: qsTr("Nothing yet. Go back and forth quickly between your task and an app or a site, twice, or click “Part of My Task” on a reminder.")
@@ -147,15 +148,15 @@ ColumnLayout {
         footer: qsTr("Counted on your computer. Nothing is sent.")
         LabeledRow {
             title: qsTr("Reminders this week")
-            Text { text: pane.reminders.remindersThisWeek; color: palette.windowText }
+            Text { text: pane.reminders.remindersThisWeek; color: palette.windowText; textFormat: Text.PlainText }
         }
         LabeledRow {
             title: qsTr("Took you back to your task")
-            Text { text: pane.reminders.returnShare; color: palette.windowText }
+            Text { text: pane.reminders.returnShare; color: palette.windowText; textFormat: Text.PlainText }
         }
         LabeledRow {
             title: qsTr("Since you started")
-            Text { text: pane.reminders.remindersSinceStart; color: palette.windowText }
+            Text { text: pane.reminders.remindersSinceStart; color: palette.windowText; textFormat: Text.PlainText }
         }
     }
 
@@ -196,6 +197,7 @@ ColumnLayout {
                         color: addApp.palette.buttonText
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: addApp.text
                         font: addApp.font
@@ -217,6 +219,7 @@ ColumnLayout {
         header: qsTr("Never a task")
         footer: qsTr("Time spent here counts as away from your task, and they never become your task.")
         Text {
+            textFormat: Text.PlainText
             visible: pane.settings.notTaskKeys.length === 0
             Layout.fillWidth: true
             text: qsTr("Nothing yet. If Quenlot takes something for your task by mistake, hover the notch, then choose “Not a Task” on it.")

@@ -48,6 +48,7 @@ ColumnLayout {
                 color: SystemColors[pane.notes.statusColor]
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: pane.notes.statusMessage
                 font.pixelSize: 12

@@ -11,6 +11,7 @@ ColumnLayout {
     spacing: 2
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: label.title
         font.pixelSize: 13
@@ -18,6 +19,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         visible: label.caption.length > 0
         text: label.caption

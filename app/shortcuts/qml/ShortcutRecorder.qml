@@ -48,6 +48,7 @@ ShortcutRecorderField {
         Accessible.name: qsTr("Clear")
 
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: "\u00d7"
             color: "white"

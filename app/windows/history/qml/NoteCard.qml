@@ -102,6 +102,7 @@ Rectangle {
                 opacity: restoreTap.pressed ? 0.72 : 1
                 scale: restoreTap.pressed ? 0.97 : 1
                 Text {
+                    textFormat: Text.PlainText
                     id: restoreLabel
                     anchors.centerIn: parent
                     text: qsTr("Restore Workspace")
@@ -125,6 +126,7 @@ Rectangle {
         spacing: 10
 
         Text {
+            textFormat: Text.PlainText
             anchors.right: parent.right
             text: card.timeText
             font.pixelSize: TextStyles.callout

@@ -43,6 +43,7 @@ PageScaffold {
     Component.onDestruction: notes.finishEditing()
 
     Text {
+        textFormat: Text.PlainText
         id: error
         objectName: "error"
         x: 28

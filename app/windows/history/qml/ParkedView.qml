@@ -34,6 +34,7 @@ PageScaffold {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("to park a thought")
             font.pixelSize: TextStyles.body
@@ -57,6 +58,7 @@ PageScaffold {
             width: list.width
             height: section === "done" ? doneTitle.height + 18 : 0
             Text {
+                textFormat: Text.PlainText
                 id: doneTitle
                 visible: parent.section === "done"
                 x: 28 + 4

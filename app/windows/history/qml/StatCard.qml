@@ -48,6 +48,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: card.label
             font.pixelSize: TextStyles.callout

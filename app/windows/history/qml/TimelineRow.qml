@@ -28,6 +28,7 @@ Item {
     implicitHeight: content.height + 20
 
     Text {
+        textFormat: Text.PlainText
         id: time
         width: 52
         y: 2
@@ -80,6 +81,7 @@ Item {
             width: parent.width - x - duration.width - 12
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: row.style.label
                 font.pixelSize: TextStyles.callout
                 font.weight: Font.DemiBold
@@ -105,6 +107,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             id: duration
             anchors.right: parent.right
             text: row.durationText

@@ -12,6 +12,7 @@ PageScaffold {
     symbol: "sun.max.fill"
     color: SystemColors.orange
     accessory: Text {
+        textFormat: Text.PlainText
         text: page.today.dateText
         font.pixelSize: TextStyles.body
         color: Qt.rgba(sys.windowText.r, sys.windowText.g, sys.windowText.b, 0.55)

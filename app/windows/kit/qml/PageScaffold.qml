@@ -76,6 +76,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 id: titleText
                 anchors.left: tile.right
                 anchors.leftMargin: 10

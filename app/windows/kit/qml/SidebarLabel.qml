@@ -18,6 +18,7 @@ Row {
     }
 
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: label.title
         font.pixelSize: TextStyles.body

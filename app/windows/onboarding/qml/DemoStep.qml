@@ -29,6 +29,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: step.title
                 font.pixelSize: 26
@@ -36,6 +37,7 @@ Item {
                 color: sys.windowText
             }
             Text {
+                textFormat: Text.PlainText
                 id: caption
                 objectName: "caption"
                 Layout.alignment: Qt.AlignHCenter
@@ -170,6 +172,7 @@ Item {
                 sourceSize: Qt.size(16, 16)
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "hoverHintText"
                 text: step.player && step.player.isIsland ? qsTr("Hover the island anytime to try it.")
                                                           : qsTr("Hover your notch anytime to try it.")

@@ -26,6 +26,7 @@ RowLayout {
         Layout.alignment: Qt.AlignTop
         spacing: 2
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.title
             font.pixelSize: TextStyles.headline
@@ -34,6 +35,7 @@ RowLayout {
             wrapMode: Text.Wrap
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.text
             font.pixelSize: TextStyles.body

@@ -45,6 +45,7 @@ Item {
                         fillMode: Image.Pad
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: parent.modelData.text
                         font.pixelSize: TextStyles.body
@@ -74,6 +75,7 @@ Item {
                 spacing: 6
                 Image { source: Kit.symbol("checkmark.circle.fill", SystemColors.green); sourceSize: Qt.size(16, 16) }
                 Text {
+                    textFormat: Text.PlainText
                     text: qsTr("Access granted")
                     font.pixelSize: TextStyles.headline
                     font.weight: Font.DemiBold
@@ -95,6 +97,7 @@ Item {
                     onClicked: step.flow.grantAccessibility()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 460
                     horizontalAlignment: Text.AlignHCenter

@@ -32,6 +32,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         spacing: 8
         Text {
+            textFormat: Text.PlainText
             objectName: "title"
             Layout.alignment: Qt.AlignHCenter
             text: header.title
@@ -52,6 +53,7 @@ ColumnLayout {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "subtitle"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: header.subtitleWidth

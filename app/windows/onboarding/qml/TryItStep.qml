@@ -70,6 +70,7 @@ Item {
             spacing: 6
             Image { source: Kit.symbol("exclamationmark.triangle.fill", sys.placeholderText); sourceSize: Qt.size(14, 14) }
             Text {
+                textFormat: Text.PlainText
                 text: qsTr("Without Accessibility, the notch can’t see which document or page you’re in.")
                 font.pixelSize: TextStyles.callout
                 color: sys.placeholderText

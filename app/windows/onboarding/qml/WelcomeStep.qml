@@ -22,6 +22,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Put your notch to work")
                 font.pixelSize: 30
@@ -29,6 +30,7 @@ Item {
                 color: sys.windowText
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 440
                 horizontalAlignment: Text.AlignHCenter

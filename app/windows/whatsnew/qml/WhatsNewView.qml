@@ -59,6 +59,7 @@ ChromeWindow {
                 version: window.view.shortVersion
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "summary"
                 visible: window.view.hasRelease
                 Layout.alignment: Qt.AlignHCenter
@@ -124,6 +125,7 @@ ChromeWindow {
             Layout.minimumHeight: 74
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 objectName: "highlightTitle"
                 Layout.alignment: Qt.AlignHCenter
                 text: window.highlight ? window.highlight.title : ""
@@ -132,6 +134,7 @@ ChromeWindow {
                 color: sys.windowText
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -183,6 +186,7 @@ ChromeWindow {
                         sourceSize: Qt.size(14, 14)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: parent.modelData.text
