@@ -1,5 +1,7 @@
 #include "shell/DBusMenuExporter.h"
 
+#include "shell/DBusCall.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
@@ -18,7 +20,6 @@ namespace quenlot {
 namespace {
 
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
-const QString menuPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 void registerMenuTypes() {
     static const bool registered = [] {
@@ -203,17 +204,11 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
-        QDBusConnection bus = connection;
-        const QString member = message.member();
-        const QVariantList args = message.arguments();
-        const auto reply = [&](const QVariantList& values) {
-            bus.send(message.createReply(values));
-            return true;
-        };
-        const auto refuse = [&](const QString& name, const QString& text) {
-            bus.send(message.createErrorReply(name, text));
-            return true;
-        };
+        const DBusCall call(message, connection);
+        const QString& member = call.member();
+        const QVariantList& args = call.arguments();
+        const auto reply = [&](const QVariantList& values) { return call.reply(values); };
+        const auto refuse = [&](const QString& name, const QString& text) { return call.refuse(name, text); };
         const auto badArguments = [&] {
             return refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                           QStringLiteral("Wrong arguments for ") + member);
@@ -222,20 +217,7 @@ public:
             return refuse(QStringLiteral("com.canonical.dbusmenu.UnknownId"), QStringLiteral("No item %1").arg(id));
         };
 
-        if (message.interface() == menuPropertiesInterface) {
-            if (member == QLatin1String("Get") && args.size() == 2) {
-                const auto all = properties();
-                const auto found = all.find(args[1].toString());
-                if (args[0].toString() != menuInterface || found == all.end()) {
-                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), args[1].toString());
-                }
-                return reply({QVariant::fromValue(QDBusVariant(*found))});
-            }
-            if (member == QLatin1String("GetAll") && args.size() == 1) {
-                return reply({args[0].toString() == menuInterface ? properties() : QVariantMap()});
-            }
-            return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), member);
-        }
+        if (call.isToProperties()) return call.answerProperties(menuInterface, [] { return properties(); });
         if (!message.interface().isEmpty() && message.interface() != menuInterface) return false;
 
         if (member == QLatin1String("GetLayout")) {

@@ -1,5 +1,7 @@
 #include "shell/StatusNotifierItem.h"
 
+#include "shell/DBusCall.h"
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -16,7 +18,6 @@ namespace quenlot {
 namespace {
 
 const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString itemPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 void registerItemTypes() {
     static const bool registered = [] {
@@ -115,31 +116,12 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.type() != QDBusMessage::MethodCallMessage) return false;
-        QDBusConnection bus = connection;
-        const QString member = message.member();
-        const QVariantList args = message.arguments();
-        const auto reply = [&](const QVariantList& values) {
-            bus.send(message.createReply(values));
-            return true;
-        };
-        const auto refuse = [&](const QString& name, const QString& text) {
-            bus.send(message.createErrorReply(name, text));
-            return true;
-        };
-        if (message.interface() == itemPropertiesInterface) {
-            if (member == QLatin1String("Get") && args.size() == 2) {
-                const auto all = properties();
-                const auto found = all.find(args[1].toString());
-                if (args[0].toString() != itemInterface || found == all.end()) {
-                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), args[1].toString());
-                }
-                return reply({QVariant::fromValue(QDBusVariant(*found))});
-            }
-            if (member == QLatin1String("GetAll") && args.size() == 1) {
-                return reply({args[0].toString() == itemInterface ? properties() : QVariantMap()});
-            }
-            return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), member);
-        }
+        const DBusCall call(message, connection);
+        const QString& member = call.member();
+        const QVariantList& args = call.arguments();
+        const auto reply = [&](const QVariantList& values) { return call.reply(values); };
+        const auto refuse = [&](const QString& name, const QString& text) { return call.refuse(name, text); };
+        if (call.isToProperties()) return call.answerProperties(itemInterface, [this] { return properties(); });
         if (!message.interface().isEmpty() && message.interface() != itemInterface) return false;
         if (member == QLatin1String("ContextMenu") || member == QLatin1String("Activate")) {
             if (args.size() != 2) {
