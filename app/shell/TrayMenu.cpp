@@ -147,7 +147,7 @@ xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name) {
 }
 
 // The selection an XEmbed tray of the default screen owns.
-xcb_atom_t trayselection(xcb_connection_t* c) {
+xcb_atom_t traySelection(xcb_connection_t* c) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return internAtom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0));
 }
@@ -156,7 +156,7 @@ xcb_atom_t trayselection(xcb_connection_t* c) {
 bool xembedTrayRunning() {
     xcb_connection_t* c = x11Connection();
     if (!c) return false;
-    const xcb_atom_t selection = trayselection(c);
+    const xcb_atom_t selection = traySelection(c);
     if (selection == XCB_ATOM_NONE) return false;
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
@@ -221,7 +221,7 @@ bool TrayMenu::show() {
     // The older kind of tray, as lighter panels still give it.
     if (xcb_connection_t* c = x11Connection()) {
         const xcb_atom_t manager = internAtom(c, "MANAGER");
-        const xcb_atom_t selection = trayselection(c);
+        const xcb_atom_t selection = traySelection(c);
         if (manager != XCB_ATOM_NONE && selection != XCB_ATOM_NONE) {
             xembedAnnouncements_ = std::make_unique<XEmbedTrayAnnouncements>(manager, selection, this,
                                                                              [this] { trayMayHaveAppeared(); });

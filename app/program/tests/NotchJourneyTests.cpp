@@ -292,13 +292,9 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto tour = waitForTour(desktop, program);
     ASSERT_TRUE(tour) << program.log().toStdString();
-    QRect frame;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = desktop.geometry(tour->id);
-        const bool settled = now && *now == frame && desktop.activeWindow() == tour->id;
-        if (now) frame = *now;
-        return settled;
-    })) << program.log().toStdString();
+    const auto settledAt = desktop.settledFrame(tour->id);
+    ASSERT_TRUE(settledAt) << program.log().toStdString();
+    const QRect frame = *settledAt;
     ASSERT_TRUE(walkToTheTryItStep(desktop, program, frame)) << program.log().toStdString();
 
     // The user goes back to their work, beside the tour, and points at the island.

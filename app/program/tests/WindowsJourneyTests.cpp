@@ -39,13 +39,9 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
         [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
     ASSERT_TRUE(settings.has_value()) << program.log().toStdString();
     // Where the window manager has put it, once it stays there.
-    QRect frame;
-    ASSERT_TRUE(waitUntil([&] {
-        const auto now = desktop.geometry(settings->id);
-        const bool settled = now && *now == frame && desktop.activeWindow() == settings->id;
-        if (now) frame = *now;
-        return settled;
-    })) << program.log().toStdString();
+    const auto settledAt = desktop.settledFrame(settings->id);
+    ASSERT_TRUE(settledAt) << program.log().toStdString();
+    const QRect frame = *settledAt;
     EXPECT_EQ(frame.size(), QSize(800, 620));
 
     // The "Reminders" row of the sidebar (the second row, under the "Features" heading).

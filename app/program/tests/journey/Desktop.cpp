@@ -69,6 +69,18 @@ QString Desktop::text(WindowId id, const char* property) const {
                              xcb_get_property_value_length(reply.value));
 }
 
+std::optional<QRect> Desktop::settledFrame(WindowId id) const {
+    QRect frame;
+    const bool settled = waitUntil([&] {
+        const auto now = geometry(id);
+        const bool same = now && *now == frame && activeWindow() == id;
+        if (now) frame = *now;
+        return same;
+    });
+    if (!settled) return std::nullopt;
+    return frame;
+}
+
 std::optional<QRect> Desktop::geometry(WindowId id) const {
     Reply geometry(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, id), nullptr));
     if (!geometry) return std::nullopt;

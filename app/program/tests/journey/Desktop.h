@@ -53,6 +53,9 @@ public:
                                             int timeoutMs = 20000) const;
     std::optional<WindowInfo> window(WindowId id) const;
     std::optional<QRect> geometry(WindowId id) const;
+    // Where the window manager has put the window once it stays there, the window active: none
+    // when it does not settle in time.
+    std::optional<QRect> settledFrame(WindowId id) const;
     WindowId activeWindow() const;
     // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top.
     std::vector<WindowId> stacking() const;
