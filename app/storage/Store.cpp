@@ -1,5 +1,6 @@
 #include "storage/Store.h"
 
+#include "storage/ActivityDays.h"
 #include "storage/Schema.h"
 #include "storage/Sqlite.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +32,7 @@ using sqlite::Blob;
 using sqlite::Statement;
 using sqlite::Status;
 using sqlite::Value;
+using activity_days::Day;
 
 namespace {
 
@@ -57,6 +60,8 @@ struct Table {
     std::string_view exists;
     // The highest id the table has given out, or that a row holds: ids are never given twice.
     std::string_view lastId;
+    // For an activity day's table, its day: its ids start above that day's sequence start.
+    Day day = 0;
 };
 
 #define QUENLOT_TABLE_STATEMENTS(T)                                                          \
@@ -75,11 +80,6 @@ constexpr Table resumeTable{
 
 constexpr std::array<std::string_view, 7> activityColumns{"id",          "\"timestamp\"", "bundleID", "appName",
                                                           "windowTitle", "documentURL",   "tabURL"};
-constexpr Table activityTable{
-    "ActivityRecord", activityColumns,
-    "INSERT INTO ActivityRecord (id, \"timestamp\", bundleID, appName, windowTitle, documentURL, tabURL) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-    QUENLOT_TABLE_STATEMENTS("ActivityRecord")};
 
 constexpr std::array<std::string_view, 10> journalColumns{"id",       "\"date\"", "kindRaw",     "title",
                                                           "appName",  "bundleID", "duration",    "windowTitle",
@@ -149,21 +149,25 @@ constexpr std::string_view selectRecentNotes = "SELECT " QUENLOT_RESUME_COLUMNS
 constexpr std::string_view selectThoughtId = "SELECT id FROM ParkedThought WHERE uuid = ?1 ORDER BY id LIMIT 1";
 constexpr std::string_view selectProjectId = "SELECT id FROM ProjectState WHERE \"key\" = ?1";
 constexpr std::string_view setThoughtDoneAt = "UPDATE ParkedThought SET doneAt = ?2 WHERE id = ?1";
-constexpr std::string_view purgeActivityBefore = "DELETE FROM ActivityRecord WHERE \"timestamp\" < ?1";
-// The time of the row just past the first ?2 before the cutoff, oldest first: a purge that stops
-// there deletes ?2 rows at most, by a range of the time index.
-constexpr std::string_view activityPurgeBound =
-    "SELECT \"timestamp\" FROM ActivityRecord WHERE \"timestamp\" < ?1 ORDER BY \"timestamp\" LIMIT 1 OFFSET ?2";
-// More rows than a purge's limit share that time: they go together.
-constexpr std::string_view purgeActivityThrough = "DELETE FROM ActivityRecord WHERE \"timestamp\" <= ?1";
+// Every activity table of a database, by name.
+constexpr std::string_view selectActivityTables =
+    "SELECT name FROM sqlite_master "
+    "WHERE type = 'table' AND (name = 'ActivityRecord' OR name GLOB 'ActivityDay[1-9]*')";
+constexpr std::string_view selectTableExists = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
+// A day's table starts its sequence where its ids begin (never below where it already is).
+constexpr std::string_view seedSequence =
+    "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)";
 
 #undef QUENLOT_RESUME_COLUMNS
 #undef QUENLOT_JOURNAL_COLUMNS
 #undef QUENLOT_THOUGHT_COLUMNS
 #undef QUENLOT_PROJECT_COLUMNS
 
-// The record types in schema order.
-constexpr std::array<const Table*, 5> tables{&resumeTable, &activityTable, &journalTable, &thoughtTable, &projectTable};
+// The record types kept in fixed tables, in schema order; activity is kept by day.
+constexpr std::array<const Table*, 4> tables{&resumeTable, &journalTable, &thoughtTable, &projectTable};
+// The key of the activity rows moved from memory into the file, whatever their day.
+constexpr std::string_view activityMoves = activity_days::legacyTable;
 
 // A store that fell back to memory gives ids above this one. Its rows, moved into the file once
 // that opens, take the file's next ids, and no id can then name two rows: the file never holds
@@ -178,10 +182,74 @@ constexpr double lastRetry = 300;
 // Why an erase did not reach the file, which the store could not open.
 constexpr std::string_view storeOutOfReach = "fichier du store hors d'atteinte, effacé dès qu'il s'ouvrira";
 
-// The erase order is the schema order of the record types.
-constexpr std::array<std::string_view, 5> deleteEverything{
-    "DELETE FROM ResumeRecord", "DELETE FROM ActivityRecord", "DELETE FROM JournalEntry",
-    "DELETE FROM ParkedThought", "DELETE FROM ProjectState"};
+// The erase order is the schema order of the record types; activity is erased by its own days.
+constexpr std::array<std::string_view, 4> deleteEverything{"DELETE FROM ResumeRecord", "DELETE FROM JournalEntry",
+                                                           "DELETE FROM ParkedThought", "DELETE FROM ProjectState"};
+
+// ---- activity by day -----------------------------------------------------------------------
+
+// The statements of one activity table, a day's or the legacy one, over its name: made of the
+// day's number, never of outside text. A Table views them, so an instance never moves.
+struct ActivityTable {
+    explicit ActivityTable(Day day)
+        : name(activity_days::tableName(day)),
+          insert("INSERT INTO " + name +
+                 " (id, \"timestamp\", bundleID, appName, windowTitle, documentURL, tabURL) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+          remove("DELETE FROM " + name + " WHERE id = ?1"),
+          exists("SELECT 1 FROM " + name + " WHERE id = ?1"),
+          // A day's table may not be made yet (its creation waits for the write lock): its
+          // sequence alone says which ids it gave, as AUTOINCREMENT keeps it past every row.
+          lastId(day == 0 ? "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = '" + name +
+                                "'), 0), coalesce((SELECT max(id) FROM " + name + "), 0))"
+                          : "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = '" + name + "'), 0)"),
+          oldest("SELECT min(\"timestamp\") FROM " + name),
+          newest("SELECT max(\"timestamp\") FROM " + name),
+          purgeBefore("DELETE FROM " + name + " WHERE \"timestamp\" < ?1"),
+          // The time of the row just past the first ?2 before the cutoff, oldest first: a purge
+          // that stops there deletes ?2 rows at most, by a range of the time index.
+          purgeBound("SELECT \"timestamp\" FROM " + name +
+                     " WHERE \"timestamp\" < ?1 ORDER BY \"timestamp\" LIMIT 1 OFFSET ?2"),
+          // More rows than a purge's limit share that time: they go together.
+          purgeThrough("DELETE FROM " + name + " WHERE \"timestamp\" <= ?1"),
+          // A day's table goes whole; the legacy one is the schema's and stays, empty.
+          erase(day == 0 ? "DELETE FROM " + name : "DROP TABLE " + name),
+          create{"CREATE TABLE IF NOT EXISTS " + name +
+                     " (id INTEGER PRIMARY KEY AUTOINCREMENT, \"timestamp\" REAL NOT NULL, bundleID TEXT NOT NULL, "
+                     "appName TEXT NOT NULL, windowTitle TEXT, documentURL TEXT, tabURL TEXT)",
+                 "CREATE INDEX IF NOT EXISTS " + name + "ByTime ON " + name + " (\"timestamp\")"},
+          table{name, activityColumns, insert, remove, exists, lastId, day} {}
+    ActivityTable(const ActivityTable&) = delete;
+    ActivityTable& operator=(const ActivityTable&) = delete;
+
+    Day day() const { return table.day; }
+    // Every statement above, to forget them once the table is gone.
+    std::array<const std::string*, 12> statements() const {
+        return {&insert, &remove,       &exists,       &lastId, &oldest,    &newest,
+                &purgeBefore, &purgeBound, &purgeThrough, &erase, &create[0], &create[1]};
+    }
+
+    const std::string name;
+    const std::string insert, remove, exists, lastId;
+    const std::string oldest, newest, purgeBefore, purgeBound, purgeThrough, erase;
+    // The table and its time index, each made only if missing.
+    const std::array<std::string, 2> create;
+    const Table table;
+};
+
+// The days whose activity tables a database holds (0: the legacy table), oldest first.
+Status activityDays(sqlite::Connection& connection, std::vector<Day>& days) {
+    Status status;
+    Statement select = connection.prepare(selectActivityTables, status);
+    if (!status.ok()) return status;
+    Statement::Step step = Statement::Step::row;
+    while ((step = select.step()) == Statement::Step::row) {
+        if (const auto day = activity_days::dayOfTable(select.text(0))) days.push_back(*day);
+    }
+    if (step == Statement::Step::error) return select.lastError();
+    std::ranges::sort(days);
+    return status;
+}
 
 // ---- values --------------------------------------------------------------------------------
 
@@ -404,8 +472,9 @@ sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& stat
     if (mode != "wal") return fail(mode ? Status{SQLITE_CANTOPEN, "journal mode " + *mode} : connection.lastError());
     // A save that returned is on disk, even through a power cut; the log is kept small; and a
     // large purge or save fits in the page cache instead of spilling half-way.
-    // Deleted rows are overwritten in the file whatever the library's default, so activity
-    // purged or erased is gone from it and not left in free pages.
+    // Deleted rows are overwritten in the file whatever the library's default, so what is
+    // deleted or erased is gone from it and not left in free pages (a purged day excepted: its
+    // pages wait for the next samples).
     constexpr std::string_view tuning =
         "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 4194304; PRAGMA cache_size = -16000; "
         "PRAGMA secure_delete = ON";
@@ -529,6 +598,11 @@ struct Store::Impl {
     std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> movedIds;
     // Everything was erased while the file was out of reach: its rows go when it opens.
     bool eraseFileWhenOpen = false;
+    // The statements of each activity table met so far, by day (0: the legacy table).
+    std::map<Day, ActivityTable> activityTables;
+    // The days whose table the connection holds, as far as the store knows: an insert makes a
+    // day's table once. Forgotten with the connection and whenever SQLite drops a transaction.
+    std::set<Day> madeDays;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
@@ -555,6 +629,12 @@ struct Store::Impl {
 
     bool failing() const { return fellBack || saveFailing; }
 
+    // What the store knows of the open connection: its prepared statements, its tables.
+    void forgetConnection() {
+        statements.clear();
+        madeDays.clear();
+    }
+
     void rememberIdentity() {
         struct stat info {};
         if (!path.empty() && ::stat(path.c_str(), &info) == 0) {
@@ -572,7 +652,7 @@ struct Store::Impl {
         Status status;
         if (connection.inTransaction()) connection.execute("ROLLBACK");
         if (!pending.empty()) pendingLost = true;
-        statements.clear();
+        forgetConnection();
         auto fresh = openStoreFile(path, status);
         if (!status.ok()) return false;
         connection = std::move(fresh);
@@ -592,7 +672,7 @@ struct Store::Impl {
         // and stays pending while no copy can be made.
         if (connection.inTransaction()) connection.execute("ROLLBACK");
         if (!pending.empty()) pendingLost = true;
-        statements.clear();
+        forgetConnection();
         makeDirectories(path.parent_path());
         createPrivateFile(path);
         Status status;
@@ -662,7 +742,7 @@ struct Store::Impl {
             logger.error(LogText::saveFailed, status.message);
             return;
         }
-        statements.clear();
+        forgetConnection();
         connection = std::move(file);
         inMemory = false;
         fellBack = false;
@@ -683,66 +763,114 @@ struct Store::Impl {
     }
 
     // Every row of the memory store into `file`, in one transaction, each under the file's next
-    // id (a project under its key: the one saved here replaces the file's). Rows the file already
-    // holds are kept, unless everything was erased meanwhile.
+    // id (a project under its key: the one saved here replaces the file's; a sample in its day's
+    // table). Rows the file already holds are kept, unless everything was erased meanwhile.
     Status moveRowsInto(sqlite::Connection& file, std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>>& moved,
                         long& count) {
         Status status;
         sqlite::Transaction transaction(file, status, true);
         if (!status.ok()) return status;
         if (eraseFileWhenOpen) {
+            std::vector<Day> days;
+            if (status = activityDays(file, days); !status.ok()) return status;
+            for (const Day day : days) {
+                if (status = file.execute(activity(day).erase); !status.ok()) return status;
+            }
             for (const auto sql : deleteEverything) {
                 if (status = file.execute(sql); !status.ok()) return status;
             }
         }
-        for (const Table* table : tables) {
-            const bool project = table == &projectTable;
-            std::string select = "SELECT ";
-            for (std::size_t i = 0; i < table->columns.size(); ++i) {
-                if (i > 0) select += ", ";
-                select += table->columns[i];
-            }
-            select += " FROM " + std::string(table->name) + " ORDER BY id";
-            Statement rows = connection.prepare(select, status);
-            if (!status.ok()) return status;
-            Statement insert = file.prepare(project ? upsertProject : table->insert, status);
-            if (!status.ok()) return status;
-            Statement findProject;
-            if (project) {
-                findProject = file.prepare(selectProjectId, status);
-                if (!status.ok()) return status;
-            }
-            auto& ids = moved[table->name];
-            Statement::Step step = Statement::Step::row;
-            while ((step = rows.step()) == Statement::Step::row) {
-                std::vector<Value> row;
-                row.reserve(table->columns.size());
-                for (std::size_t i = 0; i < table->columns.size(); ++i) row.push_back(rows.value(static_cast<int>(i)));
-                const RowId old = rows.integer(0);
-                row.front() = std::monostate{};
-                if (status = insert.bindAll(row); !status.ok()) return status;
+        // Inserts a row into the file, giving its new id.
+        const auto inserter = [&file](Statement& insert) {
+            return [&file, &insert](const std::vector<Value>& row, RowId& id) {
+                if (auto bound = insert.bindAll(row); !bound.ok()) return bound;
                 if (insert.step() != Statement::Step::done) return insert.lastError();
                 insert.reset();
-                RowId id = file.lastInsertRowId();
-                if (project) {
-                    if (status = findProject.bind(1, row[1]); !status.ok()) return status;
+                id = file.lastInsertRowId();
+                return Status::success();
+            };
+        };
+        for (const Table* table : tables) {
+            Statement insert = file.prepare(table == &projectTable ? upsertProject : table->insert, status);
+            if (!status.ok()) return status;
+            if (table != &projectTable) {
+                status = copyRows(*table, moved[table->name], count, inserter(insert));
+            } else {
+                Statement findProject = file.prepare(selectProjectId, status);
+                if (!status.ok()) return status;
+                status = copyRows(*table, moved[table->name], count, [&](const std::vector<Value>& row, RowId& id) {
+                    if (auto inserted = inserter(insert)(row, id); !inserted.ok()) return inserted;
+                    if (auto bound = findProject.bind(1, row[1]); !bound.ok()) return bound;
                     if (findProject.step() != Statement::Step::row) return findProject.lastError();
                     id = findProject.integer(0);
                     findProject.reset();
-                }
-                ids.emplace(old, id);
-                ++count;
+                    return Status::success();
+                });
             }
-            if (step == Statement::Step::error) return rows.lastError();
+            if (!status.ok()) return status;
+        }
+        std::vector<Day> days;
+        if (status = activityDays(connection, days); !status.ok()) return status;
+        std::map<Day, Statement> inserts;
+        auto& activityIds = moved[activityMoves];
+        for (const Day day : days) {
+            status = copyRows(activity(day).table, activityIds, count, [&](const std::vector<Value>& row, RowId& id) {
+                const auto* timestamp = std::get_if<double>(&row[1]);
+                const Day target = activity_days::dayOf(Date(timestamp != nullptr ? *timestamp : 0));
+                auto found = inserts.find(target);
+                if (found == inserts.end()) {
+                    const auto& into = activity(target);
+                    for (const auto& sql : into.create) {
+                        if (auto made = file.execute(sql); !made.ok()) return made;
+                    }
+                    const std::array<Value, 2> seed{into.name, activity_days::sequenceStart(target, 0)};
+                    if (auto seeded = file.run(seedSequence, seed); !seeded.ok()) return seeded;
+                    Status prepared;
+                    Statement insert = file.prepare(into.insert, prepared);
+                    if (!prepared.ok()) return prepared;
+                    found = inserts.emplace(target, std::move(insert)).first;
+                }
+                return inserter(found->second)(row, id);
+            });
+            if (!status.ok()) return status;
         }
         return transaction.commit();
     }
 
+    // Every row of a table of the memory store, oldest first, through `insert`, which writes it
+    // without its id and gives the id it took; `ids` maps the old ids to the new.
+    template <class Insert>
+    Status copyRows(const Table& table, std::unordered_map<RowId, RowId>& ids, long& count, Insert&& insert) {
+        std::string select = "SELECT ";
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            if (i > 0) select += ", ";
+            select += table.columns[i];
+        }
+        select += " FROM " + std::string(table.name) + " ORDER BY id";
+        Status status;
+        Statement rows = connection.prepare(select, status);
+        if (!status.ok()) return status;
+        Statement::Step step = Statement::Step::row;
+        while ((step = rows.step()) == Statement::Step::row) {
+            std::vector<Value> row;
+            row.reserve(table.columns.size());
+            for (std::size_t i = 0; i < table.columns.size(); ++i) row.push_back(rows.value(static_cast<int>(i)));
+            const RowId old = rows.integer(0);
+            row.front() = std::monostate{};
+            RowId id = 0;
+            if (status = insert(row, id); !status.ok()) return status;
+            ids.emplace(old, id);
+            ++count;
+        }
+        if (step == Statement::Step::error) return rows.lastError();
+        return status;
+    }
+
     // A row's id as the file knows it: the rows moved there from memory took new ids. A memory
     // id that was never moved (its row went first) names no row there: 0.
-    RowId fileId(const Table& table, RowId id) const {
+    RowId fileId(std::string_view type, RowId id) const {
         if (inMemory || id <= memoryIdBase) return id;
-        const auto moves = movedIds.find(table.name);
+        const auto moves = movedIds.find(type);
         if (moves == movedIds.end()) return 0;
         const auto found = moves->second.find(id);
         return found == moves->second.end() ? 0 : found->second;
@@ -751,7 +879,7 @@ struct Store::Impl {
     // A copy read before its row moved from memory into the file names the moved row.
     template <class Record>
     void followMove(const Table& table, Record& record) {
-        const RowId id = fileId(table, record.id);
+        const RowId id = fileId(table.name, record.id);
         if (id == record.id) return;
         if (record.stored.row) {
             auto before = record.stored.row->values;
@@ -764,7 +892,7 @@ struct Store::Impl {
     }
 
     bool removeRow(const Table& table, RowId id) {
-        return change(std::string(table.remove), {std::int64_t{fileId(table, id)}});
+        return change(std::string(table.remove), {std::int64_t{fileId(table.name, id)}});
     }
 
     Statement* statement(std::string_view sql, Status& status) {
@@ -803,6 +931,8 @@ struct Store::Impl {
     // Puts the pending changes back into a new transaction after SQLite dropped them. A change
     // that now fails on its own is reported and left out; the others stay.
     Status restorePending() {
+        // The dropped transaction may have made day tables; the changes that made them run again.
+        madeDays.clear();
         if (auto status = begin(); !status.ok()) return status;
         std::vector<bool> refused(pending.size(), false);
         for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -890,6 +1020,7 @@ struct Store::Impl {
         const auto last = first<RowId>(table.lastId, {}, [](const Statement& row) { return row.integer(0); });
         if (!last) return std::nullopt;
         RowId highest = *last;
+        if (table.day != 0) highest = std::max(highest, activity_days::sequenceStart(table.day, idBase()));
         for (const auto& change : pending) {
             if (change.sql != table.insert) continue;
             if (const auto* id = std::get_if<std::int64_t>(&change.values.front())) highest = std::max(highest, *id);
@@ -958,6 +1089,174 @@ struct Store::Impl {
     bool exists(const Table& table, RowId id) {
         const std::array<Value, 1> arguments{std::int64_t{id}};
         return first<bool>(table.exists, arguments, [](const Statement&) { return true; }).value_or(false);
+    }
+
+    // Runs `body` with deleted content overwritten as `mode` says ("ON", "FAST"), then puts
+    // back the connection's own mode.
+    template <class Body>
+    auto withSecureDelete(std::string_view mode, Body&& body) {
+        const auto previous = connection.scalarText("PRAGMA secure_delete");
+        connection.execute("PRAGMA secure_delete = " + std::string(mode));
+        const auto restore = [&] {
+            if (previous == "0") connection.execute("PRAGMA secure_delete = OFF");
+            if (previous == "1") connection.execute("PRAGMA secure_delete = ON");
+            if (previous == "2") connection.execute("PRAGMA secure_delete = FAST");
+        };
+        try {
+            auto result = body();
+            restore();
+            return result;
+        } catch (...) {
+            restore();
+            throw;
+        }
+    }
+
+    // ---- activity, kept by day ----------------------------------------------------------
+
+    // A store that fell back to memory gives ids above the memory base, days' tables too.
+    RowId idBase() const { return fellBack && inMemory ? memoryIdBase : 0; }
+
+    const ActivityTable& activity(Day day) { return activityTables.try_emplace(day, day).first->second; }
+
+    // The day whose table holds, or is to hold, the row with this id.
+    static Day dayOfRow(RowId id) { return activity_days::dayOfId(id, memoryIdBase); }
+
+    // Makes the day's table if the connection may lack it, in the open transaction and kept
+    // pending like any change, so that a transaction SQLite drops makes it again.
+    Outcome makeDay(Day day, Status& status) {
+        if (day == 0 || madeDays.contains(day)) return Outcome::ran;
+        const auto& table = activity(day);
+        std::vector<Change> steps;
+        for (const auto& sql : table.create) steps.push_back(Change{sql, {}});
+        steps.push_back(Change{std::string(seedSequence), {table.name, activity_days::sequenceStart(day, idBase())}});
+        Outcome outcome = Outcome::ran;
+        for (auto& step : steps) {
+            outcome = apply(std::move(step), status);
+            if (outcome == Outcome::refused) return outcome;
+        }
+        if (outcome == Outcome::ran) madeDays.insert(day);
+        return outcome;
+    }
+
+    // Whether the connection holds the day's table (the legacy table always).
+    bool holdsDay(Day day) {
+        if (day == 0 || madeDays.contains(day)) return true;
+        const std::array<Value, 1> name{activity(day).name};
+        if (!first<bool>(selectTableExists, name, [](const Statement&) { return true; }).value_or(false)) return false;
+        madeDays.insert(day);
+        return true;
+    }
+
+    // A new sample goes to its day's table; a sample put back, to the table its id names.
+    bool insertActivity(ActivityRecord& record) {
+        followMove(activity(0).table, record);
+        const Day day = record.id != 0 ? dayOfRow(record.id) : activity_days::dayOf(record.timestamp);
+        Status status;
+        if (makeDay(day, status) == Outcome::refused) {
+            logger.error(LogText::saveFailed, status.message);
+            return false;
+        }
+        return insert(activity(day).table, record);
+    }
+
+    // A sample stays in the table its id names, whatever its timestamp becomes: a purge goes by
+    // the timestamps, not by the tables.
+    bool updateActivity(ActivityRecord& record) {
+        followMove(activity(0).table, record);
+        const Day day = dayOfRow(record.id);
+        return holdsDay(day) && update(activity(day).table, record);
+    }
+
+    bool removeActivity(RowId id) {
+        id = fileId(activityMoves, id);
+        const Day day = dayOfRow(id);
+        return holdsDay(day) && change(activity(day).remove, {std::int64_t{id}});
+    }
+
+    // Empties an activity table: a day's goes whole, with its statements; the legacy one is
+    // the schema's and stays.
+    Outcome eraseDay(Day day, Status& status) {
+        const auto& table = activity(day);
+        // The day's sequence outlives its table, so that its ids are never given again.
+        const auto last = first<RowId>(table.lastId, {}, [](const Statement& row) { return row.integer(0); });
+        for (const std::string* sql : table.statements()) {
+            if (const auto found = statements.find(*sql); found != statements.end()) statements.erase(found);
+        }
+        auto outcome = apply(Change{table.erase, {}}, status);
+        if (outcome != Outcome::refused && day != 0 && last) {
+            outcome = apply(Change{std::string(seedSequence), {table.name, *last}}, status);
+        }
+        madeDays.erase(day);
+        activityTables.erase(day);
+        return outcome;
+    }
+
+    // Deletes the samples dated before the cutoff, by the time index of each table that holds
+    // some, and drops each day's table that holds nothing else. At most `limit` rows are
+    // deleted one by one; a dropped day does not count, as dropping costs next to nothing.
+    Purge purgeActivity(Date cutoff, std::size_t limit) {
+        std::vector<Day> days;
+        if (auto status = activityDays(connection, days); !status.ok()) return purgeFailed(status);
+        // The oldest or newest time a table holds, by its time index; none when it is empty.
+        const auto timeOf = [this](const std::string& sql, std::optional<double>& time) {
+            return run(sql, {}, [&](const Statement& row) { time = row.optionalReal(0); });
+        };
+        for (const Day day : days) {
+            const auto& table = activity(day);
+            std::optional<double> newest;
+            std::optional<double> oldest;
+            Status status = timeOf(table.newest, newest);
+            if (!status.ok()) return purgeFailed(status);
+            if (day != 0 && (!newest || *newest < cutoff.seconds)) {
+                // Dropped without zeroing its pages first: overwriting a day of samples costs as
+                // much as writing it, and the samples that follow overwrite those pages as they
+                // take them from the file's free list. An erase still zeroes everything.
+                if (withSecureDelete("FAST", [&] { return eraseDay(day, status); }) == Outcome::refused) {
+                    return purgeFailed(status);
+                }
+                continue;
+            }
+            if (!newest) continue;
+            if (status = timeOf(table.oldest, oldest); !status.ok()) return purgeFailed(status);
+            if (!oldest || *oldest >= cutoff.seconds) continue;
+            if (limit == 0) return Purge::unfinished;
+            std::optional<double> bound;
+            if (limit < static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
+                const std::array<Value, 2> values{date(cutoff), static_cast<std::int64_t>(limit)};
+                status = run(table.purgeBound, values, [&](const Statement& row) { bound = row.real(0); });
+                if (!status.ok()) return purgeFailed(status);
+            }
+            auto outcome = apply(Change{table.purgeBefore, {bound ? Value(*bound) : date(cutoff)}}, status);
+            if (bound && outcome == Outcome::ran && connection.changes() == 0) {
+                outcome = apply(Change{table.purgeThrough, {*bound}}, status);
+            }
+            if (outcome == Outcome::refused) return purgeFailed(status);
+            // A deferred delete runs with the next save; what it leaves, the next purge takes.
+            if (outcome == Outcome::deferred) return Purge::finished;
+            if (bound) return Purge::unfinished;
+            limit -= std::min(limit, static_cast<std::size_t>(connection.changes()));
+        }
+        return Purge::finished;
+    }
+
+    // Every day's table dropped and the legacy table emptied; the first refusal, if any, after
+    // trying them all.
+    Status eraseActivity() {
+        std::vector<Day> days;
+        if (auto status = activityDays(connection, days); !status.ok()) return status;
+        Status refusal;
+        for (const Day day : days) {
+            Status status;
+            eraseDay(day, status);
+            if (!status.ok() && refusal.ok()) refusal = status;
+        }
+        return refusal;
+    }
+
+    Purge purgeFailed(const Status& status) {
+        logger.error(LogText::purgeFailed, status.message);
+        return Purge::failed;
     }
 
     Status commit() {
@@ -1094,7 +1393,7 @@ bool Store::insert(ResumeRecord& record) {
     return guarded(false, [&] { return impl_->insert(resumeTable, record); });
 }
 bool Store::insert(ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->insert(activityTable, record); });
+    return guarded(false, [&] { return impl_->insertActivity(record); });
 }
 bool Store::insert(JournalEntry& record) {
     return guarded(false, [&] { return impl_->insert(journalTable, record); });
@@ -1107,7 +1406,7 @@ bool Store::update(ResumeRecord& record) {
     return guarded(false, [&] { return impl_->update(resumeTable, record); });
 }
 bool Store::update(ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->update(activityTable, record); });
+    return guarded(false, [&] { return impl_->updateActivity(record); });
 }
 bool Store::update(JournalEntry& record) {
     return guarded(false, [&] { return impl_->update(journalTable, record); });
@@ -1123,7 +1422,7 @@ bool Store::remove(const ResumeRecord& record) {
     return guarded(false, [&] { return impl_->removeRow(resumeTable, record.id); });
 }
 bool Store::remove(const ActivityRecord& record) {
-    return guarded(false, [&] { return impl_->removeRow(activityTable, record.id); });
+    return guarded(false, [&] { return impl_->removeActivity(record.id); });
 }
 bool Store::remove(const JournalEntry& record) {
     return guarded(false, [&] { return impl_->removeRow(journalTable, record.id); });
@@ -1302,28 +1601,9 @@ void Store::saveProjectState(std::string_view name, const WorkspaceSnapshot& sna
 
 Store::Purge Store::purgeActivity(Date cutoff, std::size_t limit) {
     return guarded(Purge::failed, [&] {
-        Status status;
-        std::optional<double> bound;
-        if (limit < static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())) {
-            const std::array<Value, 2> values{date(cutoff), std::int64_t(limit)};
-            status = impl_->run(activityPurgeBound, values, [&](const Statement& row) { bound = row.real(0); });
-            if (!status.ok()) {
-                impl_->logger.error(LogText::purgeFailed, status.message);
-                return Purge::failed;
-            }
-        }
-        auto outcome =
-            impl_->apply(Impl::Change{std::string(purgeActivityBefore), {bound ? Value(*bound) : date(cutoff)}}, status);
-        if (bound && outcome == Impl::Outcome::ran && impl_->connection.changes() == 0) {
-            outcome = impl_->apply(Impl::Change{std::string(purgeActivityThrough), {*bound}}, status);
-        }
-        if (outcome == Impl::Outcome::refused) {
-            impl_->logger.error(LogText::purgeFailed, status.message);
-            return Purge::failed;
-        }
-        if (!impl_->save()) return Purge::failed;
-        // A deferred delete runs with the next save; what it leaves, the next purge takes.
-        return bound && outcome == Impl::Outcome::ran ? Purge::unfinished : Purge::finished;
+        const auto outcome = impl_->purgeActivity(cutoff, limit);
+        if (outcome == Purge::failed || !impl_->save()) return Purge::failed;
+        return outcome;
     });
 }
 
@@ -1335,25 +1615,27 @@ bool Store::eraseAll() {
     return guarded(false, [&] {
         bool succeeded = true;
         if (impl_->waitsForFile()) impl_->eraseFileWhenOpen = true;
-        // Deleted content is overwritten with zeros rather than left in free pages, whatever
-        // the library's default; that default is put back afterwards.
-        const auto previous = impl_->connection.scalarText("PRAGMA secure_delete");
-        impl_->connection.execute("PRAGMA secure_delete = ON");
-        for (const auto sql : deleteEverything) {
-            Status status;
-            if (impl_->apply(Impl::Change{std::string(sql), {}}, status) == Impl::Outcome::refused) {
-                impl_->logger.error(LogText::eraseFailed, status.message);
-                succeeded = false;
-            }
-        }
-        if (!impl_->save()) {
-            succeeded = false;
-        } else if (auto status = impl_->scrub(); !status.ok()) {
+        const auto report = [&](const Status& status) {
+            if (status.ok()) return;
             impl_->logger.error(LogText::eraseFailed, status.message);
             succeeded = false;
-        }
-        if (previous == "0") impl_->connection.execute("PRAGMA secure_delete = OFF");
-        if (previous == "2") impl_->connection.execute("PRAGMA secure_delete = FAST");
+        };
+        // Deleted content is overwritten with zeros rather than left in free pages, whatever
+        // the library's default. The types go in schema order, activity second.
+        impl_->withSecureDelete("ON", [&] {
+            for (std::size_t i = 0; i < deleteEverything.size(); ++i) {
+                if (i == 1) report(impl_->eraseActivity());
+                Status status;
+                impl_->apply(Impl::Change{std::string(deleteEverything[i]), {}}, status);
+                report(status);
+            }
+            if (!impl_->save()) {
+                succeeded = false;
+            } else {
+                report(impl_->scrub());
+            }
+            return succeeded;
+        });
         // What the file out of reach holds is not erased yet: it will be when the file opens.
         if (impl_->waitsForFile() && impl_->fileMayHoldRows()) {
             impl_->logger.error(LogText::eraseFailed, std::string(storeOutOfReach));

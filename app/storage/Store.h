@@ -169,9 +169,11 @@ public:
     // What a purge did: it failed (logged, nothing saved), or it left no activity older than
     // the cutoff, or it stopped at its limit and more may be left for another call.
     enum class Purge { failed, finished, unfinished };
-    // Deletes activity older than the cutoff without loading it, the oldest first and at most
-    // `limit` rows, then saves; a failed delete is logged and nothing is saved. The deleted rows
-    // are overwritten in the file. A limit keeps each call short however much has to go.
+    // Deletes activity older than the cutoff without loading it, then saves; a failed delete is
+    // logged and nothing is saved. Samples are kept by day: a day wholly before the cutoff goes
+    // at once, its pages left for the next samples to overwrite. In the day the cutoff falls in,
+    // rows go the oldest first, at most `limit` of them, and are overwritten in the file. A
+    // limit keeps each call short however much has to go.
     Purge purgeActivity(Date cutoff, std::size_t limit);
     // All of it in one call; true when it succeeded.
     bool purgeActivity(Date cutoff);

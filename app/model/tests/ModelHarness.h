@@ -219,7 +219,21 @@ struct ModelHarness : ::testing::Test {
     // Moves time on by whole seconds, as the user stays put.
     void stay(Duration seconds) { scheduler.advance(seconds); }
 
-    int activityRows() const { return count("ActivityRecord"); }
+    // Samples are kept in a table per day, and in the one table of stores from before.
+    int activityRows() const {
+        std::vector<std::string> tables;
+        sqlite3_exec(
+            StoreTestAccess::handle(*store),
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name GLOB 'Activity[DR]*'",
+            [](void* out, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(values[0]);
+                return 0;
+            },
+            &tables, nullptr);
+        int rows = 0;
+        for (const auto& table : tables) rows += count(table);
+        return rows;
+    }
     int journalRows(std::string_view kind) const {
         return count("JournalEntry", " WHERE kindRaw = '" + std::string(kind) + "'");
     }

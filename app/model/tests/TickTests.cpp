@@ -206,26 +206,34 @@ TEST_F(TickTests, SettingsReachTheEngineAndTheNotchEveryTick) {
     EXPECT_EQ(notch->hoverUpdates, updates + 1);
 }
 
-// A backlog larger than one tick's share goes over the ticks that follow, not at once, and
-// what is recent stays.
+// A backlog larger than one tick's share, in the day the cutoff falls in, goes over the ticks
+// that follow, not at once; a whole older day goes at once; what is recent stays.
 TEST_F(TickTests, APurgeBacklogGoesOverSeveralTicks) {
     const auto batch = static_cast<int>(AppModel::purgeBatch);
+    // The cutoff falls at 08:00 UTC: the backlog and the sample kept after it share its day.
+    const Date cutoff = clock.now() - AppModel::activityRetention;
     for (int i = 0; i < 2 * batch + 1; ++i) {
-        ActivityRecord old(testing::event(clock.now() - 8 * 86400 + i, "code", "Code", "old"));
+        ActivityRecord old(testing::event(cutoff - (2 * batch + 1) + i, "code", "Code", "old"));
         store->insert(old);
     }
+    for (int i = 0; i < 3; ++i) {
+        ActivityRecord older(testing::event(cutoff - 86400 - i, "code", "Code", "older"));
+        store->insert(older);
+    }
+    ActivityRecord kept(testing::event(cutoff + 60, "code", "Code", "kept"));
     ActivityRecord recent(testing::event(clock.now() - 3600, "code", "Code", "recent"));
+    store->insert(kept);
     store->insert(recent);
     store->save();
 
     launch();
-    EXPECT_EQ(activityRows(), batch + 2);
+    EXPECT_EQ(activityRows(), batch + 3);
+    stay(1);
+    EXPECT_EQ(activityRows(), 3);
     stay(1);
     EXPECT_EQ(activityRows(), 2);
-    stay(1);
-    EXPECT_EQ(activityRows(), 1);
     stay(10);
-    EXPECT_EQ(activityRows(), 1);
+    EXPECT_EQ(activityRows(), 2);
 }
 
 TEST_F(TickTests, MeetingChecksAndThePurgeKeepTheirCadenceWhenTheWallClockIsSetBack) {

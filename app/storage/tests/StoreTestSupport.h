@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quenlot {
 
@@ -94,16 +95,40 @@ inline ContextInfo context(std::string bundleID, std::string appName, std::optio
 }
 
 // One scalar of fixed SQL through a store's own connection.
-inline std::string scalar(const Store& store, const char* sql) {
+inline std::string scalar(const Store& store, const std::string& sql) {
     std::string result;
     sqlite3_exec(
-        StoreTestAccess::handle(store), sql,
+        StoreTestAccess::handle(store), sql.c_str(),
         [](void* out, int columns, char** values, char**) {
             if (columns > 0 && values[0] != nullptr) *static_cast<std::string*>(out) = values[0];
             return 0;
         },
         &result, nullptr);
     return result;
+}
+
+// The activity tables a store holds, by name: the legacy one and one per day.
+inline std::vector<std::string> activityTables(const Store& store) {
+    std::vector<std::string> names;
+    sqlite3_exec(
+        StoreTestAccess::handle(store),
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND (name = 'ActivityRecord' OR name GLOB 'ActivityDay*') "
+        "ORDER BY name",
+        [](void* out, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(out)->emplace_back(values[0]);
+            return 0;
+        },
+        &names, nullptr);
+    return names;
+}
+
+// Every activity sample, whichever table keeps it: a subquery to select from.
+inline std::string allActivity(const Store& store) {
+    std::string rows;
+    for (const auto& table : activityTables(store)) {
+        rows += (rows.empty() ? "SELECT * FROM " : " UNION ALL SELECT * FROM ") + table;
+    }
+    return "(" + rows + ")";
 }
 
 } // namespace testing_support

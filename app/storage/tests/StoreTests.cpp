@@ -1,3 +1,4 @@
+#include "storage/ActivityDays.h"
 #include "storage/Schema.h"
 #include "storage/Store.h"
 
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 using namespace quenlot;
 using namespace quenlot::testing_support;
@@ -46,11 +48,17 @@ ActivityRecord activity(Date timestamp, const std::string& title = "Alpha") {
     return ActivityRecord(event);
 }
 
-int count(const Store& store, const char* table) {
-    return std::stoi(scalar(store, (std::string("SELECT count(*) FROM ") + table).c_str()));
+int count(const Store& store, const std::string& table) {
+    return std::stoi(scalar(store, "SELECT count(*) FROM " + (table == "ActivityRecord" ? allActivity(store) : table)));
 }
 
-// Makes the store's deletes from one table fail as a refused statement would.
+// The samples' times, oldest first.
+std::string activityTimes(const Store& store) {
+    return scalar(store, "SELECT coalesce(group_concat(\"timestamp\", ','), '') FROM (SELECT \"timestamp\" FROM " +
+                             allActivity(store) + " ORDER BY \"timestamp\")");
+}
+
+// Makes the store's deletes from one table, and dropping it, fail as a refused statement would.
 void denyDeletesFrom(const Store& store, const std::string& table) {
     static std::string denied;
     denied = table;
@@ -58,7 +66,8 @@ void denyDeletesFrom(const Store& store, const std::string& table) {
         StoreTestAccess::handle(store),
         [](void* user, int action, const char* name, const char*, const char*, const char*) {
             const auto& refused = *static_cast<const std::string*>(user);
-            return action == SQLITE_DELETE && name != nullptr && refused == name ? SQLITE_DENY : SQLITE_OK;
+            const bool deletes = action == SQLITE_DELETE || action == SQLITE_DROP_TABLE;
+            return deletes && name != nullptr && refused == name ? SQLITE_DENY : SQLITE_OK;
         },
         &denied);
 }
@@ -414,7 +423,7 @@ TEST_F(StoreTest, PurgeDeletesOnlyActivityBeforeTheCutoffAndSaves) {
     }
     EXPECT_TRUE(store.purgeActivity(Date(200)));
     EXPECT_FALSE(store.hasChanges());
-    EXPECT_EQ(scalar(store, "SELECT group_concat(\"timestamp\", ',') FROM ActivityRecord"), "200.0,300.0");
+    EXPECT_EQ(activityTimes(store), "200.0,300.0");
 }
 
 // A purge with a limit deletes the oldest rows first and says when it stopped short; rows
@@ -445,28 +454,99 @@ TEST_F(StoreTest, ALimitedPurgeTakesTheOldestFirstAndSaysWhatIsLeft) {
         for (std::size_t call = 0; call < c.outcomes.size(); ++call) {
             EXPECT_EQ(store.purgeActivity(Date(200), c.limit), c.outcomes[call]) << "call " << call;
             EXPECT_FALSE(store.hasChanges());
-            EXPECT_EQ(scalar(store, "SELECT coalesce(group_concat(\"timestamp\", ','), '') FROM "
-                                    "(SELECT \"timestamp\" FROM ActivityRecord ORDER BY \"timestamp\")"),
-                      c.left[call])
+            EXPECT_EQ(activityTimes(store), c.left[call])
                 << "call " << call;
         }
     }
-    denyDeletesFrom(store, "ActivityRecord");
+    denyDeletesFrom(store, "ActivityDay1");
     auto old = activity(Date(1));
     ASSERT_TRUE(store.insert(old) && store.save());
     EXPECT_EQ(store.purgeActivity(Date(200), 1), Store::Purge::failed);
 }
 
-TEST_F(StoreTest, AFailedPurgeIsLoggedAndSavesNothing) {
-    auto earlier = journal("anchor", Date(5));
-    ASSERT_TRUE(store.insert(earlier));
-    denyDeletesFrom(store, "ActivityRecord");
-    EXPECT_FALSE(store.purgeActivity(Date(200)));
-    EXPECT_TRUE(store.hasChanges());
-    const auto entries = log.entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].level, platform::LogLevel::error);
-    EXPECT_EQ(entries[0].message, "Purge impossible : not authorized");
+// Whether the purge deletes rows from a day or drops the whole day.
+TEST(StorePurge, AFailureIsLoggedAndSavesNothing) {
+    for (const std::vector<double>& times : {std::vector<double>{100, 300}, std::vector<double>{100}}) {
+        RecordingLogger log;
+        Store store(Store::Location::memory(), log.logger);
+        auto earlier = journal("anchor", Date(5));
+        ASSERT_TRUE(store.insert(earlier));
+        for (const double at : times) {
+            auto a = activity(Date(86'400 + at));
+            ASSERT_TRUE(store.insert(a));
+        }
+        denyDeletesFrom(store, "ActivityDay1");
+        EXPECT_FALSE(store.purgeActivity(Date(86'400 + 200)));
+        EXPECT_TRUE(store.hasChanges());
+        EXPECT_EQ(count(store, "ActivityRecord"), static_cast<int>(times.size()));
+        const auto entries = log.entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].level, platform::LogLevel::error);
+        EXPECT_EQ(entries[0].message, "Purge impossible : not authorized");
+    }
+}
+
+// Samples are kept by day: a purge drops each day wholly before the cutoff, deletes by time
+// in a day that straddles it, and goes by the timestamps, never by the table a row sits in.
+TEST(StorePurge, DropsWholeDaysAndGoesByTheTimestamps) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    constexpr double day = 86'400;
+    constexpr double first = 9'000 * day;
+    std::vector<ActivityRecord> samples;
+    {
+        Store store(Store::Location::file(path));
+        for (const double at : {0.0, 3'600.0, 80'000.0, day, day + 10, 2 * day, 2 * day + 5}) {
+            samples.push_back(activity(Date(first + at), "at " + std::to_string(static_cast<int>(at))));
+            ASSERT_TRUE(store.insert(samples.back()));
+        }
+        ASSERT_TRUE(store.save());
+        const std::vector<std::string> days{"ActivityDay9000", "ActivityDay9001", "ActivityDay9002", "ActivityRecord"};
+        EXPECT_EQ(activityTables(store), days);
+        for (std::size_t i = 1; i < samples.size(); ++i) EXPECT_GT(samples[i].id, samples[i - 1].id);
+
+        // Rows are found by id in any day; one keeps its table when its time moves past the cutoff.
+        EXPECT_TRUE(store.remove(samples[4]));
+        EXPECT_FALSE(store.remove(samples[4]));
+        samples[1].timestamp = Date(first + 2 * day + 1);
+        EXPECT_TRUE(store.update(samples[1]));
+        ASSERT_TRUE(store.save());
+
+        EXPECT_TRUE(store.purgeActivity(Date(first + 2 * day)));
+        EXPECT_EQ(activityTimes(store), "777772800.0,777772801.0,777772805.0");
+        EXPECT_EQ(activityTables(store),
+                  (std::vector<std::string>{"ActivityDay9000", "ActivityDay9002", "ActivityRecord"}));
+    }
+    Store store(Store::Location::file(path));
+    EXPECT_EQ(count(store, "ActivityRecord"), 3);
+    // A purged day's ids are not given again when a late sample brings the day back.
+    auto late = activity(Date(first + day + 20));
+    ASSERT_TRUE(store.insert(late) && store.save());
+    EXPECT_GT(late.id, samples[4].id);
+    EXPECT_TRUE(store.remove(late));
+    EXPECT_FALSE(store.update(samples[3]));  // purged with its day
+}
+
+// A file from before keeps its samples in one table: they are removed, purged and erased as
+// the days' are, while new samples go to their days.
+TEST(StorePurge, SamplesKeptInTheOldSingleTableStillGo) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    Store store(Store::Location::file(path));
+    ASSERT_EQ(scalar(store, "INSERT INTO ActivityRecord (id, \"timestamp\", bundleID, appName) VALUES "
+                            "(1, 10, 'b', 'App'), (2, 20, 'b', 'App'), (3, 100, 'b', 'App'); SELECT 'ok'"),
+              "ok");
+    ActivityRecord legacy;
+    legacy.id = 1;
+    EXPECT_TRUE(store.remove(legacy));
+    auto recent = activity(Date(9'000 * 86'400.0));
+    ASSERT_TRUE(store.insert(recent));
+    EXPECT_GT(recent.id, RowId{1} << 32);
+    EXPECT_TRUE(store.purgeActivity(Date(50)));
+    EXPECT_EQ(activityTimes(store), "100.0,777600000.0");
+    EXPECT_TRUE(store.eraseAll());
+    EXPECT_EQ(activityTables(store), std::vector<std::string>{"ActivityRecord"});
+    EXPECT_EQ(count(store, "ActivityRecord"), 0);
 }
 
 TEST_F(StoreTest, EraseGoesOnPastAFailingTypeAndStillSaves) {
@@ -523,8 +603,9 @@ TEST(StoreErase, LeavesNoTraceInTheFileOrItsLog) {
     EXPECT_TRUE(store.insert(again) && store.save());
 }
 
-// Activity purged in a tick's batches is overwritten, not left in free pages, whatever the
-// SQLite build's default: once the store is closed the file holds none of it.
+// Activity purged in a tick's batches, from the day that holds the cutoff, is overwritten, not
+// left in free pages, whatever the SQLite build's default: once the store is closed the file
+// holds none of it.
 TEST(StorePurge, LeavesNoTraceOfThePurgedActivityInTheFile) {
     TempDir dir;
     const auto path = dir / "Quenlot.store";
@@ -545,6 +626,58 @@ TEST(StorePurge, LeavesNoTraceOfThePurgedActivityInTheFile) {
     }
     EXPECT_EQ(fileBytes(path).find(marker), std::string::npos);
     EXPECT_NE(fileBytes(path).find("kept"), std::string::npos);
+}
+
+// Every sample has a day within range, every day one table name, and every id its day.
+TEST(StorePurge, DaysTablesAndIdsMatch) {
+    using namespace activity_days;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const auto& [seconds, day] : std::vector<std::pair<double, Day>>{
+             {0, firstDay}, {-5e9, firstDay}, {nan, firstDay}, {86'400 * 9'000.5, 9'000}, {1e300, lastDay}}) {
+        EXPECT_EQ(dayOf(Date(seconds)), day) << seconds;
+    }
+    for (const auto& [name, day] : std::vector<std::pair<std::string, std::optional<Day>>>{
+             {"ActivityRecord", 0}, {"ActivityDay9000", 9'000}, {"ActivityDay09000", std::nullopt},
+             {"ActivityDay", std::nullopt}, {"ActivityDay12x", std::nullopt}, {"ActivityDay0", std::nullopt},
+             {"ActivityDay99999999", std::nullopt}, {"JournalEntry", std::nullopt}}) {
+        EXPECT_EQ(dayOfTable(name), day) << name;
+        if (day) {
+            EXPECT_EQ(tableName(*day), name);
+        }
+    }
+    constexpr RowId memoryBase = RowId{1} << 52;
+    for (const RowId base : {RowId{0}, memoryBase}) {
+        EXPECT_EQ(dayOfId(sequenceStart(9'000, base) + 1, memoryBase), 9'000);
+        EXPECT_EQ(dayOfId(sequenceStart(lastDay, base) + 0xffff'ffff, memoryBase), lastDay);
+    }
+    EXPECT_EQ(dayOfId(12, memoryBase), 0);
+}
+
+// A day dropped whole is not zeroed first: its pages go to the file's free list, and the
+// samples that follow take them and overwrite what they held.
+TEST(StorePurge, TheSamplesThatFollowOverwriteADroppedDay) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    const std::string marker = "ZQX-dropped-marker-5120";
+    constexpr double first = 9'000 * 86'400.0;
+    {
+        Store store(Store::Location::file(path));
+        for (int i = 0; i < 3000; ++i) {
+            auto a = activity(Date(first + i), marker + " window " + std::to_string(i));
+            ASSERT_TRUE(store.insert(a));
+        }
+        ASSERT_TRUE(store.save());
+        ASSERT_TRUE(store.purgeActivity(Date(first + 86'400)));
+        const auto size = std::filesystem::file_size(path);
+        for (int i = 0; i < 3000; ++i) {
+            const auto title = "the next day, a longer window title than before " + std::to_string(i);
+            auto a = activity(Date(first + 86'400 + i), title);
+            ASSERT_TRUE(store.insert(a));
+        }
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(std::filesystem::file_size(path), size);  // nothing written yet past the checkpoint
+    }
+    EXPECT_EQ(fileBytes(path).find(marker), std::string::npos);
 }
 
 // ---- faults --------------------------------------------------------------------------------
@@ -745,13 +878,17 @@ TEST_F(StoreTest, ObserversHearOfSavedChangesUntilRemoved) {
     EXPECT_TRUE(store.save());  // nothing changed
     store.setThoughtDone(Uuid::random(), true, Date(2));
     EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(store.purgeActivity(Date(10)));  // nothing to purge
+    EXPECT_EQ(calls, 1);
+    auto old = activity(Date(5));
+    ASSERT_TRUE(store.insert(old) && store.save());
     EXPECT_TRUE(store.purgeActivity(Date(10)));
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
 
     store.removeChangeObserver(id);
     auto second = journal("anchor", Date(2));
     ASSERT_TRUE(store.insert(second) && store.save());
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
 }
 
 // ---- file, schema and location -------------------------------------------------------------
@@ -1227,7 +1364,10 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
                 ParkedThought thought("call the bank", Date(11), std::nullopt);
                 ParkedThought dropped("never mind", Date(12), std::nullopt);
                 auto held = journal("focus", Date(13), 60);
-                expect(store.insert(note) && store.insert(thought) && store.insert(dropped) && store.insert(held),
+                auto sample = activity(Date(9'000 * 86'400.0), "in memory");
+                auto nextDay = activity(Date(9'001 * 86'400.0), "next day");
+                expect(store.insert(note) && store.insert(thought) && store.insert(dropped) && store.insert(held) &&
+                           store.insert(sample) && store.insert(nextDay),
                        "insert");
                 store.saveProjectState("ACME", WorkspaceSnapshot::empty(), Date(14));
                 expect(store.remove(dropped) && store.save(), "save in memory");
@@ -1252,6 +1392,8 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
                 // The held copy names its moved row; a new row takes the file's next id.
                 held.duration = 600;
                 expect(store.update(held) && store.save(), "update of the held entry");
+                sample.windowTitle = "moved";
+                expect(store.update(sample) && store.save(), "update of the held sample");
                 ParkedThought after("after the move", Date(16), std::nullopt);
                 expect(store.insert(after) && store.save(), "insert after the move");
                 expect(after.id == (c.fileBefore || c.bySave ? 3 : 2), "the file's next id");
@@ -1273,9 +1415,13 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
             expect(project && project->name == "ACME" && project->updatedAt == Date(14), "the project");
             expect(scalar(reopened, "SELECT count(*) FROM ProjectState") == "1", "one row per project");
             expect(scalar(reopened, "SELECT max(id) < 1000 FROM ParkedThought") == "1", "ids from memory in the file");
+            const auto samples = "SELECT group_concat(windowTitle || ':' || (id < " + std::to_string(RowId{1} << 52) +
+                                 "), ',') FROM (SELECT * FROM " + allActivity(reopened) + " ORDER BY \"timestamp\")";
+            expect(scalar(reopened, samples) == "moved:1,next day:1", "the samples");
             const auto entriesLogged = log.entries();
-            // The note, the thought, the held entry and the project (and the later thought).
-            const long moved = c.bySave ? 5 : 4;
+            // The note, the thought, the held entry, the two samples and the project (and the
+            // later thought).
+            const long moved = c.bySave ? 7 : 6;
             expect(std::ranges::count_if(entriesLogged,
                                          [&](const auto& e) {
                                              return e.message == "Store ouvert après le repli en mémoire : " +
