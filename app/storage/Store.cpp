@@ -1174,19 +1174,14 @@ struct Store::Impl {
         return holdsDay(day) && change(activity(day).remove, {std::int64_t{id}});
     }
 
-    // Empties an activity table: a day's goes whole, with its statements; the legacy one is
-    // the schema's and stays.
+    // Empties an activity table: a day's goes whole, with its statements and its sequence, so
+    // that nothing says the day was ever recorded; the legacy one is the schema's and stays.
     Outcome eraseDay(Day day, Status& status) {
         const auto& table = activity(day);
-        // The day's sequence outlives its table, so that its ids are never given again.
-        const auto last = first<RowId>(table.lastId, {}, [](const Statement& row) { return row.integer(0); });
         for (const std::string* sql : table.statements()) {
             if (const auto found = statements.find(*sql); found != statements.end()) statements.erase(found);
         }
-        auto outcome = apply(Change{table.erase, {}}, status);
-        if (outcome != Outcome::refused && day != 0 && last) {
-            outcome = apply(Change{std::string(seedSequence), {table.name, *last}}, status);
-        }
+        const auto outcome = apply(Change{table.erase, {}}, status);
         madeDays.erase(day);
         activityTables.erase(day);
         return outcome;

@@ -101,7 +101,9 @@ public:
 
     // ---- the main context ----------------------------------------------------------------
     // Inserts take the record's id when it has one (a record put back), else give it a new
-    // one; an id once given is never given again, even after its row is deleted. Each change
+    // one; an id once given is never given again, even after its row is deleted (a sample's,
+    // unless its whole day was purged or erased and a sample of that day comes after all:
+    // nothing holds a copy of a sample, as purges and erases load none). Each change
     // runs at once; a change refused on its own (an id already in use) is logged and returns
     // false, leaving every other pending change in place. A change that cannot take the write
     // lock (another process holds it) is kept pending like the changes of a refused commit:

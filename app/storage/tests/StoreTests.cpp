@@ -519,12 +519,13 @@ TEST(StorePurge, DropsWholeDaysAndGoesByTheTimestamps) {
     }
     Store store(Store::Location::file(path));
     EXPECT_EQ(count(store, "ActivityRecord"), 3);
-    // A purged day's ids are not given again when a late sample brings the day back.
+    // Nothing says the purged day was recorded, and a late sample brings it back.
+    EXPECT_EQ(scalar(store, "SELECT count(*) FROM sqlite_sequence WHERE name = 'ActivityDay9001'"), "0");
+    EXPECT_FALSE(store.update(samples[3]));
     auto late = activity(Date(first + day + 20));
     ASSERT_TRUE(store.insert(late) && store.save());
-    EXPECT_GT(late.id, samples[4].id);
+    EXPECT_EQ(count(store, "ActivityRecord"), 4);
     EXPECT_TRUE(store.remove(late));
-    EXPECT_FALSE(store.update(samples[3]));  // purged with its day
 }
 
 // A file from before keeps its samples in one table: they are removed, purged and erased as
