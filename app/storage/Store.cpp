@@ -1139,10 +1139,13 @@ struct Store::Impl {
         return outcome;
     }
 
-    // Whether the connection holds the day's table (the legacy table always).
+    // Whether the connection holds the day's table (the legacy table always), or its making
+    // waits among the pending changes for the write lock: a change to its rows then waits after it.
     bool holdsDay(Day day) {
         if (day == 0 || madeDays.contains(day)) return true;
-        const std::array<Value, 1> name{activity(day).name};
+        const auto& table = activity(day);
+        if (std::ranges::any_of(pending, [&](const Change& c) { return c.sql == table.create[0]; })) return true;
+        const std::array<Value, 1> name{table.name};
         if (!first<bool>(selectTableExists, name, [](const Statement&) { return true; }).value_or(false)) return false;
         madeDays.insert(day);
         return true;

@@ -25,10 +25,14 @@ class FakeFocus final : public platform::DesktopFocus {
 public:
     platform::WindowHandle active = 0;
     std::set<platform::WindowHandle> fullScreen;
+    std::set<platform::WindowHandle> stateUnknown;  // the window manager cannot tell
     std::vector<platform::WindowHandle> activated;
 
     platform::WindowHandle activeWindow() const override { return active; }
-    std::optional<bool> isFullScreen(platform::WindowHandle window) const override { return fullScreen.contains(window); }
+    std::optional<bool> isFullScreen(platform::WindowHandle window) const override {
+        if (stateUnknown.contains(window)) return std::nullopt;
+        return fullScreen.contains(window);
+    }
     void activate(platform::WindowHandle window) override {
         activated.push_back(window);
         active = window;
@@ -433,13 +437,18 @@ TEST_F(Controller, TakesTheMouseOnlyWhereASurfaceIsDrawn) {
 
 TEST_F(Controller, ACardStaysAboveAFullScreenWindowInFrontWhileItShows) {
     focus.active = 42;
-    showOn(builtIn(), toast());
-    scheduler.advance(0.1);
-    EXPECT_EQ(shown(), "toast");
-    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt) << "a window that is not full screen";
-    notch->close();
-    scheduler.advance(1);
+    for (const bool told : {true, false}) {
+        focus.stateUnknown = told ? std::set<platform::WindowHandle>{} : std::set<platform::WindowHandle>{42};
+        showOn(builtIn(), toast());
+        scheduler.advance(0.1);
+        EXPECT_EQ(shown(), "toast");
+        EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt)
+            << (told ? "a window that is not full screen" : "a window whose state the manager cannot tell");
+        notch->close();
+        scheduler.advance(1);
+    }
 
+    focus.stateUnknown.clear();
     focus.fullScreen = {42};
     showOn(builtIn(), switcher());
     scheduler.advance(0.1);

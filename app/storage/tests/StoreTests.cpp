@@ -528,6 +528,32 @@ TEST(StorePurge, DropsWholeDaysAndGoesByTheTimestamps) {
     EXPECT_TRUE(store.remove(late));
 }
 
+// A day goes whole only when all of it is older than the cutoff: a sample exactly at the
+// cutoff keeps its day, and the older samples beside it go one by one.
+TEST_F(StoreTest, ASampleAtTheCutoffKeepsItsDay) {
+    constexpr double cutoff = 9'000 * 86'400.0 + 500;
+    const struct {
+        std::vector<double> times;
+        std::string left;
+        std::vector<std::string> tables;
+    } cases[] = {
+        {{cutoff}, "777600500.0", {"ActivityDay9000", "ActivityRecord"}},
+        {{cutoff - 1, cutoff}, "777600500.0", {"ActivityDay9000", "ActivityRecord"}},
+        {{cutoff - 2, cutoff - 0.001}, "", {"ActivityRecord"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(store.eraseAll());
+        for (const double at : c.times) {
+            auto a = activity(Date(at));
+            ASSERT_TRUE(store.insert(a));
+        }
+        ASSERT_TRUE(store.save());
+        EXPECT_TRUE(store.purgeActivity(Date(cutoff)));
+        EXPECT_EQ(activityTimes(store), c.left) << c.times.size() << " samples";
+        EXPECT_EQ(activityTables(store), c.tables) << c.times.size() << " samples";
+    }
+}
+
 // A file from before keeps its samples in one table: they are removed, purged and erased as
 // the days' are, while new samples go to their days.
 TEST(StorePurge, SamplesKeptInTheOldSingleTableStillGo) {
@@ -786,6 +812,43 @@ TEST(StoreFaults, AChangeThatCannotTakeTheWriteLockWaitsForTheNextSave) {
     EXPECT_EQ(reopened.openResumeNotes().size(), 3u);
 }
 
+// A new day's table waits for the lock with its first sample: that sample still takes an id of
+// its day, and the update and removal that follow reach it once the lock is free.
+TEST(StoreFaults, TheFirstSampleOfADayWaitingForTheWriteLockKeepsItsDaysIds) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    constexpr double day = 9'000 * 86'400.0;
+    const RowId dayStart = activity_days::sequenceStart(9'000, 0);
+    {
+        Store store(Store::Location::file(path), log.logger);
+        auto before = activity(Date(day - 10), "the day before");
+        ASSERT_TRUE(store.insert(before) && store.save());
+        sqlite3_busy_timeout(StoreTestAccess::handle(store), 10);
+
+        sqlite::Status status;
+        auto otherWriter = sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(status.ok());
+        ASSERT_TRUE(otherWriter.execute("BEGIN IMMEDIATE").ok());
+        auto first = activity(Date(day + 5), "first");
+        auto second = activity(Date(day + 6), "second");
+        ASSERT_TRUE(store.insert(first) && store.insert(second));
+        EXPECT_EQ(first.id, dayStart + 1);
+        EXPECT_EQ(second.id, dayStart + 2);
+        EXPECT_FALSE(store.save());
+        ASSERT_TRUE(otherWriter.execute("ROLLBACK").ok());
+
+        first.windowTitle = "first, edited";
+        EXPECT_TRUE(store.update(first));
+        EXPECT_TRUE(store.remove(second));
+        EXPECT_TRUE(store.save());
+        EXPECT_FALSE(store.hasChanges());
+    }
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(scalar(reopened, "SELECT group_concat(id || ' ' || windowTitle, ', ') FROM ActivityDay9000"),
+              std::to_string(dayStart + 1) + " first, edited");
+}
+
 TEST(StoreText, CredentialsInUrlsAreNeverStored) {
     const std::string secret = "hunter2-ZQX";
     const std::string tab = "https://ana:" + secret + "@intranet.example/wiki/Plan?x=1#top";
@@ -910,6 +973,7 @@ TEST(StoreFile, IsPrivateVersionedAndWriteAhead) {
         EXPECT_EQ(modeOf(folder), 0700u);
         EXPECT_EQ(modeOf(path), 0600u);
         EXPECT_EQ(modeOf(path.string() + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(path.string() + "-shm"), 0600u);
     }
     Store reopened(Store::Location::file(path));
     EXPECT_FALSE(reopened.isInMemory());
@@ -1229,6 +1293,13 @@ TEST(StoreRecovery, SideFilesLeftReadOnlyAreRepairedAndSavesReachTheFile) {
             if (store.isInMemory() || !store.insert(thought) || !store.save() || store.isFailing()) {
                 for (const auto& e : log.entries()) std::fprintf(stderr, "%s\n", e.message.c_str());
                 return false;
+            }
+            // Checked while open: a clean close usually removes both.
+            for (const char* suffix : {"-wal", "-shm"}) {
+                if (const auto mode = modeOf(path.string() + suffix); mode != 0600) {
+                    std::fprintf(stderr, "%s has mode %o\n", suffix, mode);
+                    return false;
+                }
             }
         }
         Store reopened(Store::Location::file(path), log.logger);

@@ -17,12 +17,14 @@ const QUrl archiveUrl("https://updates.example.org/quenlot-1.4.0.tar.gz");
 TEST(Feed, ReadsItemsAndIgnoresThoseItCannotTrust) {
     const auto key = KeyPair::generate();
     const QByteArray archive = "archive bytes";
-    auto feed = testing::feedJson({Offer{"1.4.0", "1.4", archiveUrl, archive, {}, {}}}, key);
-    // Items this version cannot use: a plain HTTP address, no digest, a zero or huge length,
-    // a broken signature, a version that is no version.
-    feed.replace("]}", R"(,{"version":"1.5","displayVersion":"1.5","url":"http://updates.example.org/a","length":1,"sha256":")" +
-                           QByteArray(64, 'a') + R"(","signature":"AAAA"},)"
-                           R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":1},)"
+    // A plain HTTP address is refused for its scheme alone: that item is signed like the other.
+    auto feed = testing::feedJson({Offer{"1.4.0", "1.4", archiveUrl, archive, {}, {}},
+                                   Offer{"1.5.0", "1.5", QUrl("http://updates.example.org/quenlot-1.5.0.tar.gz"),
+                                         archive, {}, {}}},
+                                  key);
+    // Other items this version cannot use: no digest, a zero or huge length, a broken
+    // signature, a version that is no version.
+    feed.replace("]}", R"(,{"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":1},)"
                            R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":0,"sha256":")" +
                            QByteArray(64, 'a') + R"(","signature":")" + QByteArray(86, 'A') + R"(=="},)"
                            R"({"version":"1.5","displayVersion":"1.5","url":"https://a.example/a","length":2000000000,"sha256":")" +
@@ -63,6 +65,8 @@ TEST(Feed, TheVersionShownToPeopleIsShortPlainText) {
         {"", false},
         {"1.4\n", false},
         {"1.4.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0", false},
+        {"1.4.0 (build 0123456789abcdefgh)", true},  // 32 characters, the most shown
+        {"1.4.0 (build 0123456789abcdefghi)", false},
     };
     for (const auto& c : cases) {
         const auto feed = testing::feedJson({Offer{"1.4.0", c.displayVersion, archiveUrl, "bytes", {}, {}}}, key);

@@ -54,6 +54,13 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
     auto sink = std::make_shared<RecordingLogSink>();
     FakeServices services;
     ASSERT_TRUE(services.isReady());
+    {
+        // A session unlocked and in front at start is no news: no "unlocked", no "back".
+        LinuxIdleSession quiet(testLogger(sink));
+        Recorder heard(quiet);
+        ASSERT_TRUE(waitUntil([&] { return quiet.hasSettled(); }));
+        EXPECT_THAT(heard.heard, ::testing::IsEmpty());
+    }
     // A session that is already locked and in the background says so at once.
     ASSERT_TRUE(services.send("locked-hint 1"));
     ASSERT_TRUE(services.send("active 0"));
