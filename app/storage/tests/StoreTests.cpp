@@ -1279,7 +1279,8 @@ TEST(StoreRecovery, SideFilesLeftReadOnlyAreRepairedAndSavesReachTheFile) {
     std::filesystem::create_directory(folder);
     writeValidStore(path, 3);
     // What an episode with a read-only store file leaves behind: its log and index, read-only.
-    for (const char* suffix : {"-wal", "-shm"}) writeBytes(path.string() + suffix, "");
+    // Not empty: SQLite itself gives an empty side file the store file's mode when it opens it.
+    for (const char* suffix : {"-wal", "-shm"}) writeBytes(path.string() + suffix, std::string(32'768, '\0'));
     for (const auto& file : {path, std::filesystem::path(path.string() + "-wal"), std::filesystem::path(path.string() + "-shm")}) {
         ::chmod(file.c_str(), file == path ? 0600 : 0400);
     }
