@@ -367,7 +367,7 @@ DefaultsFile decodeDefaults(std::string_view text) {
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
     for (auto& [key, value] : values->items()) {
-        if (deepEntries.contains(key)) {
+        if (value.is_null() && deepEntries.contains(key)) {
             out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), "values are nested too deeply"});
             continue;
         }
