@@ -181,9 +181,7 @@ int main(int argc, char** argv) {
     auto attempt = platform::InstanceLock::acquire(*file);
     if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
         if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
-        std::cerr << "quenlot: Quenlot is already running for this user";
-        if (held->pid) std::cerr << " (process " << *held->pid << ")";
-        std::cerr << "; quit it before starting another\n";
+        std::cerr << quenlot::unreachableCopyText(command, held->pid);
         return 1;
     }
     if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {

@@ -378,6 +378,9 @@ public:
     bool parkThought(const std::string& text);
     // Whether what the store holds now is on disk: it writes and it opened its file.
     bool savedToDisk();
+    // Inserts a parked thought and saves; one that does not reach the file is taken back out
+    // of the store, as the user is told it was not saved.
+    bool saveThought(ParkedThought& thought);
     // The toast that says a thought or note the user just gave was not saved.
     void showNotSaved(const char* title);
     // The park card for the task in front, shown as the user's own request.

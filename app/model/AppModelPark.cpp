@@ -18,7 +18,16 @@ bool AppModel::parkThought(const std::string& text) {
     if (thought.empty()) return false;
     const auto& context = engine_.anchor() ? engine_.anchor() : engine_.foreground();
     ParkedThought parked(thought, services_.clock.now(), context);
-    return store_.insert(parked) && savedToDisk();
+    return saveThought(parked);
+}
+
+bool AppModel::saveThought(ParkedThought& thought) {
+    if (!store_.insert(thought)) return false;
+    if (savedToDisk()) return true;
+    // The user is told it was not saved, and may park it again: it must not reach the file
+    // later either, when the file opens after all or a later save gets through.
+    store_.remove(thought);
+    return false;
 }
 
 bool AppModel::savedToDisk() { return store_.save() && !store_.isFailing(); }

@@ -176,6 +176,13 @@ bool AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::str
                         pending ? pending->snapshot : WorkspaceSnapshot::empty(), kind);
     const bool inserted = store_.insert(record);
     const bool saved = inserted && savedToDisk();
+    if (inserted && !saved && record.note) {
+        // The user is told the note was not saved: it must not reach the file later (the file
+        // opening after all, a later save getting through). The workspace stays, as for a
+        // question left unanswered.
+        record.note.reset();
+        store_.update(record);
+    }
     engine_.setUnreturnedNotes(store_.openResumeNotes());
     // The captures still running for this key were started for this note: they land in its
     // record, and one started later waits for the next note.

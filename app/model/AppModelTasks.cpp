@@ -168,7 +168,7 @@ void AppModel::submitPark(const std::string& text, const std::optional<ContextIn
         return;
     }
     ParkedThought parked(thought, services_.clock.now(), context);
-    const bool saved = store_.insert(parked) && savedToDisk();
+    const bool saved = saveThought(parked);
     tickTour(&TourProgress::parked);
     if (!saved) {
         showNotSaved("This thought wasn\u2019t saved");

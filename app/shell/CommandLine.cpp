@@ -177,6 +177,19 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
     }
 }
 
+std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid) {
+    using Kind = ShellCommand::Kind;
+    const std::string process = pid ? " (process " + std::to_string(*pid) + ")" : std::string();
+    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
+        return "quenlot: Quenlot is already running for this user" + process + "; quit it before starting another\n";
+    }
+    if (command.kind == Kind::park && command.text) {
+        return "quenlot: The thought was not parked: the running Quenlot" + process +
+               " cannot be reached without the session bus\n";
+    }
+    return "quenlot: Nothing was done: the running Quenlot" + process + " cannot be reached without the session bus\n";
+}
+
 void performCommand(ShellActions& actions, const ShellCommand& command, DriftFocusFilter* filter) {
     switch (command.kind) {
     case ShellCommand::Kind::startFocus:

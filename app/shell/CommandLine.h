@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -50,6 +51,11 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
 // status: 0 done, 1 not reached or refused (the reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
                    int timeoutMs = 20000);
+
+// What a launch says when another copy holds the lock and the session bus, the only way to
+// it, is gone (`pid`: that copy's process, when known): a plain launch is refused, and a
+// command was not carried out. Ends with a line break.
+std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid);
 
 // Whether `text` is an address of this application's own scheme ("quenlot:"), the only
 // kind the desktop hands to it.

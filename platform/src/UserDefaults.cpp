@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace platform {
@@ -45,6 +46,65 @@ bool nestsDeeperThan(std::string_view text, int limit) {
         }
     }
     return false;
+}
+
+// A member of a top-level member (an entry of "values") that nests deeper than the limit: where
+// it is in the text, and the two names that lead to it as written (quoted, escapes and all).
+struct DeepMember {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string_view outerName;
+    std::string_view name;
+};
+
+// The members, as above, that nest deeper than `limit`, found without parsing like
+// nestsDeeperThan(). One left open at the end of the text is not among them.
+std::vector<DeepMember> membersNestedDeeperThan(std::string_view text, int limit) {
+    std::vector<DeepMember> found;
+    int depth = 0;
+    bool inString = false;
+    std::size_t stringStart = 0;
+    // The last string met at the first and second levels: the name of the member that follows.
+    std::string_view outerName;
+    std::string_view name;
+    DeepMember member;
+    int deepest = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                const auto literal = text.substr(stringStart, i + 1 - stringStart);
+                if (depth == 1) outerName = literal;
+                if (depth == 2) name = literal;
+            }
+        } else if (c == '"') {
+            inString = true;
+            stringStart = i;
+        } else if (c == '[' || c == '{') {
+            if (++depth == 3) member = DeepMember{i, i, outerName, name};
+            deepest = std::max(deepest, depth);
+        } else if (c == ']' || c == '}') {
+            if (depth == 3) {
+                if (deepest > limit) {
+                    member.end = i + 1;
+                    found.push_back(member);
+                }
+                deepest = 0;
+            }
+            --depth;
+        }
+    }
+    return found;
+}
+
+// The text of a JSON string literal; none when it is not one.
+std::optional<std::string> stringLiteral(std::string_view literal) {
+    const Json parsed = Json::parse(literal.begin(), literal.end(), nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_string()) return std::nullopt;
+    return parsed.get<std::string>();
 }
 
 constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -277,6 +337,24 @@ std::string encodeDefaults(const DefaultsFile& content) {
 
 DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
+    // An entry nested too deeply costs that entry only: it is read as null, so it reads as
+    // absent and is written back as null, as no copy of it could be kept safely. So does a
+    // member of another top-level member. Nesting that is deep anywhere else is no file of ours.
+    const auto deep = membersNestedDeeperThan(text, maximumJsonDepth);
+    std::string kept;
+    std::set<std::string, std::less<>> deepEntries;
+    if (!deep.empty()) {
+        std::size_t from = 0;
+        for (const auto& member : deep) {
+            kept.append(text.substr(from, member.begin - from)).append("null");
+            from = member.end;
+            const auto outer = stringLiteral(member.outerName);
+            const auto name = stringLiteral(member.name);
+            if (outer == "values" && name) deepEntries.insert(*name);
+        }
+        kept.append(text.substr(from));
+        text = kept;
+    }
     if (nestsDeeperThan(text, maximumJsonDepth)) malformed("values are nested too deeply");
     Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
@@ -289,6 +367,10 @@ DefaultsFile decodeDefaults(std::string_view text) {
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
     for (auto& [key, value] : values->items()) {
+        if (value.is_null() && deepEntries.contains(key)) {
+            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), "values are nested too deeply"});
+            continue;
+        }
         try {
             out.values.emplace(key, decodeValue(value, 0));
         } catch (const std::exception& e) {

@@ -158,11 +158,9 @@ TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
     EXPECT_EQ(readFile(folder / "defaults.json.corrupt-20240501T101500Z-2"), "{");
 }
 
-// An entry nested far deeper than the program ever writes: the parser and every copy of the
-// parsed value would recurse through it.
-std::string deeplyNested(std::size_t depth) {
-    return R"({"version":1,"values":{"k":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
-}
+// Arrays and objects `depth` deep: the parser and every copy of the parsed value would recurse
+// through them.
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 // A valid file far larger than any the program writes.
 std::string tooLarge() {
@@ -174,7 +172,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
                                          "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}",
-                                         deeplyNested(100'000), tooLarge()));
+                                         "[" + nested(100'000) + "]",
+                                         // an entry that nests deeply and is never closed
+                                         R"({"version":1,"values":{"k":)" + std::string(100'000, '['),
+                                         tooLarge()));
 
 TEST_F(DefaultsFolder, BracketsInsideStringsAreNotNesting) {
     fs::create_directories(folder);
@@ -220,6 +221,57 @@ TEST_F(DefaultsFolder, EntriesThatCannotBeReadAreKeptAsTheyAre) {
     EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
     reopened.remove("bad1");
     EXPECT_FALSE(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"].contains("bad1"));
+}
+
+// `depth` typed arrays, each the only element of the one around it.
+std::string typedArrays(std::size_t depth) {
+    std::string value = R"({"type":"array","value":[]})";
+    for (std::size_t i = 1; i < depth; ++i) value = R"({"type":"array","value":[)" + value + "]}";
+    return value;
+}
+
+// An entry nested too deeply costs that entry only, like any entry that does not decode: the
+// settings beside it stay, and the file is not put aside.
+TEST_F(DefaultsFolder, AnEntryNestedTooDeeplyReadsAsAbsentAndTheOthersStay) {
+    const std::string hostile[] = {
+        nested(100'000),
+        R"({"type":"array","value":)" + nested(200) + "}",
+        typedArrays(66),
+        R"({"type":"dictionary","value":{"a":)" + typedArrays(1000) + "}}",
+        R"({"type":"string","value":"x","extra":)" + nested(150) + "}",
+        R"({"type":"integer","value":"25"})",
+    };
+    std::string values = R"("hasCompletedOnboarding":{"type":"boolean","value":true},"deepest":)" + typedArrays(65);
+    // Their names are written with an escape ("bad00" and on).
+    for (std::size_t i = 0; i < std::size(hostile); ++i) values += ",\"bad\\u0030" + std::to_string(i) + "\":" + hostile[i];
+    values += R"(,"sensitivity":{"type":"string","value":"[[strict"})";
+    fs::create_directories(folder);
+    writeFile(folder / "defaults.json",
+              R"({"version":1,"values":{)" + values + R"(},"profiles":{"work":)" + nested(1000) + R"(,"home":[1]}})");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+    EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("[[strict"));
+    // As deep as the program reads.
+    ASSERT_TRUE(defaults.value("deepest").has_value());
+    for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_EQ(defaults.value("bad0" + std::to_string(i)), std::nullopt) << i;
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+    ASSERT_EQ(sink->entries().size(), std::size(hostile));
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::notice);
+
+    // Rewritten: the readable entries as they were, the one of a wrong type too, the deep
+    // ones as null; and it reads the same again.
+    defaults.set("focusMinutes", 25);
+    const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+    for (std::size_t i = 0; i + 1 < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad0" + std::to_string(i)).is_null()) << i;
+    EXPECT_EQ(rewritten["values"]["bad05"], quenlot::Json::parse(hostile[5]));
+    EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"({"work":null,"home":[1]})"));
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
+    EXPECT_EQ(reopened.value("deepest"), defaults.value("deepest"));
+    EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_EQ(reopened.value("bad00"), std::nullopt);
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
 }
 
 TEST(StandardFolder, FollowsTheXdgRules) {

@@ -204,6 +204,48 @@ TEST_F(ModelStateTests, TheNotesOfAFileOpenedAfterAllAreLoadedIntoTheEngine) {
     EXPECT_TRUE(m.engine().resume.unreturnedNotes.contains(key));
 }
 
+// A store in memory for a file it could not open: what the user was told was not saved stays
+// out of the file once it opens; what was not told so moves in.
+TEST_F(ModelStateTests, WhatWasToldNotSavedStaysOutOfAFileOpenedAfterAll) {
+    QTemporaryDir home;
+    const std::filesystem::path folder = home.path().toStdString() + "/com.quenlot.app";
+    std::ofstream(folder) << "in the way";
+    store = std::make_unique<Store>(Store::Location::file(folder / "Quenlot.store"), logger("Persistence"));
+    ASSERT_TRUE(store->isInMemory());
+    store->retryOpening(scheduler);
+    onboard();
+    auto& m = launch();
+    const auto code = testing::context("code", "Code", "engine.cpp");
+
+    EXPECT_FALSE(m.parkThought("water the plants"));
+    m.submitPark("call the bank", code);
+    notch->show(ResumeQuestion{code, questionReason::Leaving{}}, std::nullopt, false, false, std::nullopt);
+    m.answerQuestion("fix the tick");
+    scheduler.runUntilIdle();
+    ASSERT_FALSE(notch->shown.empty());
+    const auto* toast = std::get_if<NotchToast>(&notch->shown.back().content);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->title, "Your note wasn\u2019t saved");
+    // A question left unanswered and a journal line: nothing was said of them.
+    EXPECT_FALSE(m.saveResumeNote(testing::context("firefox", "Firefox", "Docs"), std::nullopt, ResumeRecord::Kind::leaving));
+    JournalEntry visit(JournalEntry::Kind::focus, code, clock.now(), 1500);
+    ASSERT_TRUE(store->insert(visit) && store->save());
+
+    std::filesystem::remove(folder);
+    scheduler.advance(5);
+    ASSERT_FALSE(store->isInMemory());
+    EXPECT_EQ(count("ParkedThought"), 0);
+    EXPECT_EQ(count("JournalEntry"), 1);
+    // The note's record keeps its workspace and loses the note: it is not offered back.
+    EXPECT_EQ(count("ResumeRecord"), 2);
+    EXPECT_EQ(count("ResumeRecord", " WHERE note IS NOT NULL"), 0);
+    EXPECT_TRUE(m.engine().resume.unreturnedNotes.empty());
+
+    // From now on what the user parks is saved and said to be.
+    EXPECT_TRUE(m.parkThought("renew the passport"));
+    EXPECT_EQ(count("ParkedThought"), 1);
+}
+
 TEST_F(ModelStateTests, StartsTheServicesShortcutsCallbacksAndLoopsInOrder) {
     // A note waiting to be offered, which start-up loads into the engine.
     ResumeRecord note(testing::context("code", "Code", "engine.cpp"), "fix the tick", clock.now() - 600,

@@ -401,11 +401,13 @@ TEST_F(TaskOperationTests, AThoughtThatIsNotSavedIsToldNotConfirmed) {
                                         "Quenlot can\u2019t write to its data folder."}));
     EXPECT_TRUE(notch->haptics.empty());
 
-    // Both stay pending, and the next save that works writes them.
+    // Both are taken back, as the user was told: the next save that works writes neither, so
+    // parking them again does not make two of each.
+    EXPECT_TRUE(store->parkedThoughts().empty());
     sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
     EXPECT_TRUE(m().parkThought("renew the passport"));
     EXPECT_FALSE(store->hasChanges());
-    EXPECT_EQ(thoughts(), 3);
+    EXPECT_EQ(thoughts(), 1);
 }
 
 TEST_F(TaskOperationTests, TheDigestClosesAMomentAfterItsLastThoughtIsDone) {

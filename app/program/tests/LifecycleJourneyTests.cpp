@@ -84,11 +84,23 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
         << program.log().toStdString();
     EXPECT_TRUE(program.isRunning()) << "the bus closing ended the program";
 
-    // The lock keeps the rule where the bus no longer can.
-    const auto second = program.run({QStringLiteral("where-was-i")});
+    // The lock keeps the rule where the bus no longer can; a command is said not to be done,
+    // rather than blamed on a second copy.
+    const auto second = program.run(QStringList());
     ASSERT_TRUE(second.finished);
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.error.indexOf("already running"), -1) << second.error.toStdString();
+    const auto pid = QString::number(program.pid());
+    const auto park = program.run({QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
+    ASSERT_TRUE(park.finished);
+    EXPECT_EQ(park.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(park.error), QStringLiteral("quenlot: The thought was not parked: the running Quenlot (process ") + pid +
+                              QStringLiteral(") cannot be reached without the session bus\n"));
+    const auto ask = program.run({QStringLiteral("where-was-i")});
+    ASSERT_TRUE(ask.finished);
+    EXPECT_EQ(ask.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(ask.error), QStringLiteral("quenlot: Nothing was done: the running Quenlot (process ") + pid +
+                             QStringLiteral(") cannot be reached without the session bus\n"));
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }

@@ -112,18 +112,18 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
     const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
     EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
 
-    // Once the folder can be made again, the thought that waited is saved with the next one.
+    // Once the folder can be made again, the next thought is saved; the one the user was told
+    // was not saved stays out, so parking it again does not make two.
     std::filesystem::remove(program.dataFolder());
     ASSERT_EQ(park("fourth").output, "Parked for later.\n");
-    EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
-                                       QStringLiteral("fourth")}));
+    EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("fourth")}));
     EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
 // A data folder that cannot be made at start: the program runs in memory and says nothing is
-// being saved; once the folder can be made, the next thought takes the one that waited into the
-// file with it, and the menu stops saying so.
+// being saved; once the folder can be made, the store moves into its file and the menu stops
+// saying so. The thought the user was told was not saved is not among what moves in.
 TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolderCanBeMade) {
     TrayHost tray;
     ASSERT_TRUE(tray.isReady());
@@ -148,7 +148,7 @@ TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolder
     QStringList texts;
     for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
         texts << row.value(0);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("while it could not"), QStringLiteral("once it could")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("once it could")}));
     EXPECT_TRUE(program.waitForLog("Store ouvert après le repli en mémoire")) << program.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();

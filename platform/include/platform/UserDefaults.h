@@ -118,7 +118,8 @@ struct DefaultsFile {
 // folder made with mode 0700, rewritten whole on every change through a temporary file,
 // fsync, rename and an fsync of the folder, so a crash leaves either the old file or the new
 // one. The file is read once, when the object is made. Each entry is read on its own: one
-// that cannot be read is absent to readers and written back as it was. A file that cannot be
+// that cannot be read is absent to readers and written back as it was (one nested too deeply
+// to keep a copy of, as null). A file that cannot be
 // read as ours at all is moved aside (renamed with the time) and the store starts empty: it
 // is never overwritten.
 class FileUserDefaults final : public UserDefaults {
