@@ -1,10 +1,13 @@
 #pragma once
 
 // One method call to an object the shell serves by hand on the bus (a QDBusVirtualObject): its
-// reply or error, and the read-only properties of the object's interface.
+// reply or error, and the read-only properties of the object's interface. Any process of the
+// user may call with any types and sizes, so each method names the types it takes and nothing
+// is read from a call whose types differ; every call is answered.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QLatin1StringView>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -13,6 +16,9 @@ namespace quenlot {
 
 class DBusCall {
 public:
+    static constexpr QLatin1StringView invalidArgs{"org.freedesktop.DBus.Error.InvalidArgs"};
+    static constexpr QLatin1StringView unknownMethod{"org.freedesktop.DBus.Error.UnknownMethod"};
+
     DBusCall(const QDBusMessage& message, const QDBusConnection& connection) : message_(message), bus_(connection) {}
 
     const QString& member() const { return member_; }
@@ -27,25 +33,46 @@ public:
         bus_.send(message_.createErrorReply(name, text));
         return true;
     }
+    bool refuseArguments(const QString& text) const { return refuse(invalidArgs, text); }
+
+    // Runs `handle` (which answers) when the call's arguments have exactly the types of
+    // `signature`, else answers InvalidArgs. The message's signature spells out every nested
+    // type too, so a structure or array read after this check is read as what it is.
+    template <class Handle>
+    bool expect(QLatin1StringView signature, Handle handle) const {
+        if (message_.signature() != signature) {
+            return refuseArguments(QStringLiteral("%1 takes (%2), not (%3)").arg(member_, signature, message_.signature()));
+        }
+        return handle();
+    }
 
     bool isToProperties() const { return message_.interface() == QLatin1String("org.freedesktop.DBus.Properties"); }
     // Answers Get and GetAll from the properties of `interface` (`all()` gives them); they can
     // be read, not set.
     template <class All>
     bool answerProperties(const QString& interface, All all) const {
-        if (member_ == QLatin1String("Get") && arguments_.size() == 2) {
-            const auto properties = all();
-            const QString name = arguments_[1].toString();
-            const auto found = properties.find(name);
-            if (arguments_[0].toString() != interface || found == properties.end()) {
-                return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
-            }
-            return reply({QVariant::fromValue(QDBusVariant(*found))});
+        if (member_ == QLatin1String("Get")) {
+            return expect(QLatin1StringView("ss"), [&] {
+                const auto properties = all();
+                const QString name = arguments_[1].toString();
+                const auto found = properties.find(name);
+                if (arguments_[0].toString() != interface || found == properties.end()) {
+                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
+                }
+                return reply({QVariant::fromValue(QDBusVariant(*found))});
+            });
         }
-        if (member_ == QLatin1String("GetAll") && arguments_.size() == 1) {
-            return reply({arguments_[0].toString() == interface ? QVariantMap(all()) : QVariantMap()});
+        if (member_ == QLatin1String("GetAll")) {
+            return expect(QLatin1StringView("s"), [&] {
+                return reply({arguments_[0].toString() == interface ? QVariantMap(all()) : QVariantMap()});
+            });
         }
-        return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), member_);
+        if (member_ == QLatin1String("Set")) {
+            return expect(QLatin1StringView("ssv"), [&] {
+                return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), arguments_[1].toString());
+            });
+        }
+        return refuse(unknownMethod, member_);
     }
 
 private:

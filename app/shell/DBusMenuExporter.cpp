@@ -62,6 +62,52 @@ QVariantMap only(const QVariantMap& properties, const QStringList& names) {
     return kept;
 }
 
+// What each property is when an item leaves it out.
+const QVariantMap& propertyDefaults() {
+    static const QVariantMap defaults{
+        {QStringLiteral("type"), QStringLiteral("standard")},
+        {QStringLiteral("label"), QString()},
+        {QStringLiteral("enabled"), true},
+        {QStringLiteral("visible"), true},
+        {QStringLiteral("icon-name"), QString()},
+        {QStringLiteral("icon-data"), QByteArray()},
+        {QStringLiteral("shortcut"), QVariant::fromValue(QList<QStringList>())},
+        {QStringLiteral("toggle-type"), QString()},
+        {QStringLiteral("toggle-state"), -1},
+        {QStringLiteral("children-display"), QString()},
+        {QStringLiteral("disposition"), QStringLiteral("normal")},
+        {QStringLiteral("accessible-desc"), QString()},
+    };
+    return defaults;
+}
+
+// A list a caller gave, each entry once in its first place; none when it is longer than a call
+// may give.
+template <class T>
+std::optional<QList<T>> distinct(const QList<T>& list) {
+    if (list.size() > DBusMenuExporter::listLimit) return std::nullopt;
+    QList<T> kept;
+    for (const auto& entry : list) {
+        if (!kept.contains(entry)) kept << entry;
+    }
+    return kept;
+}
+
+// The ids of an "ai" argument, each once, read no further than a call may give; none when
+// there are more.
+std::optional<QList<int>> distinctIds(const QVariant& argument) {
+    const auto list = argument.value<QDBusArgument>();
+    QList<int> ids;
+    list.beginArray();
+    while (!list.atEnd() && ids.size() <= DBusMenuExporter::listLimit) {
+        int id = 0;
+        list >> id;
+        ids << id;
+    }
+    list.endArray();
+    return distinct(ids);
+}
+
 } // namespace
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item) {
@@ -208,86 +254,102 @@ public:
         const QString& member = call.member();
         const QVariantList& args = call.arguments();
         const auto reply = [&](const QVariantList& values) { return call.reply(values); };
-        const auto refuse = [&](const QString& name, const QString& text) { return call.refuse(name, text); };
-        const auto badArguments = [&] {
-            return refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
-                          QStringLiteral("Wrong arguments for ") + member);
-        };
         const auto unknownId = [&](int id) {
-            return refuse(QStringLiteral("com.canonical.dbusmenu.UnknownId"), QStringLiteral("No item %1").arg(id));
+            return call.refuse(QStringLiteral("com.canonical.dbusmenu.UnknownId"), QStringLiteral("No item %1").arg(id));
+        };
+        const auto tooMany = [&] {
+            return call.refuseArguments(QStringLiteral("%1 takes at most %2 entries in a list")
+                                            .arg(member)
+                                            .arg(DBusMenuExporter::listLimit));
         };
 
         if (call.isToProperties()) return call.answerProperties(menuInterface, [] { return properties(); });
+        // Introspection, and the error for an interface it does not have, come from Qt.
         if (!message.interface().isEmpty() && message.interface() != menuInterface) return false;
 
         if (member == QLatin1String("GetLayout")) {
-            if (args.size() != 3) return badArguments();
-            const int parent = args[0].toInt();
-            const auto layout = exporter_.layout(parent, args[1].toInt(), args[2].toStringList());
-            if (!layout) return unknownId(parent);
-            return reply({QVariant::fromValue(exporter_.revision()), QVariant::fromValue(*layout)});
+            return call.expect(QLatin1StringView("iias"), [&] {
+                const auto names = distinct(args[2].toStringList());
+                if (!names) return tooMany();
+                const int parent = args[0].toInt();
+                const auto layout = exporter_.layout(parent, args[1].toInt(), *names);
+                if (!layout) return unknownId(parent);
+                return reply({QVariant::fromValue(exporter_.revision()), QVariant::fromValue(*layout)});
+            });
         }
         if (member == QLatin1String("GetGroupProperties")) {
-            if (args.size() != 2) return badArguments();
-            QList<DBusMenuItemProperties> found;
-            for (const int id : qdbus_cast<QList<int>>(args[0])) {
-                if (auto properties = exporter_.properties(id, args[1].toStringList())) {
-                    found << DBusMenuItemProperties{id, *properties};
+            return call.expect(QLatin1StringView("aias"), [&] {
+                const auto ids = distinctIds(args[0]);
+                const auto names = distinct(args[1].toStringList());
+                if (!ids || !names) return tooMany();
+                QList<DBusMenuItemProperties> found;
+                for (const int id : *ids) {
+                    if (auto properties = exporter_.properties(id, *names)) {
+                        found << DBusMenuItemProperties{id, *properties};
+                    }
                 }
-            }
-            return reply({QVariant::fromValue(found)});
+                return reply({QVariant::fromValue(found)});
+            });
         }
         if (member == QLatin1String("GetProperty")) {
-            if (args.size() != 2) return badArguments();
-            const int id = args[0].toInt();
-            const auto properties = exporter_.properties(id);
-            if (!properties) return unknownId(id);
-            return reply({QVariant::fromValue(QDBusVariant(properties->value(args[1].toString())))});
+            return call.expect(QLatin1StringView("is"), [&] {
+                const int id = args[0].toInt();
+                const QString name = args[1].toString();
+                const auto properties = exporter_.properties(id);
+                if (!properties) return call.refuseArguments(QStringLiteral("No item %1").arg(id));
+                // An item leaves out what has its default (a visible item says nothing of
+                // "visible"), and a panel may still ask.
+                auto value = properties->value(name);
+                if (!value.isValid()) value = propertyDefaults().value(name);
+                if (!value.isValid()) return call.refuseArguments(QStringLiteral("No property named %1").arg(name));
+                return reply({QVariant::fromValue(QDBusVariant(value))});
+            });
         }
         if (member == QLatin1String("Event")) {
-            if (args.size() != 4) return badArguments();
-            const int id = args[0].toInt();
-            if (!exporter_.event(id, args[1].toString())) return unknownId(id);
-            return reply({});
+            return call.expect(QLatin1StringView("isvu"), [&] {
+                const int id = args[0].toInt();
+                if (!exporter_.event(id, args[1].toString())) return unknownId(id);
+                return reply({});
+            });
         }
         if (member == QLatin1String("EventGroup")) {
-            if (args.size() != 1) return badArguments();
-            QList<int> errors;
-            const auto events = args[0].value<QDBusArgument>();
-            events.beginArray();
-            while (!events.atEnd()) {
-                int id = 0;
-                QString eventId;
-                QDBusVariant data;
-                uint timestamp = 0;
-                events.beginStructure();
-                events >> id >> eventId >> data >> timestamp;
-                events.endStructure();
-                if (!exporter_.event(id, eventId)) errors << id;
-            }
-            events.endArray();
-            return reply({QVariant::fromValue(errors)});
+            return call.expect(QLatin1StringView("a(isvu)"), [&] {
+                QList<std::pair<int, QString>> events;
+                const auto list = args[0].value<QDBusArgument>();
+                list.beginArray();
+                while (!list.atEnd() && events.size() <= DBusMenuExporter::listLimit) {
+                    int id = 0;
+                    QString eventId;
+                    QDBusVariant data;
+                    uint timestamp = 0;
+                    list.beginStructure();
+                    list >> id >> eventId >> data >> timestamp;
+                    list.endStructure();
+                    events << std::pair{id, eventId};
+                }
+                // Closed even with the rest unread: until then the reading holds the message.
+                list.endArray();
+                const auto once = distinct(events);
+                if (!once) return tooMany();
+                return reply({QVariant::fromValue(exporter_.events(*once))});
+            });
         }
         if (member == QLatin1String("AboutToShow")) {
-            if (args.size() != 1) return badArguments();
-            const int id = args[0].toInt();
-            if (!exporter_.menuOf(id) && !exporter_.actionOf(id)) return unknownId(id);
-            return reply({exporter_.aboutToShow(id)});
+            return call.expect(QLatin1StringView("i"), [&] {
+                const int id = args[0].toInt();
+                if (!exporter_.menuOf(id) && !exporter_.actionOf(id)) return unknownId(id);
+                return reply({exporter_.aboutToShow(id)});
+            });
         }
         if (member == QLatin1String("AboutToShowGroup")) {
-            if (args.size() != 1) return badArguments();
-            QList<int> updates;
-            QList<int> errors;
-            for (const int id : qdbus_cast<QList<int>>(args[0])) {
-                if (!exporter_.menuOf(id) && !exporter_.actionOf(id)) {
-                    errors << id;
-                } else if (exporter_.aboutToShow(id)) {
-                    updates << id;
-                }
-            }
-            return reply({QVariant::fromValue(updates), QVariant::fromValue(errors)});
+            return call.expect(QLatin1StringView("ai"), [&] {
+                const auto ids = distinctIds(args[0]);
+                if (!ids) return tooMany();
+                const auto answer = exporter_.aboutToShow(*ids);
+                return reply({QVariant::fromValue(answer.updates), QVariant::fromValue(answer.unknown)});
+            });
         }
-        return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+        return call.refuse(DBusCall::unknownMethod, member);
     }
 
 private:
@@ -430,23 +492,66 @@ bool DBusMenuExporter::aboutToShow(int id) {
     return flush();
 }
 
-bool DBusMenuExporter::event(int id, const QString& eventId) {
-    QAction* action = actionOf(id);
-    if (id != 0 && !action) return false;
-    if (eventId == QLatin1String("clicked")) {
-        if (action && !action->menu() && !action->isSeparator() && action->isEnabled()) {
-            // After the answer has gone: the command may change the menu it came from.
-            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-        }
-    } else if (eventId == QLatin1String("opened")) {
-        if (QMenu* menu = menuOf(id)) {
-            emit menu->aboutToShow();
-            flush();
-        }
-    } else if (eventId == QLatin1String("closed")) {
-        if (QMenu* menu = menuOf(id)) emit menu->aboutToHide();
+namespace {
+
+// Brings each menu up to date once, however often it was named: a rebuild may read the store.
+// A menu an earlier rebuild took away is passed over.
+void showEach(const QList<QPointer<QMenu>>& menus) {
+    QList<QMenu*> shown;
+    for (const auto& menu : menus) {
+        if (!menu || shown.contains(menu.data())) continue;
+        shown << menu.data();
+        emit menu->aboutToShow();
     }
-    return true;
+}
+
+} // namespace
+
+DBusMenuExporter::ShowAnswer DBusMenuExporter::aboutToShow(const QList<int>& ids) {
+    ShowAnswer answer;
+    QList<QPointer<QMenu>> menus;
+    QList<int> withMenus;
+    for (const int id : ids) {
+        if (QMenu* menu = menuOf(id)) {
+            menus << menu;
+            withMenus << id;
+        } else if (!actionOf(id)) {
+            answer.unknown << id;
+        }
+    }
+    if (menus.isEmpty()) return answer;
+    showEach(menus);
+    if (flush()) answer.updates = withMenus;
+    return answer;
+}
+
+bool DBusMenuExporter::event(int id, const QString& eventId) { return events({{id, eventId}}).isEmpty(); }
+
+QList<int> DBusMenuExporter::events(const QList<std::pair<int, QString>>& events) {
+    QList<int> unknown;
+    QList<QPointer<QMenu>> opened;
+    for (const auto& [id, eventId] : events) {
+        QAction* action = actionOf(id);
+        if (id != 0 && !action) {
+            unknown << id;
+            continue;
+        }
+        if (eventId == QLatin1String("clicked")) {
+            if (action && !action->menu() && !action->isSeparator() && action->isEnabled()) {
+                // After the answer has gone: the command may change the menu it came from.
+                QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+            }
+        } else if (eventId == QLatin1String("opened")) {
+            if (QMenu* menu = menuOf(id)) opened << menu;
+        } else if (eventId == QLatin1String("closed")) {
+            if (QMenu* menu = menuOf(id)) emit menu->aboutToHide();
+        }
+    }
+    if (!opened.isEmpty()) {
+        showEach(opened);
+        flush();
+    }
+    return unknown;
 }
 
 void DBusMenuExporter::snapshot(std::map<int, std::vector<int>>& children, std::map<int, QVariantMap>& properties) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -60,6 +61,8 @@ class DBusMenuExporter final : public QObject {
     Q_OBJECT
 public:
     static constexpr uint version = 3;
+    // The most ids, property names or events one call may give: far more than any menu has.
+    static constexpr qsizetype listLimit = 1024;
 
     explicit DBusMenuExporter(QMenu& menu, QObject* parent = nullptr);
     ~DBusMenuExporter() override;
@@ -80,8 +83,17 @@ public:
     // The panel is about to show the item's menu: the menu is brought up to date, and the
     // answer says whether the panel must read the layout again.
     bool aboutToShow(int id);
+    // The same for several items at once, each menu brought up to date once: the ids whose
+    // menus the panel must read again, and the ids unknown.
+    struct ShowAnswer {
+        QList<int> updates;
+        QList<int> unknown;
+    };
+    ShowAnswer aboutToShow(const QList<int>& ids);
     // An event on an item ("clicked", "opened", "closed"); false for an unknown id.
     bool event(int id, const QString& eventId);
+    // Several events, each menu opened brought up to date once; the ids unknown.
+    QList<int> events(const QList<std::pair<int, QString>>& events);
     // Sends now the changes gathered since the last signals.
     bool flush();
 

@@ -1,6 +1,7 @@
 #include "shell/Intents.h"
 
 #include "shell/CommandLine.h"
+#include "shell/DBusCall.h"
 
 #include "shell/FocusFilter.h"
 #include "shell/MenuModel.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDBusError>
 
 #include <algorithm>
 
@@ -54,61 +54,154 @@ std::optional<QString> parkableText(const QString& text) {
 
 } // namespace intents
 
-IntentsBus::IntentsBus(ShellActions& actions, QObject* parent) : QObject(parent), actions_(actions) {}
+namespace {
 
-void IntentsBus::StartFocus(int minutes) { actions_.startFocusSession(intents::focusMinutes(minutes)); }
+// True when the call is to `interface` or names none; a call to another one (introspection
+// among them) is left to Qt, which answers it.
+bool isTo(const QDBusMessage& message, const char* interface) {
+    return message.interface().isEmpty() || message.interface() == QLatin1String(interface);
+}
 
-void IntentsBus::StopFocus() { actions_.stopFocusSession(); }
+} // namespace
+
+IntentsBus::IntentsBus(ShellActions& actions, QObject* parent) : QDBusVirtualObject(parent), actions_(actions) {}
+
+QString IntentsBus::introspect(const QString&) const {
+    return QStringLiteral(R"xml(<interface name="com.quenlot.app.Intents">
+  <method name="StartFocus"><arg name="minutes" type="i" direction="in"/></method>
+  <method name="StopFocus"/>
+  <method name="ParkThought"><arg name="text" type="s" direction="in"/><arg type="s" direction="out"/></method>
+  <method name="WhereWasI"/>
+  <method name="PlanMyDay"/>
+  <method name="OpenParkPrompt"/>
+</interface>
+)xml");
+}
+
+bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage || !isTo(message, intents::intentsInterface)) return false;
+    const DBusCall call(message, connection);
+    const QString& member = call.member();
+    const auto none = QLatin1StringView("");
+    // Runs one operation that takes nothing.
+    const auto run = [&](auto operation) {
+        return call.expect(none, [&] {
+            operation();
+            return call.reply();
+        });
+    };
+    if (member == QLatin1String("StartFocus")) {
+        return call.expect(QLatin1StringView("i"), [&] {
+            actions_.startFocusSession(intents::focusMinutes(call.arguments()[0].toInt()));
+            return call.reply();
+        });
+    }
+    if (member == QLatin1String("StopFocus")) return run([&] { actions_.stopFocusSession(); });
+    if (member == QLatin1String("ParkThought")) {
+        return call.expect(QLatin1StringView("s"), [&] {
+            const auto parkable = intents::parkableText(call.arguments()[0].toString());
+            if (!parkable) return call.reply({QCoreApplication::translate("Intents", "Nothing to park.")});
+            if (!actions_.parkThought(parkable->toStdString())) {
+                return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText());
+            }
+            return call.reply({QCoreApplication::translate("Intents", "Parked for later.")});
+        });
+    }
+    if (member == QLatin1String("WhereWasI")) return run([&] { actions_.askResumeNoteNow(); });
+    if (member == QLatin1String("PlanMyDay")) return run([&] { actions_.showDayPlan(); });
+    if (member == QLatin1String("OpenParkPrompt")) return run([&] { actions_.openParkPrompt(); });
+    return call.refuse(DBusCall::unknownMethod, member);
+}
 
 QString notSavedText() {
     return QCoreApplication::translate("Intents", "Not saved: Quenlot can\u2019t write to its data folder.");
 }
 
-QString IntentsBus::ParkThought(const QString& text) {
-    const auto parkable = intents::parkableText(text);
-    if (!parkable) return QCoreApplication::translate("Intents", "Nothing to park.");
-    if (!actions_.parkThought(parkable->toStdString())) {
-        if (calledFromDBus()) sendErrorReply(QString::fromLatin1(intents::notSavedError), notSavedText());
-        return notSavedText();
-    }
-    return QCoreApplication::translate("Intents", "Parked for later.");
+ApplicationBus::ApplicationBus(ShellActions& actions, QObject* parent) : QDBusVirtualObject(parent), actions_(actions) {}
+
+QString ApplicationBus::introspect(const QString&) const {
+    return QStringLiteral(R"xml(<interface name="com.quenlot.app.Application">
+  <method name="Activate"/>
+  <method name="OpenWindow"><arg name="id" type="s" direction="in"/></method>
+  <method name="OpenURL"><arg name="url" type="s" direction="in"/></method>
+</interface>
+)xml");
 }
 
-void IntentsBus::WhereWasI() { actions_.askResumeNoteNow(); }
-
-void IntentsBus::PlanMyDay() { actions_.showDayPlan(); }
-
-void IntentsBus::OpenParkPrompt() { actions_.openParkPrompt(); }
-
-ApplicationBus::ApplicationBus(ShellActions& actions, QObject* parent) : QObject(parent), actions_(actions) {}
-
-void ApplicationBus::Activate() { actions_.openWindow(windowID::settings); }
-
-void ApplicationBus::OpenURL(const QString& url) {
-    const auto text = url.toStdString();
-    if (!isApplicationURL(text)) {
-        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Not a quenlot: address"));
-        return;
+bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage || !isTo(message, intents::applicationInterface)) return false;
+    const DBusCall call(message, connection);
+    const QString& member = call.member();
+    if (member == QLatin1String("Activate")) {
+        return call.expect(QLatin1StringView(""), [&] {
+            actions_.openWindow(windowID::settings);
+            return call.reply();
+        });
     }
-    actions_.openURL(text);
+    if (member == QLatin1String("OpenWindow")) {
+        return call.expect(QLatin1StringView("s"), [&] {
+            const QString id = call.arguments()[0].toString();
+            const auto name = id.toStdString();
+            if (!ShellWindows::title(name)) return call.refuseArguments(QStringLiteral("No window is named %1").arg(id));
+            actions_.openWindow(name);
+            return call.reply();
+        });
+    }
+    if (member == QLatin1String("OpenURL")) {
+        return call.expect(QLatin1StringView("s"), [&] {
+            const auto text = call.arguments()[0].toString().toStdString();
+            if (!isApplicationURL(text)) return call.refuseArguments(QStringLiteral("Not a quenlot: address"));
+            actions_.openURL(text);
+            return call.reply();
+        });
+    }
+    return call.refuse(DBusCall::unknownMethod, member);
 }
 
-void ApplicationBus::OpenWindow(const QString& id) {
-    const auto name = id.toStdString();
-    if (!ShellWindows::title(name)) {
-        if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No window is named %1").arg(id));
-        return;
-    }
-    actions_.openWindow(name);
+FocusFilterBus::FocusFilterBus(DriftFocusFilter& filter, QObject* parent)
+    : QDBusVirtualObject(parent), filter_(filter) {}
+
+QString FocusFilterBus::introspect(const QString&) const {
+    return QStringLiteral(R"xml(<interface name="com.quenlot.app.FocusFilter">
+  <property name="RemindsWhenDrifting" type="b" access="readwrite"/>
+  <property name="DisplayRepresentation" type="s" access="read"/>
+</interface>
+)xml");
 }
 
-FocusFilterBus::FocusFilterBus(DriftFocusFilter& filter, QObject* parent) : QObject(parent), filter_(filter) {}
-
-bool FocusFilterBus::remindsWhenDrifting() const { return filter_.switchValue(); }
-
-void FocusFilterBus::setRemindsWhenDrifting(bool value) { filter_.setSwitchValue(value); }
-
-QString FocusFilterBus::displayRepresentation() const { return filter_.displayRepresentation(); }
+bool FocusFilterBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    const DBusCall call(message, connection);
+    if (!call.isToProperties()) {
+        if (!isTo(message, intents::focusFilterInterface)) return false;
+        return call.refuse(DBusCall::unknownMethod, call.member());
+    }
+    const QString interface = QString::fromLatin1(intents::focusFilterInterface);
+    const auto remind = QStringLiteral("RemindsWhenDrifting");
+    if (call.member() == QLatin1String("Set")) {
+        return call.expect(QLatin1StringView("ssv"), [&] {
+            const QVariantList& args = call.arguments();
+            const QString name = args[1].toString();
+            if (args[0].toString() == interface && name == QLatin1String("DisplayRepresentation")) {
+                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), name);
+            }
+            if (args[0].toString() != interface || name != remind) {
+                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
+            }
+            // A switch takes a boolean, not whatever Qt could turn into one ("no" would be on).
+            const QVariant value = args[2].value<QDBusVariant>().variant();
+            if (value.metaType() != QMetaType::fromType<bool>()) {
+                return call.refuseArguments(QStringLiteral("RemindsWhenDrifting takes a boolean"));
+            }
+            filter_.setSwitchValue(value.toBool());
+            return call.reply();
+        });
+    }
+    return call.answerProperties(interface, [this, &remind] {
+        return QVariantMap{{remind, filter_.switchValue()},
+                           {QStringLiteral("DisplayRepresentation"), filter_.displayRepresentation()}};
+    });
+}
 
 bool claimServiceName(QDBusConnection bus) {
     if (!bus.isConnected() || !bus.interface()) return false;
@@ -120,11 +213,9 @@ bool claimServiceName(QDBusConnection bus) {
 
 bool registerIntents(QDBusConnection bus, IntentsBus& intentsBus, ApplicationBus& application,
                      FocusFilterBus& focusFilter) {
-    const auto exported = QDBusConnection::ExportScriptableSlots;
-    return bus.registerObject(QString::fromLatin1(intents::intentsPath), &intentsBus, exported) &&
-           bus.registerObject(QString::fromLatin1(intents::applicationPath), &application, exported) &&
-           bus.registerObject(QString::fromLatin1(intents::focusFilterPath), &focusFilter,
-                              QDBusConnection::ExportAllProperties);
+    return bus.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &intentsBus, QDBusConnection::SingleNode) &&
+           bus.registerVirtualObject(QString::fromLatin1(intents::applicationPath), &application, QDBusConnection::SingleNode) &&
+           bus.registerVirtualObject(QString::fromLatin1(intents::focusFilterPath), &focusFilter, QDBusConnection::SingleNode);
 }
 
 } // namespace quenlot

@@ -5,7 +5,7 @@
 // the command line and the desktop entry's actions), with the application's own requests
 // (opening a window) and the focus filter's switch beside them.
 #include <QDBusConnection>
-#include <QDBusContext>
+#include <QDBusVirtualObject>
 #include <QObject>
 #include <QString>
 
@@ -51,63 +51,51 @@ std::optional<QString> parkableText(const QString& text);
 // The answer to a park whose thought was not saved.
 QString notSavedText();
 
-// "com.quenlot.app.Intents": each method runs one operation and returns at once.
-class IntentsBus final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.quenlot.app.Intents")
+// The three objects below are served by hand, as the tray's are: any process may call them, so
+// each method names the types it takes, a call of other types is refused with InvalidArgs, and
+// every call is answered.
+
+// "com.quenlot.app.Intents": StartFocus(i), StopFocus(), ParkThought(s) -> s, WhereWasI(),
+// PlanMyDay(), OpenParkPrompt(); each runs one operation and returns at once. ParkThought
+// answers "Parked for later.", or "Nothing to park." for a blank text; a thought that did not
+// reach the store's file is answered with the error notSavedError and notSavedText().
+// OpenParkPrompt opens the park card, where the user types the thought.
+class IntentsBus final : public QDBusVirtualObject {
 public:
     explicit IntentsBus(ShellActions& actions, QObject* parent = nullptr);
 
-public slots:
-    Q_SCRIPTABLE void StartFocus(int minutes);
-    Q_SCRIPTABLE void StopFocus();
-    // Answers "Parked for later.", or "Nothing to park." for a blank text; a thought that did
-    // not reach the store's file is answered with the error notSavedError and notSavedText().
-    Q_SCRIPTABLE QString ParkThought(const QString& text);
-    Q_SCRIPTABLE void WhereWasI();
-    Q_SCRIPTABLE void PlanMyDay();
-    // Opens the park card, where the user types the thought.
-    Q_SCRIPTABLE void OpenParkPrompt();
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
     ShellActions& actions_;
 };
 
-// "com.quenlot.app.Application": what a second launch hands to the running one.
-class ApplicationBus final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.quenlot.app.Application")
+// "com.quenlot.app.Application": what a second launch hands to the running one. Activate() (a
+// plain second launch: the settings window comes forward); OpenWindow(s) of "settings",
+// "history", "onboarding", "whatsNew", "update"; OpenURL(s) of the application's own scheme
+// ("quenlot://history"). Another window name or address is refused with InvalidArgs.
+class ApplicationBus final : public QDBusVirtualObject {
 public:
     explicit ApplicationBus(ShellActions& actions, QObject* parent = nullptr);
 
-public slots:
-    // A plain second launch: the settings window comes forward.
-    Q_SCRIPTABLE void Activate();
-    // Opens one of "settings", "history", "onboarding", "whatsNew", "update"; another name is
-    // refused with an invalid-arguments error.
-    Q_SCRIPTABLE void OpenWindow(const QString& id);
-    // An address of the application's own scheme ("quenlot://history"); another address is
-    // refused with an invalid-arguments error.
-    Q_SCRIPTABLE void OpenURL(const QString& url);
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
     ShellActions& actions_;
 };
 
-// "com.quenlot.app.FocusFilter": the switch "Remind me when I drift", kept in the user
-// defaults; while the desktop's do-not-disturb is on, it says whether the current task counts
-// as declared.
-class FocusFilterBus final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.quenlot.app.FocusFilter")
-    Q_PROPERTY(bool RemindsWhenDrifting READ remindsWhenDrifting WRITE setRemindsWhenDrifting)
-    Q_PROPERTY(QString DisplayRepresentation READ displayRepresentation)
+// "com.quenlot.app.FocusFilter": the switch "Remind me when I drift" (the property
+// RemindsWhenDrifting, b, which can be set), kept in the user defaults, and its
+// DisplayRepresentation (s); while the desktop's do-not-disturb is on, the switch says whether
+// the current task counts as declared.
+class FocusFilterBus final : public QDBusVirtualObject {
 public:
     explicit FocusFilterBus(DriftFocusFilter& filter, QObject* parent = nullptr);
 
-    bool remindsWhenDrifting() const;
-    void setRemindsWhenDrifting(bool value);
-    QString displayRepresentation() const;
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
     DriftFocusFilter& filter_;

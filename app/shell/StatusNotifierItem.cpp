@@ -119,22 +119,25 @@ public:
         const DBusCall call(message, connection);
         const QString& member = call.member();
         const QVariantList& args = call.arguments();
-        const auto reply = [&](const QVariantList& values) { return call.reply(values); };
-        const auto refuse = [&](const QString& name, const QString& text) { return call.refuse(name, text); };
         if (call.isToProperties()) return call.answerProperties(itemInterface, [this] { return properties(); });
+        // Introspection, and the error for an interface it does not have, come from Qt.
         if (!message.interface().isEmpty() && message.interface() != itemInterface) return false;
         if (member == QLatin1String("ContextMenu") || member == QLatin1String("Activate")) {
-            if (args.size() != 2) {
-                return refuse(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), member);
-            }
-            const QPoint at(args[0].toInt(), args[1].toInt());
-            // After the answer: the menu runs a loop of its own while it shows.
-            QMetaObject::invokeMethod(
-                &item_, [item = &item_, at] { emit item->menuRequested(at); }, Qt::QueuedConnection);
-            return reply({});
+            return call.expect(QLatin1StringView("ii"), [&] {
+                const QPoint at(args[0].toInt(), args[1].toInt());
+                // After the answer: the menu runs a loop of its own while it shows.
+                QMetaObject::invokeMethod(
+                    &item_, [item = &item_, at] { emit item->menuRequested(at); }, Qt::QueuedConnection);
+                return call.reply();
+            });
         }
-        if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll")) return reply({});
-        return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+        if (member == QLatin1String("SecondaryActivate")) {
+            return call.expect(QLatin1StringView("ii"), [&] { return call.reply(); });
+        }
+        if (member == QLatin1String("Scroll")) {
+            return call.expect(QLatin1StringView("is"), [&] { return call.reply(); });
+        }
+        return call.refuse(DBusCall::unknownMethod, member);
     }
 
 private:

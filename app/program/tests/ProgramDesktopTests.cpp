@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,24 @@ TEST(ProgramDesktopTests, TheTrayMenuPausesTheModelAndQuitsOverDBusMenu) {
     EXPECT_FALSE(items.contains(QStringLiteral("Pause for 1 Hour")));
     EXPECT_TRUE(std::any_of(items.begin(), items.end(),
                             [](const auto& entry) { return entry.first.startsWith(QStringLiteral("Paused until ")); }));
+
+    // Any process may call the menu: a list of the wrong type is refused (it used to end the
+    // program), a property the item leaves out is answered, and the menu stays up.
+    const auto menuCall = [](QStringList arguments) {
+        return busctlCall(QStringList{QStringLiteral("call"), QStringLiteral("com.quenlot.app"), QStringLiteral("/MenuBar"),
+                                      QStringLiteral("com.canonical.dbusmenu")} +
+                          arguments);
+    };
+    EXPECT_FALSE(menuCall({QStringLiteral("EventGroup"), QStringLiteral("ai"), QStringLiteral("2"), QStringLiteral("1"),
+                           QStringLiteral("2")}));
+    ASSERT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
+    const auto quit = QString::number(items.at(QStringLiteral("Quit Quenlot")));
+    const auto visible = menuCall({QStringLiteral("GetProperty"), QStringLiteral("is"), quit, QStringLiteral("visible")});
+    ASSERT_TRUE(visible);
+    // The answer's one variant, as busctl writes it.
+    EXPECT_EQ(visible->toArray().at(0).toObject().value(QStringLiteral("data")), QJsonValue(true))
+        << QJsonDocument(visible->toArray()).toJson().toStdString();
+    EXPECT_TRUE(program.isRunning()) << program.log().toStdString();
 
     ASSERT_TRUE(items.contains(QStringLiteral("Quit Quenlot")));
     ASSERT_TRUE(tray.aboutToShow());

@@ -121,6 +121,52 @@ TEST_F(IntentsTests, AThoughtFromOutsideIsCutAtOneHundredFortyCharacters) {
     EXPECT_EQ(QString::fromStdString(parked()[0].text), flags.left(140 * 4));
 }
 
+// Any process may call the commands: arguments of another type or number are refused as
+// invalid, and nothing runs (a switch set to "yes" stays off).
+TEST_F(IntentsTests, ACommandOfTheWrongShapeIsRefusedAndRunsNothing) {
+    launchWithShell();
+    const char* properties = "org.freedesktop.DBus.Properties";
+    const auto filter = QString::fromLatin1(intents::focusFilterInterface);
+    const auto remind = QStringLiteral("RemindsWhenDrifting");
+    struct Case {
+        const char* path;
+        const char* interface;
+        const char* method;
+        QVariantList arguments;
+        std::string error = "org.freedesktop.DBus.Error.InvalidArgs";
+    };
+    const Case cases[] = {
+        {intents::intentsPath, intents::intentsInterface, "StartFocus", {45u}},
+        {intents::intentsPath, intents::intentsInterface, "StartFocus", {45, 45}},
+        {intents::intentsPath, intents::intentsInterface, "StartFocus", {}},
+        {intents::intentsPath, intents::intentsInterface, "StopFocus", {1}},
+        {intents::intentsPath, intents::intentsInterface, "ParkThought", {QStringList{QStringLiteral("call the bank")}}},
+        {intents::intentsPath, intents::intentsInterface, "ParkThought", {}},
+        {intents::intentsPath, intents::intentsInterface, "WhereWasI", {QStringLiteral("now")}},
+        {intents::intentsPath, intents::intentsInterface, "PlanMyDay", {1}},
+        {intents::intentsPath, intents::intentsInterface, "OpenParkPrompt", {true}},
+        {intents::applicationPath, intents::applicationInterface, "Activate", {QStringLiteral("settings")}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {1}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {QVariant::fromValue(QDBusVariant(QStringLiteral("history")))}},
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {}},
+        {intents::focusFilterPath, properties, "Set", {filter, remind, QVariant::fromValue(QDBusVariant(QStringLiteral("yes")))}},
+        {intents::focusFilterPath, properties, "Set", {filter, remind, true}},
+        {intents::focusFilterPath, properties, "Set",
+         {filter, QStringLiteral("DisplayRepresentation"), QVariant::fromValue(QDBusVariant(QStringLiteral("x")))},
+         "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {intents::focusFilterPath, properties, "Get", {1, 2}},
+    };
+    for (const auto& [path, interface, method, arguments, error] : cases) {
+        const auto reply = call(path, interface, method, arguments);
+        EXPECT_EQ(reply.errorName().toStdString(), error) << method << ": " << reply.errorMessage().toStdString();
+    }
+    EXPECT_FALSE(model->focusSession().has_value());
+    EXPECT_TRUE(parked().empty());
+    EXPECT_EQ(shell->windows().window("settings"), nullptr);
+    EXPECT_EQ(shell->windows().window("history"), nullptr);
+    EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
+}
+
 TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
     launchWithShell();
     EXPECT_EQ(call(intents::applicationPath, intents::applicationInterface, "OpenWindow", {QStringLiteral("history")}).type(),

@@ -2,7 +2,9 @@
 // layout and item properties as the protocol writes them (labels escaped, separators, submenus,
 // check marks, shortcuts), ids that stay with their actions while the menu changes around them,
 // clicks and the update before showing; the item's icon bytes, its label and its menu, and its
-// registration again with a watcher that restarts.
+// registration again with a watcher that restarts. Both objects take calls from any process:
+// wrong types, unknown ids and names and huge lists are each answered, and the menu is rebuilt
+// at most once a call.
 #include "PrivateBus.h"
 
 #include "shell/DBusMenuExporter.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
@@ -23,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace quenlot {
 namespace {
 
@@ -30,6 +35,54 @@ using platform::testing::waitUntil;
 
 const QString menuPath = QStringLiteral("/MenuBar");
 const QString menuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+const QString unknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+
+// A structure of any fields, to send the types a caller should not.
+template <class... T>
+struct Fields {
+    std::tuple<T...> values;
+};
+template <class... T>
+QDBusArgument& operator<<(QDBusArgument& argument, const Fields<T...>& fields) {
+    argument.beginStructure();
+    std::apply([&](const auto&... value) { ((argument << value), ...); }, fields.values);
+    argument.endStructure();
+    return argument;
+}
+template <class... T>
+const QDBusArgument& operator>>(const QDBusArgument& argument, Fields<T...>& fields) {
+    argument.beginStructure();
+    std::apply([&](auto&... value) { ((argument >> value), ...); }, fields.values);
+    argument.endStructure();
+    return argument;
+}
+
+using Event = Fields<int, QString, QDBusVariant, uint>;
+
+// A value sent as the D-Bus type its C++ type maps to.
+template <class T>
+QVariant sent(const T& value) {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Fields<int>>();
+        qDBusRegisterMetaType<QList<Fields<int>>>();
+        qDBusRegisterMetaType<Fields<int, int>>();
+        qDBusRegisterMetaType<QList<Fields<int, int>>>();
+        qDBusRegisterMetaType<Fields<QString, int, QDBusVariant, uint>>();
+        qDBusRegisterMetaType<QList<Fields<QString, int, QDBusVariant, uint>>>();
+        qDBusRegisterMetaType<Event>();
+        qDBusRegisterMetaType<QList<Event>>();
+        qDBusRegisterMetaType<QList<int>>();
+        qDBusRegisterMetaType<QList<QList<int>>>();
+        qDBusRegisterMetaType<QMap<int, QString>>();
+        return true;
+    }();
+    (void)registered;
+    return QVariant::fromValue(value);
+}
+// A variant as a caller writes one.
+QVariant variant(const QVariant& value) { return QVariant::fromValue(QDBusVariant(value)); }
 
 // Calls the other connection and waits for its answer while the event loop turns.
 QDBusMessage callAndWait(QDBusConnection& client, const QDBusMessage& call) {
@@ -205,6 +258,224 @@ TEST_F(DBusMenuExporterTests, AClickTriggersItsActionAndOpeningBringsTheMenuUpTo
     EXPECT_TRUE(labels(layout().second).contains(QStringLiteral("Update to Version 2.0")));
 }
 
+TEST_F(DBusMenuExporterTests, EveryCallOfTheWrongShapeIsRefusedAndTheMenuStaysUp) {
+    QSignalSpy triggered(quit, &QAction::triggered);
+    const int quitId = exporter->idOf(quit);
+    using Swapped = Fields<QString, int, QDBusVariant, uint>;  // (sivu) for (isvu)
+    struct Case {
+        const char* method;
+        QVariantList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        // Lists of other types than the protocol's: each was read as if it were right.
+        {"EventGroup", {sent(QList<int>{quitId, 2})}, invalidArgs},
+        {"EventGroup", {sent(QList<Swapped>{{{QStringLiteral("clicked"), quitId, QDBusVariant(0), 0u}}})}, invalidArgs},
+        {"EventGroup", {sent(QList<QList<int>>{{quitId}})}, invalidArgs},
+        {"EventGroup", {sent(QList<Fields<int>>{{{quitId}}})}, invalidArgs},
+        {"EventGroup", {sent(QMap<int, QString>{{quitId, QStringLiteral("clicked")}})}, invalidArgs},
+        {"EventGroup", {QVariantList{quitId}}, invalidArgs},
+        {"GetGroupProperties", {sent(QList<Fields<int, int>>{{{1, 2}}}), QStringList()}, invalidArgs},
+        {"GetGroupProperties", {sent(QList<QList<int>>{{1}}), QStringList()}, invalidArgs},
+        {"GetGroupProperties", {QVariantList{1}, QStringList()}, invalidArgs},
+        {"AboutToShowGroup", {sent(QList<Fields<int, int>>{{{0, 0}}})}, invalidArgs},
+        {"AboutToShowGroup", {QVariantList{0}}, invalidArgs},
+        // Plain values of another type, too few or too many.
+        {"GetLayout", {QStringLiteral("0"), -1, QStringList()}, invalidArgs},
+        {"GetLayout", {0, -1}, invalidArgs},
+        {"GetProperty", {1}, invalidArgs},
+        {"Event", {quitId, QStringLiteral("clicked")}, invalidArgs},
+        {"Event", {quitId, QStringLiteral("clicked"), 0, 0u}, invalidArgs},
+        {"AboutToShow", {0u}, invalidArgs},
+        {"AboutToShow", {0, 0}, invalidArgs},
+        // Unknown ids, property names and methods.
+        {"GetProperty", {4242, QStringLiteral("label")}, invalidArgs},
+        {"GetProperty", {1, QStringLiteral("no-such-property")}, invalidArgs},
+        {"AboutToShow", {4242}, QStringLiteral("com.canonical.dbusmenu.UnknownId")},
+        {"Shake", {}, unknownMethod},
+    };
+    for (const auto& [method, arguments, error] : cases) {
+        const auto reply = call(QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << method;
+        EXPECT_EQ(reply.errorName().toStdString(), error.toStdString()) << method << ": " << reply.errorMessage().toStdString();
+    }
+    // The properties of the object itself, asked wrongly.
+    const auto properties = [&](const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(server.baseService(), menuPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), method);
+        message.setArguments(arguments);
+        return callAndWait(client, message).errorName().toStdString();
+    };
+    EXPECT_EQ(properties(QStringLiteral("Get"), {1, 2}), invalidArgs.toStdString());
+    EXPECT_EQ(properties(QStringLiteral("GetAll"), {}), invalidArgs.toStdString());
+    EXPECT_EQ(properties(QStringLiteral("Set"), {menuInterface, QStringLiteral("Version"), variant(4u)}),
+              "org.freedesktop.DBus.Error.PropertyReadOnly");
+    EXPECT_EQ(properties(QStringLiteral("Shake"), {}), unknownMethod.toStdString());
+
+    EXPECT_EQ(layout().second.children.size(), 8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(triggered.count(), 0);
+}
+
+TEST_F(DBusMenuExporterTests, APropertyAnItemLeavesOutIsAnsweredWithItsDefault) {
+    const auto& items = menu.actions();
+    struct Case {
+        int id;
+        const char* name;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {exporter->idOf(pause), "visible", true},
+        {exporter->idOf(items[1]), "label", QString()},
+        {exporter->idOf(items[3]), "icon-name", QString()},
+        {0, "label", QString()},
+        {exporter->idOf(pause), "enabled", true},
+        {exporter->idOf(pause), "toggle-state", -1},
+        // What the item has is answered as it is.
+        {exporter->idOf(items[3]), "enabled", false},
+        {exporter->idOf(items[4]), "toggle-state", 1},
+        {exporter->idOf(quit), "label", QStringLiteral("_Quit Quenlot")},
+    };
+    for (const auto& [id, name, value] : cases) {
+        const auto reply = call(QStringLiteral("GetProperty"), {id, QString::fromLatin1(name)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << id << name << ": " << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.arguments().value(0).value<QDBusVariant>().variant(), value) << id << name;
+    }
+}
+
+TEST_F(DBusMenuExporterTests, HugeListsAreRefusedAndRepeatsRebuildTheMenuOnce) {
+    int opened = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++opened; });
+    QStringList names;
+    for (int i = 0; i <= 1'000'000; ++i) names << QString::number(i);
+    const QList<int> manyIds(1'000'000, 1);
+    QList<Event> manyEvents(20'000, Event{{0, QStringLiteral("opened"), QDBusVariant(0), 0u}});
+    for (const auto& [method, arguments] : std::initializer_list<std::pair<const char*, QVariantList>>{
+             {"GetLayout", {0, -1, names}},
+             {"GetGroupProperties", {sent(manyIds), QStringList()}},
+             {"AboutToShowGroup", {sent(QList<int>(200'000, 0))}},
+             {"EventGroup", {sent(manyEvents)}},
+         }) {
+        const auto reply = call(QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.errorName().toStdString(), invalidArgs.toStdString()) << method << ": " << reply.errorMessage().toStdString();
+    }
+    EXPECT_EQ(opened, 0);
+
+    // Within the bound, each item and name counts once and each menu opens once a call.
+    const int pauseId = exporter->idOf(pause);
+    const auto label = QStringLiteral("label");
+    auto reply = call(QStringLiteral("GetGroupProperties"), {sent(QList<int>{pauseId, pauseId, 4242, pauseId}),
+                                                             QStringList{label, label}});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    const auto found = qdbus_cast<QList<DBusMenuItemProperties>>(reply.arguments()[0]);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].properties, (QVariantMap{{label, QStringLiteral("Pause for 1 Hour")}}));
+
+    QList<int> repeated(1000, 0);
+    repeated << 4242;
+    reply = call(QStringLiteral("AboutToShowGroup"), {sent(repeated)});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments()[1]), QList<int>{4242});
+    EXPECT_EQ(opened, 1);
+
+    QList<Event> events(1000, Event{{0, QStringLiteral("opened"), QDBusVariant(0), 0u}});
+    events << Event{{4242, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+    reply = call(QStringLiteral("EventGroup"), {sent(events)});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments()[0]), QList<int>{4242});
+    EXPECT_EQ(opened, 2);
+}
+
+// Keeps the signals it hears on the bus.
+class SignalLog final : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantList> heard;
+public slots:
+    void take(const QDBusMessage& message) { heard << message.arguments(); }
+};
+
+// The tray item on a private bus, with a caller beside it.
+struct StatusNotifierItemCallTests : ::testing::Test {
+    quenlot::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection client = bus.connect();
+    StatusNotifierItem item{QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath};
+
+    void SetUp() override {
+        ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+        ASSERT_TRUE(item.exportOn(server));
+    }
+    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(item.serviceName(), QStringLiteral("/StatusNotifierItem"),
+                                                      interface, method);
+        message.setArguments(arguments);
+        return callAndWait(client, message);
+    }
+};
+
+TEST_F(StatusNotifierItemCallTests, APanelReadsTheItemsNamesAndHearsOfAChangeOfTheGuideAlone) {
+    const auto all = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"),
+                          {QStringLiteral("org.kde.StatusNotifierItem")});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const auto properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_EQ(properties.value(QStringLiteral("Id")).toString(), QStringLiteral("quenlot"));
+    EXPECT_EQ(properties.value(QStringLiteral("Title")).toString(), QStringLiteral("Quenlot"));
+    EXPECT_EQ(properties.value(QStringLiteral("Category")).toString(), QStringLiteral("ApplicationStatus"));
+    EXPECT_EQ(properties.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+
+    SignalLog labels;
+    ASSERT_TRUE(client.connect(QString(), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                               QStringLiteral("XAyatanaNewLabel"), &labels, SLOT(take(QDBusMessage))));
+    item.setLabel(QStringLiteral("25 min"), QStringLiteral("88 min"));
+    ASSERT_TRUE(waitUntil([&] { return labels.heard.size() == 1; }));
+    // The same minutes with a longer guide (the session passed 99 minutes): told all the same.
+    item.setLabel(QStringLiteral("25 min"), QStringLiteral("888 min"));
+    ASSERT_TRUE(waitUntil([&] { return labels.heard.size() == 2; }));
+    EXPECT_EQ(labels.heard[1], (QVariantList{QStringLiteral("25 min"), QStringLiteral("888 min")}));
+    const auto guide = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                            {QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("XAyatanaLabelGuide")});
+    EXPECT_EQ(guide.arguments().value(0).value<QDBusVariant>().variant().toString(), QStringLiteral("888 min"));
+}
+
+TEST_F(StatusNotifierItemCallTests, EveryCallIsAnsweredAndOnlyTheRightShapeOpensTheMenu) {
+    QSignalSpy menus(&item, &StatusNotifierItem::menuRequested);
+    const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    struct Case {
+        QString interface;
+        const char* method;
+        QVariantList arguments;
+        QString error;  // none: a plain reply
+    };
+    const Case cases[] = {
+        {itemInterface, "Activate", {QStringLiteral("10"), 20}, invalidArgs},
+        {itemInterface, "Activate", {10}, invalidArgs},
+        {itemInterface, "ContextMenu", {10u, 20u}, invalidArgs},
+        {itemInterface, "ContextMenu", {sent(QList<int>{10, 20})}, invalidArgs},
+        {itemInterface, "SecondaryActivate", {QVariantList{10, 20}}, invalidArgs},
+        {itemInterface, "SecondaryActivate", {10, 20}, {}},
+        {itemInterface, "Scroll", {1, 2}, invalidArgs},
+        {itemInterface, "Scroll", {1, QStringLiteral("vertical")}, {}},
+        {itemInterface, "Shake", {}, unknownMethod},
+        {properties, "Get", {itemInterface, 1}, invalidArgs},
+        {properties, "Get", {itemInterface, QStringLiteral("Nope")}, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+        {properties, "GetAll", {1}, invalidArgs},
+        {properties, "Set", {itemInterface, QStringLiteral("Title"), QStringLiteral("x")}, invalidArgs},
+        {properties, "Set", {itemInterface, QStringLiteral("Title"), variant(QStringLiteral("x"))},
+         QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")},
+    };
+    for (const auto& [interface, method, arguments, error] : cases) {
+        const auto reply = call(interface, QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.type(), error.isEmpty() ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage) << method;
+        EXPECT_EQ(reply.errorName().toStdString(), error.toStdString()) << method << ": " << reply.errorMessage().toStdString();
+    }
+    EXPECT_EQ(call(itemInterface, QStringLiteral("Activate"), {10, 20}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitUntil([&] { return menus.count() >= 1; }));
+    EXPECT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toPoint(), QPoint(10, 20));
+}
+
 // A watcher as panels run it: it takes the items that register.
 class FakeWatcher final : public QDBusVirtualObject {
 public:
@@ -267,3 +538,5 @@ TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWi
 
 } // namespace
 } // namespace quenlot
+
+#include "TrayExportTests.moc"
