@@ -67,10 +67,15 @@ QDBusConnection connectionTo(const QString& address, const QString& name) {
     return address.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection::connectToBus(address, name);
 }
 
+QString newConnectionName() {
+    static int made = 0;
+    return QStringLiteral("journey-tray-host-%1").arg(++made);
+}
+
 } // namespace
 
 TrayHost::TrayHost(const QString& busAddress)
-    : address_(busAddress), connectionName_(QStringLiteral("journey-tray-host-%1").arg(reinterpret_cast<quintptr>(this))),
+    : address_(busAddress), connectionName_(newConnectionName()),
       bus_(connectionTo(address_, connectionName_)), labels_(bus_) {
     if (!address_.isEmpty()) {
         auto environment = QProcessEnvironment::systemEnvironment();
@@ -79,14 +84,13 @@ TrayHost::TrayHost(const QString& busAddress)
     }
     watcher_.start(QStringLiteral("status-notifier-watcher"), {});
     if (!watcher_.waitForStarted(20000)) return;
-    auto& bus = bus_;
-    if (!bus.isConnected() || !bus.registerService(hostName)) return;
-    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcherName).value(); })) return;
+    if (!bus_.isConnected() || !bus_.registerService(hostName)) return;
+    if (!waitUntil([&] { return bus_.interface()->isServiceRegistered(watcherName).value(); })) return;
     // The watcher takes its name a moment before its object answers: ask until it does.
     ready_ = waitUntil([&] {
-        const auto reply = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
-                                                                   watcherName, QStringLiteral("RegisterStatusNotifierHost"))
-                                    << hostName);
+        const auto reply = bus_.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                                    watcherName, QStringLiteral("RegisterStatusNotifierHost"))
+                                     << hostName);
         return reply.type() == QDBusMessage::ReplyMessage;
     });
 }
