@@ -39,6 +39,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
         if (!claimServiceName(fresh) || !registerIntents(fresh, *intentsBus_, *applicationBus_, *focusFilterBus_))
             return false;
         bus_ = fresh;
+        if (tray_) tray_->moveToBus(fresh);
         return true;
     });
     busGuard_->start();
@@ -49,7 +50,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
     if (model.engine().focusModeDeclares != filter_->declares()) model.setFocusModeDeclares(filter_->declares());
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
-    hasTray_ = tray_->show();
+    hasTray_ = tray_->show(bus_);
     connect(tray_.get(), &TrayMenu::trayAppeared, this, [this] { hasTray_ = true; });
 
     router_->attach(windows_, model.windowRequest());

@@ -201,10 +201,18 @@ bool StatusNotifierItem::exportOn(const QDBusConnection& bus) {
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
+                registered_ = false;
                 if (!newOwner.isEmpty()) registerWithWatcher();
             });
+    bus_.connect(QString::fromLatin1(watcherService), QStringLiteral("/StatusNotifierWatcher"),
+                 QString::fromLatin1(watcherService), QStringLiteral("StatusNotifierHostRegistered"), this,
+                 SLOT(hostRegistered()));
     registerWithWatcher();
     return true;
+}
+
+void StatusNotifierItem::hostRegistered() {
+    if (!registered_) registerWithWatcher();
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -212,10 +220,13 @@ void StatusNotifierItem::registerWithWatcher() {
                                                QString::fromLatin1(watcherService),
                                                QStringLiteral("RegisterStatusNotifierItem"))
                 << serviceName_;
+    const int attempt = ++attempt_;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        if (!done->isError()) emit registered();
+        if (done->isError() || attempt != attempt_) return;
+        registered_ = true;
+        emit registered();
     });
 }
 

@@ -3,7 +3,8 @@
 // The tray item on the session bus as desktop panels of the StatusNotifierItem kind read it,
 // with the label some of them show beside the icon (the XAyatanaLabel of AppIndicator hosts).
 // Registered with the panel's watcher, and again whenever a new watcher takes over (a panel
-// restart).
+// restart). A watcher may take its name a moment before its object answers: a registration it
+// refused then is made again once a host registers with it, which shows that it answers.
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QImage>
@@ -47,7 +48,8 @@ public:
     ~StatusNotifierItem() override;
 
     // Puts the item on `bus` and registers it with the watcher there (now, and each time a
-    // watcher takes the name); false when the bus refuses the object or the name.
+    // watcher takes the name); false when the bus refuses the object or the name. Once per item:
+    // a new connection gets a new item.
     bool exportOn(const QDBusConnection& bus);
 
     void setIcon(const QList<QImage>& sizes);
@@ -65,6 +67,9 @@ signals:
     // The watcher took the item.
     void registered();
 
+private slots:
+    void hostRegistered();
+
 private:
     class Adaptor;
     void registerWithWatcher();
@@ -81,6 +86,10 @@ private:
     QDBusConnection bus_{QString()};
     std::unique_ptr<Adaptor> adaptor_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;
+    // The watcher now holding the name took the item; and the number of the latest attempt, so
+    // that the answer of an earlier one (or of a watcher since replaced) changes nothing.
+    bool registered_ = false;
+    int attempt_ = 0;
 };
 
 } // namespace quenlot

@@ -121,8 +121,7 @@ const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 // A tray host of the StatusNotifierItem kind is there (asked without Qt, whose own answer is
 // kept for the life of the process once given).
-bool statusNotifierHostRegistered() {
-    auto bus = QDBusConnection::sessionBus();
+bool statusNotifierHostRegistered(QDBusConnection bus) {
     if (!bus.isConnected()) return false;
     QDBusMessage ask = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -193,26 +192,34 @@ private:
 };
 
 // A StatusNotifierWatcher holds its name on the session bus.
-bool statusNotifierWatcherRunning() {
-    auto bus = QDBusConnection::sessionBus();
+bool statusNotifierWatcherRunning(const QDBusConnection& bus) {
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(watcherService).value();
 }
 
 } // namespace
 
-bool TrayMenu::show() {
+void TrayMenu::watchBus() {
     // A tray that starts later (a panel started after us, or restarted) gets the item then.
-    auto bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+    if (!bus_.isConnected()) return;
+    bus_.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                 QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(trayMayHaveAppeared()));
+    trayWatcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus_, QDBusServiceWatcher::WatchForRegistration);
+    connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayMenu::trayMayHaveAppeared);
+}
+
+void TrayMenu::stopWatchingBus() {
+    if (!trayWatcher_) return;
+    trayWatcher_.reset();
+    bus_.disconnect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
                     QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(trayMayHaveAppeared()));
-        trayWatcher_ = std::make_unique<QDBusServiceWatcher>(watcherService, bus,
-                                                               QDBusServiceWatcher::WatchForRegistration);
-        connect(trayWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this, &TrayMenu::trayMayHaveAppeared);
-    }
+}
+
+bool TrayMenu::show(const QDBusConnection& bus) {
+    bus_ = bus;
+    watchBus();
     // The item goes to the watcher as soon as there is one: its hosts read it from there.
-    if (statusNotifierWatcherRunning()) makeStatusNotifierItem();
-    if (statusNotifierHostRegistered() || xembedTrayRunning()) {
+    if (statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
+    if (statusNotifierHostRegistered(bus_) || xembedTrayRunning()) {
         if (!item_) makeTrayItem();
         inTray_ = true;
         return true;
@@ -230,9 +237,20 @@ bool TrayMenu::show() {
     return false;
 }
 
+void TrayMenu::moveToBus(const QDBusConnection& bus) {
+    stopWatchingBus();
+    // Gone before the new ones take the same name and paths.
+    item_.reset();
+    dbusMenu_.reset();
+    bus_ = bus;
+    watchBus();
+    // A watcher already on the new bus hears of the item now; one that comes later, then.
+    if (!tray_ && statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
+}
+
 void TrayMenu::trayMayHaveAppeared() {
-    if (!item_ && !tray_ && statusNotifierWatcherRunning()) makeStatusNotifierItem();
-    if (inTray_ || !(statusNotifierHostRegistered() || xembedTrayRunning())) return;
+    if (!item_ && !tray_ && statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
+    if (inTray_ || !(statusNotifierHostRegistered(bus_) || xembedTrayRunning())) return;
     xembedAnnouncements_.reset();
     // Qt picks the kind of tray the first time an item is made, so its own is made only for an
     // XEmbed tray, once one is there.
@@ -244,17 +262,16 @@ void TrayMenu::trayMayHaveAppeared() {
 
 bool TrayMenu::makeStatusNotifierItem() {
     if (item_) return true;
-    auto bus = QDBusConnection::sessionBus();
     const QString menuPath = QStringLiteral("/MenuBar");
     auto menu = std::make_unique<DBusMenuExporter>(*menu_);
-    if (!menu->exportOn(bus, menuPath)) {
+    if (!menu->exportOn(bus_, menuPath)) {
         shellLog().error("Menu de la zone de notification non publié sur le bus de session");
         return false;
     }
     QString id = QCoreApplication::applicationName();
     if (id.isEmpty()) id = QStringLiteral("quenlot");
     auto item = std::make_unique<StatusNotifierItem>(id, QString::fromStdString(environment_.appDisplayName), menuPath);
-    if (!item->exportOn(bus)) {
+    if (!item->exportOn(bus_)) {
         shellLog().error("Icône de la zone de notification non publiée sur le bus de session");
         return false;
     }

@@ -10,6 +10,7 @@
 #endif
 
 #include <QAbstractNativeEventFilter>
+#include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMenu>
@@ -51,7 +52,11 @@ public:
     ~TrayMenu() override;
 
     // Shows the tray item where the desktop has a tray; false (and a log line) where it has none.
-    bool show();
+    // Our own item and its menu go on `bus`, where the watcher of a tray is looked for.
+    bool show(const QDBusConnection& bus);
+    // The session bus came back on a new connection: the item and its menu, which belonged to
+    // the old one, are put on it, and a tray is looked for there.
+    void moveToBus(const QDBusConnection& bus);
     // Opens the menu at a point of the screen: the notch's island calls it on a right click.
     void popup(QPoint globalPosition);
 
@@ -82,6 +87,9 @@ private slots:
     void trayMayHaveAppeared();
 
 private:
+    // Hears of a watcher or a host that comes to the bus later.
+    void watchBus();
+    void stopWatchingBus();
     void makeTrayItem();
     // Our own item on the session bus, with the menu beside it; false where the bus refuses them.
     bool makeStatusNotifierItem();
@@ -93,6 +101,7 @@ private:
     AppModel& model_;
     ShellActions& actions_;
     Environment environment_;
+    QDBusConnection bus_{QString()};
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<DBusMenuExporter> dbusMenu_;

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -132,6 +134,45 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
     EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
     EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The tray item and its menu belong to the connection that went with the bus: a panel that
+// starts on the bus that came back gets them, and its clicks reach the program.
+TEST(SessionBusJourney, APanelOnABusThatCameBackGetsTheTrayItemAndItsMenu) {
+    QTemporaryDir folder;
+    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+    auto bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ProgramOptions options;
+    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
+    options.waitForBusName = false;
+    Program program(options);
+    auto tray = std::make_unique<TrayHost>(at);
+    ASSERT_FALSE(startBesideTray(program, *tray, QStringLiteral("Pause for 1 Hour")).empty())
+        << program.log().toStdString();
+
+    // The panel goes with the bus; both come back, the panel once the program is back on the bus.
+    tray.reset();
+    bus.reset();
+    ASSERT_TRUE(program.waitForLog("Bus de session perdu")) << program.log().toStdString();
+    QFile::remove(folder.path() + QStringLiteral("/bus"));
+    bus = std::make_unique<PrivateBus>();
+    ASSERT_TRUE(bus->start(at));
+    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+        << program.log().toStdString();
+    tray = std::make_unique<TrayHost>(at);
+    ASSERT_TRUE(tray->isReady());
+    const QString item = tray->waitForItem();
+    ASSERT_FALSE(item.isEmpty()) << program.log().toStdString();
+    EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid()))) << item.toStdString();
+    std::map<QString, int> items;
+    ASSERT_TRUE(waitUntil([&] { return (items = tray->menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
+        << program.log().toStdString();
+    ASSERT_TRUE(tray->aboutToShow());
+    ASSERT_TRUE(tray->click(items.at(QStringLiteral("Pause for 1 Hour"))));
+    EXPECT_TRUE(waitUntil([&] { return tray->menu().contains(QStringLiteral("Resume Now")); }))
+        << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <tuple>
 
 namespace quenlot {
@@ -476,13 +477,23 @@ TEST_F(StatusNotifierItemCallTests, EveryCallIsAnsweredAndOnlyTheRightShapeOpens
     EXPECT_EQ(menus.at(0).at(0).toPoint(), QPoint(10, 20));
 }
 
-// A watcher as panels run it: it takes the items that register.
+// A watcher as panels run it: it takes the items that register. One that has taken its name
+// before its object answers refuses the first calls as the bus would (`unready`).
 class FakeWatcher final : public QDBusVirtualObject {
 public:
     QStringList registered;
+    std::atomic<int> unready = 0;
+    std::atomic<int> refused = 0;
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() != QLatin1String("RegisterStatusNotifierItem")) return false;
+        if (unready > 0) {
+            --unready;
+            ++refused;
+            QDBusConnection(connection).send(message.createErrorReply(
+                QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QStringLiteral("No such object")));
+            return true;
+        }
         registered << message.arguments().value(0).toString();
         QDBusConnection(connection).send(message.createReply());
         return true;
@@ -534,6 +545,33 @@ TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWi
         panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
         panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
     }
+}
+
+// A panel restarted at once: its watcher takes the name before its object answers and refuses
+// the item's first call; a host registering with it shows that it answers now, and the item
+// registers again then.
+TEST(StatusNotifierItemTests, AnItemRefusedByAWatcherNotReadyYetRegistersOnceAHostDoes) {
+    quenlot::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection panel = bus.connect();
+    ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+    StatusNotifierItem item(QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
+    ASSERT_TRUE(item.exportOn(server));
+    QSignalSpy registered(&item, &StatusNotifierItem::registered);
+
+    FakeWatcher watcher;
+    watcher.unready = 1;
+    ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+    ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(waitUntil([&] { return watcher.refused == 1; }));
+    const auto hostRegistered = QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                          QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                          QStringLiteral("StatusNotifierHostRegistered"));
+    ASSERT_TRUE(panel.send(hostRegistered));
+    EXPECT_TRUE(waitUntil([&] { return registered.count() == 1; }));
+    EXPECT_EQ(watcher.registered, QStringList{item.serviceName()});
+    panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 } // namespace

@@ -2,16 +2,23 @@
 // ids, so a change that keeps the menu's shape must keep its items, with their texts and their
 // commands brought up to date.
 #include "ModelHarness.h"
+#include "PrivateBus.h"
 
 #include "shell/DBusMenuExporter.h"
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
+#include "shell/StatusNotifierItem.h"
 #include "shell/TrayMenu.h"
 
 #include "platform/testing/Wait.h"
 
 #include <QAction>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QMutex>
 #include <QPixmap>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +97,85 @@ TEST_F(TrayMenuTests, PausingReplacesThePauseItemWithResumeNowAndTheMenuOpensAtA
     resume->trigger();
     EXPECT_TRUE(waitUntil([&] { return find(tray->menu(), QStringLiteral("Pause for 1 Hour")) != nullptr; }));
     EXPECT_FALSE(model->pausedUntil().has_value());
+}
+
+// A panel's watcher: the items that register with it. It answers on a thread of its own, as a
+// panel in another process would, while the tray asks it with blocking calls.
+class ItemWatcher final : public QDBusVirtualObject {
+public:
+    QStringList items() const {
+        QMutexLocker lock(&mutex_);
+        return items_;
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("RegisterStatusNotifierItem")) return false;
+        {
+            QMutexLocker lock(&mutex_);
+            items_ << message.arguments().value(0).toString();
+        }
+        QDBusConnection(connection).send(message.createReply());
+        return true;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList items_;
+};
+
+struct PanelThread final : QThread {
+    PanelThread() { start(); }
+    ~PanelThread() override {
+        quit();
+        wait();
+    }
+};
+
+// The session bus came back: the item and its menu leave the old connection and are served on
+// the new one, where the panel's watcher takes the item.
+TEST_F(TrayMenuTests, OnANewBusTheItemAndItsMenuAreServedThereAndLeaveTheOldOne) {
+    ItemWatcher oldWatcher;
+    ItemWatcher watcher;
+    PanelThread panelThread;
+    oldWatcher.moveToThread(&panelThread);
+    watcher.moveToThread(&panelThread);
+    quenlot::testing::PrivateBus gone;
+    quenlot::testing::PrivateBus back;
+    QDBusConnection oldConnection = gone.connect();
+    QDBusConnection oldPanel = gone.connect();
+    QDBusConnection fresh = back.connect();
+    QDBusConnection panel = back.connect();
+    ASSERT_TRUE(oldConnection.isConnected() && fresh.isConnected()) << "dbus-daemon did not start";
+    const auto watch = [](QDBusConnection& connection, ItemWatcher& watcher) {
+        return connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher) &&
+               connection.registerService(QString::fromLatin1(StatusNotifierItem::watcherService));
+    };
+    ASSERT_TRUE(watch(oldPanel, oldWatcher));
+    ASSERT_TRUE(watch(panel, watcher));
+
+    tray->show(oldConnection);
+    ASSERT_NE(tray->statusNotifierItem(), nullptr);
+    const QString name = tray->statusNotifierItem()->serviceName();
+    ASSERT_TRUE(waitUntil([&] { return oldWatcher.items() == QStringList{name}; }));
+
+    tray->moveToBus(fresh);
+    ASSERT_NE(tray->statusNotifierItem(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return watcher.items() == QStringList{name}; }));
+    EXPECT_TRUE(panel.interface()->isServiceRegistered(name).value());
+    EXPECT_FALSE(oldPanel.interface()->isServiceRegistered(name).value());
+    // The menu answers on the new bus, with the model's items.
+    QDBusPendingCall layout = panel.asyncCall(
+        QDBusMessage::createMethodCall(name, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                                       QStringLiteral("GetLayout"))
+        << 0 << -1 << QStringList());
+    ASSERT_TRUE(waitUntil([&] { return layout.isFinished(); }));
+    ASSERT_EQ(layout.reply().type(), QDBusMessage::ReplyMessage) << layout.reply().errorMessage().toStdString();
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(layout.reply().arguments().value(1));
+    QStringList labels;
+    for (const auto& child : root.children) labels << child.properties.value(QStringLiteral("label")).toString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Pause for 1 Hour"))) << labels.join(u'|').toStdString();
+
+    tray.reset();
 }
 
 // What a panel sees of the same menu: the ids it clicks by survive the rebuilds that keep the

@@ -39,46 +39,64 @@ void collectItems(const QJsonValue& node, std::map<QString, int>& items) {
 
 } // namespace
 
-LabelListener::LabelListener() {
-    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/StatusNotifierItem"),
-                                          QStringLiteral("org.kde.StatusNotifierItem"),
-                                          QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
+LabelListener::LabelListener(QDBusConnection bus) : bus_(std::move(bus)) {
+    bus_.connect(QString(), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                 QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
 }
 
 LabelListener::~LabelListener() {
-    QDBusConnection::sessionBus().disconnect(QString(), QStringLiteral("/StatusNotifierItem"),
-                                             QStringLiteral("org.kde.StatusNotifierItem"),
-                                             QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
+    bus_.disconnect(QString(), QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                    QStringLiteral("XAyatanaNewLabel"), this, SLOT(announced(QString, QString)));
 }
 
 void LabelListener::announced(const QString& label, const QString&) { heard_ << label; }
 
-std::optional<QJsonValue> busctlCall(const QStringList& arguments) {
+std::optional<QJsonValue> busctlCall(const QStringList& arguments, const QString& address) {
     QProcess call;
-    call.start(QStringLiteral("busctl"), QStringList{QStringLiteral("--user"), QStringLiteral("--json=short")} + arguments);
+    const QString bus = address.isEmpty() ? QStringLiteral("--user") : QStringLiteral("--address=") + address;
+    call.start(QStringLiteral("busctl"), QStringList{bus, QStringLiteral("--json=short")} + arguments);
     // Keep the event loop turning: the program may call back into this test's connection.
     const bool ended = waitUntil([&] { return call.state() == QProcess::NotRunning || call.waitForFinished(10); });
     if (!ended || call.exitStatus() != QProcess::NormalExit || call.exitCode() != 0) return std::nullopt;
     return QJsonDocument::fromJson(call.readAllStandardOutput()).object().value(QStringLiteral("data"));
 }
 
-TrayHost::TrayHost() {
+namespace {
+
+QDBusConnection connectionTo(const QString& address, const QString& name) {
+    return address.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection::connectToBus(address, name);
+}
+
+QString newConnectionName() {
+    static int made = 0;
+    return QStringLiteral("journey-tray-host-%1").arg(++made);
+}
+
+} // namespace
+
+TrayHost::TrayHost(const QString& busAddress)
+    : address_(busAddress), connectionName_(newConnectionName()),
+      bus_(connectionTo(address_, connectionName_)), labels_(bus_) {
+    if (!address_.isEmpty()) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+        watcher_.setProcessEnvironment(environment);
+    }
     watcher_.start(QStringLiteral("status-notifier-watcher"), {});
     if (!watcher_.waitForStarted(20000)) return;
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.registerService(hostName)) return;
-    if (!waitUntil([&] { return bus.interface()->isServiceRegistered(watcherName).value(); })) return;
+    if (!bus_.isConnected() || !bus_.registerService(hostName)) return;
+    if (!waitUntil([&] { return bus_.interface()->isServiceRegistered(watcherName).value(); })) return;
     // The watcher takes its name a moment before its object answers: ask until it does.
     ready_ = waitUntil([&] {
-        const auto reply = bus.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
-                                                                   watcherName, QStringLiteral("RegisterStatusNotifierHost"))
-                                    << hostName);
+        const auto reply = bus_.call(QDBusMessage::createMethodCall(watcherName, QStringLiteral("/StatusNotifierWatcher"),
+                                                                    watcherName, QStringLiteral("RegisterStatusNotifierHost"))
+                                     << hostName);
         return reply.type() == QDBusMessage::ReplyMessage;
     });
 }
 
 TrayHost::~TrayHost() {
-    QDBusConnection::sessionBus().unregisterService(hostName);
+    if (bus_.isConnected()) bus_.unregisterService(hostName);
     if (watcher_.state() != QProcess::NotRunning) {
         watcher_.terminate();
         if (!watcher_.waitForFinished(10000)) {
@@ -86,6 +104,7 @@ TrayHost::~TrayHost() {
             watcher_.waitForFinished(10000);
         }
     }
+    if (!address_.isEmpty()) QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 QString TrayHost::waitForItem(int timeoutMs) {
@@ -93,7 +112,8 @@ QString TrayHost::waitForItem(int timeoutMs) {
         [&] {
             const auto items = busctlCall({QStringLiteral("get-property"), watcherName,
                                            QStringLiteral("/StatusNotifierWatcher"), watcherName,
-                                           QStringLiteral("RegisteredStatusNotifierItems")});
+                                           QStringLiteral("RegisteredStatusNotifierItems")},
+                                         address_);
             if (!items || !items->isArray() || items->toArray().isEmpty()) return false;
             item_ = items->toArray().first().toString();
             return true;
@@ -108,14 +128,16 @@ QString TrayHost::waitForItem(int timeoutMs) {
 
 QJsonValue TrayHost::itemProperty(const QString& name) const {
     const auto value = busctlCall({QStringLiteral("get-property"), service_, path_,
-                                   QStringLiteral("org.kde.StatusNotifierItem"), name});
+                                   QStringLiteral("org.kde.StatusNotifierItem"), name},
+                                  address_);
     return value.value_or(QJsonValue());
 }
 
 std::optional<QJsonValue> TrayHost::menuCall(const QStringList& arguments) const {
     return busctlCall(QStringList{QStringLiteral("call"), service_, QStringLiteral("/MenuBar"),
                                   QStringLiteral("com.canonical.dbusmenu")} +
-                      arguments);
+                          arguments,
+                      address_);
 }
 
 std::map<QString, int> TrayHost::menu() const {

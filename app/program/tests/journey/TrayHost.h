@@ -2,7 +2,9 @@
 
 // Journeys: a tray as a desktop panel gives it, without drawing anything: a StatusNotifierWatcher
 // with a host registered, and a DBusMenu client that reads the item's menu and clicks in it as a
-// panel does. Made when the test wants the tray to appear (before or after the program).
+// panel does. Made when the test wants the tray to appear (before or after the program), on the
+// session bus or on a bus of the test's own.
+#include <QDBusConnection>
 #include <QJsonValue>
 #include <QObject>
 #include <QProcess>
@@ -16,15 +18,15 @@ namespace quenlot::journey {
 
 class Program;
 
-// busctl's JSON answer to a call on the session bus (`data`); none when the call failed, an
-// undefined value for a call that answers nothing.
-std::optional<QJsonValue> busctlCall(const QStringList& arguments);
+// busctl's JSON answer to a call on the session bus, or on the bus at `address` (`data`); none
+// when the call failed, an undefined value for a call that answers nothing.
+std::optional<QJsonValue> busctlCall(const QStringList& arguments, const QString& address = {});
 
 // The labels an item announces beside its icon (XAyatanaNewLabel), as a host hears them.
 class LabelListener final : public QObject {
     Q_OBJECT
 public:
-    LabelListener();
+    explicit LabelListener(QDBusConnection bus);
     ~LabelListener() override;
     const QStringList& heard() const { return heard_; }
 
@@ -32,12 +34,14 @@ private slots:
     void announced(const QString& label, const QString& guide);
 
 private:
+    QDBusConnection bus_;
     QStringList heard_;
 };
 
 class TrayHost {
 public:
-    TrayHost();
+    // On the session bus, or on the bus at `busAddress`.
+    explicit TrayHost(const QString& busAddress = {});
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
     ~TrayHost();
@@ -63,6 +67,9 @@ public:
 private:
     std::optional<QJsonValue> menuCall(const QStringList& arguments) const;
 
+    QString address_;         // empty for the session bus
+    QString connectionName_;  // of our own connection to the bus at `address_`
+    QDBusConnection bus_;
     QProcess watcher_;
     LabelListener labels_;
     QString item_;     // as the watcher lists it: bus name, or bus name and object path
