@@ -48,10 +48,12 @@ public:
         : defaults_(userDefaults(bundleIdentifier, clock)),
           bus_(platform::atspi::sessionAccessibilityBus(clock)),
           windows_(platform::x11::makeWindowSystem(connection)),
-          workspace_(platform::x11::makeWorkspace(connection)),
+          // Restores and going back start programs and reopen documents and pages through it.
+          workspace_(platform::x11::makeWorkspace(
+              connection, std::make_unique<platform::DesktopLauncher>(scheduler, Log::restore()))),
           screens_(platform::x11::makeScreens(connection)),
           trust_(bus_),
-          browsers_(bus_, Log::browsers()),
+          browsers_(bus_, Log::browsers(), windows_.get()),
           idle_(Log::engine()),
           audio_(scheduler, Log::engine()),
           calendar_(calendarOptions(bundleIdentifier, clock, *defaults_), Log::activity()),

@@ -60,7 +60,7 @@ platform::Task<std::vector<Url>> BrowserTabsReader::tabURLs(std::string bundleID
     if (!reading) co_return {};
 
     std::function<platform::TabReading()> read = [&tabs = tabs_, bundleID, reading] {
-        return *reading == Reading::frontTab ? tabs.frontTab(bundleID) : tabs.frontWindowTabs(bundleID);
+        return *reading == Reading::frontTab ? tabs.frontTab(bundleID) : tabs.everyWindowTabs(bundleID);
     };
     auto call = worker_.call<platform::TabReading>(callDeadline, std::move(read));
     const auto answer = co_await call;
@@ -96,27 +96,28 @@ platform::Task<std::optional<Url>> BrowserTabsReader::frontTabURL(std::string bu
     co_return urls.front();
 }
 
-platform::Task<bool> BrowserTabsReader::selectTab(Url url, std::string bundleID) {
+platform::Task<SelectedTab> BrowserTabsReader::selectTab(Url url, std::string bundleID) {
     const std::weak_ptr<bool> alive = alive_;
-    if (!supportedBrowsers().contains(bundleID)) co_return false;
+    if (!supportedBrowsers().contains(bundleID)) co_return SelectedTab{};
     auto turn = co_await gate_.next();
-    if (!turn || denied_.contains(bundleID)) co_return false;
+    if (!turn || denied_.contains(bundleID)) co_return SelectedTab{};
     std::function<platform::TabSelection()> select = [&tabs = tabs_, bundleID, text = url.absoluteString()] {
         return tabs.selectTab(bundleID, text);
     };
     auto call = worker_.call<platform::TabSelection>(callDeadline, std::move(select));
     const auto answer = co_await call;
-    if (alive.expired()) co_return false;
+    if (alive.expired()) co_return SelectedTab{};
     if (!answer) {
         logger_.debug(LogText::tabSelectFailed, timedOut, bundleID);
-        co_return false;
+        co_return SelectedTab{};
     }
     // A refusal here does not join the denied browsers.
     if (answer->errorCode) {
         logger_.debug(LogText::tabSelectFailed, *answer->errorCode, bundleID);
-        co_return false;
+        co_return SelectedTab{};
     }
-    co_return answer->selected;
+    if (!answer->selected) co_return SelectedTab{};
+    co_return SelectedTab{true, answer->window};
 }
 
 } // namespace quenlot

@@ -26,6 +26,13 @@ namespace quenlot {
 // desktop ids of Firefox (ESR too) and Chromium/Chrome.
 const std::set<std::string>& supportedBrowsers();
 
+// A tab brought forward, and the window that holds it where the desktop could tell.
+struct SelectedTab {
+    bool selected = false;
+    std::optional<platform::WindowHandle> window;
+    friend bool operator==(const SelectedTab&, const SelectedTab&) = default;
+};
+
 class BrowserTabsReader {
 public:
     // The whole call, the look for a window included.
@@ -47,7 +54,7 @@ public:
     BrowserTabsReader& operator=(const BrowserTabsReader&) = delete;
 
     platform::Task<std::optional<Url>> frontTabURL(std::string bundleID);
-    platform::Task<bool> selectTab(Url url, std::string bundleID);
+    platform::Task<SelectedTab> selectTab(Url url, std::string bundleID);
     // The URLs a property reads, in the browser's order; only URLs with a scheme. The front
     // tab's property and everyTabProperty are read; any other reads nothing.
     platform::Task<std::vector<Url>> tabURLs(std::string bundleID, std::string property);

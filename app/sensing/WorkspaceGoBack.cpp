@@ -29,15 +29,22 @@ platform::Task<> goBack(Services services, ContextInfo context, AccessibilityCli
         }
     }
 
+    // A browser's window shows its page as its document: that document is the tab, which is
+    // brought forward where it is rather than opened again in a tab of its own.
+    const bool documentIsTab = context.documentURL && context.documentURL == context.tabURL;
     // Arguments are named before they are awaited: g++ 12 may destroy a temporary of a
     // co_await expression twice.
-    if (context.documentURL) {
+    if (context.documentURL && !documentIsTab) {
         std::vector<Url> urls{*context.documentURL};
         co_await open(services, std::move(urls), context.bundleID, true);
     } else if (context.tabURL) {
-        const bool selected = co_await browsers.selectTab(*context.tabURL, context.bundleID);
-        if (selected) {
-            co_await launch(services, context.bundleID, true);
+        const auto selection = co_await browsers.selectTab(*context.tabURL, context.bundleID);
+        if (selection.selected) {
+            // The browser's window that holds the tab comes forward: launching the browser would
+            // bring whichever of its windows was active last.
+            bool raised = false;
+            if (trusted && selection.window) raised = co_await ax.raise(*selection.window);
+            if (!raised) co_await launch(services, context.bundleID, true);
         } else {
             std::vector<Url> urls{*context.tabURL};
             co_await open(services, std::move(urls), context.bundleID, true);

@@ -358,6 +358,11 @@ void FakeBrowserTabs::setTabs(const std::string& bundleID, std::vector<std::stri
     tabs_[bundleID] = std::move(urls);
 }
 
+void FakeBrowserTabs::setWindow(const std::string& bundleID, WindowHandle window) {
+    std::lock_guard lock(mutex_);
+    windows_[bundleID] = window;
+}
+
 void FakeBrowserTabs::deny(const std::string& bundleID) {
     std::lock_guard lock(mutex_);
     denied_.insert(bundleID);
@@ -393,19 +398,21 @@ TabReading FakeBrowserTabs::read(const std::string& bundleID, bool frontOnly) {
 }
 
 TabReading FakeBrowserTabs::frontTab(const std::string& bundleID) { return read(bundleID, true); }
-TabReading FakeBrowserTabs::frontWindowTabs(const std::string& bundleID) { return read(bundleID, false); }
+TabReading FakeBrowserTabs::everyWindowTabs(const std::string& bundleID) { return read(bundleID, false); }
 
 TabSelection FakeBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {
     hangs.passThrough();
     std::lock_guard lock(mutex_);
-    if (auto it = failures_.find(bundleID); it != failures_.end()) return {false, it->second};
+    if (auto it = failures_.find(bundleID); it != failures_.end()) return {false, it->second, std::nullopt};
     auto it = tabs_.find(bundleID);
-    if (it == tabs_.end()) return {false, std::nullopt};
+    if (it == tabs_.end()) return {};
     auto& urls = it->second;
     auto found = std::find(urls.begin(), urls.end(), url);
-    if (found == urls.end()) return {false, std::nullopt};
+    if (found == urls.end()) return {};
     std::rotate(urls.begin(), found, found + 1);  // the selected tab becomes the front one
-    return {true, std::nullopt};
+    std::optional<WindowHandle> window;
+    if (auto w = windows_.find(bundleID); w != windows_.end()) window = w->second;
+    return {true, std::nullopt, window};
 }
 
 // ---- FakeAudioInput -------------------------------------------------------------------------

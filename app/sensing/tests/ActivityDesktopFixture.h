@@ -33,7 +33,7 @@ protected:
         bus_ = platform::atspi::sessionAccessibilityBus(clock_);
         windows_->setDocumentSource(platform::atspi::makeDocumentSource(bus_));
         trust_ = std::make_unique<platform::atspi::DesktopAccessibilityTrust>(bus_);
-        tabs_ = std::make_unique<platform::atspi::AtspiBrowserTabs>(bus_, logger_);
+        tabs_ = std::make_unique<platform::atspi::AtspiBrowserTabs>(bus_, logger_, windows_.get());
         permissions_ = std::make_unique<Permissions>(*trust_, scheduler_, logger_);
         ax_ =
             std::make_unique<AccessibilityClient>(*windows_, scheduler_, platform::SerialWorker::Mode::thread, logger_);

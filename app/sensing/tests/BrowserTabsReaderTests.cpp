@@ -64,7 +64,8 @@ TEST_F(BrowserTabsReaderTest, ARefusedBrowserIsNotAskedAgainWhileOthersStillAre)
     desktop.browsers.deny("firefox-esr");
     EXPECT_EQ(finish(scheduler, reader.frontTabURL("firefox-esr")), nothing<Url>());
     EXPECT_EQ(finish(scheduler, reader.frontTabURL("firefox-esr")), nothing<Url>());
-    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/front"), "firefox-esr")), false);
+    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/front"), "firefox-esr")),
+              SelectedTab{});
     EXPECT_EQ(desktop.browsers.reads(), 1);
     EXPECT_EQ(reader.denied(), std::set<std::string>{"firefox-esr"});
     EXPECT_EQ(logged(LogCategory::browsers, platform::LogLevel::notice),
@@ -76,7 +77,8 @@ TEST_F(BrowserTabsReaderTest, ARefusedBrowserIsNotAskedAgainWhileOthersStillAre)
 TEST_F(BrowserTabsReaderTest, OtherFailuresAreLoggedAndTriedAgainNextTime) {
     desktop.browsers.fail("com.google.Chrome", -1712);
     EXPECT_EQ(finish(scheduler, reader.frontTabURL("com.google.Chrome")), nothing<Url>());
-    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://chrome.example/a"), "com.google.Chrome")), false);
+    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://chrome.example/a"), "com.google.Chrome")),
+              SelectedTab{});
     EXPECT_EQ(finish(scheduler, reader.frontTabURL("com.google.Chrome")), nothing<Url>());
     EXPECT_EQ(desktop.browsers.reads(), 2);
     EXPECT_TRUE(reader.denied().empty());
@@ -86,10 +88,14 @@ TEST_F(BrowserTabsReaderTest, OtherFailuresAreLoggedAndTriedAgainNextTime) {
                                         "Lecture d'onglets impossible (-1712) pour com.google.Chrome"}));
 }
 
+// The selection names the window that holds the tab, where the desktop tells.
 TEST_F(BrowserTabsReaderTest, SelectingATabBringsItToTheFront) {
-    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/second"), "firefox-esr")), true);
+    desktop.browsers.setWindow("firefox-esr", 7);
+    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/second"), "firefox-esr")),
+              (SelectedTab{true, 7}));
     EXPECT_EQ(finish(scheduler, reader.frontTabURL("firefox-esr")), Url::parse("https://example.com/second"));
-    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/none"), "firefox-esr")), false);
+    EXPECT_EQ(finish(scheduler, reader.selectTab(*Url::parse("https://example.com/none"), "firefox-esr")),
+              SelectedTab{});
 }
 
 TEST_F(BrowserTabsReaderTest, AHungBrowserAnswersNothingAtTwoSecondsAndTheNextCallGoesAhead) {

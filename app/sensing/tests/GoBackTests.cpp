@@ -127,5 +127,43 @@ TEST_F(GoBackTest, ATabIsBroughtForwardElseReopenedInItsBrowser) {
                                                             {"open", browser, {"https://example.com/three"}, true}}));
 }
 
+// The browser has two windows: the one that holds the tab comes forward, not the browser's last
+// active one (which launching it would bring). Launching stays the way when that window cannot
+// be raised, or must not be asked for.
+// A browser's page is its window's document too: the tab is selected, not opened again.
+TEST(GoBack, ASelectedTabsOwnWindowIsRaised) {
+    struct Case {
+        std::string name;
+        bool trusted;
+        int raiseResult;
+        bool pageIsDocument;
+        std::vector<std::string> windowRequests;
+        std::vector<Call> calls;
+    };
+    const std::vector<Case> cases{
+        {"trusted", true, 0, false, {"setMain 9", "raise 9"}, {}},
+        {"the page is the document", true, 0, true, {"setMain 9", "raise 9"}, {}},
+        {"the raise fails", true, 1, false, {"setMain 9", "raise 9"}, {{"launch", browser, {}, true}}},
+        {"not trusted", false, 0, true, {}, {{"launch", browser, {}, true}}},
+    };
+    for (const auto& c : cases) {
+        GoBackDesktop t;
+        t.desktop.windows.addWindow(testing::fakeWindow(8, 300, "One — Firefox", std::nullopt, platform::Point{0, 0},
+                                                        platform::Size{10, 10}));
+        t.desktop.windows.addWindow(testing::fakeWindow(9, 300, "Two — Firefox", std::nullopt, platform::Point{0, 0},
+                                                        platform::Size{10, 10}));
+        t.desktop.browsers.setWindow(browser, 9);
+        t.desktop.windows.raiseResult = c.raiseResult;
+        auto info = GoBackDesktop::context(browser, "Firefox", 300);
+        info.windowTitle = "Somewhere else";
+        info.tabURL = Url::parse("https://example.com/two");
+        if (c.pageIsDocument) info.documentURL = info.tabURL;
+        t.goBack(info, c.trusted);
+        EXPECT_EQ(t.desktop.windows.log(), c.windowRequests) << c.name;
+        EXPECT_EQ(t.desktop.workspace.calls(), c.calls) << c.name;
+        EXPECT_EQ(t.logged(), std::vector<std::string>{"Retour vers Firefox (fenêtre remontée : false)"}) << c.name;
+    }
+}
+
 } // namespace
 } // namespace quenlot

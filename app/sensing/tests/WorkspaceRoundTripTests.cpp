@@ -3,6 +3,8 @@
 // program is started from its desktop entry, and brought forward when it runs.
 #include "sensing/WorkspaceRestorer.h"
 
+#include "DesktopWindows.h"
+
 #include "sensing/AccessibilityClient.h"
 #include "sensing/BrowserTabsReader.h"
 
@@ -132,29 +134,8 @@ protected:
         }
         return pids;
     }
-    // _NET_ACTIVE_WINDOW as the window manager publishes it.
-    static platform::WindowHandle activeWindow() {
-        QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
-        if (!xprop.waitForFinished(20000)) return 0;
-        const auto words = QString::fromLatin1(xprop.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        bool ok = false;
-        const auto id = words.isEmpty() ? 0 : words.last().toULongLong(&ok, 16);
-        return ok ? id : 0;
-    }
-    // Returns once the window manager has handled every request sent before: it handles them in
-    // order, and this one's effect can be seen.
-    static bool settleManager(platform::WindowHandle window) {
-        const auto id = QString::number(window);
-        QProcess::execute(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), id,
-                                                     QStringLiteral("-b"), QStringLiteral("add,below")});
-        return waitUntil([&] {
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
-            xprop.waitForFinished(20000);
-            return xprop.readAllStandardOutput().contains("_NET_WM_STATE_BELOW");
-        });
-    }
+    static platform::WindowHandle activeWindow() { return testing::activeWindow(); }
+    static bool settleManager(platform::WindowHandle window) { return testing::settleManager(window); }
     std::int32_t frontmostPid() const {
         const auto app = workspace_->frontmostApplication();
         return app ? app->pid : 0;
@@ -249,6 +230,34 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     EXPECT_TRUE(*forward);
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
     EXPECT_EQ(processesOf(testWindowId), std::vector<std::int32_t>{launched});
+}
+
+// While a quiet launch is watched, the launched program's window is sent back once, but a window
+// the user opens meanwhile is the user's own: it stays in front.
+TEST_F(WorkspaceRoundTrip, AWindowTheUserOpensWhileAQuietLaunchIsWatchedStaysInFront) {
+    // An earlier test's launched program may still be ending.
+    ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).empty(); }));
+    TestWindow front(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == front.pid(); }));
+    const auto frontWindow = activeWindow();
+
+    std::optional<bool> started;
+    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
+    struct End {
+        std::int32_t pid;
+        ~End() { ::kill(pid, SIGTERM); }
+    } end{processesOf(testWindowId).front()};
+    ASSERT_TRUE(waitUntil([&] { return started.has_value() && !windowSystem_->windows(end.pid).empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == frontWindow; })) << "the launched window kept the front";
+
+    TestWindow opened(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Opened meanwhile"),
+                                                QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
+    const auto openedWindow = windowOf(opened);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == openedWindow; }));
+    ASSERT_TRUE(settleManager(openedWindow));
+    EXPECT_EQ(activeWindow(), openedWindow) << "the user's new window was sent back";
 }
 
 // Two windows of one program: going back to the first brings exactly that one to the front, not

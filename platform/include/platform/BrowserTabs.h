@@ -1,8 +1,10 @@
 #pragma once
 
-// The tabs of a web browser: the front tab's address, the addresses of the front window's
-// tabs, and bringing a tab forward. Calls block and are safe from any thread; callers run them
-// on a worker with a deadline.
+// The tabs of a web browser: the front tab's address, the addresses of its windows' tabs, and
+// bringing a tab forward. Calls block and are safe from any thread; callers run them on a worker
+// with a deadline.
+#include "platform/WindowSystem.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ struct TabReading {
 struct TabSelection {
     bool selected = false;
     std::optional<long> errorCode;  // when the browser could not be asked
+    // The window that holds the tab, when it was selected and the window system knows it.
+    std::optional<WindowHandle> window;
     friend bool operator==(const TabSelection&, const TabSelection&) = default;
 };
 
@@ -31,8 +35,10 @@ public:
     virtual bool supports(const std::string& bundleID) const = 0;
     // The front window's current tab (one URL at most).
     virtual TabReading frontTab(const std::string& bundleID) = 0;
-    // Every tab of the front window, in order.
-    virtual TabReading frontWindowTabs(const std::string& bundleID) = 0;
+    // Every tab of every window of the browser, window by window (its active window first),
+    // each window's tabs in order. A browser mostly sits behind the window the user is on, with
+    // none of its windows active.
+    virtual TabReading everyWindowTabs(const std::string& bundleID) = 0;
     virtual TabSelection selectTab(const std::string& bundleID, const std::string& url) = 0;
 };
 

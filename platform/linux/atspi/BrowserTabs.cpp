@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace platform::atspi {
 
@@ -51,30 +53,80 @@ TabReading failed(long code) { return {TabReading::Status::failed, code, {}}; }
 
 } // namespace
 
-AtspiBrowserTabs::AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger)
-    : bus_(std::move(bus)), logger_(std::move(logger)) {}
+// A browser window on the bus, and its window in the window system where it was matched.
+struct AtspiBrowserTabs::BrowserWindow {
+    Frame frame;
+    std::optional<WindowHandle> handle;
+};
+
+AtspiBrowserTabs::AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger, const WindowSystem* windows)
+    : bus_(std::move(bus)), logger_(std::move(logger)), windows_(windows) {}
 
 bool AtspiBrowserTabs::supports(const std::string& bundleID) const { return familyOf(bundleID) != nullptr; }
 
-// The browser's windows, its active one first: a browser may run as several applications
-// (profiles). Without an active window (our own panel took the keyboard), a lone shown one is
-// the front.
-std::vector<Frame> AtspiBrowserTabs::windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront) {
+// A browser may run as several applications (profiles), each with several windows. The active
+// one comes first; without one (the browser sits behind another program, or our own panel took
+// the keyboard) a lone shown one is the front. Then the windows shown, then those only the window
+// system knows (minimised), each in the window system's order where matched.
+std::vector<AtspiBrowserTabs::BrowserWindow> AtspiBrowserTabs::windowsOf(const std::string& bundleID,
+                                                                         const Budget& budget, bool& hasFront) {
     hasFront = false;
     const auto* family = familyOf(bundleID);
     if (!family) return {};
-    std::vector<Frame> active;
-    std::vector<Frame> shown;
+    struct Ranked {
+        bool shown;
+        std::size_t rank;
+        BrowserWindow window;
+    };
+    std::vector<BrowserWindow> active;
+    std::vector<Ranked> others;
+    std::size_t shownCount = 0;
+    std::size_t matchedSoFar = 0;
+    std::size_t unmatched = 0;
+    constexpr std::size_t unmatchedRanks = std::size_t(1) << 30;
     for (const auto& application : bus_->applications(budget)) {
         const auto name = bus_->name(application, budget);
         if (!name || !namesFamily(*name, *family)) continue;
-        for (auto& frame : framesOf(*bus_, application, budget)) {
-            if (frame.states.has(ATSPI_STATE_ACTIVE)) active.push_back(frame);
-            else if (frame.states.has(ATSPI_STATE_SHOWING) && !frame.name.empty()) shown.push_back(frame);
+        // The process's windows and their titles, in the form the bus gives names in. Each one
+        // matches one frame at most: two windows on the same page pair off in order.
+        std::vector<std::pair<WindowHandle, std::string>> titled;
+        if (windows_) {
+            if (const auto pid = bus_->processOf(application.service, budget)) {
+                for (const auto handle : windows_->windows(*pid)) {
+                    if (const auto title = windows_->title(handle); title && !title->empty()) {
+                        titled.emplace_back(
+                            handle,
+                            QString::fromStdString(*title).normalized(QString::NormalizationForm_C).toStdString());
+                    }
+                }
+            }
         }
+        for (auto& frame : framesOf(*bus_, application, budget)) {
+            std::optional<std::size_t> match;
+            for (std::size_t i = 0; i < titled.size() && !frame.name.empty(); ++i) {
+                if (titled[i].first != 0 && titled[i].second == frame.name) {
+                    match = i;
+                    break;
+                }
+            }
+            BrowserWindow window{std::move(frame), std::nullopt};
+            if (match) window.handle = std::exchange(titled[*match].first, 0);
+            const bool shown = window.frame.states.has(ATSPI_STATE_SHOWING) && !window.frame.name.empty();
+            if (window.frame.states.has(ATSPI_STATE_ACTIVE)) {
+                active.push_back(std::move(window));
+            } else if (shown || match) {
+                if (shown) ++shownCount;
+                const auto rank = match ? matchedSoFar + *match : unmatchedRanks + unmatched++;
+                others.push_back({shown, rank, std::move(window)});
+            }
+        }
+        matchedSoFar += titled.size();
     }
-    hasFront = !active.empty() || shown.size() == 1;
-    active.insert(active.end(), shown.begin(), shown.end());
+    std::stable_sort(others.begin(), others.end(), [](const Ranked& a, const Ranked& b) {
+        return a.shown != b.shown ? a.shown : a.rank < b.rank;
+    });
+    hasFront = !active.empty() || shownCount == 1;
+    for (auto& other : others) active.push_back(std::move(other.window));
     return active;
 }
 
@@ -142,8 +194,29 @@ std::vector<std::optional<std::string>> tabAddresses(AccessibilityBus& bus, cons
 
 } // namespace
 
-std::optional<Frame> AtspiBrowserTabs::frontWindow(const std::string& bundleID, const Budget& budget,
-                                                  TabReading& early) {
+namespace {
+
+// A window's tabs in order; where it shows no tab list (Chromium without its renderer's
+// accessibility), the page it shows.
+std::vector<std::string> tabsIn(AccessibilityBus& bus, const ObjectRef& window, const Budget& budget) {
+    std::vector<std::string> urls;
+    if (const auto tabs = tabListIn(bus, window, budget)) {
+        for (auto& address : tabAddresses(bus, *tabs, pagesIn(bus, window, budget), budget)) {
+            if (address) urls.push_back(std::move(*address));
+        }
+    }
+    if (urls.empty()) {
+        if (const auto document = shownDocument(bus, documentsIn(bus, window, budget), budget)) {
+            if (auto address = documentAddress(bus, *document, budget)) urls.push_back(std::move(*address));
+        }
+    }
+    return urls;
+}
+
+} // namespace
+
+std::optional<AtspiBrowserTabs::BrowserWindow> AtspiBrowserTabs::frontWindow(const std::string& bundleID,
+                                                                             const Budget& budget, TabReading& early) {
     early = {};
     if (!familyOf(bundleID)) return std::nullopt;
     if (!bus_->reachable(budget)) {
@@ -165,32 +238,23 @@ TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
     const auto front = frontWindow(bundleID, budget, early);
     if (!front) return early;
 
-    const auto document = shownDocument(*bus_, documentsIn(*bus_, front->object, budget), budget);
+    const auto document = shownDocument(*bus_, documentsIn(*bus_, front->frame.object, budget), budget);
     std::optional<std::string> address;
     if (document) address = documentAddress(*bus_, *document, budget);
     if (!address) return budget.expired() ? failed(ETIMEDOUT) : TabReading{};
     return {TabReading::Status::ok, 0, {*address}};
 }
 
-TabReading AtspiBrowserTabs::frontWindowTabs(const std::string& bundleID) {
+TabReading AtspiBrowserTabs::everyWindowTabs(const std::string& bundleID) {
+    if (!familyOf(bundleID)) return {};
     const Budget budget(bus_->clock(), tabBudget);
-    TabReading early;
-    const auto window = frontWindow(bundleID, budget, early);
-    if (!window) return early;
-    const auto& front = window->object;
-
+    if (!bus_->reachable(budget)) return failed(ENOTCONN);
+    bool hasFront = false;
     TabReading reading{TabReading::Status::ok, 0, {}};
-    if (const auto tabs = tabListIn(*bus_, front, budget)) {
-        for (auto& address : tabAddresses(*bus_, *tabs, pagesIn(*bus_, front, budget), budget)) {
-            if (address) reading.urls.push_back(std::move(*address));
-        }
-    }
-    // A browser that shows no tab list (Chromium without its renderer's accessibility) still
-    // shows its page.
-    if (reading.urls.empty()) {
-        if (const auto document = shownDocument(*bus_, documentsIn(*bus_, front, budget), budget)) {
-            if (auto address = documentAddress(*bus_, *document, budget)) reading.urls.push_back(std::move(*address));
-        }
+    for (const auto& window : windowsOf(bundleID, budget, hasFront)) {
+        auto urls = tabsIn(*bus_, window.frame.object, budget);
+        reading.urls.insert(reading.urls.end(), std::make_move_iterator(urls.begin()),
+                            std::make_move_iterator(urls.end()));
     }
     if (reading.urls.empty() && budget.expired()) return failed(ETIMEDOUT);
     return reading;
@@ -199,23 +263,28 @@ TabReading AtspiBrowserTabs::frontWindowTabs(const std::string& bundleID) {
 TabSelection AtspiBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {
     if (!familyOf(bundleID)) return {};
     const Budget budget(bus_->clock(), tabBudget);
-    if (!bus_->reachable(budget)) return {false, ENOTCONN};
+    if (!bus_->reachable(budget)) return {false, ENOTCONN, std::nullopt};
     bool hasFront = false;
     for (const auto& window : windowsOf(bundleID, budget, hasFront)) {
-        const auto tabs = tabListIn(*bus_, window.object, budget);
+        const auto& frame = window.frame.object;
+        const auto tabs = tabListIn(*bus_, frame, budget);
         if (!tabs) continue;
-        const auto addresses = tabAddresses(*bus_, *tabs, pagesIn(*bus_, window.object, budget), budget);
+        const auto addresses = tabAddresses(*bus_, *tabs, pagesIn(*bus_, frame, budget), budget);
         for (std::size_t i = 0; i < addresses.size(); ++i) {
             if (addresses[i] != url) continue;
             const auto states = bus_->states(tabs->tabs[i], budget);
             const bool selected = (states && states->has(ATSPI_STATE_SELECTED)) ||
                                   bus_->selectChild(tabs->list, tabs->indices[i], budget) ||
                                   bus_->doAction(tabs->tabs[i], 0, budget);
-            if (!selected) logger_.debug("Sélection d'onglet refusée par %{public}s", bundleID);
-            return {selected, std::nullopt};
+            if (!selected) {
+                logger_.debug("Sélection d'onglet refusée par %{public}s", bundleID);
+                return {};
+            }
+            // Matched before the selection: the window's title follows its selected tab.
+            return {true, std::nullopt, window.handle};
         }
     }
-    if (budget.expired()) return {false, ETIMEDOUT};
+    if (budget.expired()) return {false, ETIMEDOUT, std::nullopt};
     return {};
 }
 

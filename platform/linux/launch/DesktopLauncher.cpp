@@ -64,7 +64,8 @@ LaunchResult failed(std::string error) { return {LaunchResult::Status::failed, s
 // Starts the entry with these URIs: over D-Bus when the entry asks for it (the answer then
 // says whether the application took them), else by spawning the argument vector that GIO
 // builds from the Exec field codes, whose answer says whether the program started.
-LaunchResult start(GDesktopAppInfo* entry, const std::vector<std::string>& uris) {
+LaunchResult start(GDesktopAppInfo* entry, const std::vector<std::string>& uris,
+                   const DesktopLauncher::ProcessStarted& started = {}) {
     GList* list = nullptr;
     for (auto it = uris.rbegin(); it != uris.rend(); ++it) list = g_list_prepend(list, const_cast<char*>(it->c_str()));
     GError* rawError = nullptr;
@@ -75,8 +76,13 @@ LaunchResult start(GDesktopAppInfo* entry, const std::vector<std::string>& uris)
         });
         ok = g_app_info_launch_uris_finish(G_APP_INFO(entry), result.get(), &rawError);
     } else {
+        const GDesktopAppLaunchCallback spawned = +[](GDesktopAppInfo*, GPid pid, gpointer data) {
+            const auto& told = *static_cast<const DesktopLauncher::ProcessStarted*>(data);
+            if (told) told(static_cast<std::int32_t>(pid));
+        };
         ok = g_desktop_app_info_launch_uris_as_manager(entry, list, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                                                       nullptr, nullptr, &rawError);
+                                                       spawned, const_cast<DesktopLauncher::ProcessStarted*>(&started),
+                                                       &rawError);
     }
     g_list_free(list);
     ErrorPtr error(rawError);
@@ -124,26 +130,27 @@ DesktopLauncher::DesktopLauncher(Scheduler& scheduler, Logger logger, Duration d
 
 DesktopLauncher::~DesktopLauncher() = default;
 
-Task<LaunchResult> DesktopLauncher::launch(std::string bundleID, bool /*activates*/) {
+Task<LaunchResult> DesktopLauncher::launch(std::string bundleID, bool /*activates*/, ProcessStarted started) {
     // Jobs are named before they are awaited: g++ 12 destroys a capturing lambda that is a
     // temporary of a co_await expression twice.
-    std::function<LaunchResult()> job = [bundleID] {
+    std::function<LaunchResult()> job = [bundleID, started = std::move(started)] {
         auto entry = entryFor(bundleID);
         if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
-        return start(entry.get(), {});
+        return start(entry.get(), {}, started);
     };
     auto result = co_await worker_.call<LaunchResult>(deadline_, std::move(job));
     co_return result.value_or(failed("no answer"));
 }
 
-Task<LaunchResult> DesktopLauncher::open(std::vector<std::string> urls, std::string bundleID, bool /*activates*/) {
-    std::function<LaunchResult()> job = [shared = shared_, urls, bundleID] {
+Task<LaunchResult> DesktopLauncher::open(std::vector<std::string> urls, std::string bundleID, bool /*activates*/,
+                                         ProcessStarted started) {
+    std::function<LaunchResult()> job = [shared = shared_, urls, bundleID, started = std::move(started)] {
         // Checked first: a refused address starts nothing, whichever application was named.
         auto uris = shared->allowed(urls, [](const std::string& url) { return launching::checkDocument(url); });
         if (!uris) return failed("refused");
         auto entry = entryFor(bundleID);
         if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
-        return start(entry.get(), *uris);
+        return start(entry.get(), *uris, started);
     };
     auto result = co_await worker_.call<LaunchResult>(deadline_, std::move(job));
     co_return result.value_or(failed("no answer"));

@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 namespace platform::x11 {
 
@@ -40,6 +41,34 @@ std::optional<std::string> executableOf(std::int32_t pid) {
     std::string first;
     if (cmdline && std::getline(cmdline, first, '\0') && !first.empty()) return first;
     return std::nullopt;
+}
+
+// The process's parent, from /proc; none once it is gone.
+std::optional<std::int32_t> parentOf(std::int32_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!stat || !std::getline(stat, text)) return std::nullopt;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses, the last ")" ends it.
+    const auto end = text.rfind(')');
+    if (end == std::string::npos) return std::nullopt;
+    std::istringstream rest(text.substr(end + 1));
+    std::string state;
+    std::int32_t parent = 0;
+    if (!(rest >> state >> parent)) return std::nullopt;
+    return parent;
+}
+
+// Whether the process is one of these or runs under one of them (the program that a launcher
+// script starts as its child).
+bool descendsFrom(std::int32_t pid, const std::set<std::int32_t>& processes) {
+    constexpr int deepest = 16;
+    for (int depth = 0; pid > 1 && depth < deepest; ++depth) {
+        if (processes.contains(pid)) return true;
+        const auto parent = parentOf(pid);
+        if (!parent || *parent == pid) return false;
+        pid = *parent;
+    }
+    return false;
 }
 
 class X11Workspace final : public Workspace, private DesktopListener {
@@ -108,13 +137,15 @@ public:
             co_return LaunchResult{LaunchResult::Status::launched, {}};
         }
         if (!launcher_) co_return launchUnavailable(bundleID, activates);
-        if (!activates) keepFrontWhileStarting(bundleID);
-        co_return co_await launcher_->launch(std::move(bundleID), activates);
+        DesktopLauncher::ProcessStarted started;
+        if (!activates) started = keepFrontWhileStarting(bundleID);
+        co_return co_await launcher_->launch(std::move(bundleID), activates, std::move(started));
     }
     Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates) override {
         if (!launcher_) co_return openUnavailable(urls, bundleID, activates);
-        if (!activates) keepFrontWhileStarting(bundleID);
-        co_return co_await launcher_->open(std::move(urls), std::move(bundleID), activates);
+        DesktopLauncher::ProcessStarted started;
+        if (!activates) started = keepFrontWhileStarting(bundleID);
+        co_return co_await launcher_->open(std::move(urls), std::move(bundleID), activates, std::move(started));
     }
     Task<bool> openURL(std::string url) override {
         if (!launcher_) co_return openURLUnavailable(url);
@@ -150,63 +181,95 @@ private:
     // Window managers give the keyboard to a new window, and an application handed a file brings
     // its window forward; neither can be told "not now" by the one who launches it (a startup
     // notification only counts where the application passes it on). So for a while after such a
-    // launch, each time a window of the launched application, or one new since, takes the front
-    // for the first time, the window the user had in front gets it back. A window that comes
-    // forward again after that, or a move to any other window, is the user's own doing; the
-    // latter becomes the window kept in front. Launches close together share one watch.
+    // launch, each time a window of the launched application takes the front for the first time,
+    // the window the user had in front gets it back. Its windows are those of its processes (those
+    // that ran, those the launch started and their children) and, for a program that the desktop
+    // started for us (over D-Bus) or that left the process we started, those its desktop entry
+    // names. Any other window that takes the front, one the user opens meanwhile included, is the
+    // user's own doing and becomes the window kept in front, as does a launched window that comes
+    // forward again. Launches close together share one watch.
     static constexpr auto keepFrontFor = std::chrono::seconds(15);
 
     struct KeepFront {
         xcb_window_t front = XCB_NONE;
-        std::set<xcb_window_t> before;     // the windows there were at the first launch
-        std::set<std::int32_t> processes;  // the launched applications', when they already ran
+        std::set<std::int32_t> processes;  // the launched applications' that ran already
+        std::set<std::int32_t> started;    // those the launches started, whose children count too
+        std::set<std::string> bundleIDs;   // the launched applications
         std::set<xcb_window_t> givenBack;  // launched windows that had the front and gave it back
         std::chrono::steady_clock::time_point until;
     };
+    // Shared with the launcher's worker, which adds the processes it starts.
+    struct Watch {
+        std::mutex mutex;
+        std::optional<KeepFront> keepFront;
+    };
 
-    void keepFrontWhileStarting(const std::string& bundleID) {
+    // What the launcher tells of the processes it starts for this launch.
+    DesktopLauncher::ProcessStarted keepFrontWhileStarting(const std::string& bundleID) {
         const auto state = connection_->state();
         std::set<std::int32_t> processes;
         for (const auto& app : runningApplications()) {
             if (app.bundleID == bundleID) processes.insert(app.pid);
         }
+        DesktopLauncher::ProcessStarted started = [watch = std::weak_ptr<Watch>(watch_)](std::int32_t pid) {
+            const auto shared = watch.lock();
+            if (!shared) return;
+            std::lock_guard lock(shared->mutex);
+            if (shared->keepFront) shared->keepFront->started.insert(pid);
+        };
         const auto until = std::chrono::steady_clock::now() + keepFrontFor;
-        std::lock_guard lock(mutex_);
-        if (keepFront_ && std::chrono::steady_clock::now() <= keepFront_->until) {
-            keepFront_->processes.insert(processes.begin(), processes.end());
-            keepFront_->until = until;
-            return;
+        std::lock_guard lock(watch_->mutex);
+        auto& keepFront = watch_->keepFront;
+        if (keepFront && std::chrono::steady_clock::now() <= keepFront->until) {
+            keepFront->processes.insert(processes.begin(), processes.end());
+            keepFront->bundleIDs.insert(bundleID);
+            keepFront->until = until;
+            return started;
         }
-        keepFront_.reset();
-        if (state.active == XCB_NONE) return;
-        KeepFront keep{state.active, {}, std::move(processes), {}, until};
-        for (const auto& client : state.clients) keep.before.insert(client.window);
-        keepFront_ = std::move(keep);
+        keepFront.reset();
+        if (state.active == XCB_NONE) return {};
+        keepFront = KeepFront{state.active, std::move(processes), {}, {bundleID}, {}, until};
+        return started;
     }
 
     void endKeepFront() {
-        std::lock_guard lock(mutex_);
-        keepFront_.reset();
+        std::lock_guard lock(watch_->mutex);
+        watch_->keepFront.reset();
     }
 
     // Event thread.
     void keepFrontAgainst(xcb_window_t window, std::int32_t pid) {
+        std::set<std::string> bundleIDs;
+        bool launched = false;
+        {
+            std::lock_guard lock(watch_->mutex);
+            auto& keepFront = watch_->keepFront;
+            if (!keepFront) return;
+            if (std::chrono::steady_clock::now() > keepFront->until) {
+                keepFront.reset();
+                return;
+            }
+            if (window == keepFront->front) return;
+            launched = keepFront->processes.contains(pid) || descendsFrom(pid, keepFront->started);
+            bundleIDs = keepFront->bundleIDs;
+        }
+        // Named without the lock: it asks the server.
+        if (!launched && pid != 0 && pid != ::getpid()) {
+            ReplyBudget budget;
+            const auto id = identify(window, pid, budget).id;
+            launched = id && bundleIDs.contains(*id);
+        }
         xcb_window_t giveBack = XCB_NONE;
         {
-            std::lock_guard lock(mutex_);
-            if (!keepFront_) return;
-            if (std::chrono::steady_clock::now() > keepFront_->until) {
-                keepFront_.reset();
-                return;
-            }
-            if (window == keepFront_->front) return;
-            const bool launched = !keepFront_->before.contains(window) || keepFront_->processes.contains(pid);
+            std::lock_guard lock(watch_->mutex);
+            auto& keepFront = watch_->keepFront;
+            if (!keepFront || window == keepFront->front) return;
             if (!launched) {
-                keepFront_->front = window;
+                keepFront->front = window;
                 return;
             }
-            if (!keepFront_->givenBack.insert(window).second) return;
-            giveBack = keepFront_->front;
+            if (!keepFront->givenBack.insert(window).second) return;
+            giveBack = keepFront->front;
         }
         activate(giveBack);
     }
@@ -322,7 +385,7 @@ private:
     DesktopEntries entries_;
     mutable std::mutex mutex_;
     mutable std::map<xcb_window_t, Identity> identities_;  // of managed windows
-    std::optional<KeepFront> keepFront_;
+    std::shared_ptr<Watch> watch_ = std::make_shared<Watch>();
 };
 
 } // namespace

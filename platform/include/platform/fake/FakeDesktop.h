@@ -191,6 +191,8 @@ public:
     // The browsers the reader supports, and each one's front window's tabs (front tab first).
     void setSupported(std::set<std::string> bundleIDs);
     void setTabs(const std::string& bundleID, std::vector<std::string> urls);
+    // The window that holds a browser's tabs, which a selection names.
+    void setWindow(const std::string& bundleID, WindowHandle window);
     void deny(const std::string& bundleID);
     void fail(const std::string& bundleID, long errorCode);
     HangSwitch hangs;
@@ -198,7 +200,7 @@ public:
 
     bool supports(const std::string& bundleID) const override;
     TabReading frontTab(const std::string& bundleID) override;
-    TabReading frontWindowTabs(const std::string& bundleID) override;
+    TabReading everyWindowTabs(const std::string& bundleID) override;
     TabSelection selectTab(const std::string& bundleID, const std::string& url) override;
 
 private:
@@ -207,6 +209,7 @@ private:
     mutable std::mutex mutex_;
     std::set<std::string> supported_;
     std::map<std::string, std::vector<std::string>> tabs_;
+    std::map<std::string, WindowHandle> windows_;
     std::set<std::string> denied_;
     std::map<std::string, long> failures_;
     int reads_ = 0;

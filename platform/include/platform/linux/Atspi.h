@@ -50,29 +50,36 @@ using DocumentSource = std::function<std::optional<std::string>(WindowHandle win
 DocumentSource makeDocumentSource(std::shared_ptr<AccessibilityBus> bus);
 
 // The tabs of Firefox and Chromium-based browsers. The front tab is the "DocURL" (Firefox) or
-// "URI" (Chromium) attribute of the shown web document in the browser's active window. The
+// "URI" (Chromium) attribute of the shown web document in the browser's active window. A
 // window's tabs are its page tab list, each tab's address that of the loaded page of the same
 // title (a tab not loaded yet has none, and is left out); a tab is selected through its list's
 // selection, else its own action. A browser that shows no tab list gives its shown page alone
 // and selects nothing. No browser's remote-debugging port is ever used.
+//
+// With a window system, each of the browser's windows on the bus is matched to its window there
+// (the same process, the same title): a window the user has (minimised ones too) is read even
+// when the bus does not say it shows, and a selected tab names the window that holds it.
 class AtspiBrowserTabs final : public BrowserTabs {
 public:
-    AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger);
+    AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger, const WindowSystem* windows = nullptr);
 
     bool supports(const std::string& bundleID) const override;
     TabReading frontTab(const std::string& bundleID) override;
-    TabReading frontWindowTabs(const std::string& bundleID) override;
+    TabReading everyWindowTabs(const std::string& bundleID) override;
     TabSelection selectTab(const std::string& bundleID, const std::string& url) override;
 
 private:
-    // The browser's windows, its front one first; `hasFront` tells whether the first is the front.
-    std::vector<Frame> windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront);
+    struct BrowserWindow;
+    // The browser's windows, its active one first, then the others in the window system's
+    // order; `hasFront` tells whether the first is the front (active, or the one window shown).
+    std::vector<BrowserWindow> windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront);
     // The front window of a browser this reads; without one, `early` is the reading to give:
     // nothing, or a failure when the bus or the time ran out.
-    std::optional<Frame> frontWindow(const std::string& bundleID, const Budget& budget, TabReading& early);
+    std::optional<BrowserWindow> frontWindow(const std::string& bundleID, const Budget& budget, TabReading& early);
 
     std::shared_ptr<AccessibilityBus> bus_;
     Logger logger_;
+    const WindowSystem* windows_;
 };
 
 // On X11 no grant is needed to read windows: trusted means the X display answers. Documents,

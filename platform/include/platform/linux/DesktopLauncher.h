@@ -19,6 +19,8 @@
 #include "platform/SerialWorker.h"
 #include "platform/Workspace.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,11 +54,16 @@ public:
     DesktopLauncher(const DesktopLauncher&) = delete;
     DesktopLauncher& operator=(const DesktopLauncher&) = delete;
 
+    // Told the process of a program the launcher spawns, on the launcher's worker, as soon as
+    // it runs (before it can show a window). An application started over D-Bus has none.
+    using ProcessStarted = std::function<void(std::int32_t pid)>;
+
     // Starts the application of that desktop-entry id (with or without ".desktop").
-    Task<LaunchResult> launch(std::string bundleID, bool activates);
+    Task<LaunchResult> launch(std::string bundleID, bool activates, ProcessStarted started = {});
     // Hands the URLs to the application in one request; refused as a whole when one of them is
     // not allowed, so that what the caller hears is what happened.
-    Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates);
+    Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates,
+                            ProcessStarted started = {});
     // Opens an http, https or mailto URL, or one of the settings pages, with the user's default
     // handler for it.
     Task<bool> openURL(std::string url);

@@ -18,10 +18,12 @@ class FirefoxPage {
 public:
     static bool isInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("firefox-esr")).isEmpty(); }
 
-    // A page served beside the first, opened in a tab of its own after it.
+    // A page served beside the first, opened after it in a tab of its own, or in a window of
+    // its own.
     struct ExtraPage {
         QString fileName;
         QByteArray html;
+        bool newWindow = false;
     };
 
     // Starts the server and the browser on the page (and the extra pages, each in a tab of its
@@ -72,7 +74,10 @@ public:
         environment.insert(QStringLiteral("MOZ_CRASHREPORTER_DISABLE"), QStringLiteral("1"));
         QStringList arguments{QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile_.path(),
                               QString::fromStdString(pageURL())};
-        for (const auto& page : extraPages) arguments << QString::fromStdString(base_) + page.fileName;
+        for (const auto& page : extraPages) {
+            if (page.newWindow) arguments << QStringLiteral("--new-window");
+            arguments << QString::fromStdString(base_) + page.fileName;
+        }
         firefox_ = programs_.start(QStringLiteral("firefox-esr"), arguments, environment);
         return firefox_ != nullptr;
     }

@@ -1,0 +1,197 @@
+// Against a real Firefox ESR with two windows under the headless desktop, behind an xterm the
+// user is on: the capture takes both windows' tabs, and going back to a tab brings forward the
+// window that holds it. One Firefox serves every test here: it takes seconds to start.
+#include "sensing/WorkspaceRestorer.h"
+
+#include "DesktopWindows.h"
+#include "FirefoxPage.h"
+
+#include "sensing/AccessibilityClient.h"
+#include "sensing/BrowserTabsReader.h"
+
+#include "platform/linux/Atspi.h"
+#include "platform/linux/X11Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace quenlot {
+namespace {
+
+using platform::testing::waitUntil;
+using testing::activeWindow;
+using testing::settleManager;
+
+constexpr auto firefoxId = "firefox-esr";
+
+template <class T>
+platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
+    into = co_await std::move(task);
+}
+
+platform::Task<> finish(platform::Task<> task, bool& done) {
+    co_await std::move(task);
+    done = true;
+}
+
+std::vector<std::string> sortedTexts(const std::vector<Url>& urls) {
+    std::vector<std::string> texts;
+    for (const auto& url : urls) texts.push_back(url.absoluteString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+class WorkspaceBrowser : public ::testing::Test {
+protected:
+    // The first window holds the probe page and "Second"; the second window holds "Third".
+    static void SetUpTestSuite() {
+        if (!platform::atspi::testing::FirefoxPage::isInstalled()) return;
+        firefox_ = new platform::atspi::testing::FirefoxPage;
+        opened_ = firefox_->open(
+            {{QStringLiteral("two.html"), "<html><head><title>Second</title></head><body>Two</body></html>"},
+             {QStringLiteral("three.html"), "<html><head><title>Third</title></head><body>Three</body></html>", true}});
+    }
+    static void TearDownTestSuite() {
+        delete firefox_;
+        firefox_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (!firefox_) GTEST_SKIP() << "firefox-esr is not installed";
+        ASSERT_TRUE(opened_) << "python3 and firefox-esr are needed";
+        connection_ = platform::x11::openDisplay(logger_);
+        ASSERT_TRUE(connection_) << "no X display";
+        windowSystem_ = platform::x11::makeWindowSystem(connection_);
+        bus_ = platform::atspi::sessionAccessibilityBus(clock_);
+        windowSystem_->setDocumentSource(platform::atspi::makeDocumentSource(bus_));
+        workspace_ = platform::x11::makeWorkspace(connection_);
+        screens_ = platform::x11::makeScreens(connection_);
+        tabs_ = std::make_unique<platform::atspi::AtspiBrowserTabs>(bus_, logger_, windowSystem_.get());
+        ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
+                                                    logger_);
+        browsers_ =
+            std::make_unique<BrowserTabsReader>(*tabs_, scheduler_, platform::SerialWorker::Mode::thread, logger_);
+
+        // Both windows, their pages loaded: each window's title is its shown page's.
+        const bool ready = waitUntil(
+            [&] {
+                first_ = windowTitled("Probe Page");
+                second_ = windowTitled("Third");
+                return first_ && second_ && tabs_->everyWindowTabs(firefoxId).urls.size() == 3;
+            },
+            120000);
+        ASSERT_TRUE(ready) << "Firefox never showed both windows and their three tabs";
+    }
+
+    WorkspaceRestorer::Services services() { return {*workspace_, *screens_, scheduler_, logger_}; }
+
+    platform::WindowHandle windowTitled(const std::string& prefix) const {
+        for (const auto window : windowSystem_->windows(firefox_->pid())) {
+            if (windowSystem_->title(window).value_or("").starts_with(prefix)) return window;
+        }
+        return 0;
+    }
+
+    // The user on an xterm, with Firefox's windows behind it, the second one last active.
+    void putAnXtermInFront(platform::atspi::testing::Programs& programs) {
+        for (const auto window : {first_, second_}) {
+            windowSystem_->raise(window);
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+        }
+        const auto* xterm = programs.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"),
+                                                                      QStringLiteral("-e"), QStringLiteral("sleep"),
+                                                                      QStringLiteral("600")});
+        ASSERT_NE(xterm, nullptr) << "xterm is needed";
+        const auto pid = static_cast<std::int32_t>(xterm->processId());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto own = windowSystem_->windows(pid);
+            return !own.empty() && activeWindow() == own.front();
+        }));
+    }
+
+    inline static platform::atspi::testing::FirefoxPage* firefox_ = nullptr;
+    inline static bool opened_ = false;
+
+    platform::Logger logger_{"com.quenlot.app", "Restore",
+                             platform::LogConfiguration{platform::LogLevel::error, false,
+                                                        platform::standardErrorLogSink()}};
+    platform::SystemClock clock_;
+    platform::QtScheduler scheduler_{clock_};
+    std::shared_ptr<platform::x11::Connection> connection_;
+    std::unique_ptr<platform::x11::X11WindowSystem> windowSystem_;
+    std::shared_ptr<platform::atspi::AccessibilityBus> bus_;
+    std::unique_ptr<platform::Workspace> workspace_;
+    std::unique_ptr<platform::Screens> screens_;
+    std::unique_ptr<platform::atspi::AtspiBrowserTabs> tabs_;
+    std::unique_ptr<AccessibilityClient> ax_;
+    std::unique_ptr<BrowserTabsReader> browsers_;
+    platform::WindowHandle first_ = 0;
+    platform::WindowHandle second_ = 0;
+};
+
+TEST_F(WorkspaceBrowser, TheCaptureTakesTheTabsOfEveryWindowOfABrowserBehindAnotherProgram) {
+    platform::atspi::testing::Programs programs;
+    putAnXtermInFront(programs);
+
+    // A reading that runs out of time on a loaded machine captures no tabs: the capture is taken
+    // again until one holds the browser's.
+    std::optional<WorkspaceSnapshot> captured;
+    const bool withTabs = waitUntil(
+        [&] {
+            captured.reset();
+            platform::detach(
+                keep(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+            return waitUntil([&] { return captured.has_value(); }) && !captured->tabs.empty();
+        },
+        60000);
+    ASSERT_TRUE(withTabs) << "no capture held the browser's tabs";
+    ASSERT_EQ(captured->tabs.size(), 1u);
+    EXPECT_EQ(captured->tabs.front().bundleID, firefoxId);
+    EXPECT_EQ(sortedTexts(captured->tabs.front().urls),
+              (std::vector<std::string>{firefox_->pageURL(), firefox_->base() + "three.html",
+                                        firefox_->base() + "two.html"}));
+    const auto windows = std::count_if(captured->windows.begin(), captured->windows.end(),
+                                       [](const WindowSnapshot& w) { return w.bundleID == firefoxId; });
+    EXPECT_EQ(windows, 2);
+}
+
+// "Second" is a hidden tab of the first window, which is behind the second: going back to it
+// brings the first window forward, not the browser's last active one.
+TEST_F(WorkspaceBrowser, GoingBackToATabRaisesTheWindowThatHoldsIt) {
+    platform::atspi::testing::Programs programs;
+    putAnXtermInFront(programs);
+    const auto second = Url::parse(firefox_->base() + "two.html");
+    ASSERT_TRUE(second);
+
+    // As the activity monitor saw it: the browser's page is its window's document too.
+    ContextInfo context;
+    context.bundleID = firefoxId;
+    context.appName = "Firefox ESR";
+    context.pid = firefox_->pid();
+    context.windowTitle = "Second — Mozilla Firefox";
+    context.tabURL = second;
+    context.documentURL = second;
+    // A selection that runs out of time on a loaded machine raises nothing: going back is asked
+    // again until a window other than the xterm comes forward.
+    const auto xterm = activeWindow();
+    const bool wentBack = waitUntil(
+        [&] {
+            bool done = false;
+            platform::detach(finish(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+            return waitUntil([&] { return done; }) && waitUntil([&] { return activeWindow() != xterm; }, 3000);
+        },
+        60000);
+    ASSERT_TRUE(wentBack) << "no window came forward";
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == first_; }))
+        << "active: " << activeWindow() << ", first window " << first_ << ", second " << second_;
+    EXPECT_TRUE(waitUntil([&] { return windowSystem_->title(first_).value_or("").starts_with("Second"); }))
+        << "the tab was not selected";
+    ASSERT_TRUE(settleManager(second_));
+    EXPECT_EQ(activeWindow(), first_);
+    EXPECT_EQ(tabs_->everyWindowTabs(firefoxId).urls.size(), 3u) << "no tab was opened or closed";
+}
+
+} // namespace
+} // namespace quenlot
