@@ -130,7 +130,9 @@ TEST_F(FlowMeetingTests, TheSessionsDigestIsDroppedWhenItsQuestionDoesNotEndOnAF
         fullScreen(c.fullScreen);
         m().stopFocusSession();
         scheduler.runUntilIdle();
-        if (!c.fullScreen) ASSERT_EQ(lastCase(), "question");
+        if (!c.fullScreen) {
+            ASSERT_EQ(lastCase(), "question");
+        }
         c.meanwhile(*this);
         fullScreen(false);
         stay(60);
