@@ -213,6 +213,9 @@ int main(int argc, char** argv) {
         std::cerr << "quenlot: no X display: " << display << " does not answer\n";
         return 1;
     }
+    // Delays count the time asleep: what fell due during a suspend runs as soon as the machine wakes.
+    QObject::connect(&desktop->idleSession(), &platform::IdleSession::didWake, &desktop->idleSession(),
+                     [&scheduler] { scheduler.recheck(); });
 
     // The update bridge is made with the model's services below; the menu reads it from then on.
     quenlot::update::Updater* updateBridge = nullptr;

@@ -275,7 +275,7 @@ public:
     // The parked digest belongs to the next question asked (focus end, evening question) and
     // shows once that question is over.
     void armDigestAfterQuestion(ParkedDigest::Moment moment, Date since);
-    // The armed or released digest, if any: its moment and since.
+    // The armed digest, if any: its moment and since.
     std::optional<std::pair<ParkedDigest::Moment, Date>> pendingDigest() const;
 
     // ---- going back and restoring ----------------------------------------------------------------
@@ -580,26 +580,24 @@ private:
     };
     std::optional<PendingScreen> pendingScreen_;
     std::optional<Project> anchorProject_;
-    // The parked thoughts owed to the user after a focus-end or evening question. The digest
-    // waits for the next question asked, then belongs to that question alone: only its answer,
-    // dismissal or time-out releases it. Released (or never shown: withheld, pushed out), it
-    // shows at the next moment the notch is free; a later arm takes its thoughts along.
+    // The parked digest armed by a focus end or an evening question. It waits for the next
+    // question asked, then belongs to that question alone: only its answer, dismissal or
+    // time-out lets it out, so an older question on screen cannot use it up. A question that
+    // is withheld, skipped or pushed out by another card drops it; the thoughts stay in the
+    // store and the menu.
     struct PendingDigest {
         ParkedDigest::Moment moment;
         Date since;
-        enum class Phase { nextQuestion, question, released, presenting } phase = Phase::nextQuestion;
         std::optional<ResumeQuestion> question;
         bool questionShown = false;
-        Date notBefore;
     };
     std::optional<PendingDigest> digest_;
-    // The question asked now takes the digest armed for it; a skipped one releases it.
+    // The question asked now takes the digest armed for it.
     void attachDigest(const ResumeQuestion& question);
-    bool releaseDigest(const ResumeQuestion& question, Date notBefore);
-    // Shows a released digest once the notch is free and prompts may show.
-    void offerReleasedDigest(Date now);
-    void showReleasedDigest();
-    void holdDigest(ParkedDigest::Moment moment, Date since, PendingDigest::Phase phase);
+    // The digest of `question`, taken out; none when it belongs to no question or another one.
+    std::optional<PendingDigest> takeDigest(const ResumeQuestion& question);
+    // Drops the digest whose question another card pushed out of the notch.
+    void dropOrphanedDigest();
     WorkingSet savedWorkingSet_;
 
     // ---- observed state ----------------------------------------------------------------------

@@ -9,8 +9,6 @@ namespace {
 
 // A meeting this close shows its countdown beside the notch.
 constexpr Duration meetingCompactLead = 900;
-// A digest withheld over a full-screen window is tried again this much later.
-constexpr Duration withheldDigestRetry = 30;
 
 } // namespace
 
@@ -33,69 +31,27 @@ void AppModel::refreshCompactActivity() {
 }
 
 void AppModel::showParkedDigest(ParkedDigest::Moment moment, Date since) {
-    // The digest slot is this path's own unless a digest waits for a question.
-    const bool owned = !digest_ || digest_->phase == PendingDigest::Phase::released ||
-                       digest_->phase == PendingDigest::Phase::presenting;
     const auto thoughts = store_.openParkedThoughts(since);
-    if (thoughts.empty()) {
-        if (owned) digest_.reset();
-        return;
-    }
-    // A card on screen wins for now; the thoughts wait for the next free moment.
-    if (notch_->model().content()) {
-        if (owned) holdDigest(moment, since, PendingDigest::Phase::released);
-        return;
-    }
+    if (thoughts.empty()) return;
+    // Another card took the notch: the digest is not kept for later; the thoughts stay in the
+    // menu and the history.
+    if (notch_->model().content()) return;
     std::vector<ParkedDigest::Item> items;
     items.reserve(thoughts.size());
     for (const auto& thought : thoughts) items.push_back(ParkedDigest::Item{thought.uuid, thought.text, false});
-    if (owned) holdDigest(moment, since, PendingDigest::Phase::presenting);
-    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, ParkedDigest::Moment moment,
+    platform::detach([](AppModel* model, ParkedDigest::Moment moment,
                         std::vector<ParkedDigest::Item> items) -> platform::Task<> {
         auto presenting = model->presentParkedDigest(moment, std::move(items));
-        const bool shown = co_await std::move(presenting);
-        if (!*alive) co_return;
-        auto& digest = model->digest_;
-        if (!digest || digest->phase != PendingDigest::Phase::presenting) co_return;
-        if (shown) {
-            digest.reset();
-        } else {
-            // Withheld over a full-screen window: tried again a while later.
-            digest->phase = PendingDigest::Phase::released;
-            digest->notBefore = model->services_.clock.now() + withheldDigestRetry;
-        }
-    }(this, alive_, moment, std::move(items)));
+        co_await std::move(presenting);
+    }(this, moment, std::move(items)));
 }
 
-void AppModel::holdDigest(ParkedDigest::Moment moment, Date since, PendingDigest::Phase phase) {
-    digest_.emplace();
-    digest_->moment = moment;
-    digest_->since = since;
-    digest_->phase = phase;
-    digest_->notBefore = services_.clock.now();
-}
-
-void AppModel::showReleasedDigest() {
-    if (!digest_ || digest_->phase != PendingDigest::Phase::released) return;
-    showParkedDigest(digest_->moment, digest_->since);
-}
-
-void AppModel::offerReleasedDigest(Date now) {
-    if (!digest_) return;
-    auto& digest = *digest_;
+void AppModel::dropOrphanedDigest() {
+    if (!digest_ || !digest_->question || !digest_->questionShown) return;
     const auto& content = notch_->model().content();
-    if (digest.phase == PendingDigest::Phase::question && digest.questionShown) {
-        // Another card pushed its question out unanswered: the digest is owed all the same.
-        const auto* question = content ? std::get_if<ResumeQuestion>(&*content) : nullptr;
-        if (!question || *question != *digest.question) {
-            digest.phase = PendingDigest::Phase::released;
-            digest.question.reset();
-            digest.notBefore = now;
-        }
-    }
-    if (digest.phase != PendingDigest::Phase::released || now < digest.notBefore) return;
-    if (content || !mayPrompt() || isIdle_) return;
-    showReleasedDigest();
+    const auto* question = content ? std::get_if<ResumeQuestion>(&*content) : nullptr;
+    // Its question was pushed out unanswered: nothing will let the digest out any more.
+    if (!question || *question != *digest_->question) digest_.reset();
 }
 
 } // namespace quenlot

@@ -93,28 +93,15 @@ bool AppModel::eraseAllData() {
     setRecentEvents({});
     setLastRestoreReport(std::nullopt);
 
-    // What the engine learned from the erased records goes with them.
-    // Reminder timing (snoozes, last reminders, "Not now" answers, when a task was left) stays:
-    // a reminder the user put off must not come back early.
+    // What the engine learned from the erased records goes with them. Reminder timing (snoozes,
+    // last reminders, "Not now" answers, when a task was left), the relatedness verdicts and the
+    // running focus session stay.
     engine_.setUnreturnedNotes({});
-    engine_.related.clear();
-    askedRelated_.clear();
     engine_.workingSet.reset();
     saveWorkingSet();
 
     setDayPicks(std::nullopt);
     setReminderStats(ReminderStats{});
-
-    // The running focus session goes on: its journal line is put back, so the session's
-    // updates and its end write a row that exists.
-    if (focusSession_) {
-        auto entry = focusSession_->entry;
-        entry.duration = engine_.timeline.activeDuration(focusSession_->start, services_.clock.now());
-        if (store_.insert(entry)) {
-            store_.save();
-            focusSession_->entry = std::move(entry);
-        }
-    }
 
     services_.loggers.persistence.notice(LogText::allDataErased);
     return erased;

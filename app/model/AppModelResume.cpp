@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 namespace quenlot {
 
@@ -52,9 +53,9 @@ void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std
     if (content && std::holds_alternative<ResumeOffer>(*content) && !userInitiated) {
         // The offer stays; the captured workspace still goes into a record.
         saveResumeNote(context, std::nullopt, recordKind(reason));
-        // Skipped, this question owes the digest armed for it to the next free moment.
+        // Skipped, this question takes the digest armed for it along.
         attachDigest(question);
-        releaseDigest(question, services_.clock.now());
+        takeDigest(question);
         return;
     }
     // The older question ends first: the digest armed now is not its own.
@@ -75,13 +76,13 @@ void AppModel::askWhereWereYou(const ContextInfo& context, const std::vector<std
         const ResumeQuestion question{context, reason};
         if (!shown) {
             // Withheld over a full-screen window and never retried: the workspace is kept, and
-            // the digest waits for a free notch.
+            // the digest armed for it goes with it.
             model->saveResumeNote(context, std::nullopt, recordKind(reason));
-            model->releaseDigest(question, model->services_.clock.now());
+            model->takeDigest(question);
             co_return;
         }
         auto& digest = model->digest_;
-        if (digest && digest->phase == PendingDigest::Phase::question && digest->question == question) {
+        if (digest && digest->question == question) {
             digest->questionShown = true;
         }
         if (model->settings_->aiSuggestionsEnabled()) model->draftSuggestion(context, titles);
@@ -125,19 +126,19 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
     }
 
     // Only the question the digest belongs to lets it out.
-    if (!releaseDigest(asked, services_.clock.now() + digestDelay)) return;
-    platform::detach([](AppModel* model, std::shared_ptr<bool> alive) -> platform::Task<> {
+    const auto digest = takeDigest(asked);
+    if (!digest) return;
+    platform::detach([](AppModel* model, std::shared_ptr<bool> alive, ParkedDigest::Moment moment,
+                        Date since) -> platform::Task<> {
         // Not cancellable: the digest follows whatever happens during the wait.
         auto wait = platform::sleep(model->services_.scheduler, digestDelay);
         co_await std::move(wait);
         if (!*alive) co_return;
-        model->showReleasedDigest();
-    }(this, alive_));
+        model->showParkedDigest(moment, since);
+    }(this, alive_, digest->moment, digest->since));
 }
 
 void AppModel::armDigestAfterQuestion(ParkedDigest::Moment moment, Date since) {
-    // A digest still owed keeps its thoughts: the new one starts no later than it.
-    if (digest_) since = std::min(since, digest_->since);
     digest_.emplace();
     digest_->moment = moment;
     digest_->since = since;
@@ -149,18 +150,14 @@ std::optional<std::pair<ParkedDigest::Moment, Date>> AppModel::pendingDigest() c
 }
 
 void AppModel::attachDigest(const ResumeQuestion& question) {
-    if (!digest_ || digest_->phase != PendingDigest::Phase::nextQuestion) return;
-    digest_->phase = PendingDigest::Phase::question;
+    if (!digest_ || digest_->question) return;
     digest_->question = question;
     digest_->questionShown = false;
 }
 
-bool AppModel::releaseDigest(const ResumeQuestion& question, Date notBefore) {
-    if (!digest_ || digest_->phase != PendingDigest::Phase::question || digest_->question != question) return false;
-    digest_->phase = PendingDigest::Phase::released;
-    digest_->question.reset();
-    digest_->notBefore = notBefore;
-    return true;
+std::optional<AppModel::PendingDigest> AppModel::takeDigest(const ResumeQuestion& question) {
+    if (!digest_ || digest_->question != question) return std::nullopt;
+    return std::exchange(digest_, std::nullopt);
 }
 
 bool AppModel::saveResumeNote(const ContextInfo& context, std::optional<std::string> note, ResumeRecord::Kind kind) {

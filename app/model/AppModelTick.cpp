@@ -108,7 +108,7 @@ void AppModel::runSchedulers() {
     checkScreenChange(now);
     checkDayPlan(now);
     checkWeekReview(now);
-    offerReleasedDigest(now);
+    dropOrphanedDigest();
     runFocusSessionSchedule(now);
 
     const double monotonic = services_.clock.monotonic();

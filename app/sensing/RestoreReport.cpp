@@ -31,8 +31,6 @@ std::string RestoreText::accessibilityNeeded() {
     return tr("Accessibility access is needed to move windows back").toStdString();
 }
 
-std::string RestoreText::nothingToRestore() { return tr("Nothing to restore").toStdString(); }
-
 NotchToast RestoreReport::message() const {
     const int total = placed + reopened;
     if (failures.empty()) {

@@ -33,7 +33,6 @@ std::string couldNotReopen(const std::string& item);
 // A window that was not put back, by its title ("Untitled" without one) and its application.
 std::string couldNotFind(const std::optional<std::string>& title, const std::string& appName);
 std::string accessibilityNeeded();
-std::string nothingToRestore();
 } // namespace RestoreText
 
 } // namespace quenlot

@@ -47,16 +47,6 @@ platform::Task<RestoreReport> restore(Services services, WorkspaceSnapshot snaps
                                       platform::CancelToken cancel) {
     RestoreReport report{date, 0, 0, {}};
 
-    // A snapshot that holds nothing (or could not be read, which reads as the empty one) is not
-    // a workspace restored with nothing in it.
-    if (snapshot.windows.empty() && snapshot.tabs.empty()) {
-        const bool unreadable = snapshot.takenAt == WorkspaceSnapshot::empty().takenAt;
-        services.logger.notice(LogText::nothingToRestore,
-                               unreadable ? LogText::snapshotUnreadable : LogText::snapshotEmpty);
-        report.failures.push_back(RestoreText::nothingToRestore());
-        co_return report;
-    }
-
     std::map<std::string, std::vector<std::int32_t>> running;
     for (const auto& app : services.workspace.runningApplications()) {
         if (app.bundleID) running[*app.bundleID].push_back(app.pid);

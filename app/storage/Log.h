@@ -130,10 +130,10 @@ inline constexpr std::string_view restoreSummary = "Restauration : %ld placée(s
 inline constexpr std::string_view activationFailed = "Activation impossible de %{public}s : %s";
 inline constexpr std::string_view openFailed = "Ouverture impossible avec %{public}s : %s";
 inline constexpr std::string_view returnedTo = "Retour vers %{public}s (fenêtre remontée : %{bool}d)";
-// Restore, default: snapshotUnreadable or snapshotEmpty.
-inline constexpr std::string_view nothingToRestore = "Rien à restaurer : %s";
-inline constexpr platform::StaticText snapshotUnreadable{"snapshot absent ou illisible"};
-inline constexpr platform::StaticText snapshotEmpty{"snapshot vide"};
+
+// Onboarding, error: why the login item could not be registered (it may name the user's
+// folders, so it carries no mark).
+inline constexpr std::string_view loginItemNotRegistered = "Élément de connexion non enregistré : %s";
 
 // Intelligence: info, the window title; default, the error text (three times); info, none.
 inline constexpr std::string_view relatedByModel = "Lié à la tâche par Apple Intelligence : %{private}s";

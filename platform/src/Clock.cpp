@@ -19,7 +19,7 @@ struct SystemClock::Zone {
     std::optional<quenlot::Calendar> calendar;
 };
 
-SystemClock::SystemClock() : zone_(std::make_shared<Zone>()) {}
+SystemClock::SystemClock(ClockReader read) : zone_(std::make_shared<Zone>()), read_(std::move(read)) {}
 
 Date SystemClock::now() const { return quenlot::SystemClock().now(); }
 
@@ -27,7 +27,7 @@ Date SystemClock::now() const { return quenlot::SystemClock().now(); }
 // sleeps, so a cadence measured across a suspend sees the time that really passed.
 double SystemClock::monotonic() const {
     timespec now{};
-    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) {
+    if (!read_ || read_(CLOCK_BOOTTIME, &now) != 0) {
         using namespace std::chrono;
         return duration<double>(steady_clock::now().time_since_epoch()).count();
     }

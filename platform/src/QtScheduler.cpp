@@ -8,165 +8,127 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-int toMilliseconds(Duration seconds) {
-    if (!(seconds > 0)) return 0;  // NaN and negatives run at once
-    const double ms = std::ceil(seconds * 1000.0);
-    return static_cast<int>(std::min(ms, static_cast<double>(std::numeric_limits<int>::max())));
-}
-
-// One QTimer per delay. The action is copied before it runs, so it may drop its own handle.
-class QtTimerEntry final : public detail::TimerEntry, public std::enable_shared_from_this<QtTimerEntry> {
-public:
-    QtTimerEntry(QObject* context, Duration delay, bool repeats, std::function<void()> action)
-        : action_(std::move(action)), repeats_(repeats) {
-        timer_ = new QTimer(context);
-        timer_->setTimerType(Qt::PreciseTimer);
-        timer_->setSingleShot(!repeats);
-        timer_->setInterval(toMilliseconds(delay));
-    }
-    ~QtTimerEntry() override { cancel(); }
-
-    void start() {
-        QObject::connect(timer_, &QTimer::timeout, timer_, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->fire();
-        });
-        timer_->start();
-    }
-
-    void cancel() override {
-        active_ = false;
-        if (timer_) {
-            timer_->stop();
-            timer_->deleteLater();  // it may be emitting right now
-            timer_ = nullptr;
-        }
-    }
-    bool isActive() const override { return active_; }
-
-private:
-    void fire() {
-        if (!active_) return;
-        auto keepAlive = shared_from_this();
-        if (!repeats_) {
-            active_ = false;
-            auto action = std::move(action_);
-            action();
-        } else {
-            auto action = action_;
-            action();
-        }
-    }
-
-    QPointer<QTimer> timer_;
-    std::function<void()> action_;
-    bool repeats_;
-    bool active_ = true;
-};
-
+// Every delay and tick is due at an instant of the clock's monotonic time, the boot-time clock
+// that goes on while the machine sleeps. Qt's timers count CLOCK_MONOTONIC, which stands still
+// during a suspend, so they only say when to look again: one timer wakes the thread for the
+// earliest instant, and each wake-up (and `recheck`, called when the machine wakes) runs
+// everything whose instant has passed. A delay of 10 minutes taken before an hour's suspend
+// runs at once after it, not 10 minutes later.
+//
 // Whole-second delays and ticks (the model's tick, the idle poll, the permission and update
-// checks) share wake-ups: each is due on a whole second of the monotonic clock, the one Qt's
-// timers run on, and one timer wakes the thread for all that are due together. A delay lands
-// on the first whole second from `alignmentEarliness` before its end on, so it may run up to
-// that much early and less than a second late; a tick then keeps its phase. Qt's own coarse
-// timers of whole seconds (the session bus watch) drift onto the same seconds.
+// checks) share wake-ups: each is due on a whole second of CLOCK_MONOTONIC, the one Qt's
+// timers run on, so that it runs in the same wake-up as the others due then. A delay lands on
+// the first whole second from `alignmentEarliness` before its end on, so it may run up to that
+// much early and less than a second late; a tick then keeps its phase. Qt's own coarse timers
+// of whole seconds (the session bus watch) drift onto the same seconds.
 using Steady = std::chrono::steady_clock;
-constexpr auto alignmentEarliness = std::chrono::milliseconds(100);
+// Instants and spans in whole nanoseconds, so that delays due on one second compare equal.
+using Nanos = std::int64_t;
+constexpr Nanos second = 1'000'000'000;
+constexpr Nanos alignmentEarliness = 100'000'000;
 // Qt's timers count whole milliseconds, so a wake-up may come a little before the due instant.
-constexpr auto dueSlack = std::chrono::milliseconds(2);
+constexpr Nanos dueSlack = 2'000'000;
+// Longer delays are due in 30 years; Qt's timers are set again at most every 24 days.
+constexpr double longestDelay = 1e9;
 
 bool isAligned(Duration seconds) { return seconds >= 1 && seconds < 1e6 && std::floor(seconds) == seconds; }
 
-Steady::time_point alignedDue(Steady::time_point wanted) {
-    const auto earliest = wanted - alignmentEarliness;
-    const auto second = std::chrono::ceil<std::chrono::seconds>(earliest.time_since_epoch());
-    return Steady::time_point(std::chrono::duration_cast<Steady::duration>(second));
+Nanos nanos(double seconds) { return static_cast<Nanos>(std::llround(seconds * 1e9)); }
+
+Nanos steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now().time_since_epoch()).count();
 }
 
-class AlignedWheel;
+class Wheel;
 
-class AlignedEntry final : public detail::TimerEntry {
+class WheelEntry final : public detail::TimerEntry {
 public:
-    AlignedEntry(std::weak_ptr<AlignedWheel> wheel, Steady::time_point due, std::chrono::seconds interval,
-                 std::function<void()> action)
-        : wheel_(std::move(wheel)), due_(due), interval_(interval), action_(std::move(action)) {}
+    WheelEntry(std::weak_ptr<Wheel> wheel, Nanos due, Nanos interval, bool aligned, std::uint64_t order,
+               std::function<void()> action)
+        : wheel_(std::move(wheel)), due_(due), interval_(interval), aligned_(aligned), order_(order),
+          action_(std::move(action)) {}
 
     void cancel() override;
     bool isActive() const override { return active_; }
 
 private:
-    friend class AlignedWheel;
-    std::weak_ptr<AlignedWheel> wheel_;
-    Steady::time_point due_;
-    std::chrono::seconds interval_;  // zero for a one-shot delay
+    friend class Wheel;
+    std::weak_ptr<Wheel> wheel_;
+    Nanos due_;       // on the clock's monotonic time
+    Nanos interval_;  // zero for a one-shot delay
+    bool aligned_;
+    std::uint64_t order_;
     std::function<void()> action_;
     bool active_ = true;
 };
 
-class AlignedWheel final : public std::enable_shared_from_this<AlignedWheel> {
+class Wheel final : public std::enable_shared_from_this<Wheel> {
 public:
-    explicit AlignedWheel(QObject* context) : timer_(new QTimer(context)) {
+    Wheel(QObject* context, const Clock& clock)
+        : clock_(clock), timer_(new QTimer(context)), offset_(now() - steadyNow()) {
         timer_->setTimerType(Qt::PreciseTimer);
         timer_->setSingleShot(true);
         QObject::connect(timer_, &QTimer::timeout, timer_, [this] { fire(); });
     }
-    ~AlignedWheel() {
+    ~Wheel() {
         if (timer_) timer_->stop();
     }
 
-    std::shared_ptr<AlignedEntry> add(Duration delay, bool repeats, std::function<void()> action) {
-        const auto seconds = std::chrono::seconds(static_cast<std::int64_t>(delay));
-        auto entry = std::make_shared<AlignedEntry>(weak_from_this(), alignedDue(Steady::now() + seconds),
-                                                    repeats ? seconds : std::chrono::seconds(0), std::move(action));
+    std::shared_ptr<WheelEntry> add(Duration delay, bool repeats, std::function<void()> action) {
+        const bool aligned = isAligned(delay);
+        // NaN and negatives run at once.
+        const Nanos span = delay > 0 ? nanos(std::min(delay, longestDelay)) : 0;
+        auto entry = std::make_shared<WheelEntry>(weak_from_this(), dueAfter(now(), span, aligned),
+                                                  repeats ? std::max<Nanos>(span, 1) : 0, aligned, nextOrder_++,
+                                                  std::move(action));
         entries_.push_back(entry);
         arm();
         return entry;
     }
 
-    void remove(const AlignedEntry* entry) {
+    void remove(const WheelEntry* entry) {
         std::erase_if(entries_, [entry](const auto& e) { return e.get() == entry; });
         arm();
     }
 
-private:
-    void arm() {
-        if (!timer_) return;
-        if (entries_.empty()) {
-            timer_->stop();
-            return;
-        }
-        const auto next = std::min_element(entries_.begin(), entries_.end(),
-                                           [](const auto& a, const auto& b) { return a->due_ < b->due_; });
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>((*next)->due_ - Steady::now());
-        timer_->start(static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, std::numeric_limits<int>::max())));
-    }
-
+    // Runs everything due by the clock now, in order of due instant and then of setting, and
+    // looks again when the next is due. Actions may set, cancel or drop entries, so those due
+    // are taken out (or moved on) first.
     void fire() {
-        const auto now = Steady::now();
-        // Everything due on this second runs in this wake-up, in the order it was set. Actions
-        // may set, cancel or drop entries, so those due are taken out first.
-        std::vector<std::shared_ptr<AlignedEntry>> due;
+        const Nanos current = now();
+        std::vector<std::shared_ptr<WheelEntry>> due;
         for (const auto& entry : entries_) {
-            if (entry->due_ <= now + dueSlack) due.push_back(entry);
+            if (entry->due_ <= current + dueSlack) due.push_back(entry);
         }
+        std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+            return a->due_ != b->due_ ? a->due_ < b->due_ : a->order_ < b->order_;
+        });
         for (const auto& entry : due) {
-            if (entry->interval_.count() == 0) {
+            if (entry->interval_ == 0) {
                 std::erase(entries_, entry);
             } else {
-                // A tick keeps its phase; ticks missed while the thread was busy are skipped.
-                while (entry->due_ <= now + dueSlack) entry->due_ += entry->interval_;
+                entry->due_ += entry->interval_;
+                // Ticks missed while the thread was busy or the machine slept are skipped; the
+                // next one is set from now, on the whole seconds.
+                if (entry->due_ <= current + dueSlack)
+                    entry->due_ = dueAfter(current, entry->interval_, entry->aligned_);
             }
         }
         auto keepAlive = shared_from_this();
         for (const auto& entry : due) {
             if (!entry->active_) continue;
-            if (entry->interval_.count() == 0) {
+            if (entry->interval_ == 0) {
                 entry->active_ = false;
                 auto action = std::move(entry->action_);
                 action();
@@ -178,11 +140,48 @@ private:
         arm();
     }
 
+private:
+    Nanos now() const { return nanos(clock_.monotonic()); }
+
+    // The clock's monotonic time less Qt's. It moves only when the machine sleeps; reading the
+    // two clocks one after the other adds a jitter of some nanoseconds, which is ignored so that
+    // delays due on one second stay equal.
+    Nanos offset() {
+        const Nanos measured = now() - steadyNow();
+        if (std::llabs(measured - offset_) > 1'000'000) offset_ = measured;
+        return offset_;
+    }
+
+    // The instant `span` after `from`, moved onto a whole second of Qt's clock when aligned.
+    Nanos dueAfter(Nanos from, Nanos span, bool aligned) {
+        if (!aligned) return from + span;
+        const Nanos offset = this->offset();
+        const Nanos earliest = from - offset + span - alignmentEarliness;
+        const Nanos whole = (earliest / second + (earliest % second > 0 ? 1 : 0)) * second;
+        return whole + offset;
+    }
+
+    void arm() {
+        if (!timer_) return;
+        if (entries_.empty()) {
+            timer_->stop();
+            return;
+        }
+        const auto next = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const auto& a, const auto& b) { return a->due_ < b->due_; });
+        const Nanos wait = (*next)->due_ - now();
+        const Nanos ms = wait <= 0 ? 0 : (wait + 999'999) / 1'000'000;
+        timer_->start(static_cast<int>(std::min<Nanos>(ms, std::numeric_limits<int>::max())));
+    }
+
+    const Clock& clock_;
     QPointer<QTimer> timer_;
-    std::vector<std::shared_ptr<AlignedEntry>> entries_;
+    std::vector<std::shared_ptr<WheelEntry>> entries_;
+    std::uint64_t nextOrder_ = 0;
+    Nanos offset_;
 };
 
-void AlignedEntry::cancel() {
+void WheelEntry::cancel() {
     if (!active_) return;
     active_ = false;
     if (auto wheel = wheel_.lock()) wheel->remove(this);
@@ -191,27 +190,24 @@ void AlignedEntry::cancel() {
 } // namespace
 
 struct QtScheduler::Context {
+    explicit Context(const Clock& clock) : wheel(std::make_shared<Wheel>(&object, clock)) {}
     QObject object;
-    std::shared_ptr<AlignedWheel> wheel = std::make_shared<AlignedWheel>(&object);
+    std::shared_ptr<Wheel> wheel;
 };
 
-QtScheduler::QtScheduler(const Clock& clock) : clock_(clock), context_(std::make_unique<Context>()) {}
+QtScheduler::QtScheduler(const Clock& clock) : clock_(clock), context_(std::make_unique<Context>(clock)) {}
 
 QtScheduler::~QtScheduler() = default;
 
 Timer QtScheduler::after(Duration delay, std::function<void()> action) {
-    if (isAligned(delay)) return Timer(context_->wheel->add(delay, false, std::move(action)));
-    auto entry = std::make_shared<QtTimerEntry>(&context_->object, delay, false, std::move(action));
-    entry->start();
-    return Timer(entry);
+    return Timer(context_->wheel->add(delay, false, std::move(action)));
 }
 
 Timer QtScheduler::every(Duration interval, std::function<void()> action) {
-    if (isAligned(interval)) return Timer(context_->wheel->add(interval, true, std::move(action)));
-    auto entry = std::make_shared<QtTimerEntry>(&context_->object, interval, true, std::move(action));
-    entry->start();
-    return Timer(entry);
+    return Timer(context_->wheel->add(interval, true, std::move(action)));
 }
+
+void QtScheduler::recheck() { context_->wheel->fire(); }
 
 void QtScheduler::post(std::function<void()> action) {
     QMetaObject::invokeMethod(&context_->object, std::move(action), Qt::QueuedConnection);

@@ -80,20 +80,26 @@ TEST_F(SchedulerTests, SettingTheWallClockBackStallsNoCadence) {
 }
 
 // The real clock's cadence time counts the machine's sleep: it reads the boot-time clock, which
-// never runs behind the one that stands still during a suspend.
+// never runs behind the one that stands still during a suspend. On a machine that never slept
+// the two agree, so the clock it asks for is what tells them apart.
 TEST(SystemClockTests, MonotonicTimeIsTheBootTimeClock) {
+    std::vector<clockid_t> asked;
+    SystemClock recorded([&asked](clockid_t id, timespec* t) {
+        asked.push_back(id);
+        return ::clock_gettime(id, t);
+    });
+    recorded.monotonic();
+    EXPECT_EQ(asked, std::vector<clockid_t>{CLOCK_BOOTTIME});
+
     SystemClock real;
     timespec before{};
     timespec after{};
-    timespec standing{};
     ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &before), 0);
     const double reading = real.monotonic();
     ASSERT_EQ(::clock_gettime(CLOCK_BOOTTIME, &after), 0);
-    ASSERT_EQ(::clock_gettime(CLOCK_MONOTONIC, &standing), 0);
     auto seconds = [](const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) / 1e9; };
     EXPECT_GE(reading, seconds(before));
     EXPECT_LE(reading, seconds(after));
-    EXPECT_GE(reading, seconds(standing) - 1.0);
 }
 
 Task<> sleeper(Scheduler& scheduler, Duration delay, CancelToken token, std::vector<std::string>& log) {
@@ -359,6 +365,53 @@ TEST(QtSchedulerTests, CancelledWholeSecondDelaysNeverRun) {
     ASSERT_TRUE(testing::waitUntil([&] { return ran.size() >= 2; }));
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
     EXPECT_FALSE(first.isActive());
+}
+
+// The boot-time clock as a suspend moves it: the steady clock Qt's timers count, plus the time
+// the test says the machine slept, which those timers never see.
+class SleepingClock final : public Clock {
+public:
+    Date now() const override { return Date(monotonic()); }
+    double monotonic() const override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() + slept_;
+    }
+    quenlot::Calendar calendar() const override { return quenlot::Calendar("UTC", "en_US"); }
+    void sleep(Duration seconds) { slept_ += seconds; }
+
+private:
+    double slept_ = 0;
+};
+
+// "Remind me in 10 minutes", then an hour's suspend: the reminder is due as the machine wakes,
+// not 10 minutes after. Ticks missed asleep run once, and what is not due yet keeps waiting.
+TEST(QtSchedulerTests, DelaysThatFellDueDuringASuspendRunWhenTheMachineWakes) {
+    SleepingClock clock;
+    QtScheduler scheduler(clock);
+    std::vector<std::string> ran;
+    int ticks = 0;
+    auto tenMinutes = scheduler.after(600, [&] { ran.push_back("10 min"); });
+    auto odd = scheduler.after(90.5, [&] { ran.push_back("90.5 s"); });
+    auto twoHours = scheduler.after(7200, [&] { ran.push_back("2 h"); });
+    auto tick = scheduler.every(60, [&] { ++ticks; });
+    clock.sleep(3600);
+    scheduler.recheck();
+    EXPECT_EQ(ran, (std::vector<std::string>{"90.5 s", "10 min"}));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_TRUE(twoHours.isActive());
+    EXPECT_TRUE(tick.isActive());
+}
+
+// Without word of the wake (no login manager), the next wake-up of the thread, at the latest
+// the program's one-second tick, finds what fell due.
+TEST(QtSchedulerTests, TheNextWakeUpAfterASuspendRunsWhatFellDue) {
+    SleepingClock clock;
+    QtScheduler scheduler(clock);
+    bool reminded = false;
+    auto tenMinutes = scheduler.after(600, [&] { reminded = true; });
+    auto tick = scheduler.every(1, [] {});
+    clock.sleep(3600);
+    ASSERT_TRUE(testing::waitUntil([&] { return reminded; }));
+    EXPECT_FALSE(tenMinutes.isActive());
 }
 
 } // namespace

@@ -95,48 +95,58 @@ TEST_F(FlowMeetingTests, AnOlderQuestionOnScreenWhenTheSessionEndsDoesNotUseUpIt
     EXPECT_EQ(std::get<ParkedDigest>(notch->shown.back().content).items.at(0).text, "Call the bank");
 }
 
-TEST_F(FlowMeetingTests, TheParkShortcutOverTheFocusEndQuestionLeavesTheDigestForWhenTheParkCardIsDone) {
-    sessionWithThought("Call the bank");
-    m().stopFocusSession();
-    scheduler.runUntilIdle();
-    ASSERT_EQ(lastCase(), "question");
+// The thoughts stay in the store and the menu: a digest that missed its moment is not shown
+// minutes or hours later, after some other question.
+TEST_F(FlowMeetingTests, TheSessionsDigestIsDroppedWhenItsQuestionDoesNotEndOnAFreeNotch) {
+    struct Case {
+        const char* name;
+        bool fullScreen;                        // the focus-end question is withheld
+        std::function<void(FlowMeetingTests&)> meanwhile;  // with the question on screen
+    };
+    const std::vector<Case> cases{
+        {"withheld over a full-screen window", true, [](FlowMeetingTests&) {}},
+        {"pushed out by another card",
+         false,
+         [](FlowMeetingTests& t) {
+             t.notch->show(NotchToast{"checkmark.circle", "Done", std::nullopt}, std::nullopt, false, false, std::nullopt);
+             t.stay(1);
+             t.notch->close();
+         }},
+        // The park card replaces the question (which saves it) and holds the notch past 0.45 s.
+        {"the park card took the notch after it",
+         false,
+         [](FlowMeetingTests& t) {
+             t.m().openParkPrompt();
+             t.scheduler.runUntilIdle();
+             t.scheduler.advance(1);
+             EXPECT_EQ(t.lastCase(), "park") << "the park card is not pushed out by the digest";
+             t.notch->close();
+         }},
+    };
+    std::size_t thoughts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionWithThought("Call the bank");
+        fullScreen(c.fullScreen);
+        m().stopFocusSession();
+        scheduler.runUntilIdle();
+        if (!c.fullScreen) {
+            ASSERT_EQ(lastCase(), "question");
+        }
+        c.meanwhile(*this);
+        fullScreen(false);
+        stay(60);
+        EXPECT_EQ(m().pendingDigest(), std::nullopt);
 
-    m().openParkPrompt();
-    scheduler.runUntilIdle();
-    scheduler.advance(1);
-    EXPECT_EQ(lastCase(), "park") << "the park card is not pushed out by the digest";
-    EXPECT_EQ(shownOf("parked"), 0u);
-
-    notch->close();
-    stay(1);
-    ASSERT_EQ(lastCase(), "parked");
-    EXPECT_EQ(std::get<ParkedDigest>(notch->shown.back().content).moment, ParkedDigest::Moment::afterFocus);
-}
-
-TEST_F(FlowMeetingTests, AFocusEndQuestionWithheldOverAFullScreenWindowShowsItsDigestOnceTheWindowIsBack) {
-    sessionWithThought("Call the bank");
-    fullScreen(true);
-    const auto shownBefore = notch->shown.size();
-    m().stopFocusSession();
-    scheduler.runUntilIdle();
-    EXPECT_EQ(notch->shown.size(), shownBefore) << "withheld";
-    ASSERT_EQ(count("ResumeRecord"), 1);
-
-    // Later, the user's own question: its answer is not followed by the session's digest.
-    stay(600);
-    m().askResumeNoteNow();
-    scheduler.runUntilIdle();
-    ASSERT_EQ(lastCase(), "question");
-    m().answerQuestion("Reading the video notes");
-    stay(2);
-    EXPECT_EQ(shownOf("parked"), 0u);
-
-    fullScreen(false);
-    stay(31);
-    ASSERT_EQ(lastCase(), "parked");
-    EXPECT_EQ(std::get<ParkedDigest>(notch->shown.back().content).moment, ParkedDigest::Moment::afterFocus);
-    stay(60);
-    EXPECT_EQ(shownOf("parked"), 1u);
+        // Later, the user's own question: its answer is not followed by the session's digest.
+        m().askResumeNoteNow();
+        scheduler.runUntilIdle();
+        ASSERT_EQ(lastCase(), "question");
+        m().answerQuestion("Reading the video notes");
+        stay(60);
+        EXPECT_EQ(shownOf("parked"), 0u);
+        EXPECT_EQ(store->openParkedThoughts(Date(0)).size(), ++thoughts) << "the thought itself stays";
+    }
 }
 
 // ---- a note and its capture -----------------------------------------------------------------
@@ -169,6 +179,34 @@ TEST_F(FlowMeetingTests, ANoteAnsweredBeforeItsCaptureLandsGetsThatWorkspaceAndN
     EXPECT_EQ(second->note, "Second thoughts");
     EXPECT_TRUE(second->snapshot().windows.empty()) << "no capture was started for this note";
     EXPECT_EQ(second->leftAt, clock.now());
+}
+
+// A slow capture started before the answer and another started after it, both still running
+// when the note is saved: the note keeps the first one's workspace and leaving time, and the
+// second waits for the next note of the task.
+TEST_F(FlowMeetingTests, OfTwoOverlappingCapturesAroundAnAnswerTheNoteKeepsTheFirst) {
+    const auto key = task().key;
+    m().askWhereWereYou(task(), {}, true, questionReason::Leaving{});
+    scheduler.runUntilIdle();
+    ASSERT_EQ(lastCase(), "question");
+    const Date firstLeft = clock.now() - 5;
+    const Date firstTaken = clock.now();
+    platform::detach(m().capturePendingSnapshot(key, firstLeft));
+    clock.advance(2);  // the capture is still running
+    m().answerQuestion("Renaming the tokens");
+    const Date secondLeft = clock.now();
+    platform::detach(m().capturePendingSnapshot(key, secondLeft));
+    ASSERT_TRUE(m().pendingSnapshots().empty()) << "both captures are still running";
+    scheduler.runUntilIdle();
+
+    const auto record = store->latestResume(key);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note, "Renaming the tokens");
+    EXPECT_EQ(record->leftAt, firstLeft);
+    EXPECT_EQ(record->snapshot().takenAt, firstTaken);
+    EXPECT_FALSE(record->snapshot().windows.empty());
+    ASSERT_EQ(m().pendingSnapshots().count(key), 1u);
+    EXPECT_EQ(m().pendingSnapshots().at(key).leftAt, secondLeft);
 }
 
 // ---- hovering with a drift hint pending --------------------------------------------------------

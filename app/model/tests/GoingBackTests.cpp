@@ -53,6 +53,8 @@ TEST_F(GoingBackTests, ARestoreReportsInAToastThatStaysLongerForFailures) {
          NotchToast{"checkmark.circle", "Workspace restored", "1 windows and tabs back in place"}, 3, true},
         {"a morning recap without a task", tabsOf({"https://example.org/a"}), "", false,
          NotchToast{"checkmark.circle", "Workspace restored", "1 windows and tabs back in place"}, 3, false},
+        {"nothing in the workspace", WorkspaceSnapshot::empty(), "code", false,
+         NotchToast{"checkmark.circle", "Workspace restored", "0 windows and tabs back in place"}, 3, true},
         {"one tab that would not reopen", tabsOf({"https://example.org/a"}), "code", true,
          NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "Couldn’t reopen https://example.org/a"},
          6, true},
@@ -84,7 +86,7 @@ TEST_F(GoingBackTests, ARestoreReportsInAToastThatStaysLongerForFailures) {
     }
 }
 
-TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataButNotReminderTimingWhileTheFocusSessionGoesOn) {
+TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataAndTheWorkingSetButNotReminderTimingWhileTheFocusSessionGoesOn) {
     // What the user has built up: a note, a thought, a project, statistics and what the engine
     // learned; and the reminder timing, which is not erased.
     ResumeRecord note(task, "Halfway through the lexer", clock.now(), clock.now(), WorkspaceSnapshot::empty(),
@@ -98,10 +100,13 @@ TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataButNotReminderTimingWhileTheFo
     stats.recordShown(clock.now(), testing::paris());
     m().setReminderStats(stats);
     m().setDayPicks(DayPicks(clock.now(), {"code"}));
-    front(4100, "org.gnome.gedit", "Text Editor", "notes.txt");
-    front(4000, "code", "Code", "engine.cpp — quenlot");
     m().startFocusSession(25);
     ASSERT_TRUE(m().focusSession().has_value());
+    // A window the user linked to the task: the working set has learned something.
+    front(4100, "org.gnome.gedit", "Text Editor", "notes.txt");
+    m().markPartOfTask();
+    ASSERT_NE(m().engine().workingSet, WorkingSet{});
+    front(4000, "code", "Code", "engine.cpp — quenlot");
     ASSERT_FALSE(m().engine().resume.lastLeft.empty());
     m().apply({decision::TakeSnapshot{task, clock.now()}});  // a capture still running
     // The user put a reminder off with "Not now", and a call began (its capture still running).
@@ -128,7 +133,12 @@ TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataButNotReminderTimingWhileTheFo
     EXPECT_EQ(m().dayPicks(), std::nullopt);
     EXPECT_EQ(m().reminderStats(), ReminderStats{});
     EXPECT_TRUE(m().engine().resume.unreturnedNotes.empty());
-    EXPECT_TRUE(m().engine().related.empty());
+    EXPECT_EQ(m().engine().workingSet, WorkingSet{});
+    const auto stored = defaults.values.value("workingSet");
+    ASSERT_TRUE(stored && stored->data());
+    const auto& data = *stored->data();
+    EXPECT_EQ(Json::parse(data.begin(), data.end()).get<WorkingSet>(), WorkingSet{}) << "stored empty too";
+    EXPECT_TRUE(m().learnedLinks().empty());
     // Reminder timing is not the user's data: a reminder put off stays put off.
     EXPECT_EQ(m().engine().resume.lastLeft, lastLeft);
     EXPECT_EQ(m().engine().drift.snoozedUntil, snoozedUntil);
@@ -145,14 +155,14 @@ TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataButNotReminderTimingWhileTheFo
     scheduler.runUntilIdle();
     EXPECT_EQ(notch->shown.size(), shownBefore);
 
-    // The session goes on and its journal line with it, up to its end.
+    // The session goes on; its journal line was erased with the rest and is not written again.
     EXPECT_TRUE(m().focusSession().has_value());
-    EXPECT_EQ(journalRows("focus"), 1);
+    EXPECT_EQ(journalRows("focus"), 0);
     stay(60);
+    EXPECT_TRUE(m().focusSession().has_value());
     m().stopFocusSession();
-    const auto visits = store->journalVisits(clock.now() - 3600, clock.now() + 1, JournalEntry::Kind::focus);
-    ASSERT_EQ(visits.size(), 1u);
-    EXPECT_GE(visits[0].duration, 60);
+    EXPECT_FALSE(m().focusSession().has_value());
+    EXPECT_EQ(journalRows("focus"), 0);
 }
 
 TEST_F(GoingBackTests, GoingBackRaisesTheAnchorsWindowAndNothingWithoutAnAnchor) {

@@ -335,7 +335,7 @@ TEST_F(ResumeLoopTests, TheArmedDigestOpensOnceTheQuestionHasGone) {
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "question");
 
-    // Another card took the notch meanwhile: the digest waits until the notch is free again.
+    // Another card took the notch in the 0.45 seconds: the digest is dropped, not kept for later.
     m().armDigestAfterQuestion(ParkedDigest::Moment::evening, since);
     ask(task, false, questionReason::Evening{});
     m().answerQuestion(std::nullopt);
@@ -343,9 +343,9 @@ TEST_F(ResumeLoopTests, TheArmedDigestOpensOnceTheQuestionHasGone) {
     scheduler.advance(1);
     EXPECT_EQ(notch->shownCases().back(), "toast");
     notch->close();
-    scheduler.advance(1);
-    EXPECT_EQ(notch->shownCases().back(), "parked");
-    notch->close();
+    scheduler.advance(60);
+    EXPECT_EQ(notch->shownCases().back(), "toast");
+    EXPECT_EQ(m().pendingDigest(), std::nullopt);
 
     // Everything ticked off meanwhile: nothing to show.
     store->setThoughtDone(first.uuid, true, clock.now());

@@ -128,10 +128,9 @@ TEST(WorkspaceRestore, EachStepOfARestoreAndWhatItReports) {
          {Date(1), {window(editorID, "Text Editor", "notes.txt", "/home/ana/notes.txt")},
           {{browserID, urls({"https://example.com/a"})}}},
          false, 0, 1, {"Accessibility access is needed to move windows back"}, 0},
-        // Nothing at all to put back is not a success with zero items.
-        {"an empty snapshot", [](RestoreDesktop&) {}, {Date(1), {}, {}}, true, 0, 0, {"Nothing to restore"}, 0},
-        {"an unreadable snapshot", [](RestoreDesktop&) {}, WorkspaceSnapshot::empty(), false, 0, 0,
-         {"Nothing to restore"}, 0},
+        {"an empty snapshot", [](RestoreDesktop&) {}, {Date(1), {}, {}}, true, 0, 0, {}, 0},
+        {"an unreadable snapshot, without trust", [](RestoreDesktop&) {}, WorkspaceSnapshot::empty(), false, 0, 0,
+         {"Accessibility access is needed to move windows back"}, 0},
     };
     for (const auto& c : cases) {
         RestoreDesktop t;
@@ -215,13 +214,11 @@ TEST_F(RestoreTest, ACancelledRunSkipsTheWaitsButStillMakesEveryAttempt) {
     EXPECT_EQ(result.report.failures.back(), "Couldn’t find “Plan” (Broken)");
 }
 
-TEST_F(RestoreTest, NothingToRestoreIsLoggedWithItsReasonAndShownAsAFailure) {
-    run(WorkspaceSnapshot::empty(), true);
+TEST_F(RestoreTest, AnEmptySnapshotIsRestoredWithNothingInItAndSaysSo) {
     const auto report = run({Date(1), {}, {}}, true).report;
-    EXPECT_EQ(logged(), (std::vector<std::string>{"Rien à restaurer : snapshot absent ou illisible",
-                                                  "Rien à restaurer : snapshot vide"}));
+    EXPECT_EQ(logged(), (std::vector<std::string>{"Restauration : 0 placée(s), 0 rouverte(s), 0 échec(s)"}));
     EXPECT_EQ(report.message(),
-              (NotchToast{"exclamationmark.circle", "Couldn’t restore workspace", "Nothing to restore"}));
+              (NotchToast{"checkmark.circle", "Workspace restored", "0 windows and tabs back in place"}));
     EXPECT_TRUE(desktop.workspace.calls().empty());
 }
 

@@ -43,7 +43,7 @@ static_assert(logFormatMatches<long, long, long>(LogText::restoreSummary));
 static_assert(logFormatMatches<S, S>(LogText::activationFailed));
 static_assert(logFormatMatches<S, S>(LogText::openFailed));
 static_assert(logFormatMatches<S, bool>(LogText::returnedTo));
-static_assert(logFormatMatches<StaticText>(LogText::nothingToRestore));
+static_assert(logFormatMatches<S>(LogText::loginItemNotRegistered));
 static_assert(logFormatMatches<S>(LogText::relatedByModel));
 static_assert(logFormatMatches<S>(LogText::daySummaryFailed));
 static_assert(logFormatMatches<S>(LogText::relatednessFailed));

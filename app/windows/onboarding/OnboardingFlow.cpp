@@ -1,6 +1,7 @@
 #include "windows/onboarding/OnboardingFlow.h"
 
 #include "model/AppModel.h"
+#include "storage/Log.h"
 
 #include "platform/KeyShortcut.h"
 
@@ -11,6 +12,11 @@ namespace quenlot {
 namespace {
 
 QString flowTr(const char* key) { return QCoreApplication::translate("OnboardingView", key); }
+
+const platform::Logger& onboardingLog() {
+    static const platform::Logger logger = Log::make("Onboarding");
+    return logger;
+}
 
 } // namespace
 
@@ -101,13 +107,11 @@ void OnboardingFlow::back() { setStep(onboardingStepFromRaw(stepValue() - 1).val
 void OnboardingFlow::completeOnboarding() {
     // Launch at login off leaves an existing entry alone: the user removes it in the settings.
     if (launchAtLogin_ && services_.loginItemEnabled && !services_.loginItemEnabled() && services_.registerLoginItem) {
-        // A failure does not stop the onboarding, but the user is told on the next step rather
-        // than left believing the program will start at login.
-        const auto failure = services_.registerLoginItem();
-        const QString text = failure ? QString::fromStdString(*failure) : QString();
-        if (text != loginItemError_) {
-            loginItemError_ = text;
-            emit loginItemErrorChanged();
+        // A failure does not stop the onboarding and is not shown in the tour; the log keeps
+        // it, and the settings' General pane shows the login item's state.
+        if (const auto failure = services_.registerLoginItem()) {
+            const auto& logger = services_.logger ? *services_.logger : onboardingLog();
+            logger.error(LogText::loginItemNotRegistered, *failure);
         }
     }
     model_.setHasCompletedOnboarding(true);

@@ -9,6 +9,8 @@
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "windows/onboarding/DemoPlayer.h"
+
+#include "platform/Log.h"
 #endif
 
 #include <QObject>
@@ -54,8 +56,6 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(bool isIsland READ isIsland NOTIFY isIslandChanged)
     // The "parkThought" shortcut as the user sees it.
     Q_PROPERTY(QString parkShortcutText READ parkShortcutText NOTIFY parkShortcutTextChanged)
-    // Why registering the login item failed when the shortcuts step was left; empty otherwise.
-    Q_PROPERTY(QString loginItemError READ loginItemError NOTIFY loginItemErrorChanged)
     Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
     // The miniature notch of the demo and workday steps; null on the other steps.
     Q_PROPERTY(QObject* demo READ demoObject NOTIFY demoChanged)
@@ -64,8 +64,10 @@ public:
     struct Services {
         // Whether the application starts at login now.
         std::function<bool()> loginItemEnabled;
-        // Registers it; the failure's text, for the user.
+        // Registers it; the failure's text, when it fails.
         std::function<std::optional<std::string>()> registerLoginItem;
+        // Where a failed registration is logged; the "Onboarding" category when none is given.
+        std::optional<platform::Logger> logger;
         // Brings the application and its window forward.
         std::function<void()> activate;
         // Closes the window "onboarding".
@@ -95,7 +97,6 @@ public:
     bool isTourDone() const;
     bool isIsland() const;
     QString parkShortcutText() const;
-    QString loginItemError() const { return loginItemError_; }
     QString appDisplayName() const { return services_.appDisplayName; }
     DemoPlayer* demo() const { return demo_.get(); }
     QObject* demoObject() const { return demo_.get(); }
@@ -124,7 +125,6 @@ signals:
     void tourChanged();
     void isIslandChanged();
     void parkShortcutTextChanged();
-    void loginItemErrorChanged();
     void demoChanged();
 
 private:
@@ -136,7 +136,6 @@ private:
     Services services_;
     OnboardingStep step_ = OnboardingStep::welcome;
     bool launchAtLogin_ = true;
-    QString loginItemError_;
     std::unique_ptr<DemoPlayer> demo_;
     // The demo that just left, frozen, so that the outgoing step still shows it while it slides
     // away.

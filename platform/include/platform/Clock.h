@@ -6,7 +6,10 @@
 #include "ContextCore/Calendar.h"
 #include "ContextCore/Date.h"
 
+#include <functional>
 #include <memory>
+
+#include <time.h>
 
 namespace platform {
 
@@ -26,7 +29,10 @@ public:
 // program runs (see SystemTimeZone); the process's TZ, when set, stays.
 class SystemClock final : public Clock {
 public:
-    SystemClock();
+    // How a clock of the system is read: clock_gettime, or a test's stand-in.
+    using ClockReader = std::function<int(clockid_t, timespec*)>;
+
+    explicit SystemClock(ClockReader read = ::clock_gettime);
     Date now() const override;
     double monotonic() const override;
     quenlot::Calendar calendar() const override;
@@ -34,6 +40,7 @@ public:
 private:
     struct Zone;
     std::shared_ptr<Zone> zone_;
+    ClockReader read_;
 };
 
 // Time that stands still until a test moves it. `advance` moves wall and monotonic time

@@ -56,7 +56,7 @@ public:
 
     virtual const Clock& clock() const = 0;
 
-    // Runs `action` once, `delay` seconds from now on the monotonic clock.
+    // Runs `action` once, `delay` seconds from now on the monotonic clock (time asleep counts).
     [[nodiscard]] virtual Timer after(Duration delay, std::function<void()> action) = 0;
     // Runs `action` every `interval` seconds, the first time one interval from now.
     [[nodiscard]] virtual Timer every(Duration interval, std::function<void()> action) = 0;
@@ -64,7 +64,9 @@ public:
     virtual void post(std::function<void()> action) = 0;
 };
 
-// Qt's precise timers and queued calls on the thread that makes it.
+// Qt's precise timers and queued calls on the thread that makes it. Delays and ticks are due
+// on the clock's monotonic time, which goes on while the machine sleeps; Qt's timers do not,
+// so every wake-up of the thread looks at that clock again.
 class QtScheduler final : public Scheduler {
 public:
     explicit QtScheduler(const Clock& clock);
@@ -74,6 +76,8 @@ public:
     Timer after(Duration delay, std::function<void()> action) override;
     Timer every(Duration interval, std::function<void()> action) override;
     void post(std::function<void()> action) override;
+    // Runs at once what fell due while the machine slept; called when it wakes.
+    void recheck();
 
 private:
     struct Context;

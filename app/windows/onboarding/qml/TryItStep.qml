@@ -51,18 +51,6 @@ Item {
             }
         }
 
-        Text {
-            objectName: "loginItemError"
-            visible: step.flow.loginItemError.length > 0
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: 460
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: qsTr("%1 could not be set to launch at login: %2").arg(step.flow.appDisplayName).arg(step.flow.loginItemError)
-            font.pixelSize: TextStyles.callout
-            color: SystemColors.red
-        }
-
         RowLayout {
             objectName: "accessibilityWarning"
             visible: !step.flow.isTrusted

@@ -35,6 +35,7 @@ struct Flow : quenlot::testing::ModelHarness {
             if (!registrationFailure) loginItemEnabled = true;
             return registrationFailure;
         };
+        services.logger = logger("Onboarding");
         services.activate = [this] { ++activations; };
         services.closeWindow = [this] { ++closes; };
         services.anyScreenHasNotch = [this] { return hasNotch; };
@@ -123,14 +124,15 @@ TEST_F(Flow, LeavingTheShortcutsStepRegistersWhenAskedAndCompletes) {
         bool alreadyEnabled;
         std::optional<std::string> failure;
         int registrations;
-        const char* error;
+        std::vector<std::string> logged;
     };
+    // A failure is logged, not shown: the tour follows as if it had worked.
     const Case cases[] = {
-        {"on, not yet registered", true, false, std::nullopt, 1, ""},
-        {"on, already enabled", true, true, std::nullopt, 0, ""},
-        {"off: nothing registered, nothing removed", false, false, std::nullopt, 0, ""},
+        {"on, not yet registered", true, false, std::nullopt, 1, {}},
+        {"on, already enabled", true, true, std::nullopt, 0, {}},
+        {"off: nothing registered, nothing removed", false, false, std::nullopt, 0, {}},
         {"on, registration fails", true, false, std::string("the autostart folder is read-only"), 1,
-         "the autostart folder is read-only"},
+         {"Élément de connexion non enregistré : the autostart folder is read-only"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,13 +141,16 @@ TEST_F(Flow, LeavingTheShortcutsStepRegistersWhenAskedAndCompletes) {
         registrations = 0;
         loginItemEnabled = c.alreadyEnabled;
         registrationFailure = c.failure;
+        const auto loggedBefore = logged("Onboarding").size();
         goTo(OnboardingStep::finish);
         flow->setLaunchAtLogin(c.launchAtLogin);
         EXPECT_FALSE(model->hasCompletedOnboarding());
         flow->next();
         EXPECT_EQ(flow->step(), OnboardingStep::tryIt);
         EXPECT_EQ(registrations, c.registrations);
-        EXPECT_EQ(flow->loginItemError().toStdString(), c.error);
+        const auto lines = logged("Onboarding");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(loggedBefore), lines.end()),
+                  c.logged);
         EXPECT_TRUE(model->hasCompletedOnboarding());
         EXPECT_EQ(defaults.values.boolValue(AppModel::Keys::hasCompletedOnboarding), true);
     }
