@@ -82,11 +82,14 @@ TEST(GoingBackJourneyTests, ClickingAnEarlierTaskInTheSwitcherBringsItsWindowBac
         if (row.height() > 20 && row.width() > card.width() * 2 / 3) rows.push_back(row);
     }
     ASSERT_EQ(rows.size(), 2u) << "the switcher should list the task in front and the report";
-    saveArtifact(desktop.grab(card.adjusted(-20, 0, 20, 20)), QStringLiteral("switcher-report-row-lit"));
 
-    // A click on the report's row, on its title and away from its buttons.
+    // Onto the report's row, on its title and away from its buttons, and a click there.
     const QRect& reportRow = rows[1];
-    ASSERT_TRUE(desktop.click(QPoint(reportRow.left() + 80, reportRow.center().y())));
+    const QPoint onTitle(reportRow.left() + 80, reportRow.center().y());
+    ASSERT_TRUE(desktop.movePointerSlowly(onTitle, 4, 15));
+    EXPECT_TRUE(waitUntil([&] { return litRow(desktop, card, onTitle).contains(reportRow.center()); }));
+    saveArtifact(desktop.grab(card.adjusted(-20, 0, 20, 20)), QStringLiteral("switcher-report-row-lit"));
+    ASSERT_TRUE(desktop.click(onTitle));
     EXPECT_TRUE(waitUntil([&] { return desktop.activeWindow() == report.id(); })) << program.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(report.id(), photos.id()); })) << program.log().toStdString();
     EXPECT_TRUE(program.waitForLog("(fenêtre remontée : true)", 20000, since)) << program.log().toStdString();
