@@ -3,29 +3,40 @@
 #include "sensing/AccessibilityClient.h"
 #include "sensing/BrowserTabsReader.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace quenlot::WorkspaceRestorer {
 
 platform::Task<> goBack(Services services, ContextInfo context, AccessibilityClient& ax, BrowserTabsReader& browsers,
                         bool trusted) {
     if (trusted) {
-        // The recorded process must still be the same program: a process id is reused once its
-        // process ends, and raising a window of whatever runs under it now would be wrong.
-        const auto apps = services.workspace.runningApplications();
-        const bool stillRuns = std::any_of(apps.begin(), apps.end(), [&](const platform::RunningApplication& app) {
-            return app.pid == context.pid && app.bundleID == context.bundleID;
-        });
-        if (stillRuns) {
-            const auto window = co_await ax.findWindow(context.pid, context.documentURL, context.windowTitle);
-            bool raised = false;
-            if (window) raised = co_await ax.raise(*window);
+        // The window is looked for in the processes that run the context's program now, the
+        // recorded one first. A context read back from the journal has no process id, a
+        // restarted program has a new one, and some programs run one process per window. A
+        // recorded process id that a different program now has is passed over: its windows are
+        // not the context's.
+        std::vector<std::int32_t> processes;
+        for (const auto& app : services.workspace.runningApplications()) {
+            if (app.pid <= 0 || app.bundleID != context.bundleID) continue;
+            if (app.pid == context.pid) {
+                processes.insert(processes.begin(), app.pid);
+            } else {
+                processes.push_back(app.pid);
+            }
+        }
+        for (const auto pid : processes) {
+            const auto window = co_await ax.findWindow(pid, context.documentURL, context.windowTitle);
+            if (!window) continue;
             // The raise has asked for exactly this window. Launching the program as well would
             // bring forward whichever of its windows was active last, over the one just raised.
+            const bool raised = co_await ax.raise(*window);
             if (raised) {
                 services.logger.info(LogText::returnedTo, context.appName, true);
                 co_return;
             }
+            break;  // found but not raised: the ways below
+
         }
     }
 

@@ -230,26 +230,6 @@ bool walkToTheTryItStep(const Desktop& desktop, Program& program, const QRect& f
     return completed && completed->boolean() && *completed->boolean();
 }
 
-// The lit row of the switcher under the pointer (white at 8 % over the black card): found along
-// the pointer's line from the card's right edge inwards, then up and down its right end. Empty
-// when no row is lit there.
-QRect litRow(const Desktop& desktop, const QRect& card, QPoint pointer) {
-    const auto isRow = [](QRgb pixel) { return qGray(pixel) >= 12 && qGray(pixel) <= 32; };
-    const QImage line = desktop.grab(QRect(card.left(), pointer.y(), card.width(), 1));
-    int right = -1;
-    for (int x = line.width() - 12, run = 0; x >= 0 && right < 0; --x) {
-        run = isRow(line.pixel(x, 0)) ? run + 1 : 0;
-        if (run == 3) right = card.left() + x + 2;
-    }
-    if (right < 0) return {};
-    const QImage column = desktop.grab(QRect(right - 3, card.top(), 1, card.height()));
-    int top = pointer.y() - card.top();
-    int bottom = top;
-    while (top > 0 && isRow(column.pixel(0, top - 1))) --top;
-    while (bottom + 1 < column.height() && isRow(column.pixel(0, bottom + 1))) ++bottom;
-    return QRect(QPoint(card.left(), card.top() + top), QPoint(right, card.top() + bottom));
-}
-
 // Green pixels: the tour's ticks.
 int greenPixels(const QImage& image) {
     int count = 0;

@@ -98,10 +98,10 @@ TEST(GoBack, TheFallbacksWhenTheWindowCannotBeRaised) {
              c.windowTitle = "a.txt";
          },
          true, {}, {{"launch", editor, {}, true}}},
-        {"the process is gone",
+        {"no process of the program shows the window",
          [](GoBackDesktop&, ContextInfo& c) {
              c.pid = 4242;
-             c.windowTitle = "a.txt";
+             c.windowTitle = "gone.txt";
          },
          true, {}, {{"launch", editor, {}, true}}},
     };
@@ -113,6 +113,57 @@ TEST(GoBack, TheFallbacksWhenTheWindowCannotBeRaised) {
         EXPECT_EQ(t.desktop.windows.log(), c.windowRequests) << c.name;
         EXPECT_EQ(t.desktop.workspace.calls(), c.calls) << c.name;
         EXPECT_EQ(t.logged(), std::vector<std::string>{"Retour vers Text Editor (fenêtre remontée : false)"}) << c.name;
+    }
+}
+
+// The window is raised from whichever process runs its program now: a context read back from
+// the journal has no process id, a restarted program has a new one, and some programs run a
+// process per window. The recorded process is asked first; another program under its id never.
+TEST(GoBack, TheWindowIsFoundInTheProcessesThatRunItsProgramNow) {
+    struct Case {
+        std::string name;
+        std::function<void(GoBackDesktop&, ContextInfo&)> script;
+        std::vector<std::string> windowRequests;
+    };
+    const auto secondProcess = [](GoBackDesktop& t, std::string title) {
+        t.desktop.workspace.addApplication(FakeApplication{editor, 102, "Text Editor"});
+        t.desktop.windows.addWindow(
+            testing::fakeWindow(3, 102, std::move(title), std::nullopt, platform::Point{0, 0}, platform::Size{10, 10}));
+    };
+    const std::vector<Case> cases{
+        {"read back from the journal", [](GoBackDesktop&, ContextInfo& c) { c.pid = 0; }, {"setMain 2", "raise 2"}},
+        {"the program was restarted", [](GoBackDesktop&, ContextInfo& c) { c.pid = 4242; }, {"setMain 2", "raise 2"}},
+        {"a process per window",
+         [&](GoBackDesktop& t, ContextInfo& c) {
+             secondProcess(t, "c.txt");
+             c.pid = 0;
+             c.windowTitle = "c.txt";
+         },
+         {"setMain 3", "raise 3"}},
+        {"the recorded process first",
+         [&](GoBackDesktop& t, ContextInfo& c) {
+             secondProcess(t, "b.txt");
+             c.pid = 102;
+         },
+         {"setMain 3", "raise 3"}},
+        {"its process id reused by another program",
+         // Its windows are still listed under the id, with the same title.
+         [&](GoBackDesktop& t, ContextInfo&) {
+             t.desktop.workspace.terminate(101);
+             t.desktop.workspace.addApplication(FakeApplication{"org.example.Other", 101, "Other"});
+             secondProcess(t, "b.txt");
+         },
+         {"setMain 3", "raise 3"}},
+    };
+    for (const auto& c : cases) {
+        GoBackDesktop t;
+        auto info = GoBackDesktop::context(editor, "Text Editor", 101);
+        info.windowTitle = "b.txt";
+        c.script(t, info);
+        t.goBack(info, true);
+        EXPECT_EQ(t.desktop.windows.log(), c.windowRequests) << c.name;
+        EXPECT_EQ(t.desktop.workspace.calls(), std::vector<Call>{}) << c.name;
+        EXPECT_EQ(t.logged(), std::vector<std::string>{"Retour vers Text Editor (fenêtre remontée : true)"}) << c.name;
     }
 }
 

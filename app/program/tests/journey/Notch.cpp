@@ -42,6 +42,23 @@ QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast)
 
 QRect waitForIsland(const Desktop& desktop, const QRect& panel) { return waitForDarkShape(desktop, panel, {20, 10}); }
 
+QRect litRow(const Desktop& desktop, const QRect& card, QPoint pointer) {
+    const auto isRow = [](QRgb pixel) { return qGray(pixel) >= 12 && qGray(pixel) <= 32; };
+    const QImage line = desktop.grab(QRect(card.left(), pointer.y(), card.width(), 1));
+    int right = -1;
+    for (int x = line.width() - 12, run = 0; x >= 0 && right < 0; --x) {
+        run = isRow(line.pixel(x, 0)) ? run + 1 : 0;
+        if (run == 3) right = card.left() + x + 2;
+    }
+    if (right < 0) return {};
+    const QImage column = desktop.grab(QRect(right - 3, card.top(), 1, card.height()));
+    int top = pointer.y() - card.top();
+    int bottom = top;
+    while (top > 0 && isRow(column.pixel(0, top - 1))) --top;
+    while (bottom + 1 < column.height() && isRow(column.pixel(0, bottom + 1))) ++bottom;
+    return QRect(QPoint(card.left(), card.top() + top), QPoint(right, card.top() + bottom));
+}
+
 QPoint restingPlace(const Desktop& desktop) {
     return {desktop.screen().width() / 2, desktop.screen().height() * 3 / 4};
 }

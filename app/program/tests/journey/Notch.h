@@ -25,6 +25,11 @@ QRect waitForDarkShape(const Desktop& desktop, const QRect& area, QSize atLeast)
 // The island once it is drawn (its fade-in done).
 QRect waitForIsland(const Desktop& desktop, const QRect& panel);
 
+// The lit row of a switcher card under the pointer (white at 8 % over the black card): found
+// along the pointer's line from the card's right edge inwards, then up and down its right end.
+// Empty when no row is lit there.
+QRect litRow(const Desktop& desktop, const QRect& card, QPoint pointer);
+
 // Where the pointer waits, away from the notch, at the start of a journey.
 QPoint restingPlace(const Desktop& desktop);
 
