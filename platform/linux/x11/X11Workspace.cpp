@@ -314,7 +314,7 @@ private:
         if (pid == 0) return;
         // Named before the news goes out, so that the frontmost application answers at once.
         ReplyBudget budget;
-        nameOf(identify(window, pid, budget));
+        identify(window, pid, budget);
         if (pid == previousPid) return;
         QMetaObject::invokeMethod(this, [this, pid] { Q_EMIT applicationActivated(pid); }, Qt::QueuedConnection);
     }

@@ -336,10 +336,12 @@ TEST_F(X11Desktop, AnEditedEntryRenamesTheApplicationInFront) {
 
 TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     // The server hands the id range of a client that left to the next one that comes. With
-    // two ranges free, a new connection of ours takes the lower and the next test window the
-    // range of the window that went, and so its ids.
+    // three ranges free, the two connections of ours take the lower two and the next test
+    // window the range of the window that went, and so its ids.
     auto& holder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
     ASSERT_TRUE(waitUntil([&] { return holder.hasOutput(); }));  // connected
+    auto& secondHolder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+    ASSERT_TRUE(waitUntil([&] { return secondHolder.hasOutput(); }));
     std::vector<int> terminated;
     QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
     auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
@@ -348,6 +350,7 @@ TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     first.send(QStringLiteral("quit"));
     ASSERT_TRUE(waitUntil([&] { return contains(terminated, firstPid); }));
     holder.stop();
+    secondHolder.stop();
     // As a manager that has not yet caught up would leave it: the window that went is active.
     setActiveWindowProperty(firstWindow);
 
