@@ -157,15 +157,18 @@ platform::Task<AXWindowInfo> AccessibilityClient::windowInfo(WindowElement windo
     co_return co_await windowInfoInTurn(window);
 }
 
-platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window) {
+platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window, bool withFullScreen) {
     struct Facts {
         std::optional<std::string> title;
         std::optional<std::string> document;
-        std::optional<platform::Point> position;
-        std::optional<platform::Size> size;
+        std::optional<platform::Rect> frame;
+        std::optional<bool> isFullScreen;
     };
-    auto asked = request<Facts>(4, [window](platform::WindowSystem& ws) {
-        return Facts{ws.title(window), ws.document(window), ws.position(window), ws.size(window)};
+    // One trip to the worker for all of them: each trip costs two thread switches.
+    auto asked = request<Facts>(withFullScreen ? 5 : 4, [window, withFullScreen](platform::WindowSystem& ws) {
+        Facts facts{ws.title(window), ws.document(window), ws.frame(window), std::nullopt};
+        if (withFullScreen) facts.isFullScreen = ws.isFullScreen(window);
+        return facts;
     });
     const auto facts = co_await std::move(asked);
     AXWindowInfo info;
@@ -173,9 +176,8 @@ platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement
     info.title = facts->title;
     // Other applications write addresses as they like (spaces, accents): made a URI first.
     if (facts->document) info.documentURL = Url::parse(uriText(*facts->document));
-    if (facts->position && facts->size) {
-        info.frame = platform::Rect{facts->position->x, facts->position->y, facts->size->width, facts->size->height};
-    }
+    info.frame = facts->frame;
+    info.isFullScreen = facts->isFullScreen;
     co_return info;
 }
 
@@ -213,14 +215,10 @@ platform::Task<std::optional<AXWindowInfo>> AccessibilityClient::focusedWindowIn
     if (!window || alive.expired()) co_return std::nullopt;
     co_await watchTitleInTurn(*window, pid);
     if (alive.expired()) co_return std::nullopt;
-    auto info = co_await windowInfoInTurn(*window);
+    // With whether it fills its screen by the manager's word: a maximized window's frame fills
+    // a screen without panels just as well.
+    auto info = co_await windowInfoInTurn(*window, true);
     if (alive.expired()) co_return std::nullopt;
-    // Whether it fills its screen by the manager's word: a maximized window's frame fills a
-    // screen without panels just as well.
-    auto state = request<std::optional<bool>>(1, [window = *window](platform::WindowSystem& ws) {
-        return ws.isFullScreen(window);
-    });
-    info.isFullScreen = flatten(co_await std::move(state));
     co_return info;
 }
 

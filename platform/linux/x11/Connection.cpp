@@ -354,10 +354,21 @@ void Connection::sendToManager(xcb_window_t window, xcb_atom_t type, const std::
 }
 
 std::optional<bool> Connection::managerMarksFullScreen(ReplyBudget& budget) const {
+    // Kept until the manager's list changes (another manager, or the same one restarted).
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(supportedMutex_);
+        if (marksFullScreen_) return marksFullScreen_;
+        generation = supportedGeneration_;
+    }
     auto supported = property(root_, atoms_.netSupported, budget, XCB_ATOM_ATOM);
     if (!supported) return std::nullopt;
     const auto atoms = words(supported.get());
-    return std::find(atoms.begin(), atoms.end(), atoms_.netWmStateFullscreen) != atoms.end();
+    const bool marks = std::find(atoms.begin(), atoms.end(), atoms_.netWmStateFullscreen) != atoms.end();
+    std::lock_guard lock(supportedMutex_);
+    // Not kept when the list changed while it was read.
+    if (generation == supportedGeneration_) marksFullScreen_ = marks;
+    return marks;
 }
 
 bool Connection::exists(xcb_window_t window, ReplyBudget& budget) const {
@@ -499,6 +510,11 @@ void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
             if (change.atom == atoms_.netActiveWindow) batch.active = true;
             if (change.atom == atoms_.netClientList) batch.clients = true;
             if (change.atom == atoms_.netWorkarea || change.atom == atoms_.netCurrentDesktop) batch.screens = true;
+            if (change.atom == atoms_.netSupported) {
+                std::lock_guard lock(supportedMutex_);
+                marksFullScreen_.reset();
+                ++supportedGeneration_;
+            }
         } else {
             tell([&](DesktopListener& l) { l.propertyChanged(change.window, change.atom); });
         }

@@ -234,6 +234,10 @@ private:
 
     std::optional<Point> lastPointer_;  // event thread only
 
+    mutable std::mutex supportedMutex_;
+    mutable std::optional<bool> marksFullScreen_;  // from _NET_SUPPORTED, until it changes
+    std::uint64_t supportedGeneration_ = 0;
+
     std::atomic<bool> stopping_{false};
     std::mutex exitMutex_;
     std::condition_variable exited_;
