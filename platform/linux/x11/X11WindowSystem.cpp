@@ -271,8 +271,10 @@ private:
     }
 
     // ---- events (event thread) ----------------------------------------------------------------
-    void activeWindowChanged(xcb_window_t /*window*/, std::int32_t pid, std::int32_t /*previousPid*/) override {
-        if (isObserved(pid)) post(pid);
+    void activeWindowChanged(xcb_window_t /*window*/, std::int32_t pid, std::int32_t previousPid) override {
+        // A move to another process is the workspace's news (its application was activated);
+        // told here too, it would only make the listener look at the front a second time.
+        if (pid == previousPid && isObserved(pid)) post(pid);
     }
     void clientAdded(xcb_window_t /*window*/, std::int32_t pid) override {
         if (isObserved(pid)) post(pid);
