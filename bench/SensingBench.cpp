@@ -10,8 +10,9 @@
 // SwitchCpu: the process's CPU time (all its threads) per switch between two xterms, from the
 // request through everything the switch sets off: each switch is followed by a quiet 0.3 s so
 // that work trailing the event is counted too. Its threads' context switches per switch count
-// the wake-ups, which cost the most on a busy or virtual machine and vary less with its load. Profile it under callgrind: scripts/headless-desktop
-// -- valgrind --tool=callgrind build/release/bench/SensingBench --benchmark_filter=SwitchCpu
+// the wake-ups, which cost the most on a busy or virtual machine and vary less with its load.
+// Most of a switch's time is spent in the kernel (waits, wake-ups, sockets), which callgrind does
+// not see: profile it with perf record -g over the benchmark instead.
 // MonitorIdle: the process's CPU time over 60 s in which nothing changes, the monitor running.
 #include "storage/Log.h"
 
