@@ -41,6 +41,7 @@
 #include <QApplication>
 #include <QThread>
 #include <QDBusConnection>
+#include <QHash>
 #include <QIcon>
 #include <QLocale>
 #include <QPointF>
@@ -232,11 +233,17 @@ int main(int argc, char** argv) {
         if (updateBridge) updateBridge->checkForUpdates();
     };
     shellOptions.menu.shortVersion = QUENLOT_VERSION;
-    shellOptions.menu.appIcon = [&desktop](const std::string& bundleID) {
+    // One icon object per icon name, so that each refresh of the menu draws from Qt's pixmap
+    // cache instead of reading the icon's file again; an entry that names another icon gets it.
+    shellOptions.menu.appIcon = [&desktop, icons = std::make_shared<QHash<QString, QIcon>>()](const std::string& bundleID) {
         const auto icon = desktop->workspace().applicationIcon(bundleID);
         if (!icon) return QIcon();
         const auto name = QString::fromStdString(*icon);
-        return name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+        if (const auto kept = icons->constFind(name); kept != icons->constEnd()) return *kept;
+        if (icons->size() >= 64) icons->clear();
+        const QIcon made = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+        icons->insert(name, made);
+        return made;
     };
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };

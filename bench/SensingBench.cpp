@@ -7,6 +7,12 @@
 // accessibility client (window facts, the document source over AT-SPI) and the permission; 200
 // switches between two xterms, then between an xterm and mousepad; median and 99th percentile
 // in counters.
+// SwitchCpu: the process's CPU time (all its threads) per switch between two xterms, from the
+// request through everything the switch sets off: each switch is followed by a quiet 0.3 s so
+// that work trailing the event is counted too. Its threads' context switches per switch count
+// the wake-ups, which cost the most on a busy or virtual machine and vary less with its load.
+// Most of a switch's time is spent in the kernel (waits, wake-ups, sockets), which callgrind does
+// not see: profile it with perf record -g over the benchmark instead.
 // MonitorIdle: the process's CPU time over 60 s in which nothing changes, the monitor running.
 #include "storage/Log.h"
 
@@ -26,6 +32,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -196,6 +205,70 @@ double processCpuSeconds() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
+
+// Context switches of all the process's threads so far.
+long contextSwitches() {
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("voluntary_ctxt_switches:")) total += std::stol(line.substr(24));
+            if (line.starts_with("nonvoluntary_ctxt_switches:")) total += std::stol(line.substr(27));
+        }
+    }
+    return total;
+}
+
+// Runs the event loop for `seconds`.
+void settle(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void SwitchCpu(benchmark::State& state) {
+    auto& s = sensing();
+    if (s.targets.size() < 2 || !s.monitor) {
+        state.SkipWithError("no X desktop");
+        return;
+    }
+    // Both windows have been in front once, so what is learnt at a first sight is not counted.
+    for (const std::size_t i : {0, 1, 0}) {
+        s.windows->raise(s.targets[i].second);
+        settle(0.3);
+    }
+    int switches = 0;
+    int misses = 0;
+    double cpu = 0;
+    long wakeUps = 0;
+    std::size_t next = 1;
+    for (auto _ : state) {
+        const auto [pid, window] = s.targets[next];
+        next = 1 - next;
+        const auto before = processCpuSeconds();
+        const auto switchesBefore = contextSwitches();
+        QEventLoop loop;
+        bool arrived = false;
+        s.onEvent = [&, pid = pid](const quenlot::ActivityEvent& event) {
+            if (event.pid != pid || arrived) return;
+            arrived = true;
+            loop.quit();
+        };
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        s.windows->raise(window);
+        loop.exec();
+        s.onEvent = [](const quenlot::ActivityEvent&) {};
+        settle(0.3);
+        cpu += processCpuSeconds() - before;
+        wakeUps += contextSwitches() - switchesBefore;
+        ++switches;
+        if (!arrived) ++misses;
+    }
+    state.counters["cpu_ms_per_switch"] = switches ? cpu * 1000.0 / switches : 0;
+    state.counters["context_switches_per_switch"] = switches ? double(wakeUps) / switches : 0;
+    state.counters["misses"] = misses;
+}
+BENCHMARK(SwitchCpu)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void MonitorIdle(benchmark::State& state) {
     auto& s = sensing();

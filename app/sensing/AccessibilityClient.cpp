@@ -10,12 +10,6 @@ namespace quenlot {
 
 namespace {
 
-template <class T>
-std::optional<T> flatten(std::optional<std::optional<T>> value) {
-    if (!value) return std::nullopt;
-    return std::move(*value);
-}
-
 bool isFinite(const WindowFrame& f) {
     return std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.width) && std::isfinite(f.height);
 }
@@ -26,6 +20,30 @@ std::vector<SnapshotMatcher::WindowDescription> descriptions(
     result.reserve(live.size());
     for (const auto& [element, info] : live) result.push_back({info.documentURL, info.title});
     return result;
+}
+
+// What the window system tells of one window, read on the worker.
+struct WindowFacts {
+    std::optional<std::string> title;
+    std::optional<std::string> document;
+    std::optional<platform::Rect> frame;
+    std::optional<bool> isFullScreen;
+};
+
+WindowFacts readFacts(platform::WindowSystem& ws, platform::WindowHandle window, bool withFullScreen) {
+    WindowFacts facts{ws.title(window), ws.document(window), ws.frame(window), std::nullopt};
+    if (withFullScreen) facts.isFullScreen = ws.isFullScreen(window);
+    return facts;
+}
+
+AXWindowInfo infoFrom(const WindowFacts& facts) {
+    AXWindowInfo info;
+    info.title = facts.title;
+    // Other applications write addresses as they like (spaces, accents): made a URI first.
+    if (facts.document) info.documentURL = Url::parse(uriText(*facts.document));
+    info.frame = facts.frame;
+    info.isFullScreen = facts.isFullScreen;
+    return info;
 }
 
 } // namespace
@@ -157,26 +175,14 @@ platform::Task<AXWindowInfo> AccessibilityClient::windowInfo(WindowElement windo
     co_return co_await windowInfoInTurn(window);
 }
 
-platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window) {
-    struct Facts {
-        std::optional<std::string> title;
-        std::optional<std::string> document;
-        std::optional<platform::Point> position;
-        std::optional<platform::Size> size;
-    };
-    auto asked = request<Facts>(4, [window](platform::WindowSystem& ws) {
-        return Facts{ws.title(window), ws.document(window), ws.position(window), ws.size(window)};
+platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window, bool withFullScreen) {
+    // One trip to the worker for all of them: each trip costs two thread switches.
+    auto asked = request<WindowFacts>(withFullScreen ? 5 : 4, [window, withFullScreen](platform::WindowSystem& ws) {
+        return readFacts(ws, window, withFullScreen);
     });
     const auto facts = co_await std::move(asked);
-    AXWindowInfo info;
-    if (!facts) co_return info;
-    info.title = facts->title;
-    // Other applications write addresses as they like (spaces, accents): made a URI first.
-    if (facts->document) info.documentURL = Url::parse(uriText(*facts->document));
-    if (facts->position && facts->size) {
-        info.frame = platform::Rect{facts->position->x, facts->position->y, facts->size->width, facts->size->height};
-    }
-    co_return info;
+    if (!facts) co_return AXWindowInfo{};
+    co_return infoFrom(*facts);
 }
 
 platform::Task<std::vector<AXWindowInfo>> AccessibilityClient::windows(std::int32_t pid) {
@@ -205,22 +211,29 @@ platform::Task<std::optional<AXWindowInfo>> AccessibilityClient::focusedWindowIn
     const std::weak_ptr<bool> alive = alive_;
     auto turn = co_await gate_.next();
     if (!turn) co_return std::nullopt;
-    auto asked = request<std::optional<WindowElement>>(2, [pid](platform::WindowSystem& ws) {
-        if (auto focused = ws.focusedWindow(pid)) return focused;
-        return ws.mainWindow(pid);
+    // The window, and when it is the one whose title is already watched (the usual case: the
+    // same window back in front) its facts too, in one trip to the worker.
+    struct Found {
+        std::optional<WindowElement> window;
+        std::optional<WindowFacts> facts;
+    };
+    const auto watched = watchedWindow(pid);
+    auto asked = request<Found>(7, [pid, watched](platform::WindowSystem& ws) {
+        Found found{ws.focusedWindow(pid), std::nullopt};
+        if (!found.window) found.window = ws.mainWindow(pid);
+        if (found.window && found.window == watched) found.facts = readFacts(ws, *found.window, true);
+        return found;
     });
-    const auto window = flatten(co_await std::move(asked));
-    if (!window || alive.expired()) co_return std::nullopt;
+    const auto found = co_await std::move(asked);
+    if (!found || !found->window || alive.expired()) co_return std::nullopt;
+    const auto window = found->window;
+    if (found->facts) co_return infoFrom(*found->facts);
     co_await watchTitleInTurn(*window, pid);
     if (alive.expired()) co_return std::nullopt;
-    auto info = co_await windowInfoInTurn(*window);
+    // With whether it fills its screen by the manager's word: a maximized window's frame fills
+    // a screen without panels just as well.
+    auto info = co_await windowInfoInTurn(*window, true);
     if (alive.expired()) co_return std::nullopt;
-    // Whether it fills its screen by the manager's word: a maximized window's frame fills a
-    // screen without panels just as well.
-    auto state = request<std::optional<bool>>(1, [window = *window](platform::WindowSystem& ws) {
-        return ws.isFullScreen(window);
-    });
-    info.isFullScreen = flatten(co_await std::move(state));
     co_return info;
 }
 

@@ -86,7 +86,8 @@ private:
 
     platform::Task<> watchTitleInTurn(WindowElement window, std::int32_t pid);
     platform::Task<std::vector<WindowElement>> windowElementsInTurn(std::int32_t pid);
-    platform::Task<AXWindowInfo> windowInfoInTurn(WindowElement window);
+    // With the manager's full-screen mark too when asked, in the same request.
+    platform::Task<AXWindowInfo> windowInfoInTurn(WindowElement window, bool withFullScreen = false);
     platform::Task<std::vector<std::pair<WindowElement, AXWindowInfo>>> liveWindowsInTurn(std::int32_t pid);
 
     platform::WindowSystem& windowSystem_;

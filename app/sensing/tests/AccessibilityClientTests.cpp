@@ -200,6 +200,12 @@ TEST_F(AccessibilityClientTest, TheFocusedWindowElseTheMainOneIsReadAndItsTitleW
     info = finish(scheduler, client.focusedWindowInfo(editor));
     EXPECT_EQ((*info)->title, "draft.txt");
     EXPECT_EQ(client.watchedWindow(editor), 2u);
+    // The watched window again, read as it is now, without registering it again.
+    desktop.windows.update(2, [](FakeWindow& w) { w.title = "draft 2.txt"; });
+    const auto registered = windowSystem.registrations().size();
+    info = finish(scheduler, client.focusedWindowInfo(editor));
+    EXPECT_EQ((*info)->title, "draft 2.txt");
+    EXPECT_EQ(windowSystem.registrations().size(), registered);
 
     EXPECT_EQ(finish(scheduler, client.focusedWindowInfo(other)), nothing<AXWindowInfo>())
         << "a process without a focused or main window";

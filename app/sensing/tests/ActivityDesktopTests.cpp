@@ -26,6 +26,25 @@ TEST_F(ActivityDesktop, SwitchingBetweenTwoWindowsYieldsAnEventForEach) {
     }
 }
 
+TEST_F(ActivityDesktop, AMoveBetweenTwoWindowsOfOneProcessYieldsAnEventForEach) {
+    auto* program =
+        programs_.start(QStringLiteral(QUENLOT_TEST_WINDOW), {QStringLiteral("--title"), QStringLiteral("First")});
+    ASSERT_TRUE(program);
+    const auto first = windowOf(program);
+    const auto pid = static_cast<std::int32_t>(program->processId());
+    program->write("window Second\n");
+    ASSERT_TRUE(waitUntil([&] { return windows_->windows(pid).size() == 2; }));
+    const auto windows = windows_->windows(pid);
+    const auto second = windows[0] == first ? windows[1] : windows[0];
+    startMonitor();
+    activate(first);
+    ASSERT_TRUE(eventFor(program, "First"));
+    activate(second);
+    ASSERT_TRUE(eventFor(program, "Second"));
+    activate(first);
+    ASSERT_TRUE(eventFor(program, "First"));
+}
+
 TEST_F(ActivityDesktop, ARenamedWatchedWindowYieldsAnEventWithItsNewTitle) {
     auto* window =
         programs_.start(QStringLiteral(QUENLOT_TEST_WINDOW), {QStringLiteral("--title"), QStringLiteral("Before")});

@@ -34,6 +34,13 @@ public:
     // The outer frame, top-left origin.
     virtual std::optional<Point> position(WindowHandle window) const = 0;
     virtual std::optional<Size> size(WindowHandle window) const = 0;
+    // Both at once, which a backend may read in one go; none when either cannot be read.
+    virtual std::optional<Rect> frame(WindowHandle window) const {
+        const auto origin = position(window);
+        const auto extent = size(window);
+        if (!origin || !extent) return std::nullopt;
+        return Rect{origin->x, origin->y, extent->width, extent->height};
+    }
     virtual std::optional<WindowHandle> focusedWindow(std::int32_t pid) const = 0;
     virtual std::optional<WindowHandle> mainWindow(std::int32_t pid) const = 0;
     // The window manager's full-screen state of the window; none where it does not tell, and

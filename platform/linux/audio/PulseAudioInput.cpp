@@ -48,8 +48,6 @@ constexpr std::string_view outageText =
     "Serveur de son injoignable (%{public}s) : le micro compte comme libre jusqu'à son retour";
 constexpr std::string_view backText = "Serveur de son de nouveau joignable";
 
-constexpr Duration longestBackoff = 30;
-
 } // namespace
 
 // Everything the library's thread touches. `state`, `connected` and `error` are read by the GUI
@@ -265,14 +263,16 @@ void PulseAudioInput::stateArrived() {
 }
 
 void PulseAudioInput::connectionReady() {
-    backoff_ = 1;
+    backoff_ = firstReconnectDelay;
     if (std::exchange(outageLogged_, false)) logger_.info(backText);
 }
 
 void PulseAudioInput::connectionLost(int error) {
     if (!std::exchange(outageLogged_, true)) logger_.notice(outageText, std::string(pa_strerror(error)));
+    // Each attempt reads the client configuration and knocks on the server's socket: on a desktop
+    // without a sound server they come ever more rarely.
     reconnectTimer_ = scheduler_.after(backoff_, [this] { reconnect(); });
-    backoff_ = std::min(backoff_ * 2, longestBackoff);
+    backoff_ = std::min(backoff_ * 2, longestReconnectDelay);
     stateArrived();
 }
 

@@ -9,7 +9,9 @@ target_link_libraries(platform PRIVATE PkgConfig::LIBPULSE)
 if(BUILD_TESTING)
   quenlot_add_test(AudioInputTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PulseStateTests.cpp
-    LIBS platform
+            ${CMAKE_CURRENT_LIST_DIR}/tests/PulseReconnectTests.cpp
+    LIBS platform platform_testing
+    QT_MAIN
   )
   quenlot_add_desktop_test(AudioInputDesktopTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PulseDesktopTests.cpp

@@ -7,6 +7,7 @@
 #include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
 
@@ -37,6 +38,44 @@ std::chrono::microseconds nextPause(std::chrono::microseconds pause) {
     using std::chrono::microseconds;
     if (pause.count() == 0) return microseconds(20);
     return std::min(pause * 2, microseconds(1000));
+}
+
+// Waits for the answer to a request made on `c`, within `budget`. `ownReader`: no other thread
+// waits on the connection's socket, so a wake-up there means the answer (or part of it) came;
+// else the event thread reads it and queues the answer, and only looks between pauses find it.
+void* awaitOn(xcb_connection_t* c, unsigned int sequence, ReplyBudget& budget, bool ownReader) {
+    xcb_flush(c);
+    std::chrono::microseconds pause{0};
+    for (;;) {
+        void* answer = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        // Reads what the socket holds unless another thread is reading it (then that thread
+        // queues our reply for us).
+        if (xcb_poll_for_reply(c, sequence, &answer, &error)) {
+            std::free(error);
+            // The errors of unchecked requests (a window already gone) come as events; on the
+            // request connection nobody else takes them.
+            if (ownReader) {
+                while (auto* event = xcb_poll_for_queued_event(c)) std::free(event);
+            }
+            return answer;
+        }
+        if (xcb_connection_has_error(c)) return nullptr;
+        pause = nextPause(pause);
+        if (!budget.spend(pause)) {
+            xcb_discard_reply(c, sequence);
+            return nullptr;
+        }
+        if (!ownReader) {
+            std::this_thread::sleep_for(pause);
+            continue;
+        }
+        // Another thread waiting for its own answer may read ours off the socket first; the
+        // pause still ends the wait then.
+        pollfd socket{xcb_get_file_descriptor(c), POLLIN, 0};
+        const timespec timeout{0, static_cast<long>(pause.count()) * 1000};
+        if (::ppoll(&socket, 1, &timeout, nullptr) > 0) pause = {};
+    }
 }
 
 std::span<const std::uint32_t> words(const xcb_get_property_reply_t* reply) {
@@ -103,12 +142,14 @@ std::shared_ptr<Connection> Connection::open(Logger logger, const std::string& d
     }
     int screen = 0;
     xcb_connection_t* c = connectWithin(name, screen);
-    if (!c || xcb_connection_has_error(c)) {
+    xcb_connection_t* r = c && !xcb_connection_has_error(c) ? connectWithin(name, screen) : nullptr;
+    if (!r || xcb_connection_has_error(r)) {
+        if (r) xcb_disconnect(r);
         if (c) xcb_disconnect(c);
         logger.error(unreachableText, name);
         return nullptr;
     }
-    std::shared_ptr<Connection> connection(new Connection(c, screen, logger));
+    std::shared_ptr<Connection> connection(new Connection(c, r, screen, logger));
     if (!connection->setUp()) {
         logger.error(silentText, name);
         return nullptr;
@@ -116,8 +157,8 @@ std::shared_ptr<Connection> Connection::open(Logger logger, const std::string& d
     return connection;
 }
 
-Connection::Connection(xcb_connection_t* c, int screen, Logger logger)
-    : c_(c), screenNumber_(screen), logger_(std::move(logger)) {}
+Connection::Connection(xcb_connection_t* events, xcb_connection_t* requests, int screen, Logger logger)
+    : c_(events), r_(requests), screenNumber_(screen), logger_(std::move(logger)) {}
 
 Connection::~Connection() {
     if (thread_.joinable()) {
@@ -140,6 +181,7 @@ Connection::~Connection() {
         }
         thread_.join();
     }
+    xcb_disconnect(r_);
     xcb_disconnect(c_);
 }
 
@@ -178,7 +220,7 @@ bool Connection::setUp() {
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto& [name, atom] : names) {
-        cookies.push_back(xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+        cookies.push_back(xcb_intern_atom(r_, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
     }
     // A server that answers the atoms is alive; it gets more time than a single operation here.
     ReplyBudget budget(std::chrono::seconds(2));
@@ -188,10 +230,15 @@ bool Connection::setUp() {
         *names[i].second = atom->atom;
     }
 
+    // An extension's version is told per client: both connections tell theirs.
     const auto* randr = xcb_get_extension_data(c_, &xcb_randr_id);
-    if (randr && randr->present) {
-        auto version = reply<xcb_randr_query_version_reply_t>(xcb_randr_query_version(c_, 1, 5), budget);
-        if (version) {
+    const auto* requestsRandr = xcb_get_extension_data(r_, &xcb_randr_id);
+    if (randr && randr->present && requestsRandr && requestsRandr->present) {
+        auto version = reply<xcb_randr_query_version_reply_t>(xcb_randr_query_version(r_, 1, 5), budget);
+        auto eventsVersion =
+            Reply<xcb_randr_query_version_reply_t>(static_cast<xcb_randr_query_version_reply_t*>(
+                awaitEventReply(xcb_randr_query_version(c_, 1, 5).sequence, budget)));
+        if (version && eventsVersion) {
             randrFirstEvent_ = randr->first_event;
             hasMonitors_ = version->major_version > 1 || version->minor_version >= 5;
             xcb_randr_select_input(c_, root_,
@@ -202,15 +249,16 @@ bool Connection::setUp() {
     if (!randrFirstEvent_) logger_.notice(missingExtensionText, std::string("RandR"), StaticText("un seul écran, celui de la racine"));
     const auto* xinput = xcb_get_extension_data(c_, &xcb_input_id);
     if (xinput && xinput->present) {
-        auto version = reply<xcb_input_xi_query_version_reply_t>(xcb_input_xi_query_version(c_, 2, 2), budget);
+        auto version = Reply<xcb_input_xi_query_version_reply_t>(static_cast<xcb_input_xi_query_version_reply_t*>(
+            awaitEventReply(xcb_input_xi_query_version(c_, 2, 2).sequence, budget)));
         if (version && version->major_version >= 2) xinputOpcode_ = xinput->major_opcode;
     }
     if (!xinputOpcode_) logger_.notice(missingExtensionText, std::string("XInput 2"), StaticText("pas de suivi du pointeur"));
 
     // X-Resource 1.2 names the process of a local client, for windows that do not say it.
-    const auto* resource = xcb_get_extension_data(c_, &xcb_res_id);
+    const auto* resource = xcb_get_extension_data(r_, &xcb_res_id);
     if (resource && resource->present) {
-        auto version = reply<xcb_res_query_version_reply_t>(xcb_res_query_version(c_, 1, 2), budget);
+        auto version = reply<xcb_res_query_version_reply_t>(xcb_res_query_version(r_, 1, 2), budget);
         hasClientIds_ = version && (version->server_major > 1 || version->server_minor >= 2);
     }
 
@@ -221,7 +269,7 @@ bool Connection::setUp() {
     // Selected before the first reading, so that no change falls between the two.
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &rootEvents);
-    flush();
+    if (!syncEvents(budget)) return false;
     refreshClients();
     refreshActive();
     if (isBroken()) return false;
@@ -231,25 +279,16 @@ bool Connection::setUp() {
 }
 
 void* Connection::awaitReply(unsigned int sequence, ReplyBudget& budget) const {
-    xcb_flush(c_);
-    std::chrono::microseconds pause{0};
-    for (;;) {
-        void* answer = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        // Reads what the socket holds unless another thread is reading it (then that thread
-        // queues our reply for us).
-        if (xcb_poll_for_reply(c_, sequence, &answer, &error)) {
-            std::free(error);
-            return answer;
-        }
-        if (xcb_connection_has_error(c_)) return nullptr;
-        pause = nextPause(pause);
-        if (!budget.spend(pause)) {
-            xcb_discard_reply(c_, sequence);
-            return nullptr;
-        }
-        std::this_thread::sleep_for(pause);
-    }
+    return awaitOn(r_, sequence, budget, true);
+}
+
+void* Connection::awaitEventReply(unsigned int sequence, ReplyBudget& budget) const {
+    return awaitOn(c_, sequence, budget, false);
+}
+
+bool Connection::syncEvents(ReplyBudget& budget) const {
+    return Reply<xcb_get_input_focus_reply_t>(static_cast<xcb_get_input_focus_reply_t*>(
+               awaitEventReply(xcb_get_input_focus(c_).sequence, budget))) != nullptr;
 }
 
 std::optional<std::string> Connection::title(xcb_window_t window, ReplyBudget& budget) const {
@@ -309,20 +348,31 @@ void Connection::sendToManager(xcb_window_t window, xcb_atom_t type, const std::
     message.window = window;
     message.type = type;
     std::copy(data.begin(), data.end(), message.data.data32);
-    xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(r_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(c_);
+    xcb_flush(r_);
 }
 
 std::optional<bool> Connection::managerMarksFullScreen(ReplyBudget& budget) const {
+    // Kept until the manager's list changes (another manager, or the same one restarted).
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(supportedMutex_);
+        if (marksFullScreen_) return marksFullScreen_;
+        generation = supportedGeneration_;
+    }
     auto supported = property(root_, atoms_.netSupported, budget, XCB_ATOM_ATOM);
     if (!supported) return std::nullopt;
     const auto atoms = words(supported.get());
-    return std::find(atoms.begin(), atoms.end(), atoms_.netWmStateFullscreen) != atoms.end();
+    const bool marks = std::find(atoms.begin(), atoms.end(), atoms_.netWmStateFullscreen) != atoms.end();
+    std::lock_guard lock(supportedMutex_);
+    // Not kept when the list changed while it was read.
+    if (generation == supportedGeneration_) marksFullScreen_ = marks;
+    return marks;
 }
 
 bool Connection::exists(xcb_window_t window, ReplyBudget& budget) const {
-    return window != XCB_NONE && reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(c_, window), budget);
+    return window != XCB_NONE && reply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes(r_, window), budget);
 }
 
 DesktopState Connection::state() const {
@@ -360,7 +410,7 @@ std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& 
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (pids[i] != 0 || windows[i] == XCB_NONE) continue;
         const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        asked.emplace_back(i, xcb_res_query_client_ids(c_, 1, &spec));
+        asked.emplace_back(i, xcb_res_query_client_ids(r_, 1, &spec));
     }
     for (const auto& [index, cookie] : asked) {
         auto ids = reply<xcb_res_query_client_ids_reply_t>(cookie, budget);
@@ -392,7 +442,10 @@ void Connection::watchProperties(xcb_window_t window) {
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     // Unchecked: a window that is already gone answers with an error the event thread drops.
     xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
-    xcb_flush(c_);
+    // Carried out before what the caller reads next on the other connection, so that no
+    // change falls between the reading and the watch.
+    ReplyBudget budget;
+    syncEvents(budget);
 }
 
 void Connection::unwatchProperties(xcb_window_t window) {
@@ -419,7 +472,7 @@ void Connection::setPointerTracking(bool on) {
 }
 
 std::optional<Point> Connection::pointer(ReplyBudget& budget) const {
-    auto answer = reply<xcb_query_pointer_reply_t>(xcb_query_pointer(c_, root_), budget);
+    auto answer = reply<xcb_query_pointer_reply_t>(xcb_query_pointer(r_, root_), budget);
     if (!answer) return std::nullopt;
     return Point{double(answer->root_x), double(answer->root_y)};
 }
@@ -457,6 +510,11 @@ void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
             if (change.atom == atoms_.netActiveWindow) batch.active = true;
             if (change.atom == atoms_.netClientList) batch.clients = true;
             if (change.atom == atoms_.netWorkarea || change.atom == atoms_.netCurrentDesktop) batch.screens = true;
+            if (change.atom == atoms_.netSupported) {
+                std::lock_guard lock(supportedMutex_);
+                marksFullScreen_.reset();
+                ++supportedGeneration_;
+            }
         } else {
             tell([&](DesktopListener& l) { l.propertyChanged(change.window, change.atom); });
         }

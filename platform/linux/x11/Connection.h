@@ -3,6 +3,11 @@
 // The connection to the X server shared by the desktop services: the atoms, requests whose
 // answers are awaited for a bounded time, and an event thread that keeps the desktop's state
 // (the managed windows with their processes, the active window) and tells the listeners.
+//
+// Two client connections make it: events arrive on one, which only the event thread reads;
+// requests and their answers travel on the other, so that whoever awaits an answer reads it
+// off the socket itself as soon as it comes, without waking the event thread or waiting for it
+// to hand the answer over.
 #include "platform/Geometry.h"
 #include "platform/Log.h"
 #include "platform/linux/X11Desktop.h"
@@ -125,11 +130,12 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    xcb_connection_t* xcb() const { return c_; }
+    // The connection for requests (their events, if any, are not read).
+    xcb_connection_t* xcb() const { return r_; }
     xcb_window_t root() const { return root_; }
     const Atoms& atoms() const { return atoms_; }
     const Logger& logger() const { return logger_; }
-    bool isBroken() const { return xcb_connection_has_error(c_) != 0; }
+    bool isBroken() const { return xcb_connection_has_error(c_) != 0 || xcb_connection_has_error(r_) != 0; }
     // The first event number of RandR, none without it.
     std::optional<std::uint8_t> randrFirstEvent() const { return randrFirstEvent_; }
     bool hasMonitors() const { return hasMonitors_; }
@@ -139,11 +145,11 @@ public:
     Reply<R> reply(Cookie cookie, ReplyBudget& budget) const {
         return Reply<R>(static_cast<R*>(awaitReply(cookie.sequence, budget)));
     }
-    void flush() const { xcb_flush(c_); }
+    void flush() const { xcb_flush(r_); }
 
     xcb_get_property_cookie_t requestProperty(xcb_window_t window, xcb_atom_t property,
                                               xcb_atom_t type = XCB_ATOM_ANY, std::uint32_t words = 8192) const {
-        return xcb_get_property(c_, 0, window, property, type, 0, words);
+        return xcb_get_property(r_, 0, window, property, type, 0, words);
     }
     Reply<xcb_get_property_reply_t> property(xcb_window_t window, xcb_atom_t property, ReplyBudget& budget,
                                              xcb_atom_t type = XCB_ATOM_ANY) const {
@@ -176,9 +182,13 @@ public:
     std::optional<Point> pointer(ReplyBudget& budget) const;
 
 private:
-    Connection(xcb_connection_t* c, int screen, Logger logger);
+    Connection(xcb_connection_t* events, xcb_connection_t* requests, int screen, Logger logger);
     bool setUp();
     void* awaitReply(unsigned int sequence, ReplyBudget& budget) const;
+    // The answer to a request made on the event connection.
+    void* awaitEventReply(unsigned int sequence, ReplyBudget& budget) const;
+    // Until the event connection's requests so far are carried out.
+    bool syncEvents(ReplyBudget& budget) const;
     std::vector<std::int32_t> readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
 
     // Event thread.
@@ -199,7 +209,8 @@ private:
         for (auto* l : listeners_) call(*l);
     }
 
-    xcb_connection_t* c_;
+    xcb_connection_t* c_;  // events
+    xcb_connection_t* r_;  // requests
     int screenNumber_;
     xcb_window_t root_ = XCB_NONE;
     xcb_window_t wakeWindow_ = XCB_NONE;
@@ -222,6 +233,10 @@ private:
     bool tracking_ = false;
 
     std::optional<Point> lastPointer_;  // event thread only
+
+    mutable std::mutex supportedMutex_;
+    mutable std::optional<bool> marksFullScreen_;  // from _NET_SUPPORTED, until it changes
+    std::uint64_t supportedGeneration_ = 0;
 
     std::atomic<bool> stopping_{false};
     std::mutex exitMutex_;

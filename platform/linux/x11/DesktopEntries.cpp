@@ -14,6 +14,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace platform::x11 {
 
 namespace {
@@ -49,6 +51,12 @@ std::optional<std::string> programOf(GDesktopAppInfo* info) {
     if (argv[i]) program = executableName(argv[i]);
     g_strfreev(argv);
     return program;
+}
+
+// The first of the user's languages, which GIO picks an entry's name by.
+std::string language() {
+    const gchar* const* names = g_get_language_names();
+    return names && names[0] ? names[0] : "";
 }
 
 std::optional<fs::file_time_type> modified(const fs::path& folder) {
@@ -166,27 +174,48 @@ std::optional<std::string> DesktopEntries::withExecutable(const std::string& nam
     });
 }
 
-std::optional<std::string> DesktopEntries::name(const std::string& id) const {
+std::optional<DesktopEntries::Facts> DesktopEntries::factsOf(const std::string& id) const {
     const auto file = fileOf(id);
     if (!file) return std::nullopt;
-    // Loaded afresh, so the name follows the entry's edits and the user's language of now.
+    struct stat status {};
+    if (::stat(file->c_str(), &status) != 0) return std::nullopt;
+    const Stamp stamp{std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+                      std::uintmax_t(status.st_size), std::uintmax_t(status.st_ino)};
+    auto now = language();
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = kept_.find(*file); it != kept_.end() && it->second.stamp == stamp && it->second.language == now) {
+            it->second.lastUse = ++uses_;
+            return it->second;
+        }
+    }
+    Facts facts{stamp, std::move(now), std::nullopt, std::nullopt, 0};
     auto info = load(*file);
-    if (!info) return std::nullopt;
-    const char* name = g_app_info_get_name(G_APP_INFO(info.get()));
-    if (!name || !*name) return std::nullopt;
-    return normalizedText(name);
+    if (!info) return std::nullopt;  // not kept: an entry being written may read well soon
+    if (const char* name = g_app_info_get_name(G_APP_INFO(info.get())); name && *name) facts.name = normalizedText(name);
+    if (GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()))) {
+        GText text(g_icon_to_string(icon));
+        if (text && *text) facts.icon = std::string(text.get());
+    }
+    std::lock_guard lock(mutex_);
+    if (!kept_.contains(*file) && kept_.size() >= mostKept) {
+        kept_.erase(std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        }));
+    }
+    facts.lastUse = ++uses_;
+    kept_.insert_or_assign(*file, facts);
+    return facts;
+}
+
+std::optional<std::string> DesktopEntries::name(const std::string& id) const {
+    auto facts = factsOf(id);
+    return facts ? facts->name : std::nullopt;
 }
 
 std::optional<std::string> DesktopEntries::icon(const std::string& id) const {
-    const auto file = fileOf(id);
-    if (!file) return std::nullopt;
-    auto info = load(*file);
-    if (!info) return std::nullopt;
-    GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()));
-    if (!icon) return std::nullopt;
-    GText text(g_icon_to_string(icon));
-    if (!text || !*text) return std::nullopt;
-    return std::string(text.get());
+    auto facts = factsOf(id);
+    return facts ? facts->icon : std::nullopt;
 }
 
 } // namespace platform::x11

@@ -101,16 +101,18 @@ public:
     }
 
     std::optional<Point> position(WindowHandle window) const override {
-        const auto f = frame(xid(window));
+        const auto f = outerFrame(xid(window));
         if (!f) return std::nullopt;
         return f->origin();
     }
 
     std::optional<Size> size(WindowHandle window) const override {
-        const auto f = frame(xid(window));
+        const auto f = outerFrame(xid(window));
         if (!f) return std::nullopt;
         return f->size();
     }
+
+    std::optional<Rect> frame(WindowHandle window) const override { return outerFrame(xid(window)); }
 
     // The active window when it is the process's, else the one it had active last.
     std::optional<WindowHandle> focusedWindow(std::int32_t pid) const override {
@@ -244,7 +246,7 @@ private:
 
     // The outer frame in root coordinates: the client's place, widened by the manager's
     // decorations.
-    std::optional<Rect> frame(xcb_window_t window) const {
+    std::optional<Rect> outerFrame(xcb_window_t window) const {
         auto* c = connection_->xcb();
         ReplyBudget budget;
         const auto translateCookie = xcb_translate_coordinates(c, window, connection_->root(), 0, 0);
@@ -269,8 +271,10 @@ private:
     }
 
     // ---- events (event thread) ----------------------------------------------------------------
-    void activeWindowChanged(xcb_window_t /*window*/, std::int32_t pid, std::int32_t /*previousPid*/) override {
-        if (isObserved(pid)) post(pid);
+    void activeWindowChanged(xcb_window_t /*window*/, std::int32_t pid, std::int32_t previousPid) override {
+        // A move to another process is the workspace's news (its application was activated);
+        // told here too, it would only make the listener look at the front a second time.
+        if (pid == previousPid && isObserved(pid)) post(pid);
     }
     void clientAdded(xcb_window_t /*window*/, std::int32_t pid) override {
         if (isObserved(pid)) post(pid);

@@ -25,10 +25,13 @@ namespace platform::x11 {
 
 namespace {
 
-// What the application of one window is called.
+// Which application one window belongs to, as learnt for one process behind it. Its name is
+// asked of the desktop entries each time (they keep it while the entry's file is unchanged), so
+// an edited entry is not shown stale.
 struct Identity {
+    std::int32_t pid = 0;
     std::optional<std::string> id;
-    std::optional<std::string> name;
+    std::optional<std::string> fallbackName;  // when no entry names it
 };
 
 std::optional<std::string> executableOf(std::int32_t pid) {
@@ -311,14 +314,23 @@ private:
         if (pid == ::getpid()) {
             if (auto own = mainBundleIdentifier()) app.bundleID = std::move(own);
         }
-        app.localizedName = identity.name;
+        app.localizedName = nameOf(identity);
         return app;
     }
 
+    std::optional<std::string> nameOf(const Identity& identity) const {
+        if (identity.id) {
+            if (auto name = entries_.name(*identity.id)) return name;
+        }
+        return identity.fallbackName;
+    }
+
     Identity identify(xcb_window_t window, std::int32_t pid, ReplyBudget& budget) const {
+        // Kept while the window stays with the same process: a window id the server hands on to
+        // another process's window is another application.
         {
             std::lock_guard lock(mutex_);
-            if (auto it = identities_.find(window); it != identities_.end()) return it->second;
+            if (auto it = identities_.find(window); it != identities_.end() && it->second.pid == pid) return it->second;
         }
         const auto& atoms = connection_->atoms();
         const auto gtkCookie = connection_->requestProperty(window, atoms.gtkApplicationId, atoms.utf8String, 256);
@@ -349,9 +361,9 @@ private:
         if (pid > 0) clues.executable = executableOf(pid);
 
         Identity identity;
+        identity.pid = pid;
         identity.id = resolveApplicationId(clues, entries_);
-        if (identity.id) identity.name = entries_.name(*identity.id);
-        if (!identity.name) identity.name = clues.wmClass ? clues.wmClass : identity.id;
+        identity.fallbackName = clues.wmClass ? clues.wmClass : identity.id;
         if (readable) {
             std::lock_guard lock(mutex_);
             identities_.insert_or_assign(window, identity);

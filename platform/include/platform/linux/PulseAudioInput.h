@@ -9,8 +9,8 @@
 //
 // The library runs its own thread; what it learns reaches the GUI thread by queued calls, and
 // the signals are emitted there, only on change. A lost server is logged once per outage and
-// reconnected with a growing delay (1 s doubling to 30 s); meanwhile the default device reads
-// as unreadable and no device is in use.
+// reconnected with a growing delay (1 s, doubling up to five minutes, back to 1 s once it
+// answers again); meanwhile the default device reads as unreadable and no device is in use.
 #include "platform/AudioInput.h"
 #ifndef Q_MOC_RUN
 #include "platform/Log.h"
@@ -70,6 +70,10 @@ std::optional<bool> isInUse(const ServerState& state, AudioDevice device);
 class PulseAudioInput final : public AudioInput {
     Q_OBJECT
 public:
+    // The delays before the attempts to reach a lost server.
+    static constexpr Duration firstReconnectDelay = 1;
+    static constexpr Duration longestReconnectDelay = 300;
+
     // `scheduler` paces the reconnections (GUI thread). `server`: none for the user's server
     // (PULSE_SERVER, else the usual socket); a sound server is never started for us.
     PulseAudioInput(Scheduler& scheduler, Logger logger, std::optional<std::string> server = std::nullopt,
@@ -97,7 +101,7 @@ private:
     std::map<AudioDevice, std::optional<bool>> lastRunning_;
     DefaultInput lastDefault_;
     Timer reconnectTimer_;
-    Duration backoff_ = 1;
+    Duration backoff_ = firstReconnectDelay;
     bool outageLogged_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The microphone as the headless desktop's sound server tells it: a null source as the default
 // input, recorded from by parecord.
 #include "platform/linux/PulseAudioInput.h"
+#include "platform/VirtualScheduler.h"
 
 #include "platform/testing/Wait.h"
 
@@ -97,6 +98,41 @@ TEST_F(PulseDesktopTests, ANewDefaultSourceIsAnnouncedAndAMonitorSourceIsNeverIn
     EXPECT_TRUE(waitUntil([&] { return announced == 3 && audio.defaultInput().device == mic; }));
 }
 
+// A sound server of the test's own on its own socket, with one null source.
+class PrivateServer {
+public:
+    PrivateServer(const QTemporaryDir& folder, const QString& socket) {
+        QFile script(folder.filePath(QStringLiteral("server.pa")));
+        if (!script.open(QIODevice::WriteOnly)) return;
+        script.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
+                                    "load-module module-null-source source_name=spare_mic\n"
+                                    "set-default-source spare_mic\n")
+                         .arg(socket)
+                         .toUtf8());
+        script.close();
+        process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Off the session bus, where the desktop's own server holds the sound server's name.
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_.setProcessEnvironment(environment);
+        process_.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
+                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("--disallow-exit"), QStringLiteral("--log-target=stderr"),
+                        QStringLiteral("--log-level=error")});
+    }
+    ~PrivateServer() { stop(); }
+    bool started() { return process_.waitForStarted(); }
+    bool stop() {
+        if (process_.state() == QProcess::NotRunning) return true;
+        process_.terminate();
+        return process_.waitForFinished(20000);
+    }
+
+private:
+    QProcess process_;
+};
+
 TEST_F(PulseDesktopTests, ALostServerReadsAsUnreadableAndIsReconnected) {
     QTemporaryDir folder;
     const QString socket = folder.filePath(QStringLiteral("native"));
@@ -105,32 +141,12 @@ TEST_F(PulseDesktopTests, ALostServerReadsAsUnreadableAndIsReconnected) {
     EXPECT_EQ(audio.defaultInput().device, 0u);
     EXPECT_EQ(audio.isRunningSomewhere(1), std::nullopt);
 
-    // A server of the test's own, on its own socket.
-    QFile script(folder.filePath(QStringLiteral("server.pa")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
-                                "load-module module-null-source source_name=spare_mic\n"
-                                "set-default-source spare_mic\n")
-                     .arg(socket)
-                     .toUtf8());
-    script.close();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    // Off the session bus, where the desktop's own server holds the sound server's name.
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    server.setProcessEnvironment(environment);
-    server.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
-                  QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                  QStringLiteral("--disallow-exit"), QStringLiteral("--log-target=stderr"),
-                  QStringLiteral("--log-level=error")});
-    ASSERT_TRUE(server.waitForStarted());
+    PrivateServer server(folder, socket);
+    ASSERT_TRUE(server.started());
     EXPECT_TRUE(waitUntil([&] { return audio.defaultInput().status == 0 && audio.defaultInput().device != 0; }));
     ASSERT_TRUE(waitUntil([&] { return logLines().size() == 2; }));
 
-    server.terminate();
-    ASSERT_TRUE(server.waitForFinished(20000));
+    ASSERT_TRUE(server.stop());
     ASSERT_TRUE(waitUntil([&] { return logLines().size() == 3; }));
     EXPECT_FALSE(audio.isConnected());
     EXPECT_NE(audio.defaultInput().status, 0);
@@ -141,6 +157,33 @@ TEST_F(PulseDesktopTests, ALostServerReadsAsUnreadableAndIsReconnected) {
     EXPECT_THAT(lines[0], ::testing::StartsWith("Serveur de son injoignable ("));
     EXPECT_EQ(lines[1], "Serveur de son de nouveau joignable");
     EXPECT_THAT(lines[2], ::testing::StartsWith("Serveur de son injoignable ("));
+}
+
+// In virtual time, so that the delays themselves can be read.
+TEST_F(PulseDesktopTests, AConnectionMadeStartsTheNextOutageAtTheShortestDelay) {
+    QTemporaryDir folder;
+    const QString socket = folder.filePath(QStringLiteral("native"));
+    VirtualClock virtualClock;
+    VirtualScheduler virtualScheduler(virtualClock);
+    PulseAudioInput audio(virtualScheduler, logger(), "unix:" + socket.toStdString());
+    for (Duration expected : {1, 2, 4}) {
+        ASSERT_TRUE(waitUntil([&] { return virtualScheduler.pendingCount() == 1; }));
+        EXPECT_EQ(virtualScheduler.nextDelay(), expected);
+        virtualScheduler.runNext();
+    }
+    ASSERT_TRUE(waitUntil([&] { return virtualScheduler.pendingCount() == 1; }));
+    EXPECT_EQ(virtualScheduler.nextDelay(), 8);
+
+    PrivateServer server(folder, socket);
+    ASSERT_TRUE(server.started());
+    // Attempts until the server listens; each failed one waits longer.
+    ASSERT_TRUE(waitUntil([&] {
+        if (virtualScheduler.pendingCount() == 1) virtualScheduler.runNext();
+        return audio.isConnected();
+    }));
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(waitUntil([&] { return virtualScheduler.pendingCount() == 1; }));
+    EXPECT_EQ(virtualScheduler.nextDelay(), 1);
 }
 
 } // namespace

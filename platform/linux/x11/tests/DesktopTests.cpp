@@ -315,12 +315,33 @@ TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
     EXPECT_TRUE(windows_->windows(pid).empty());
 }
 
+// The application in front is named by its entry as the entry is now, not as it was when its
+// window was first seen.
+TEST_F(X11Desktop, AnEditedEntryRenamesTheApplicationInFront) {
+    auto& qt = testWindow(QStringLiteral("Renamed window"), QString::fromLatin1(testWindowId));
+    activate(windowOf(qt));
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    EXPECT_EQ(workspace_->frontmostApplication()->localizedName, "Quenlot Test Window");
+
+    const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "org.quenlot.TestWindow.desktop";
+    std::string before;
+    std::getline(std::ifstream(file), before, '\0');
+    // Written aside and moved in, as package managers do.
+    std::ofstream(file.string() + ".new") << "[Desktop Entry]\nType=Application\nName=Renamed\nIcon=renamed\nExec=true\n";
+    fs::rename(file.string() + ".new", file);
+    EXPECT_EQ(workspace_->frontmostApplication()->localizedName, "Renamed");
+    EXPECT_EQ(workspace_->applicationIcon(testWindowId), "renamed");
+    std::ofstream(file) << before;
+}
+
 TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     // The server hands the id range of a client that left to the next one that comes. With
-    // two ranges free, a new connection of ours takes the lower and the next test window the
-    // range of the window that went, and so its ids.
+    // three ranges free, the two connections of ours take the lower two and the next test
+    // window the range of the window that went, and so its ids.
     auto& holder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
     ASSERT_TRUE(waitUntil([&] { return holder.hasOutput(); }));  // connected
+    auto& secondHolder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
+    ASSERT_TRUE(waitUntil([&] { return secondHolder.hasOutput(); }));
     std::vector<int> terminated;
     QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
     auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
@@ -329,6 +350,7 @@ TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     first.send(QStringLiteral("quit"));
     ASSERT_TRUE(waitUntil([&] { return contains(terminated, firstPid); }));
     holder.stop();
+    secondHolder.stop();
     // As a manager that has not yet caught up would leave it: the window that went is active.
     setActiveWindowProperty(firstWindow);
 

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     if (withoutPid) deleteProperty(app, window.winId(), "_NET_WM_PID");
     window.show();
 
+    // Windows opened later by "window TITLE", in the same process.
+    std::vector<std::unique_ptr<TestWindow>> more;
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
@@ -94,6 +98,12 @@ int main(int argc, char** argv) {
             const auto line = QString::fromUtf8(pending.data(), qsizetype(end));
             pending.erase(0, end + 1);
             if (line.startsWith(QLatin1String("title "))) window.setTitle(line.mid(6));
+            if (line.startsWith(QLatin1String("window "))) {
+                more.push_back(std::make_unique<TestWindow>());
+                more.back()->setTitle(line.mid(7));
+                more.back()->resize(320, 200);
+                more.back()->show();
+            }
             if (line == QLatin1String("quit")) app.quit();
         }
     });

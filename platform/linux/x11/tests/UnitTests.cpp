@@ -262,6 +262,58 @@ TEST_F(DesktopEntriesTest, FindsAnEntryInstalledAfterTheFirstLookup) {
     EXPECT_FALSE(entries.has("org.example.Later"));
 }
 
+// Reading an entry makes GIO look for its program, and it refuses the entry once the program is
+// gone: these tests take the program away to see whether an entry is read again.
+TEST_F(DesktopEntriesTest, KeepsAnEntryUntilItsFileOrTheLanguageChanges) {
+    const auto program = testRoot / "bin" / "kept";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const auto file = user / "org.example.Kept.desktop";
+    writeEntry(file, "Name=Kept\nName[fr]=Gard\xC3\xA9\nIcon=kept\nExec=" + program.string() + "\n");
+    DesktopEntries entries;
+    ASSERT_EQ(entries.name("org.example.Kept"), "Gardé");
+    fs::remove(program);
+    EXPECT_EQ(entries.name("org.example.Kept"), "Gardé");
+    EXPECT_EQ(entries.icon("org.example.Kept"), "kept");
+
+    // Another language is another reading, even of the same file.
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    ::setenv("LANGUAGE", "de", 1);
+    EXPECT_EQ(entries.name("org.example.Kept"), "Kept");
+    ::setenv("LANGUAGE", "fr", 1);
+    EXPECT_EQ(entries.name("org.example.Kept"), "Gardé");
+
+    // An edit of the same length, and a file put in its place.
+    writeEntry(file, "Name=Kept\nName[fr]=Gard\xC3\xA8\nIcon=kept\nExec=" + program.string() + "\n");
+    EXPECT_EQ(entries.name("org.example.Kept"), "Gardè");
+    writeEntry(user / "replacement", "Name=Kept\nName[fr]=Remplac\xC3\xA9\nIcon=new\nExec=" + program.string() + "\n");
+    fs::rename(user / "replacement", file);
+    EXPECT_EQ(entries.name("org.example.Kept"), "Remplacé");
+    EXPECT_EQ(entries.icon("org.example.Kept"), "new");
+    fs::remove(file);
+    EXPECT_EQ(entries.name("org.example.Kept"), std::nullopt);
+    fs::remove(program);
+}
+
+TEST_F(DesktopEntriesTest, KeepsAtMostALimitedNumberOfEntries) {
+    const auto program = testRoot / "bin" / "many";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const auto many = user / "many";
+    for (std::size_t i = 0; i <= DesktopEntries::mostKept; ++i) {
+        writeEntry(many / ("e" + std::to_string(i) + ".desktop"), "Name=E\nExec=" + program.string() + "\n");
+    }
+    DesktopEntries entries;
+    ASSERT_EQ(entries.name("many-e0"), "E");
+    for (std::size_t i = 1; i <= DesktopEntries::mostKept; ++i) ASSERT_EQ(entries.name("many-e" + std::to_string(i)), "E");
+    fs::remove(program);
+    // The first made room, and is read again; the last is still kept.
+    EXPECT_EQ(entries.name("many-e" + std::to_string(DesktopEntries::mostKept)), "E");
+    EXPECT_EQ(entries.name("many-e0"), std::nullopt);
+    fs::remove_all(many);
+}
+
 // ---- the display ----------------------------------------------------------------------------------
 
 TEST(Connection, UnreachableDisplayIsOneLogLineAndNoServices) {
