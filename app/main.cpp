@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
     shellOptions.appDelegate = &appDelegate;
+    shellOptions.busReturned = [&desktop](const QDBusConnection& fresh) { desktop->followSessionBus(fresh); };
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();

@@ -16,12 +16,12 @@ if(BUILD_TESTING)
 
   quenlot_add_test(IdleSessionTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/NoSessionTests.cpp
-    LIBS platform
+    LIBS platform Qt6::DBus
     QT_MAIN
   )
   quenlot_add_desktop_test(IdleSessionDesktopTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SessionDesktopTests.cpp
-    LIBS platform platform_testing
+    LIBS platform platform_testing Qt6::DBus
     QT_MAIN
   )
   add_dependencies(IdleSessionDesktopTests quenlot-fake-session)
