@@ -238,7 +238,12 @@ int main(int argc, char** argv) {
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
     shellOptions.appDelegate = &appDelegate;
-    shellOptions.busReturned = [&desktop](const QDBusConnection& fresh) { desktop->followSessionBus(fresh); };
+    // The motion preference is made after the shell, and goes after the shell has stopped.
+    quenlot::MotionPreference* motionOnBus = nullptr;
+    shellOptions.busReturned = [&desktop, &motionOnBus](const QDBusConnection& fresh) {
+        desktop->followSessionBus(fresh);
+        if (motionOnBus) motionOnBus->moveToBus(fresh);
+    };
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
@@ -261,6 +266,7 @@ int main(int argc, char** argv) {
     // when the desktop asks for it.
     quenlot::MotionPreference motion;
     motion.followDesktop();
+    motionOnBus = &motion;
     quenlot::Kit::install(&clock, &desktop->workspace(), &motion);
     // The notch borrows the keyboard through the window manager; Linux has no haptics.
     const auto focus = platform::x11::makeDesktopFocus();
