@@ -238,11 +238,14 @@ int main(int argc, char** argv) {
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
     shellOptions.appDelegate = &appDelegate;
-    // The motion preference is made after the shell, and goes after the shell has stopped.
+    // The motion preference and the settings are made after the shell, and go after it has
+    // stopped.
     quenlot::MotionPreference* motionOnBus = nullptr;
-    shellOptions.busReturned = [&desktop, &motionOnBus](const QDBusConnection& fresh) {
+    quenlot::SettingsWindow* settingsOnBus = nullptr;
+    shellOptions.busReturned = [&desktop, &motionOnBus, &settingsOnBus](const QDBusConnection& fresh) {
         desktop->followSessionBus(fresh);
         if (motionOnBus) motionOnBus->moveToBus(fresh);
+        if (settingsOnBus) settingsOnBus->moveToBus(fresh);
     };
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
@@ -329,6 +332,7 @@ int main(int argc, char** argv) {
     };
     settingsServices.supportAddress = quenlot::configuredSupportAddress();
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
+    settingsOnBus = settingsWindow.get();
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };
     historyOptions.restoreWorkspace = [&model](const quenlot::ResumeRecord& record) { model->restoreWorkspace(record); };

@@ -59,6 +59,11 @@ void BackgroundPortal::requestAutostart(bool enable, const QString& reason, std:
     });
 }
 
+void BackgroundPortal::moveToBus(const QDBusConnection& bus) {
+    if (done_) finish({std::nullopt, tr("The session bus went away before your desktop answered.")});
+    bus_ = bus;
+}
+
 void BackgroundPortal::onResponse(uint response, const QVariantMap& results) {
     if (!done_) return;
     if (response != 0) {
