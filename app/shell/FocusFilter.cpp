@@ -68,12 +68,13 @@ void DoNotDisturb::readInhibited() {
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation = readGeneration_](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        if (generation != readGeneration_) return;
-        const QDBusPendingReply<QDBusVariant> reply = *finished;
-        // A server without the property (or none at all) inhibits nothing.
-        setInhibited(!reply.isError() && reply.value().variant().toBool());
-    });
+                finished->deleteLater();
+                // An answer from a connection since left behind tells nothing of the new bus.
+                if (generation != readGeneration_) return;
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                // A server without the property (or none at all) inhibits nothing.
+                setInhibited(!reply.isError() && reply.value().variant().toBool());
+            });
 }
 
 void DoNotDisturb::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
