@@ -248,6 +248,15 @@ int main(int argc, char** argv) {
     shellOptions.hooks.openAccessibilitySettings = [&desktop] { quenlot::Permissions::openSettings(desktop->trust()); };
     shellOptions.hooks.quit = [] { QCoreApplication::quit(); };
     shellOptions.appDelegate = &appDelegate;
+    // The motion preference and the settings are made after the shell, and go after it has
+    // stopped.
+    quenlot::MotionPreference* motionOnBus = nullptr;
+    quenlot::SettingsWindow* settingsOnBus = nullptr;
+    shellOptions.busReturned = [&desktop, &motionOnBus, &settingsOnBus](const QDBusConnection& fresh) {
+        desktop->followSessionBus(fresh);
+        if (motionOnBus) motionOnBus->moveToBus(fresh);
+        if (settingsOnBus) settingsOnBus->moveToBus(fresh);
+    };
     auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
@@ -270,6 +279,7 @@ int main(int argc, char** argv) {
     // when the desktop asks for it.
     quenlot::MotionPreference motion;
     motion.followDesktop();
+    motionOnBus = &motion;
     quenlot::Kit::install(&clock, &desktop->workspace(), &motion);
     // The notch borrows the keyboard through the window manager; Linux has no haptics.
     const auto focus = platform::x11::makeDesktopFocus();
@@ -332,6 +342,7 @@ int main(int argc, char** argv) {
     };
     settingsServices.supportAddress = quenlot::configuredSupportAddress();
     auto settingsWindow = std::make_unique<quenlot::SettingsWindow>(*model, std::move(settingsServices));
+    settingsOnBus = settingsWindow.get();
     quenlot::HistoryWindow::Options historyOptions;
     historyOptions.parkShortcut = [shortcutText] { return shortcutText("parkThought"); };
     historyOptions.restoreWorkspace = [&model](const quenlot::ResumeRecord& record) { model->restoreWorkspace(record); };

@@ -96,6 +96,19 @@ void MotionPreference::followPortal(const QDBusConnection& bus) {
     if (source_ != Source::none || !bus.isConnected()) return;
     source_ = Source::portal;
     portal_ = bus;
+    watchPortal();
+}
+
+void MotionPreference::moveToBus(const QDBusConnection& bus) {
+    if (source_ != Source::portal) return;
+    portal_->disconnect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
+                        SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    portal_ = bus;
+    ++portalGeneration_;
+    if (portal_->isConnected()) watchPortal();
+}
+
+void MotionPreference::watchPortal() {
     // Qt D-Bus finds the slot's argument types by name: the variant's must be known first.
     qRegisterMetaType<QDBusVariant>();
     portal_->connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
@@ -111,8 +124,9 @@ void MotionPreference::readPortal(const QString& group, const QString& key, bool
     call << group << key;
     auto* watcher = new QDBusPendingCallWatcher(portal_->asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, group, key, oneValue](QDBusPendingCallWatcher* finished) {
+            [this, group, key, oneValue, generation = portalGeneration_](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
+                if (generation != portalGeneration_) return;
                 const QDBusPendingReply<QDBusVariant> reply = *finished;
                 if (!reply.isError()) {
                     applyPortalValue(group, key, reply.value().variant());

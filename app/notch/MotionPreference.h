@@ -39,6 +39,9 @@ public:
     void followDesktop(const QDBusConnection& bus = QDBusConnection::sessionBus());
     // The settings portal on `bus` alone: GNOME's and KDE's keys as it hands them on.
     void followPortal(const QDBusConnection& bus);
+    // The session bus came back on `bus`: a portal followed on the lost one is followed and read
+    // there. The other sources do not use the bus.
+    void moveToBus(const QDBusConnection& bus);
     // What it follows; none until followDesktop.
     Source source() const { return source_; }
 
@@ -49,6 +52,7 @@ private slots:
     void onPortalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
+    void watchPortal();
     void readPortal(const QString& group, const QString& key, bool oneValue);
     void applyPortalValue(const QString& group, const QString& key, const QVariant& value);
 
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<platform::GSettingsFlag> gnome_;
     QFileSystemWatcher* kdeWatcher_ = nullptr;
     std::optional<QDBusConnection> portal_;
+    int portalGeneration_ = 0;  // an answer from an earlier connection is not applied
 };
 
 // KDE's rule over the texts of the kdeglobals files, the user's first: the first file whose

@@ -73,6 +73,11 @@ public:
     const platform::FileSystem& files() override { return files_; }
     platform::LanguageModel& languageModel() override { return *languageModel_; }
 
+    void followSessionBus(const QDBusConnection& bus) override {
+        idle_.followSessionBus(bus);
+        trust_.followSessionBus(bus);
+    }
+
 private:
     std::unique_ptr<platform::UserDefaults> defaults_;
     std::shared_ptr<platform::atspi::AccessibilityBus> bus_;

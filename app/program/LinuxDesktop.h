@@ -17,13 +17,15 @@
 #include "platform/UserDefaults.h"
 #include "platform/WindowSystem.h"
 #include "platform/Workspace.h"
+#include "platform/linux/SessionBusFollower.h"
 
 #include <memory>
 #include <string_view>
 
 namespace quenlot {
 
-class LinuxDesktop {
+// When the session bus comes back, `followSessionBus` moves every service that watches it.
+class LinuxDesktop : public platform::SessionBusFollower {
 public:
     virtual ~LinuxDesktop() = default;
 

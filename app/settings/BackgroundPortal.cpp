@@ -45,8 +45,10 @@ void BackgroundPortal::requestAutostart(bool enable, const QString& reason, std:
                                      {QStringLiteral("autostart"), enable},
                                      {QStringLiteral("dbus-activatable"), false}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, request = tokens_](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        // The reply to a request since replaced (or left on a lost bus) is not the current one's.
+        if (request != tokens_) return;
         const QDBusPendingReply<QDBusObjectPath> reply = *w;
         if (reply.isError()) {
             finish({std::nullopt, reply.error().message()});
@@ -57,6 +59,11 @@ void BackgroundPortal::requestAutostart(bool enable, const QString& reason, std:
             requestPath_ = reply.value().path();
         }
     });
+}
+
+void BackgroundPortal::moveToBus(const QDBusConnection& bus) {
+    if (done_) finish({std::nullopt, tr("The session bus went away before your desktop answered.")});
+    bus_ = bus;
 }
 
 void BackgroundPortal::onResponse(uint response, const QVariantMap& results) {

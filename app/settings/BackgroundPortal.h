@@ -29,6 +29,9 @@ public:
     bool isAvailable() const;
     // Asks to start at login (or not); `done` gets the desktop's answer once, on this thread.
     void requestAutostart(bool enable, const QString& reason, std::function<void(Answer)> done);
+    // The session bus came back on `bus`: later requests go there. A request still waiting on
+    // the lost bus would never be answered: it ends now with an error.
+    void moveToBus(const QDBusConnection& bus);
 
 private slots:
     void onResponse(uint response, const QVariantMap& results);

@@ -47,6 +47,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     general_ = new GeneralPaneModel(LoginItem(services_.loginItem), services_.anyScreenHasNotch, this);
     {
         auto* portal = new BackgroundPortal(services_.portalBus, this);
+        portal_ = portal;
         std::function<QString(const QString&)> find = services_.findProgram;
         if (!find) find = [](const QString& name) { return QStandardPaths::findExecutable(name); };
         std::function<void(const std::vector<QString>&)> launch = services_.launchProgram;
@@ -95,6 +96,8 @@ QString SettingsWindow::selectedPane() const {
     const auto raw = rawValue(model_.settingsPane().value_or(SettingsPane::general));
     return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
 }
+
+void SettingsWindow::moveToBus(const QDBusConnection& bus) { portal_->moveToBus(bus); }
 
 void SettingsWindow::setSelectedPane(const QString& raw) {
     if (const auto pane = settingsPaneFromRawValue(raw.toStdString())) model_.setSettingsPane(*pane);

@@ -101,6 +101,8 @@ public:
 
     // The pane models, for tests.
     GeneralPaneModel& general() const { return *general_; }
+    // The session bus came back on `bus`: the login item's approvals are asked there.
+    void moveToBus(const QDBusConnection& bus);
     RemindersPaneModel& reminders() const { return *reminders_; }
     PrivacyPaneModel& privacy() const { return *privacy_; }
 
@@ -111,6 +113,7 @@ private:
     AppModel& model_;
     Services services_;
     GeneralPaneModel* general_ = nullptr;
+    BackgroundPortal* portal_ = nullptr;
     NotesPaneModel* notes_ = nullptr;
     DayPaneModel* day_ = nullptr;
     CalendarAccessModel* calendar_ = nullptr;

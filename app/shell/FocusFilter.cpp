@@ -27,22 +27,37 @@ constexpr const char* gnomeKey = "show-banners";
 } // namespace
 
 DoNotDisturb::DoNotDisturb(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
-    if (bus_.isConnected()) {
-        bus_.connect(notifications, notificationsPath, properties, QStringLiteral("PropertiesChanged"), this,
-                     SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
-        // A server that starts or ends later changes the answer.
-        auto* watcher = new QDBusServiceWatcher(notifications, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-                [this](const QString&, const QString&, const QString& owner) {
-                    if (owner.isEmpty()) {
-                        setInhibited(false);
-                    } else {
-                        readInhibited();
-                    }
-                });
-        readInhibited();
-    }
+    watchBus();
     watchGnomeBanners();
+}
+
+void DoNotDisturb::moveToBus(const QDBusConnection& bus) {
+    bus_.disconnect(notifications, notificationsPath, properties, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    delete serverWatcher_;
+    serverWatcher_ = nullptr;
+    bus_ = bus;
+    ++readGeneration_;
+    watchBus();
+    // No server answers on the new bus yet: nothing inhibits until one does.
+    if (!bus_.isConnected()) setInhibited(false);
+}
+
+void DoNotDisturb::watchBus() {
+    if (!bus_.isConnected()) return;
+    bus_.connect(notifications, notificationsPath, properties, QStringLiteral("PropertiesChanged"), this,
+                 SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+    // A server that starts or ends later changes the answer.
+    serverWatcher_ = new QDBusServiceWatcher(notifications, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(serverWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                if (owner.isEmpty()) {
+                    setInhibited(false);
+                } else {
+                    readInhibited();
+                }
+            });
+    readInhibited();
 }
 
 DoNotDisturb::~DoNotDisturb() = default;
@@ -51,12 +66,15 @@ void DoNotDisturb::readInhibited() {
     auto call = QDBusMessage::createMethodCall(notifications, notificationsPath, properties, QStringLiteral("Get"));
     call << notifications << inhibited;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *finished;
-        // A server without the property (or none at all) inhibits nothing.
-        setInhibited(!reply.isError() && reply.value().variant().toBool());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = readGeneration_](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                // An answer from a connection since left behind tells nothing of the new bus.
+                if (generation != readGeneration_) return;
+                const QDBusPendingReply<QDBusVariant> reply = *finished;
+                // A server without the property (or none at all) inhibits nothing.
+                setInhibited(!reply.isError() && reply.value().variant().toBool());
+            });
 }
 
 void DoNotDisturb::onPropertiesChanged(const QString& interface, const QVariantMap& changed,

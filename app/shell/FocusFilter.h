@@ -19,6 +19,8 @@
 #include <optional>
 #include <string_view>
 
+class QDBusServiceWatcher;
+
 namespace platform {
 class GSettingsFlag;
 }
@@ -35,6 +37,9 @@ public:
 
     bool isActive() const { return inhibited_ || bannersOff_; }
 
+    // The session bus came back: the notification server is read and followed on `bus`.
+    void moveToBus(const QDBusConnection& bus);
+
 signals:
     void activeChanged(bool active);
 
@@ -42,12 +47,15 @@ private slots:
     void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
+    void watchBus();
     void readInhibited();
     void setInhibited(bool value);
     void setBannersOff(bool value);
     void watchGnomeBanners();
 
     QDBusConnection bus_;
+    QDBusServiceWatcher* serverWatcher_ = nullptr;
+    int readGeneration_ = 0;  // an answer from an earlier connection is not heard
     bool inhibited_ = false;
     bool bannersOff_ = false;
     std::unique_ptr<platform::GSettingsFlag> gnome_;

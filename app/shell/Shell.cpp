@@ -40,6 +40,8 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
             return false;
         bus_ = fresh;
         if (tray_) tray_->moveToBus(fresh);
+        doNotDisturb_.moveToBus(fresh);
+        if (options_.busReturned) options_.busReturned(fresh);
         return true;
     });
     busGuard_->start();

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 namespace quenlot {
@@ -36,6 +37,8 @@ public:
         // takes the addresses that came before it; addresses from the command line and the bus
         // go through it too.
         AppDelegate* appDelegate = nullptr;
+        // The session bus came back on `bus`: the program's other watchers of the bus move there.
+        std::function<void(const QDBusConnection& bus)> busReturned;
     };
 
     Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent = nullptr);

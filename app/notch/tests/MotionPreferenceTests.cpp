@@ -5,7 +5,9 @@
 
 #include "platform/testing/Wait.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -241,6 +243,34 @@ TEST(MotionPreference, FollowsTheSettingsPortal) {
         service.unregisterService("org.freedesktop.portal.Desktop");
         service.unregisterObject("/org/freedesktop/portal/desktop");
     }
+}
+
+// The session bus came back as another daemon: the portal there is read and followed, the one
+// on the lost connection no longer.
+TEST(MotionPreference, FollowsThePortalOnTheSessionBusThatCameBack) {
+    PrivateBus lost, back;
+    QDBusConnection oldService = lost.connect("old-portal"), service = back.connect("portal");
+    ASSERT_TRUE(oldService.isConnected() && service.isConnected()) << "no private bus";
+    PortalStub oldPortal(oldService), portal(service);
+    portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = false;
+    for (const auto& [connection, stub] : {std::pair{&oldService, &oldPortal}, std::pair{&service, &portal}}) {
+        ASSERT_TRUE(connection->registerVirtualObject("/org/freedesktop/portal/desktop", stub));
+        ASSERT_TRUE(connection->registerService("org.freedesktop.portal.Desktop"));
+    }
+
+    MotionPreference preference;
+    auto oldClient = lost.connect("old-client");
+    preference.followPortal(oldClient);
+    preference.moveToBus(back.connect("client"));
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
+
+    // Once a later call on the lost connection is answered, its portal's signal would have come.
+    oldPortal.change("org.gnome.desktop.interface", "enable-animations", true);
+    ASSERT_TRUE(oldClient.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preference.reduceMotion());
+    portal.change("org.gnome.desktop.interface", "enable-animations", true);
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
 }
 
 } // namespace

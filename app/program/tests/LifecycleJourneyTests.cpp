@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -133,6 +134,29 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     EXPECT_EQ(bus->ownerPid(), program.pid());
     const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
     EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
+
+    // A screen saver on the bus that came back is heard: the user is away while it runs.
+    const QString saverName = QStringLiteral("journey-screen-saver");
+    {
+        auto saver = QDBusConnection::connectToBus(bus->address, saverName);
+        ASSERT_TRUE(saver.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        const auto saverSays = [&](bool active) {
+            auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                     QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                     QStringLiteral("ActiveChanged"));
+            signal << active;
+            saver.send(signal);
+        };
+        const auto before = program.log().size();
+        // Said again until heard: a repeated state is no news to the program.
+        EXPECT_TRUE(waitUntil([&] {
+            saverSays(true);
+            return program.waitForLog("Inactivité : début", 500, before);
+        })) << program.log().toStdString();
+        saverSays(false);
+        EXPECT_TRUE(program.waitForLog("Inactivité : fin", 20000, before)) << program.log().toStdString();
+    }
+    QDBusConnection::disconnectFromBus(saverName);
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }

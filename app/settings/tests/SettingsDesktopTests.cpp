@@ -1,6 +1,7 @@
 // The settings window on the headless desktop: every pane drawn and kept as a screenshot in
 // the build folder, and showing a folder through the file-manager
 // interface of the session bus.
+#include "settings/BackgroundPortal.h"
 #include "settings/FolderReveal.h"
 #include "settings/GeneralPaneModel.h"
 #include "settings/SettingsWindow.h"
@@ -18,8 +19,10 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QQuickItem>
@@ -578,6 +581,66 @@ TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) 
     }));
     EXPECT_EQ(focus->displayText(), "");
     EXPECT_EQ(focus->width(), 200);
+}
+
+// A session bus of the test's own, which it may end.
+struct OwnBus {
+    QProcess daemon;
+    QString address;
+    QStringList names;
+    OwnBus() {
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        if (daemon.waitForStarted(20000) && daemon.waitForReadyRead(20000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~OwnBus() {
+        for (const auto& name : names) QDBusConnection::disconnectFromBus(name);
+        daemon.terminate();
+        daemon.waitForFinished(20000);
+    }
+    QDBusConnection connect() {
+        names << QStringLiteral("own-bus-%1").arg(names.size()) + address;
+        return QDBusConnection::connectToBus(address, names.back());
+    }
+};
+
+// A background portal that takes requests and never answers them.
+struct SilentPortal : QDBusVirtualObject {
+    int asked = 0;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        ++asked;
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/request/x"))));
+        return true;
+    }
+};
+
+// The session bus came back: a request that waited on the lost bus ends with an error instead
+// of for ever, and the next ones go to the portal on the new bus.
+TEST(BackgroundPortal, ARequestLeftOnTheLostBusEndsAndTheNextGoToTheNewBus) {
+    OwnBus lost, back;
+    auto lostService = lost.connect(), service = back.connect();
+    ASSERT_TRUE(lostService.isConnected() && service.isConnected()) << "dbus-daemon did not start";
+    SilentPortal lostPortal, portal;
+    ASSERT_TRUE(lostService.registerVirtualObject("/org/freedesktop/portal/desktop", &lostPortal));
+    ASSERT_TRUE(lostService.registerService("org.freedesktop.portal.Desktop"));
+
+    BackgroundPortal background(lost.connect());
+    std::vector<BackgroundPortal::Answer> answers;
+    background.requestAutostart(true, "why", [&](BackgroundPortal::Answer answer) { answers.push_back(answer); });
+    ASSERT_TRUE(waitUntil([&] { return lostPortal.asked == 1; }));
+
+    background.moveToBus(back.connect());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].autostart, std::nullopt);
+    EXPECT_EQ(answers[0].error, "The session bus went away before your desktop answered.");
+    EXPECT_FALSE(background.isAvailable()) << "no portal on the new bus yet";
+    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/portal/desktop", &portal));
+    ASSERT_TRUE(service.registerService("org.freedesktop.portal.Desktop"));
+    background.requestAutostart(true, "why", [&](BackgroundPortal::Answer answer) { answers.push_back(answer); });
+    EXPECT_TRUE(waitUntil([&] { return portal.asked == 1; }));
+    EXPECT_EQ(lostPortal.asked, 1);
 }
 
 TEST(FolderReveal, TheFileManagerShowsTheFolderElseItIsOpened) {

@@ -12,6 +12,8 @@
 
 #include "platform/testing/Wait.h"
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -245,6 +247,33 @@ TEST_F(IntentsTests, TheSwitchKeptFromLastTimeCountsAtStartUpWhenDoNotDisturbIsO
     launch([this](AppServices& s) { s.focusFilter = shell->takeFocusFilter(); });
     shell->start(*model);
     EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
+}
+
+// The session bus came back as another daemon: do-not-disturb is read from the server there,
+// and the server on the lost connection is no longer heard.
+TEST(DoNotDisturb, FollowsTheNotificationServerOnTheBusThatCameBack) {
+    quenlot::testing::PrivateBus lost, back;
+    auto oldConnection = lost.connect();
+    quenlot::testing::FakeNotificationServer oldServer(lost.connect());
+    oldServer.setInhibited(true);
+    DoNotDisturb doNotDisturb(oldConnection);
+    ASSERT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));
+
+    // No server on the new bus yet: nothing inhibits; one that starts there is read.
+    doNotDisturb.moveToBus(back.connect());
+    EXPECT_TRUE(waitUntil([&] { return !doNotDisturb.isActive(); }));
+    quenlot::testing::FakeNotificationServer server(back.connect());
+    server.setInhibited(true);
+    EXPECT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));
+
+    // The old server lets go; once a call on that connection is answered, its signal would
+    // have come.
+    oldServer.setInhibited(false);
+    ASSERT_TRUE(oldConnection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doNotDisturb.isActive());
+    server.setInhibited(false);
+    EXPECT_TRUE(waitUntil([&] { return !doNotDisturb.isActive(); }));
 }
 
 TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {

@@ -97,13 +97,20 @@ public:
     // their accessible objects (the desktop's "assistive technologies" switch).
     std::optional<bool> isEnabled(const Budget& budget);
 
+    // The session bus came back on `bus`: the accessibility bus is looked up and its switch
+    // read there from now on.
+    void useSessionBus(const QDBusConnection& bus);
+
 private:
+    QDBusConnection sessionBus();
     std::optional<QDBusConnection> connection(const Budget& budget);
     std::optional<QString> busAddress(const Budget& budget);
     std::optional<QDBusMessage> call(const ObjectRef& object, const QString& interface, const QString& method,
                                      const QVariantList& arguments, const Budget& budget);
 
     const Clock& clock_;
+    std::mutex sessionMutex_;
+    QDBusConnection session_;
     std::mutex mutex_;
     std::condition_variable connected_;
     std::optional<QString> connectionName_;

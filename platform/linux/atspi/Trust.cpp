@@ -74,20 +74,42 @@ DesktopAccessibilityTrust::DesktopAccessibilityTrust(std::shared_ptr<Accessibili
     : AccessibilityTrust(parent),
       bus_(std::move(bus)),
       hooks_(std::move(hooks)),
-      display_(std::make_unique<Display>()) {
+      display_(std::make_unique<Display>()),
+      session_(QDBusConnection::sessionBus()) {
     if (!hooks_.displayAnswers) hooks_.displayAnswers = [display = display_.get()] { return display->answers(); };
     if (!hooks_.start) hooks_.start = startProgram;
     if (!hooks_.find) hooks_.find = findProgram;
 
-    auto session = QDBusConnection::sessionBus();
-    if (!session.isConnected()) return;
+    watchSessionBus();
+}
+
+void DesktopAccessibilityTrust::followSessionBus(const QDBusConnection& bus) {
+    unwatchSessionBus();
+    session_ = bus;
+    if (bus_) bus_->useSessionBus(bus);
+    watchSessionBus();
+    // The switch and the launcher on the new bus may differ from the lost one's.
+    emit accessibilityChanged();
+}
+
+void DesktopAccessibilityTrust::watchSessionBus() {
+    if (!session_.isConnected()) return;
     // The desktop's switch, and the bus's launcher coming or going.
-    session.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
-                    SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
-    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), session,
+    session_.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                     QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                     SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
+    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), session_,
                                             QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AccessibilityTrust::accessibilityChanged);
+    launcherWatcher_ = watcher;
+}
+
+void DesktopAccessibilityTrust::unwatchSessionBus() {
+    session_.disconnect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), this,
+                        SLOT(statusPropertiesChanged(QString, QVariantMap, QStringList)));
+    delete launcherWatcher_;
+    launcherWatcher_ = nullptr;
 }
 
 DesktopAccessibilityTrust::~DesktopAccessibilityTrust() = default;

@@ -59,7 +59,8 @@ struct LinuxIdleSession::Display {
 };
 
 LinuxIdleSession::LinuxIdleSession(Logger logger, QObject* parent)
-    : IdleSession(parent), logger_(std::move(logger)), display_(std::make_unique<Display>()) {
+    : IdleSession(parent), logger_(std::move(logger)), sessionBus_(QDBusConnection::sessionBus()),
+      display_(std::make_unique<Display>()) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         display_->failureLogged = true;
@@ -82,7 +83,8 @@ LinuxIdleSession::LinuxIdleSession(Logger logger, QObject* parent)
     }
 
     watchLogin();
-    watchScreenSavers();
+    if (sessionBus_.isConnected()) watchScreenSavers(sessionBus_);
+    else logger_.notice(noSessionBusText);
 }
 
 LinuxIdleSession::~LinuxIdleSession() = default;
@@ -159,12 +161,27 @@ void LinuxIdleSession::watchSession(const QString& path) {
     });
 }
 
-void LinuxIdleSession::watchScreenSavers() {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        logger_.notice(noSessionBusText);
-        return;
+void LinuxIdleSession::followSessionBus(const QDBusConnection& bus) {
+    unwatchScreenSavers();
+    // The savers on the lost bus can no longer say they ended: a screen left locked by them
+    // would keep the user away for good. Those on the new bus speak from here on.
+    freedesktopSaverActive_ = false;
+    gnomeSaverActive_ = false;
+    updateLocked();
+    sessionBus_ = bus;
+    if (sessionBus_.isConnected()) watchScreenSavers(sessionBus_);
+}
+
+void LinuxIdleSession::unwatchScreenSavers() {
+    for (const auto& saver : screenSavers) {
+        const auto slot = saver.service == screenSavers[0].service ? SLOT(onFreedesktopScreenSaverActiveChanged(bool))
+                                                                   : SLOT(onGnomeScreenSaverActiveChanged(bool));
+        sessionBus_.disconnect(saver.service, saver.path, saver.service, QStringLiteral("ActiveChanged"), this, slot);
     }
+}
+
+void LinuxIdleSession::watchScreenSavers(const QDBusConnection& connection) {
+    auto bus = connection;
     for (const auto& saver : screenSavers) {
         const auto slot = saver.service == screenSavers[0].service ? SLOT(onFreedesktopScreenSaverActiveChanged(bool))
                                                                    : SLOT(onGnomeScreenSaverActiveChanged(bool));

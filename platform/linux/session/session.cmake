@@ -5,7 +5,8 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../../include/platform/linux/LinuxIdleSession.h
   ${CMAKE_CURRENT_LIST_DIR}/LinuxIdleSession.cpp
 )
-target_link_libraries(platform PRIVATE Qt6::DBus PkgConfig::XCB_SCREENSAVER)
+# Public: the idle session's header hands it a session-bus connection when the bus comes back.
+target_link_libraries(platform PUBLIC Qt6::DBus PRIVATE PkgConfig::XCB_SCREENSAVER)
 
 if(BUILD_TESTING)
   # The login manager and screen savers of the headless desktop's private buses.

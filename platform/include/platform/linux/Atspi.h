@@ -18,6 +18,7 @@
 #include "platform/BrowserTabs.h"
 #include "platform/Clock.h"
 #include "platform/WindowSystem.h"
+#include "platform/linux/SessionBusFollower.h"
 
 #include <QStringList>
 #include <QVariantMap>
@@ -86,7 +87,9 @@ private:
 // pages and tabs need the accessibility bus too, and come back empty without it. Whether
 // applications expose their documents is the desktop's org.a11y.Status.IsEnabled switch, which
 // this never turns on behind the user's back.
-class DesktopAccessibilityTrust final : public AccessibilityTrust {
+// The switch and the accessibility bus are followed on the session bus, and on its new connection
+// when it comes back (for the shared accessibility bus too).
+class DesktopAccessibilityTrust final : public AccessibilityTrust, public SessionBusFollower {
     Q_OBJECT
 public:
     struct Hooks {
@@ -113,14 +116,21 @@ public:
     // The settings pages tried in order, each a program and its arguments.
     static const std::vector<std::vector<std::string>>& settingsCommands();
 
+    void followSessionBus(const QDBusConnection& bus) override;
+
 private slots:
     void statusPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
 
 private:
     struct Display;
+    void watchSessionBus();
+    void unwatchSessionBus();
+
     std::shared_ptr<AccessibilityBus> bus_;
     Hooks hooks_;
     std::unique_ptr<Display> display_;
+    QDBusConnection session_;
+    QObject* launcherWatcher_ = nullptr;
 };
 
 } // namespace platform::atspi

@@ -10,7 +10,9 @@
 // - sleep and wake from the login manager's PrepareForSleep(true/false);
 // - a session that is no longer the active one from the session's Active property.
 // A bus or a service that is missing is logged once, and what it would have told never comes.
+// When the session bus comes back, the screen savers are followed on its new connection.
 #include "platform/IdleSession.h"
+#include "platform/linux/SessionBusFollower.h"
 #ifndef Q_MOC_RUN
 #include "platform/Log.h"
 #endif
@@ -22,7 +24,7 @@
 
 namespace platform {
 
-class LinuxIdleSession final : public IdleSession {
+class LinuxIdleSession final : public IdleSession, public SessionBusFollower {
     Q_OBJECT
 public:
     explicit LinuxIdleSession(Logger logger, QObject* parent = nullptr);
@@ -32,6 +34,8 @@ public:
 
     // Every source has answered, or was found missing: from here on no notification is lost.
     bool hasSettled() const;
+
+    void followSessionBus(const QDBusConnection& bus) override;
 
 private slots:
     void onPrepareForSleep(bool sleeping);
@@ -44,13 +48,15 @@ private:
     struct Display;
     void watchLogin();
     void watchSession(const QString& path);
-    void watchScreenSavers();
+    void watchScreenSavers(const QDBusConnection& bus);
+    void unwatchScreenSavers();
     void applySessionProperties(const QVariantMap& properties, bool initial);
     void updateLocked();
     void expectAnswer();
     void answered();
 
     Logger logger_;
+    QDBusConnection sessionBus_;
     std::unique_ptr<Display> display_;
     int pendingAnswers_ = 0;
     bool lockedHint_ = false;

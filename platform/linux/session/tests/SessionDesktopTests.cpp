@@ -7,7 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
+#include <QUuid>
 
 namespace platform {
 namespace {
@@ -126,6 +130,67 @@ TEST(LinuxIdleSession, AMissingServiceIsLoggedOnceAndItsSignalsStillCountOnceItC
     ASSERT_TRUE(services.send("screensaver 1"));
     EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
     EXPECT_THAT(recorder.heard, ElementsAre("locked"));
+}
+
+// The session bus came back as another daemon: the screen savers there are heard, those of the
+// lost connection no longer, and a saver that was active on it does not lock the user out.
+TEST(LinuxIdleSession, FollowsTheScreenSaversOnTheSessionBusThatCameBack) {
+    FakeServices services;
+    ASSERT_TRUE(services.isReady());
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted(20000) && daemon.waitForReadyRead(20000));
+    const auto address = QString::fromUtf8(daemon.readLine()).trimmed();
+    const auto freshName = QUuid::createUuid().toString(), saverName = QUuid::createUuid().toString();
+    {
+        auto fresh = QDBusConnection::connectToBus(address, freshName);
+        auto saver = QDBusConnection::connectToBus(address, saverName);
+        ASSERT_TRUE(fresh.isConnected() && saver.isConnected());
+        ASSERT_TRUE(saver.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        const auto saverSays = [&](bool active) {
+            auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                     QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                     QStringLiteral("ActiveChanged"));
+            signal << active;
+            return saver.send(signal);
+        };
+
+        auto sink = std::make_shared<RecordingLogSink>();
+        LinuxIdleSession session(testLogger(sink));
+        Recorder recorder(session);
+        ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+        ASSERT_TRUE(services.send("screensaver 1"));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        recorder.heard.clear();
+
+        session.followSessionBus(fresh);
+        EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
+        ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+        recorder.heard.clear();
+        ASSERT_TRUE(saverSays(true));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("locked"));
+        recorder.heard.clear();
+
+        // The old bus's saver lets go: not heard. A call on that bus answered after the signal
+        // went out means the signal would have come by now.
+        ASSERT_TRUE(services.send("screensaver 0"));
+        ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QCoreApplication::processEvents();
+        EXPECT_THAT(recorder.heard, ::testing::IsEmpty());
+        ASSERT_TRUE(saverSays(false));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
+        // What is missing is looked for again on the new bus.
+        std::vector<std::string> lines;
+        for (const auto& e : sink->entries()) lines.push_back(e.message);
+        EXPECT_THAT(lines, ElementsAre("Service org.gnome.ScreenSaver absent : ses signaux ne sont pas suivis"));
+    }
+    QDBusConnection::disconnectFromBus(freshName);
+    QDBusConnection::disconnectFromBus(saverName);
+    daemon.terminate();
+    daemon.waitForFinished(20000);
 }
 
 } // namespace
