@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -72,8 +73,14 @@ public:
     // Connected, or connected now; false when the bus cannot be found or reached.
     bool reachable(const Budget& budget);
 
-    // The root objects of the registered applications.
+    // The root objects of the registered applications. The list is kept until the registry says
+    // an application joined or left; without that word (it could not be watched) it is asked for
+    // each time.
     std::vector<ObjectRef> applications(const Budget& budget);
+    // The applications of a process: looked for in the kept list, then once in a fresh one, so an
+    // application that joined a moment ago is never missed. A process found in neither is not
+    // looked for again until an application joins or leaves.
+    std::vector<ObjectRef> applicationsOf(std::int32_t pid, const Budget& budget);
     // The process behind an application's bus name (remembered: a bus name is never reused).
     std::optional<std::int32_t> processOf(const QString& service, const Budget& budget);
 
@@ -107,6 +114,9 @@ private:
     std::optional<QString> busAddress(const Budget& budget);
     std::optional<QDBusMessage> call(const ObjectRef& object, const QString& interface, const QString& method,
                                      const QVariantList& arguments, const Budget& budget);
+    // Asks the registry for its applications and keeps the answer.
+    std::optional<std::vector<ObjectRef>> fetchApplications(const Budget& budget);
+    bool watchRegistry(const QDBusConnection& bus);
 
     const Clock& clock_;
     std::mutex sessionMutex_;
@@ -117,6 +127,16 @@ private:
     bool connecting_ = false;
     std::optional<double> lastFailedAttempt_;
     std::map<QString, std::int32_t> processes_;
+
+    // Counts the registry's word that applications joined or left; bumped on a thread of its own.
+    class Watcher;
+    std::unique_ptr<Watcher> watcher_;
+    bool watching_ = false;
+    std::optional<std::vector<ObjectRef>> kept_;
+    std::uint64_t keptAt_ = 0;
+    // Processes with no application in the list as it stood at absentAt_.
+    std::set<std::int32_t> absent_;
+    std::uint64_t absentAt_ = 0;
 };
 
 } // namespace platform::atspi

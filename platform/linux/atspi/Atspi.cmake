@@ -9,6 +9,7 @@ add_library(platform_atspi STATIC
   linux/atspi/AccessibilityBus.cpp
   linux/atspi/AccessibilityBus.h
   linux/atspi/BrowserTabs.cpp
+  linux/atspi/ChangeCounter.h
   linux/atspi/DocumentHints.cpp
   linux/atspi/DocumentHints.h
   linux/atspi/DocumentSource.cpp

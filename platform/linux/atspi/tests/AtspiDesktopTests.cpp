@@ -28,8 +28,7 @@ using platform::testing::waitUntil;
 // The name of the accessible window of a process, once it has registered.
 std::optional<std::string> accessibleWindowName(AccessibilityBus& bus, std::int32_t pid) {
     const Budget budget(bus.clock(), 2.0);
-    for (const auto& application : bus.applications(budget)) {
-        if (bus.processOf(application.service, budget) != pid) continue;
+    for (const auto& application : bus.applicationsOf(pid, budget)) {
         for (const auto& frame : framesOf(bus, application, budget)) {
             if (!frame.name.empty()) return frame.name;
         }
@@ -215,6 +214,50 @@ TEST_F(AtspiDesktop, AnEditorWithTheFullPathInItsTitleGivesThatFile) {
     const auto expected = "file://" + QString(path).replace(' ', "%20").toStdString();
     EXPECT_EQ(source(0, pid, title), expected);
     EXPECT_EQ(source(0, pid, std::string("Untitled 1 - Mousepad")), std::nullopt);
+}
+
+// The applications are kept between questions: an editor that joins after the list was kept, and
+// after its process was looked for in vain, is still found; once it quits it leaves the list.
+TEST_F(AtspiDesktop, AnApplicationThatJoinsAfterTheListWasKeptIsFoundAndLeavesWhenItQuits) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto path = QDir(folder.path()).filePath(QStringLiteral("late.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(bus->reachable(Budget(clock, 2.0)));
+    bus->applications(Budget(clock, 2.0));
+
+    testing::Programs programs;
+    auto* editor = programs.start(QStringLiteral("mousepad"), {path});
+    if (!editor) GTEST_SKIP() << "mousepad is not installed";
+    const auto pid = static_cast<std::int32_t>(editor->processId());
+    // Most likely before it has joined: a miss that must not outlast its joining.
+    bus->applicationsOf(pid, Budget(clock, 2.0));
+
+    std::optional<std::string> title;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            title = accessibleWindowName(*bus, pid);
+            return title && title->find("late.txt") != std::string::npos;
+        },
+        60000))
+        << "the editor that joined later was never found";
+    const auto expected = "file://" + path.toStdString();
+    EXPECT_EQ(makeDocumentSource(bus)(0, pid, title), expected);
+
+    const auto joined = bus->applicationsOf(pid, Budget(clock, 2.0));
+    ASSERT_EQ(joined.size(), 1U);
+    const auto listed = [&] {
+        const auto apps = bus->applications(Budget(clock, 2.0));
+        return std::find(apps.begin(), apps.end(), joined.front()) != apps.end();
+    };
+    EXPECT_TRUE(listed());
+    editor->terminate();
+    ASSERT_TRUE(editor->waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] { return !listed(); }, 20000)) << "the editor stayed listed after it quit";
+    EXPECT_TRUE(bus->applicationsOf(pid, Budget(clock, 2.0)).empty());
 }
 
 } // namespace
