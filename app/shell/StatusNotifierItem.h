@@ -4,6 +4,7 @@
 // with the label some of them show beside the icon (the XAyatanaLabel of AppIndicator hosts).
 // Registered with the panel's watcher, and again whenever a new watcher takes over (a panel
 // restart).
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QImage>
