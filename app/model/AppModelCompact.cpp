@@ -68,7 +68,9 @@ void AppModel::showParkedDigest(ParkedDigest::Moment moment, Date since) {
 }
 
 void AppModel::holdDigest(ParkedDigest::Moment moment, Date since, PendingDigest::Phase phase) {
-    digest_.emplace();
+    // Assigned rather than emplaced: clang takes the nested type, with its member initializers,
+    // for not default-constructible inside the model.
+    digest_ = PendingDigest{};
     digest_->moment = moment;
     digest_->since = since;
     digest_->phase = phase;

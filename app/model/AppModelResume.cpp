@@ -138,7 +138,9 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
 void AppModel::armDigestAfterQuestion(ParkedDigest::Moment moment, Date since) {
     // A digest still owed keeps its thoughts: the new one starts no later than it.
     if (digest_) since = std::min(since, digest_->since);
-    digest_.emplace();
+    // Assigned rather than emplaced: clang takes the nested type, with its member initializers,
+    // for not default-constructible inside the model.
+    digest_ = PendingDigest{};
     digest_->moment = moment;
     digest_->since = since;
 }
