@@ -82,6 +82,8 @@ public:
     bool aboutToShow(int id);
     // An event on an item ("clicked", "opened", "closed"); false for an unknown id.
     bool event(int id, const QString& eventId);
+    // QObject's own event handler stays callable beside the overload above.
+    using QObject::event;
     // Sends now the changes gathered since the last signals.
     bool flush();
 
