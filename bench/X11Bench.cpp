@@ -95,7 +95,9 @@ void ActivationToMainThread(benchmark::State& state) {
     // Start from a known front.
     d.windows->raise(d.targets[1].second);
     for (auto _ : state) {
-        const auto [pid, window] = d.targets[next];
+        // Named members rather than a structured binding, which clang 14's lambdas cannot capture.
+        const auto pid = d.targets[next].first;
+        const auto window = d.targets[next].second;
         next = 1 - next;
         QEventLoop loop;
         Clock::time_point arrived{};

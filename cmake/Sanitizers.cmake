@@ -3,6 +3,11 @@ if(QUENLOT_SANITIZE)
   # link of the test build a fifth slower.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
+  # clang's function-type check (GCC has none) cannot place its data before a coroutine's split
+  # parts ("Cannot represent a difference across sections").
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 if(QUENLOT_FUZZ)

@@ -139,7 +139,9 @@ void AppModel::answerQuestion(std::optional<std::string> note) {
 }
 
 void AppModel::armDigestAfterQuestion(ParkedDigest::Moment moment, Date since) {
-    digest_.emplace();
+    // Assigned rather than emplaced: clang takes the nested type, with its member initializers,
+    // for not default-constructible inside the model.
+    digest_ = PendingDigest{};
     digest_->moment = moment;
     digest_->since = since;
 }

@@ -94,6 +94,8 @@ public:
     bool event(int id, const QString& eventId);
     // Several events, each menu opened brought up to date once; the ids unknown.
     QList<int> events(const QList<std::pair<int, QString>>& events);
+    // QObject's own event handler stays callable beside the overload above.
+    using QObject::event;
     // Sends now the changes gathered since the last signals.
     bool flush();
 

@@ -5,6 +5,7 @@
 // Registered with the panel's watcher, and again whenever a new watcher takes over (a panel
 // restart). A watcher may take its name a moment before its object answers: a registration it
 // refused then is made again once a host registers with it, which shows that it answers.
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QImage>

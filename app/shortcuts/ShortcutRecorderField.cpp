@@ -92,7 +92,12 @@ void ShortcutRecorderField::clear() {
 std::optional<std::string> ShortcutRecorderField::keyName(int qtKey) {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return std::string(1, static_cast<char>('A' + (qtKey - Qt::Key_A)));
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (qtKey - Qt::Key_0)));
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35) return "F" + std::to_string(qtKey - Qt::Key_F1 + 1);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35) {
+        // Appended rather than "F" + std::to_string(…): GCC 12 warns (-Wrestrict) on that form once inlined.
+        std::string name(1, 'F');
+        name += std::to_string(qtKey - Qt::Key_F1 + 1);
+        return name;
+    }
     switch (qtKey) {
     case Qt::Key_Space: return "space";
     case Qt::Key_Return:

@@ -96,7 +96,7 @@ void OnboardingWindow::show() {
             if (flow_) flow_->disappear();
             shown->deleteLater();
             // The flow goes once the window's views that read it are gone.
-            connect(shown, &QObject::destroyed, this, [this, flow = flow_.release()] {
+            connect(shown, &QObject::destroyed, this, [flow = flow_.release()] {
                 delete flow;
             });
         });

@@ -153,7 +153,8 @@ void stackAboveOwner(QWindow& window, std::optional<WindowHandle> owner) {
     auto* c = connection();
     if (!c || !window.handle()) return;
     const auto w = static_cast<xcb_window_t>(window.winId());
-    xcb_window_t value = owner ? static_cast<xcb_window_t>(*owner) : XCB_WINDOW_NONE;
+    xcb_window_t value = XCB_WINDOW_NONE;
+    if (owner) value = static_cast<xcb_window_t>(*owner);
     if (!owner) {
         // What Qt writes for a tool window without a parent: its client leader.
         const Reply<xcb_get_property_reply_t> leader(xcb_get_property_reply(
