@@ -24,12 +24,18 @@ bool HangSwitch::isHanging() const {
     return hanging_;
 }
 
-void HangSwitch::passThrough() const {
+HangSwitch::Passage HangSwitch::passThrough() const {
     std::unique_lock lock(mutex_);
-    if (!hanging_) return;
+    if (!hanging_) return Passage(nullptr);
     ++waiting_;
     cv_.wait(lock, [&] { return !hanging_; });
-    --waiting_;
+    return Passage(this);
+}
+
+HangSwitch::Passage::~Passage() {
+    if (!held_) return;
+    std::lock_guard lock(held_->mutex_);
+    --held_->waiting_;
 }
 
 int HangSwitch::waiting() const {
@@ -226,7 +232,7 @@ FakeWindow* FakeWindowSystem::find(WindowHandle handle) {
 }
 
 std::vector<WindowHandle> FakeWindowSystem::windows(std::int32_t pid) const {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     std::vector<WindowHandle> result;
     for (const auto& w : windows_) {
@@ -235,9 +241,9 @@ std::vector<WindowHandle> FakeWindowSystem::windows(std::int32_t pid) const {
     return result;
 }
 
-#define QUENLOT_FAKE_WINDOW_READ(field)             \
-    hangs.passThrough();                            \
-    std::lock_guard lock(mutex_);                   \
+#define QUENLOT_FAKE_WINDOW_READ(field)                \
+    const auto passage = hangs.passThrough();          \
+    std::lock_guard lock(mutex_);                      \
     if (const auto* w = find(window)) return w->field; \
     return std::nullopt;
 
@@ -251,7 +257,7 @@ std::optional<bool> FakeWindowSystem::isFullScreen(WindowHandle window) const { 
 #undef QUENLOT_FAKE_WINDOW_READ
 
 std::optional<WindowHandle> FakeWindowSystem::focusedWindow(std::int32_t pid) const {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     for (const auto& w : windows_) {
         if (w.pid == pid && w.focused) return w.handle;
@@ -260,7 +266,7 @@ std::optional<WindowHandle> FakeWindowSystem::focusedWindow(std::int32_t pid) co
 }
 
 std::optional<WindowHandle> FakeWindowSystem::mainWindow(std::int32_t pid) const {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     for (const auto& w : windows_) {
         if (w.pid == pid && w.main) return w.handle;
@@ -269,7 +275,7 @@ std::optional<WindowHandle> FakeWindowSystem::mainWindow(std::int32_t pid) const
 }
 
 bool FakeWindowSystem::setPosition(WindowHandle window, Point origin) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     log_.push_back("setPosition " + std::to_string(window));
     auto* w = find(window);
@@ -279,7 +285,7 @@ bool FakeWindowSystem::setPosition(WindowHandle window, Point origin) {
 }
 
 bool FakeWindowSystem::setSize(WindowHandle window, Size size) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     log_.push_back("setSize " + std::to_string(window));
     auto* w = find(window);
@@ -289,7 +295,7 @@ bool FakeWindowSystem::setSize(WindowHandle window, Size size) {
 }
 
 bool FakeWindowSystem::setMain(WindowHandle window) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     log_.push_back("setMain " + std::to_string(window));
     auto* w = find(window);
@@ -302,7 +308,7 @@ bool FakeWindowSystem::setMain(WindowHandle window) {
 }
 
 int FakeWindowSystem::raise(WindowHandle window) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     log_.push_back("raise " + std::to_string(window));
     if (!find(window)) return -1;
@@ -384,7 +390,7 @@ bool FakeBrowserTabs::supports(const std::string& bundleID) const {
 }
 
 TabReading FakeBrowserTabs::read(const std::string& bundleID, bool frontOnly) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     ++reads_;
     if (denied_.contains(bundleID)) return {TabReading::Status::denied, 0, {}};
@@ -401,7 +407,7 @@ TabReading FakeBrowserTabs::frontTab(const std::string& bundleID) { return read(
 TabReading FakeBrowserTabs::everyWindowTabs(const std::string& bundleID) { return read(bundleID, false); }
 
 TabSelection FakeBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     if (auto it = failures_.find(bundleID); it != failures_.end()) return {false, it->second, std::nullopt};
     auto it = tabs_.find(bundleID);
@@ -499,7 +505,7 @@ int FakeFileSystem::lookups() const {
 }
 
 bool FakeFileSystem::exists(const std::filesystem::path& path) const {
-    hangs.passThrough();
+    const auto passage = hangs.passThrough();
     std::lock_guard lock(mutex_);
     ++lookups_;
     return paths_.contains(path.lexically_normal().string());

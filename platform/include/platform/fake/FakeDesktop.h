@@ -32,8 +32,21 @@ public:
     void hang();
     void release();
     bool isHanging() const;
-    // Called by a fake on each blocking call; returns at once unless hanging.
-    void passThrough() const;
+    // A call let through: while the switch holds it, and until the call has finished, it counts
+    // as waiting, so a test that sees none waiting may free what the call reads.
+    class [[nodiscard]] Passage {
+    public:
+        explicit Passage(const HangSwitch* held) : held_(held) {}
+        Passage(const Passage&) = delete;
+        Passage& operator=(const Passage&) = delete;
+        ~Passage();
+
+    private:
+        const HangSwitch* held_;
+    };
+    // Called by a fake on each blocking call, kept until the call returns; returns at once
+    // unless hanging.
+    Passage passThrough() const;
     int waiting() const;
 
 private:
