@@ -23,12 +23,14 @@ constexpr int maximumDepth = 64;
 // below the file's own object and its "values".
 constexpr int maximumJsonDepth = 2 * (maximumDepth + 1) + 2;
 
-// How deeply the JSON text's arrays and objects nest, counted without parsing (strings and
-// their escapes skipped), and stopping as soon as `limit` is passed: the parser and every copy
-// of a parsed value recurse, so a deep document must be refused before it is parsed.
-bool nestsDeeperThan(std::string_view text, int limit) {
+// Walks the JSON text's structure without parsing, strings and their escapes skipped: `open`
+// and `close` get each bracket's offset and the depth it opens or closes, `string` each string
+// literal as written and the depth it stands at. The walk stops when `open` returns false.
+template <class Open, class Close, class String>
+void walkJsonStructure(std::string_view text, Open open, Close close, String string) {
     int depth = 0;
     bool inString = false;
+    std::size_t stringStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
@@ -36,16 +38,32 @@ bool nestsDeeperThan(std::string_view text, int limit) {
                 ++i;
             } else if (c == '"') {
                 inString = false;
+                string(text.substr(stringStart, i + 1 - stringStart), depth);
             }
         } else if (c == '"') {
             inString = true;
+            stringStart = i;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return true;
+            if (!open(i, ++depth)) return;
         } else if (c == ']' || c == '}') {
-            --depth;
+            close(i, depth--);
         }
     }
-    return false;
+}
+
+// Whether the text's arrays and objects nest deeper than `limit`, stopping as soon as it is
+// passed: the parser and every copy of a parsed value recurse, so a deep document must be
+// refused before it is parsed.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    bool deeper = false;
+    walkJsonStructure(
+        text,
+        [&](std::size_t, int depth) {
+            deeper = depth > limit;
+            return !deeper;
+        },
+        [](std::size_t, int) {}, [](std::string_view, int) {});
+    return deeper;
 }
 
 // A member of a top-level member (an entry of "values") that nests deeper than the limit: where
@@ -61,42 +79,30 @@ struct DeepMember {
 // nestsDeeperThan(). One left open at the end of the text is not among them.
 std::vector<DeepMember> membersNestedDeeperThan(std::string_view text, int limit) {
     std::vector<DeepMember> found;
-    int depth = 0;
-    bool inString = false;
-    std::size_t stringStart = 0;
     // The last string met at the first and second levels: the name of the member that follows.
     std::string_view outerName;
     std::string_view name;
     DeepMember member;
     int deepest = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-                const auto literal = text.substr(stringStart, i + 1 - stringStart);
-                if (depth == 1) outerName = literal;
-                if (depth == 2) name = literal;
-            }
-        } else if (c == '"') {
-            inString = true;
-            stringStart = i;
-        } else if (c == '[' || c == '{') {
-            if (++depth == 3) member = DeepMember{i, i, outerName, name};
+    walkJsonStructure(
+        text,
+        [&](std::size_t at, int depth) {
+            if (depth == 3) member = DeepMember{at, at, outerName, name};
             deepest = std::max(deepest, depth);
-        } else if (c == ']' || c == '}') {
-            if (depth == 3) {
-                if (deepest > limit) {
-                    member.end = i + 1;
-                    found.push_back(member);
-                }
-                deepest = 0;
+            return true;
+        },
+        [&](std::size_t at, int depth) {
+            if (depth != 3) return;
+            if (deepest > limit) {
+                member.end = at + 1;
+                found.push_back(member);
             }
-            --depth;
-        }
-    }
+            deepest = 0;
+        },
+        [&](std::string_view literal, int depth) {
+            if (depth == 1) outerName = literal;
+            if (depth == 2) name = literal;
+        });
     return found;
 }
 

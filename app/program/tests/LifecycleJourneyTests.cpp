@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,36 @@ struct PrivateBus {
     }
 };
 
+// A session bus at an address of its own, which the test ends and starts again at the same
+// address, as a crashed or restarted bus comes back where the session says it is.
+struct ReturningBus {
+    QTemporaryDir folder;
+    QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+    std::unique_ptr<PrivateBus> bus = std::make_unique<PrivateBus>();
+
+    bool start() { return bus->start(at); }
+    // Options for a program on this bus, which claims its name there in its own time.
+    ProgramOptions options() const {
+        ProgramOptions options;
+        options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
+        options.waitForBusName = false;
+        return options;
+    }
+    // The bus goes and comes back; the program says it lost the bus and, once it is back on the
+    // new one, that its name and objects are there again.
+    ::testing::AssertionResult comeBack(Program& program) {
+        bus.reset();
+        if (!program.waitForLog("Bus de session perdu"))
+            return ::testing::AssertionFailure() << "the loss went unheard: " << program.log().toStdString();
+        QFile::remove(folder.path() + QStringLiteral("/bus"));
+        bus = std::make_unique<PrivateBus>();
+        if (!bus->start(at)) return ::testing::AssertionFailure() << "the bus did not start again";
+        if (!program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+            return ::testing::AssertionFailure() << "the program did not come back: " << program.log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+};
+
 TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing) {
     PrivateBus bus;
     ASSERT_TRUE(bus.start());
@@ -111,26 +142,16 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
 // A bus that comes back at the session's address gets the program's name and objects again:
 // a second launch reaches the running copy through it.
 TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
-    QTemporaryDir folder;
-    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
-    auto bus = std::make_unique<PrivateBus>();
-    ASSERT_TRUE(bus->start(at));
-    ProgramOptions options;
-    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
-    options.waitForBusName = false;
-    Program program(options);
+    ReturningBus returning;
+    ASSERT_TRUE(returning.start());
+    Program program(returning.options());
     ASSERT_TRUE(program.start()) << program.log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return bus->ownerPid() == program.pid() || !program.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return returning.bus->ownerPid() == program.pid() || !program.isRunning(); }));
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
     ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
 
-    bus.reset();
-    ASSERT_TRUE(program.waitForLog("Bus de session perdu")) << program.log().toStdString();
-    QFile::remove(folder.path() + QStringLiteral("/bus"));
-    bus = std::make_unique<PrivateBus>();
-    ASSERT_TRUE(bus->start(at));
-    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
-        << program.log().toStdString();
+    ASSERT_TRUE(returning.comeBack(program));
+    auto& bus = returning.bus;
     EXPECT_EQ(bus->ownerPid(), program.pid());
     const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
     EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
@@ -164,28 +185,17 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
 // The tray item and its menu belong to the connection that went with the bus: a panel that
 // starts on the bus that came back gets them, and its clicks reach the program.
 TEST(SessionBusJourney, APanelOnABusThatCameBackGetsTheTrayItemAndItsMenu) {
-    QTemporaryDir folder;
-    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
-    auto bus = std::make_unique<PrivateBus>();
-    ASSERT_TRUE(bus->start(at));
-    ProgramOptions options;
-    options.environment[QStringLiteral("DBUS_SESSION_BUS_ADDRESS")] = at;
-    options.waitForBusName = false;
-    Program program(options);
-    auto tray = std::make_unique<TrayHost>(at);
+    ReturningBus returning;
+    ASSERT_TRUE(returning.start());
+    Program program(returning.options());
+    auto tray = std::make_unique<TrayHost>(returning.at);
     ASSERT_FALSE(startBesideTray(program, *tray, QStringLiteral("Pause for 1 Hour")).empty())
         << program.log().toStdString();
 
     // The panel goes with the bus; both come back, the panel once the program is back on the bus.
     tray.reset();
-    bus.reset();
-    ASSERT_TRUE(program.waitForLog("Bus de session perdu")) << program.log().toStdString();
-    QFile::remove(folder.path() + QStringLiteral("/bus"));
-    bus = std::make_unique<PrivateBus>();
-    ASSERT_TRUE(bus->start(at));
-    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
-        << program.log().toStdString();
-    tray = std::make_unique<TrayHost>(at);
+    ASSERT_TRUE(returning.comeBack(program));
+    tray = std::make_unique<TrayHost>(returning.at);
     ASSERT_TRUE(tray->isReady());
     const QString item = tray->waitForItem();
     ASSERT_FALSE(item.isEmpty()) << program.log().toStdString();

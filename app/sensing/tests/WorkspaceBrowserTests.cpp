@@ -4,6 +4,7 @@
 #include "sensing/WorkspaceRestorer.h"
 
 #include "DesktopWindows.h"
+#include "TaskAnswers.h"
 #include "FirefoxPage.h"
 
 #include "sensing/AccessibilityClient.h"
@@ -26,15 +27,8 @@ using testing::settleManager;
 
 constexpr auto firefoxId = "firefox-esr";
 
-template <class T>
-platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
-    into = co_await std::move(task);
-}
-
-platform::Task<> finish(platform::Task<> task, bool& done) {
-    co_await std::move(task);
-    done = true;
-}
+using testing::keepAnswer;
+using testing::markDone;
 
 std::vector<std::string> sortedTexts(const std::vector<Url>& urls) {
     std::vector<std::string> texts;
@@ -142,7 +136,7 @@ TEST_F(WorkspaceBrowser, TheCaptureTakesTheTabsOfEveryWindowOfABrowserBehindAnot
         [&] {
             captured.reset();
             platform::detach(
-                keep(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+                keepAnswer(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
             return waitUntil([&] { return captured.has_value(); }) && !captured->tabs.empty();
         },
         60000);
@@ -179,7 +173,7 @@ TEST_F(WorkspaceBrowser, GoingBackToATabRaisesTheWindowThatHoldsIt) {
     const bool wentBack = waitUntil(
         [&] {
             bool done = false;
-            platform::detach(finish(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+            platform::detach(markDone(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
             return waitUntil([&] { return done; }) && waitUntil([&] { return activeWindow() != xterm; }, 3000);
         },
         60000);

@@ -4,6 +4,7 @@
 #include "sensing/WorkspaceRestorer.h"
 
 #include "DesktopWindows.h"
+#include "TaskAnswers.h"
 
 #include "sensing/AccessibilityClient.h"
 #include "sensing/BrowserTabsReader.h"
@@ -35,15 +36,8 @@ constexpr auto testWindowId = "org.quenlot.TestWindow";
 // A second program, that opens the files it is handed.
 constexpr auto openerId = "org.quenlot.TestOpener";
 
-template <class T>
-platform::Task<> keep(platform::Task<T> task, std::optional<T>& into) {
-    into = co_await std::move(task);
-}
-
-platform::Task<> finish(platform::Task<> task, bool& done) {
-    co_await std::move(task);
-    done = true;
-}
+using testing::keepAnswer;
+using testing::markDone;
 
 // A program started and ended by the test: by default a window of our test program.
 class TestWindow {
@@ -175,7 +169,7 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     ASSERT_TRUE(firstFrame && secondFrame);
 
     std::optional<WorkspaceSnapshot> captured;
-    platform::detach(keep(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+    platform::detach(keepAnswer(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
     ASSERT_TRUE(waitUntil([&] { return captured.has_value(); }));
     WorkspaceSnapshot ours{captured->takenAt, {}, {}};
     for (const auto& window : captured->windows) {
@@ -194,7 +188,7 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     ASSERT_NE(frameOf(first), firstFrame);
 
     std::optional<RestoreReport> report;
-    platform::detach(keep(WorkspaceRestorer::restore(services(), ours, clock_.now(), *ax_, *browsers_, true), report));
+    platform::detach(keepAnswer(WorkspaceRestorer::restore(services(), ours, clock_.now(), *ax_, *browsers_, true), report));
     ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
     EXPECT_EQ(report->placed, 2);
     EXPECT_EQ(report->failures, std::vector<std::string>{});
@@ -212,7 +206,7 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
 
     std::optional<bool> started;
-    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, false), started));
     ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
     EXPECT_TRUE(*started);
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
@@ -225,7 +219,7 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); })) << "the quiet launch kept the front";
 
     std::optional<bool> forward;
-    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
+    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
     ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
     EXPECT_TRUE(*forward);
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
@@ -243,7 +237,7 @@ TEST_F(WorkspaceRoundTrip, AWindowTheUserOpensWhileAQuietLaunchIsWatchedStaysInF
     const auto frontWindow = activeWindow();
 
     std::optional<bool> started;
-    platform::detach(keep(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, false), started));
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
     struct End {
         std::int32_t pid;
@@ -285,7 +279,7 @@ TEST_F(WorkspaceRoundTrip, GoingBackToOneOfTwoWindowsOfAProgramActivatesThatWind
     context.pid = one.pid();
     context.windowTitle = "Window one";
     bool done = false;
-    platform::detach(finish(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+    platform::detach(markDone(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == first; }));
     ASSERT_TRUE(settleManager(elsewhere));
@@ -312,7 +306,7 @@ TEST_F(WorkspaceRoundTrip, ARestoreThatLaunchesAndReopensLeavesTheFrontWindowInF
     snapshot.windows.push_back(
         {openerId, "Quenlot Test Opener", path, Url::fileUrl(path), {400, 60, 320, 200}, {}});
     std::optional<RestoreReport> report;
-    platform::detach(keep(WorkspaceRestorer::restore(services(), snapshot, clock_.now(), *ax_, *browsers_, true), report));
+    platform::detach(keepAnswer(WorkspaceRestorer::restore(services(), snapshot, clock_.now(), *ax_, *browsers_, true), report));
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1 && processesOf(openerId).size() == 1; }));
     struct End {
         std::vector<std::int32_t> pids;

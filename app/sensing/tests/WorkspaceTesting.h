@@ -2,6 +2,8 @@
 
 // The scripted desktop on virtual time, a logger that keeps what it writes, and running one
 // operation to its end.
+#include "TaskAnswers.h"
+
 #include "platform/Log.h"
 
 #include "platform/Async.h"
@@ -31,11 +33,6 @@ inline platform::fake::FakeWindow fakeWindow(platform::WindowHandle handle, std:
     window.size = size;
     window.minimized = minimized;
     return window;
-}
-
-template <class T>
-platform::Task<> keepAnswer(platform::Task<T> task, std::optional<T>& answer) {
-    answer = co_await std::move(task);
 }
 
 // Starts the operation and runs virtual time's work in hand; its answer if it finished.
