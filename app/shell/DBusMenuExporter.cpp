@@ -97,6 +97,8 @@ std::optional<QList<T>> distinct(const QList<T>& list) {
 // there are more.
 std::optional<QList<int>> distinctIds(const QVariant& argument) {
     const auto list = argument.value<QDBusArgument>();
+    // The call's signature was checked; the argument is checked again where it is read.
+    if (list.currentSignature() != QLatin1String("ai")) return std::nullopt;
     QList<int> ids;
     list.beginArray();
     while (!list.atEnd() && ids.size() <= DBusMenuExporter::listLimit) {
@@ -316,6 +318,9 @@ public:
             return call.expect(QLatin1StringView("a(isvu)"), [&] {
                 QList<std::pair<int, QString>> events;
                 const auto list = args[0].value<QDBusArgument>();
+                if (list.currentSignature() != QLatin1String("a(isvu)")) {
+                    return call.refuseArguments(QStringLiteral("EventGroup takes a(isvu)"));
+                }
                 list.beginArray();
                 while (!list.atEnd() && events.size() <= DBusMenuExporter::listLimit) {
                     int id = 0;
