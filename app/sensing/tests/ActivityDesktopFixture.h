@@ -11,17 +11,13 @@
 
 #include "FirefoxPage.h"
 #include "Processes.h"
+#include "TaskAnswers.h"
 
 #include <gtest/gtest.h>
 
 namespace quenlot::testing {
 
 using platform::testing::waitUntil;
-
-template <class T>
-platform::Task<> into(platform::Task<T> task, std::optional<T>& result) {
-    result = co_await std::move(task);
-}
 
 class ActivityDesktop : public ::testing::Test {
 protected:

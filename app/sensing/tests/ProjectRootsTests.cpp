@@ -132,7 +132,7 @@ TEST_F(ProjectRootsTest, AHungLookIsAMissAtTheDeadlineAndIsAskedAgainOnceItEnds)
     files.hangs.hang();
 
     std::optional<std::optional<Url>> first;
-    platform::detach(testing::keepAnswer(threaded.root(Url::fileUrl("/home/ana/code/app/a.c")), first));
+    platform::detach(testing::into(threaded.root(Url::fileUrl("/home/ana/code/app/a.c")), first));
     ASSERT_TRUE(platform::testing::waitUntil([&] { return files.hangs.waiting() == 1; }));
     scheduler.advance(0.99);
     EXPECT_FALSE(first.has_value());
@@ -142,7 +142,7 @@ TEST_F(ProjectRootsTest, AHungLookIsAMissAtTheDeadlineAndIsAskedAgainOnceItEnds)
 
     // While the first look still hangs, the folder is a miss at once, with no second look.
     std::optional<std::optional<Url>> second;
-    platform::detach(testing::keepAnswer(threaded.root(Url::fileUrl("/home/ana/code/app/b.c")), second));
+    platform::detach(testing::into(threaded.root(Url::fileUrl("/home/ana/code/app/b.c")), second));
     scheduler.runUntilIdle();
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(*second, std::nullopt);
@@ -153,7 +153,7 @@ TEST_F(ProjectRootsTest, AHungLookIsAMissAtTheDeadlineAndIsAskedAgainOnceItEnds)
     std::optional<Url> found;
     ASSERT_TRUE(platform::testing::waitUntil([&] {
         std::optional<std::optional<Url>> answer;
-        platform::detach(testing::keepAnswer(threaded.root(Url::fileUrl("/home/ana/code/app/c.c")), answer));
+        platform::detach(testing::into(threaded.root(Url::fileUrl("/home/ana/code/app/c.c")), answer));
         if (!platform::testing::waitUntil([&] { return answer.has_value(); })) return false;
         found = *answer;
         return found.has_value();

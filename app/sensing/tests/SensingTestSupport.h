@@ -2,6 +2,8 @@
 
 // A scripted desktop on virtual time, loggers that keep what they write, and a way to run one
 // operation of a service to its end.
+#include "TaskAnswers.h"
+
 #include "platform/Log.h"
 
 #include "platform/Async.h"
@@ -51,16 +53,6 @@ inline platform::fake::FakeWindow window(platform::WindowHandle handle, std::int
     w.title = std::move(title);
     if (more) more(w);
     return w;
-}
-
-template <class T>
-platform::Task<> into(platform::Task<T> task, std::optional<T>& result) {
-    result = co_await std::move(task);
-}
-
-inline platform::Task<> into(platform::Task<> task, bool& done) {
-    co_await std::move(task);
-    done = true;
 }
 
 // What an operation that ended with no value gives `finish`.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Operations the tests start and let run on the event loop: where their answer lands.
+// Operations the tests start and let run: where their answer lands.
 #include "platform/Async.h"
 
 #include <optional>
@@ -8,11 +8,11 @@
 namespace quenlot::testing {
 
 template <class T>
-platform::Task<> keepAnswer(platform::Task<T> task, std::optional<T>& answer) {
-    answer = co_await std::move(task);
+platform::Task<> into(platform::Task<T> task, std::optional<T>& result) {
+    result = co_await std::move(task);
 }
 
-inline platform::Task<> markDone(platform::Task<> task, bool& done) {
+inline platform::Task<> into(platform::Task<> task, bool& done) {
     co_await std::move(task);
     done = true;
 }

@@ -27,8 +27,7 @@ using testing::settleManager;
 
 constexpr auto firefoxId = "firefox-esr";
 
-using testing::keepAnswer;
-using testing::markDone;
+using testing::into;
 
 std::vector<std::string> sortedTexts(const std::vector<Url>& urls) {
     std::vector<std::string> texts;
@@ -136,7 +135,7 @@ TEST_F(WorkspaceBrowser, TheCaptureTakesTheTabsOfEveryWindowOfABrowserBehindAnot
         [&] {
             captured.reset();
             platform::detach(
-                keepAnswer(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+                into(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
             return waitUntil([&] { return captured.has_value(); }) && !captured->tabs.empty();
         },
         60000);
@@ -173,7 +172,7 @@ TEST_F(WorkspaceBrowser, GoingBackToATabRaisesTheWindowThatHoldsIt) {
     const bool wentBack = waitUntil(
         [&] {
             bool done = false;
-            platform::detach(markDone(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+            platform::detach(into(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
             return waitUntil([&] { return done; }) && waitUntil([&] { return activeWindow() != xterm; }, 3000);
         },
         60000);

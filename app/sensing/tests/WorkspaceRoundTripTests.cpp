@@ -36,8 +36,7 @@ constexpr auto testWindowId = "org.quenlot.TestWindow";
 // A second program, that opens the files it is handed.
 constexpr auto openerId = "org.quenlot.TestOpener";
 
-using testing::keepAnswer;
-using testing::markDone;
+using testing::into;
 
 // A program started and ended by the test: by default a window of our test program.
 class TestWindow {
@@ -169,7 +168,7 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     ASSERT_TRUE(firstFrame && secondFrame);
 
     std::optional<WorkspaceSnapshot> captured;
-    platform::detach(keepAnswer(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+    platform::detach(into(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
     ASSERT_TRUE(waitUntil([&] { return captured.has_value(); }));
     WorkspaceSnapshot ours{captured->takenAt, {}, {}};
     for (const auto& window : captured->windows) {
@@ -188,7 +187,7 @@ TEST_F(WorkspaceRoundTrip, CapturedWindowsGoBackToTheirFrames) {
     ASSERT_NE(frameOf(first), firstFrame);
 
     std::optional<RestoreReport> report;
-    platform::detach(keepAnswer(WorkspaceRestorer::restore(services(), ours, clock_.now(), *ax_, *browsers_, true), report));
+    platform::detach(into(WorkspaceRestorer::restore(services(), ours, clock_.now(), *ax_, *browsers_, true), report));
     ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
     EXPECT_EQ(report->placed, 2);
     EXPECT_EQ(report->failures, std::vector<std::string>{});
@@ -206,7 +205,7 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     ASSERT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); }));
 
     std::optional<bool> started;
-    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    platform::detach(into(WorkspaceRestorer::launch(services(), testWindowId, false), started));
     ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
     EXPECT_TRUE(*started);
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
@@ -219,7 +218,7 @@ TEST_F(WorkspaceRoundTrip, AStoppedProgramStartsFromItsEntryAndARunningOneComesF
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == other.pid(); })) << "the quiet launch kept the front";
 
     std::optional<bool> forward;
-    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
+    platform::detach(into(WorkspaceRestorer::launch(services(), testWindowId, true), forward));
     ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
     EXPECT_TRUE(*forward);
     EXPECT_TRUE(waitUntil([&] { return frontmostPid() == launched; }));
@@ -237,7 +236,7 @@ TEST_F(WorkspaceRoundTrip, AWindowTheUserOpensWhileAQuietLaunchIsWatchedStaysInF
     const auto frontWindow = activeWindow();
 
     std::optional<bool> started;
-    platform::detach(keepAnswer(WorkspaceRestorer::launch(services(), testWindowId, false), started));
+    platform::detach(into(WorkspaceRestorer::launch(services(), testWindowId, false), started));
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1; }));
     struct End {
         std::int32_t pid;
@@ -279,7 +278,7 @@ TEST_F(WorkspaceRoundTrip, GoingBackToOneOfTwoWindowsOfAProgramActivatesThatWind
     context.pid = one.pid();
     context.windowTitle = "Window one";
     bool done = false;
-    platform::detach(markDone(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
+    platform::detach(into(WorkspaceRestorer::goBack(services(), context, *ax_, *browsers_, true), done));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(waitUntil([&] { return activeWindow() == first; }));
     ASSERT_TRUE(settleManager(elsewhere));
@@ -306,7 +305,7 @@ TEST_F(WorkspaceRoundTrip, ARestoreThatLaunchesAndReopensLeavesTheFrontWindowInF
     snapshot.windows.push_back(
         {openerId, "Quenlot Test Opener", path, Url::fileUrl(path), {400, 60, 320, 200}, {}});
     std::optional<RestoreReport> report;
-    platform::detach(keepAnswer(WorkspaceRestorer::restore(services(), snapshot, clock_.now(), *ax_, *browsers_, true), report));
+    platform::detach(into(WorkspaceRestorer::restore(services(), snapshot, clock_.now(), *ax_, *browsers_, true), report));
     ASSERT_TRUE(waitUntil([&] { return processesOf(testWindowId).size() == 1 && processesOf(openerId).size() == 1; }));
     struct End {
         std::vector<std::int32_t> pids;

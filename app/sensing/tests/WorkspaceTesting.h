@@ -39,7 +39,7 @@ inline platform::fake::FakeWindow fakeWindow(platform::WindowHandle handle, std:
 template <class T>
 std::optional<T> runToEnd(platform::VirtualScheduler& scheduler, platform::Task<T> task) {
     std::optional<T> answer;
-    platform::detach(keepAnswer(std::move(task), answer));
+    platform::detach(into(std::move(task), answer));
     scheduler.runUntilIdle();
     return answer;
 }
