@@ -8,9 +8,10 @@
 // switches between two xterms, then between an xterm and mousepad; median and 99th percentile
 // in counters.
 // SwitchCpu: the process's CPU time (all its threads) per switch between two xterms, from the
-// request through everything the switch sets off: each switch is followed by a quiet 0.3 s so
-// that work trailing the event is counted too. Its threads' context switches per switch count
-// the wake-ups, which cost the most on a busy or virtual machine and vary less with its load.
+// manager's change of the active window through everything the switch sets off: 100 switches,
+// one every 0.3 s, less what the same ticking costs without them. Its threads' context switches
+// per switch count the wake-ups, which cost the most on a busy or virtual machine and vary less
+// with its load.
 // Most of a switch's time is spent in the kernel (waits, wake-ups, sockets), which callgrind does
 // not see: profile it with perf record -g over the benchmark instead.
 // MonitorIdle: the process's CPU time over 60 s in which nothing changes, the monitor running.
@@ -22,6 +23,7 @@
 #include "platform/linux/X11Desktop.h"
 
 #include <benchmark/benchmark.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -31,10 +33,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -50,6 +54,39 @@ platform::Task<> collect(platform::Channel<quenlot::ActivityEvent>& channel,
                          std::function<void(const quenlot::ActivityEvent&)> take) {
     while (auto event = co_await channel.next()) take(*event);
 }
+
+// Makes a window active as a taskbar does, on a connection of its own that is only written to.
+class Taskbar {
+public:
+    Taskbar() : c_(xcb_connect(nullptr, nullptr)) {
+        const std::string_view name = "_NET_ACTIVE_WINDOW";
+        auto* atom = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+        if (atom) activeWindow_ = atom->atom;
+        std::free(atom);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~Taskbar() { xcb_disconnect(c_); }
+    Taskbar(const Taskbar&) = delete;
+    Taskbar& operator=(const Taskbar&) = delete;
+
+    void activate(platform::WindowHandle window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window);
+        message.type = activeWindow_;
+        message.data.data32[0] = 2;  // a pager or taskbar acting for the user
+        xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_atom_t activeWindow_ = XCB_NONE;
+    xcb_window_t root_ = XCB_NONE;
+};
 
 struct Sensing {
     platform::SystemClock clock;
@@ -68,6 +105,7 @@ struct Sensing {
     std::vector<std::pair<std::int32_t, platform::WindowHandle>> targets; // pid, window
     std::function<void(const quenlot::ActivityEvent&)> onEvent = [](const quenlot::ActivityEvent&) {};
     QTemporaryFile document;
+    Taskbar taskbar;
 
     // Starts the program and waits for its window.
     bool launch(const QString& program, const QStringList& arguments) {
@@ -226,6 +264,43 @@ void settle(double seconds) {
     loop.exec();
 }
 
+// The process's CPU time and context switches over `ticks` turns of a 0.3 s ticker, the windows
+// switched at each turn or not.
+struct Spent {
+    double cpu = 0;
+    long wakeUps = 0;
+    int events = 0;
+};
+Spent overTicks(Sensing& s, int ticks, bool switching) {
+    Spent spent;
+    std::size_t next = 1;
+    int turn = 0;
+    s.onEvent = [&](const quenlot::ActivityEvent&) { ++spent.events; };
+    QEventLoop loop;
+    QTimer ticker;
+    ticker.setInterval(300);
+    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (turn++ == ticks) {
+            loop.quit();
+            return;
+        }
+        if (!switching) return;
+        // Asked as a taskbar asks, with no question to the server first: what is counted is
+        // the watcher's work, not that of whoever switches.
+        s.taskbar.activate(s.targets[next].second);
+        next = 1 - next;
+    });
+    const auto cpuBefore = processCpuSeconds();
+    const auto wakeUpsBefore = contextSwitches();
+    ticker.start();
+    loop.exec();
+    spent.cpu = processCpuSeconds() - cpuBefore;
+    spent.wakeUps = contextSwitches() - wakeUpsBefore;
+    s.onEvent = [](const quenlot::ActivityEvent&) {};
+    return spent;
+}
+
+// What a switch adds to the same ticking without switches.
 void SwitchCpu(benchmark::State& state) {
     auto& s = sensing();
     if (s.targets.size() < 2 || !s.monitor) {
@@ -237,38 +312,18 @@ void SwitchCpu(benchmark::State& state) {
         s.windows->raise(s.targets[i].second);
         settle(0.3);
     }
-    int switches = 0;
-    int misses = 0;
-    double cpu = 0;
-    long wakeUps = 0;
-    std::size_t next = 1;
+    constexpr int switches = 100;
+    constexpr int quietTicks = 40;
     for (auto _ : state) {
-        const auto [pid, window] = s.targets[next];
-        next = 1 - next;
-        const auto before = processCpuSeconds();
-        const auto switchesBefore = contextSwitches();
-        QEventLoop loop;
-        bool arrived = false;
-        s.onEvent = [&, pid = pid](const quenlot::ActivityEvent& event) {
-            if (event.pid != pid || arrived) return;
-            arrived = true;
-            loop.quit();
-        };
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        s.windows->raise(window);
-        loop.exec();
-        s.onEvent = [](const quenlot::ActivityEvent&) {};
-        settle(0.3);
-        cpu += processCpuSeconds() - before;
-        wakeUps += contextSwitches() - switchesBefore;
-        ++switches;
-        if (!arrived) ++misses;
+        const auto quiet = overTicks(s, quietTicks, false);
+        const auto busy = overTicks(s, switches, true);
+        state.counters["cpu_ms_per_switch"] = (busy.cpu / switches - quiet.cpu / quietTicks) * 1000.0;
+        state.counters["context_switches_per_switch"] =
+            double(busy.wakeUps) / switches - double(quiet.wakeUps) / quietTicks;
+        state.counters["misses"] = std::max(0, switches - busy.events);
     }
-    state.counters["cpu_ms_per_switch"] = switches ? cpu * 1000.0 / switches : 0;
-    state.counters["context_switches_per_switch"] = switches ? double(wakeUps) / switches : 0;
-    state.counters["misses"] = misses;
 }
-BENCHMARK(SwitchCpu)->Iterations(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(SwitchCpu)->Iterations(1)->Unit(benchmark::kSecond);
 
 void MonitorIdle(benchmark::State& state) {
     auto& s = sensing();

@@ -22,19 +22,7 @@ std::vector<SnapshotMatcher::WindowDescription> descriptions(
     return result;
 }
 
-// What the window system tells of one window, read on the worker.
-struct WindowFacts {
-    std::optional<std::string> title;
-    std::optional<std::string> document;
-    std::optional<platform::Rect> frame;
-    std::optional<bool> isFullScreen;
-};
-
-WindowFacts readFacts(platform::WindowSystem& ws, platform::WindowHandle window, bool withFullScreen) {
-    WindowFacts facts{ws.title(window), ws.document(window), ws.frame(window), std::nullopt};
-    if (withFullScreen) facts.isFullScreen = ws.isFullScreen(window);
-    return facts;
-}
+using platform::WindowFacts;
 
 AXWindowInfo infoFrom(const WindowFacts& facts) {
     AXWindowInfo info;
@@ -178,7 +166,7 @@ platform::Task<AXWindowInfo> AccessibilityClient::windowInfo(WindowElement windo
 platform::Task<AXWindowInfo> AccessibilityClient::windowInfoInTurn(WindowElement window, bool withFullScreen) {
     // One trip to the worker for all of them: each trip costs two thread switches.
     auto asked = request<WindowFacts>(withFullScreen ? 5 : 4, [window, withFullScreen](platform::WindowSystem& ws) {
-        return readFacts(ws, window, withFullScreen);
+        return ws.facts(window, withFullScreen);
     });
     const auto facts = co_await std::move(asked);
     if (!facts) co_return AXWindowInfo{};
@@ -221,7 +209,7 @@ platform::Task<std::optional<AXWindowInfo>> AccessibilityClient::focusedWindowIn
     auto asked = request<Found>(7, [pid, watched](platform::WindowSystem& ws) {
         Found found{ws.focusedWindow(pid), std::nullopt};
         if (!found.window) found.window = ws.mainWindow(pid);
-        if (found.window && found.window == watched) found.facts = readFacts(ws, *found.window, true);
+        if (found.window && found.window == watched) found.facts = ws.facts(*found.window, true);
         return found;
     });
     const auto found = co_await std::move(asked);

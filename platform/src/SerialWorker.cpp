@@ -146,9 +146,10 @@ std::uint64_t SerialWorker::enqueue(std::function<void()> job) {
         std::lock_guard lock(queue_->mutex);
         id = queue_->nextId++;
         queue_->jobs.push_back({id, std::move(job)});
-        queue_->wake.notify_all();
         finished = queue_->takeFinished();
     }
+    // Told once the lock is free, so that the woken runner does not at once wait for it again.
+    queue_->wake.notify_all();
     // Threads given up on that have ended since.
     Queue::join(finished);
     return id;

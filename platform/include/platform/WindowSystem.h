@@ -18,6 +18,14 @@ namespace platform {
 // A window of another application (on X11 its window id); 0 is no window.
 using WindowHandle = std::uint64_t;
 
+// What is read of a window in front at once.
+struct WindowFacts {
+    std::optional<std::string> title;
+    std::optional<std::string> document;
+    std::optional<Rect> frame;
+    std::optional<bool> isFullScreen;  // only when asked for
+};
+
 class WindowSystem : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +54,13 @@ public:
     // The window manager's full-screen state of the window; none where it does not tell, and
     // callers then judge by the frame.
     virtual std::optional<bool> isFullScreen(WindowHandle) const { return std::nullopt; }
+    // The title, document and frame, and the full-screen state when `withFullScreen`; a backend
+    // may read them in a single trip.
+    virtual WindowFacts facts(WindowHandle window, bool withFullScreen) const {
+        WindowFacts f{title(window), document(window), frame(window), std::nullopt};
+        if (withFullScreen) f.isFullScreen = isFullScreen(window);
+        return f;
+    }
 
     // True when the request was accepted.
     virtual bool setPosition(WindowHandle window, Point origin) = 0;

@@ -31,13 +31,15 @@ constexpr std::string_view missingExtensionText = "Extension X %{public}s absent
 constexpr auto connectDeadline = std::chrono::seconds(5);
 // How long the event thread has to leave once told to stop.
 constexpr auto stopDeadline = std::chrono::seconds(1);
+// How long the rest of a window manager's burst of changes is waited for.
+constexpr auto burstPause = std::chrono::milliseconds(3);
 
 // Pauses between looks at a pending reply: short at first, since the server usually answers
 // within a fraction of a millisecond.
+constexpr std::chrono::microseconds longestPause{1000};
 std::chrono::microseconds nextPause(std::chrono::microseconds pause) {
-    using std::chrono::microseconds;
-    if (pause.count() == 0) return microseconds(20);
-    return std::min(pause * 2, microseconds(1000));
+    if (pause.count() == 0) return std::chrono::microseconds(20);
+    return std::min(pause * 2, longestPause);
 }
 
 // Waits for the answer to a request made on `c`, within `budget`. `ownReader`: no other thread
@@ -61,7 +63,9 @@ void* awaitOn(xcb_connection_t* c, unsigned int sequence, ReplyBudget& budget, b
             return answer;
         }
         if (xcb_connection_has_error(c)) return nullptr;
-        pause = nextPause(pause);
+        // A reader of its own socket is woken by the answer itself: a short pause would only
+        // wake it for nothing, once more for each doubling until the answer comes.
+        pause = ownReader ? longestPause : nextPause(pause);
         if (!budget.spend(pause)) {
             xcb_discard_reply(c, sequence);
             return nullptr;
@@ -291,11 +295,13 @@ bool Connection::syncEvents(ReplyBudget& budget) const {
                awaitEventReply(xcb_get_input_focus(c_).sequence, budget))) != nullptr;
 }
 
-std::optional<std::string> Connection::title(xcb_window_t window, ReplyBudget& budget) const {
-    const auto netCookie = requestProperty(window, atoms_.netWmName, atoms_.utf8String);
-    const auto wmCookie = requestProperty(window, XCB_ATOM_WM_NAME);
-    auto net = reply<xcb_get_property_reply_t>(netCookie, budget);
-    auto wm = reply<xcb_get_property_reply_t>(wmCookie, budget);
+Connection::TitleRequest Connection::requestTitle(xcb_window_t window) const {
+    return {requestProperty(window, atoms_.netWmName, atoms_.utf8String), requestProperty(window, XCB_ATOM_WM_NAME)};
+}
+
+std::optional<std::string> Connection::title(const TitleRequest& asked, ReplyBudget& budget) const {
+    auto net = reply<xcb_get_property_reply_t>(asked.net, budget);
+    auto wm = reply<xcb_get_property_reply_t>(asked.wm, budget);
     const bool hasNet = net && net->type == atoms_.utf8String;
     if (hasNet && !bytes(net.get()).empty()) return decodePropertyText(bytes(net.get()), PropertyEncoding::utf8);
     if (wm && wm->type != XCB_NONE) {
@@ -309,35 +315,36 @@ std::optional<std::string> Connection::title(xcb_window_t window, ReplyBudget& b
     return std::nullopt;
 }
 
+Connection::FlagsRequest Connection::requestFlags(xcb_window_t window) const {
+    return {requestProperty(window, atoms_.netWmState, XCB_ATOM_ATOM, 64),
+            requestProperty(window, atoms_.netWmWindowType, XCB_ATOM_ATOM, 64)};
+}
+
+std::optional<WindowFlags> Connection::flags(const FlagsRequest& asked, ReplyBudget& budget) const {
+    auto state = reply<xcb_get_property_reply_t>(asked.state, budget);
+    auto type = reply<xcb_get_property_reply_t>(asked.type, budget);
+    if (!state || !type) return std::nullopt;
+    WindowFlags f;
+    for (auto atom : words(state.get())) {
+        if (atom == atoms_.netWmStateHidden) f.minimized = true;
+        if (atom == atoms_.netWmStateSkipTaskbar) f.skipTaskbar = true;
+        if (atom == atoms_.netWmStateFullscreen) f.fullScreen = true;
+    }
+    const auto types = words(type.get());
+    f.normal = types.empty() || std::any_of(types.begin(), types.end(), [&](auto atom) {
+                   return atom == atoms_.netWmWindowTypeNormal || atom == atoms_.netWmWindowTypeDialog;
+               });
+    return f;
+}
+
 std::vector<std::optional<WindowFlags>> Connection::flags(const std::vector<xcb_window_t>& windows,
                                                           ReplyBudget& budget) const {
-    std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> cookies;
-    cookies.reserve(windows.size());
-    for (auto w : windows) {
-        cookies.emplace_back(requestProperty(w, atoms_.netWmState, XCB_ATOM_ATOM, 64),
-                             requestProperty(w, atoms_.netWmWindowType, XCB_ATOM_ATOM, 64));
-    }
+    std::vector<FlagsRequest> asked;
+    asked.reserve(windows.size());
+    for (auto w : windows) asked.push_back(requestFlags(w));
     std::vector<std::optional<WindowFlags>> result;
     result.reserve(windows.size());
-    for (const auto& [stateCookie, typeCookie] : cookies) {
-        auto state = reply<xcb_get_property_reply_t>(stateCookie, budget);
-        auto type = reply<xcb_get_property_reply_t>(typeCookie, budget);
-        if (!state || !type) {
-            result.emplace_back();
-            continue;
-        }
-        WindowFlags f;
-        for (auto atom : words(state.get())) {
-            if (atom == atoms_.netWmStateHidden) f.minimized = true;
-            if (atom == atoms_.netWmStateSkipTaskbar) f.skipTaskbar = true;
-            if (atom == atoms_.netWmStateFullscreen) f.fullScreen = true;
-        }
-        const auto types = words(type.get());
-        f.normal = types.empty() || std::any_of(types.begin(), types.end(), [&](auto atom) {
-                       return atom == atoms_.netWmWindowTypeNormal || atom == atoms_.netWmWindowTypeDialog;
-                   });
-        result.push_back(f);
-    }
+    for (const auto& request : asked) result.push_back(flags(request, budget));
     return result;
 }
 
@@ -493,6 +500,16 @@ void Connection::run() {
             handle(*event, batch);
             std::free(event);
         }
+        // A manager changes the root's properties in a burst when it switches windows (the
+        // stacking list, then the active window, often twice): the burst is taken in one
+        // wake-up, and what needs reading is read once after it, not once per change.
+        if (batch.root) {
+            std::this_thread::sleep_for(burstPause);
+            while (auto* event = xcb_poll_for_event(c_)) {
+                handle(*event, batch);
+                std::free(event);
+            }
+        }
         if (stopping_) break;
         finish(batch);
     }
@@ -507,6 +524,7 @@ void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (change.window == root_) {
+            batch.root = true;
             if (change.atom == atoms_.netActiveWindow) batch.active = true;
             if (change.atom == atoms_.netClientList) batch.clients = true;
             if (change.atom == atoms_.netWorkarea || change.atom == atoms_.netCurrentDesktop) batch.screens = true;

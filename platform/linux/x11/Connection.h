@@ -155,9 +155,23 @@ public:
                                              xcb_atom_t type = XCB_ATOM_ANY) const {
         return reply<xcb_get_property_reply_t>(requestProperty(window, property, type), budget);
     }
-    // A window's title: _NET_WM_NAME, else WM_NAME, in NFC.
-    std::optional<std::string> title(xcb_window_t window, ReplyBudget& budget) const;
-    // The manager's marks of each window, in order; none for a window that cannot be read.
+    // A window's title: _NET_WM_NAME, else WM_NAME, in NFC. Asked and answered apart, so that
+    // a caller's other questions travel in the same trip to the server.
+    struct TitleRequest {
+        xcb_get_property_cookie_t net, wm;
+    };
+    TitleRequest requestTitle(xcb_window_t window) const;
+    std::optional<std::string> title(const TitleRequest& asked, ReplyBudget& budget) const;
+    std::optional<std::string> title(xcb_window_t window, ReplyBudget& budget) const {
+        return title(requestTitle(window), budget);
+    }
+    // The manager's marks of a window; none when they cannot be read.
+    struct FlagsRequest {
+        xcb_get_property_cookie_t state, type;
+    };
+    FlagsRequest requestFlags(xcb_window_t window) const;
+    std::optional<WindowFlags> flags(const FlagsRequest& asked, ReplyBudget& budget) const;
+    // Those of each window, in order.
     std::vector<std::optional<WindowFlags>> flags(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
     // Sends a client message to the root window, as pagers and taskbars ask the manager.
     void sendToManager(xcb_window_t window, xcb_atom_t type, const std::array<std::uint32_t, 5>& data) const;
@@ -193,6 +207,7 @@ private:
 
     // Event thread.
     struct Batch {
+        bool root = false;  // some property of the root window changed
         bool active = false;
         bool clients = false;
         bool screens = false;

@@ -69,18 +69,18 @@ public:
 
     std::optional<bool> isMinimized(WindowHandle window) const override {
         ReplyBudget budget;
-        const auto flags = connection_->flags({xid(window)}, budget);
-        if (!flags.front()) return std::nullopt;
-        return flags.front()->minimized;
+        const auto flags = connection_->flags(connection_->requestFlags(xid(window)), budget);
+        if (!flags) return std::nullopt;
+        return flags->minimized;
     }
 
     // Only the manager's own mark counts: without it, callers judge by the window's frame.
     std::optional<bool> isFullScreen(WindowHandle window) const override {
         ReplyBudget budget;
         if (connection_->managerMarksFullScreen(budget) != true) return std::nullopt;
-        const auto flags = connection_->flags({xid(window)}, budget);
-        if (!flags.front()) return std::nullopt;
-        return flags.front()->fullScreen;
+        const auto flags = connection_->flags(connection_->requestFlags(xid(window)), budget);
+        if (!flags) return std::nullopt;
+        return flags->fullScreen;
     }
 
     std::optional<std::string> title(WindowHandle window) const override {
@@ -101,18 +101,47 @@ public:
     }
 
     std::optional<Point> position(WindowHandle window) const override {
-        const auto f = outerFrame(xid(window));
+        const auto f = frame(window);
         if (!f) return std::nullopt;
         return f->origin();
     }
 
     std::optional<Size> size(WindowHandle window) const override {
-        const auto f = outerFrame(xid(window));
+        const auto f = frame(window);
         if (!f) return std::nullopt;
         return f->size();
     }
 
-    std::optional<Rect> frame(WindowHandle window) const override { return outerFrame(xid(window)); }
+    std::optional<Rect> frame(WindowHandle window) const override {
+        ReplyBudget budget;
+        return outerFrame(requestFrame(xid(window)), budget);
+    }
+
+    // Every question asked before any answer is awaited: one wait for the server in all.
+    WindowFacts facts(WindowHandle window, bool withFullScreen) const override {
+        const auto w = xid(window);
+        DocumentSource source;
+        {
+            std::lock_guard lock(mutex_);
+            source = documentSource_;
+        }
+        ReplyBudget budget;
+        // Both known already, once the window has been in front before.
+        const bool askState = withFullScreen && connection_->managerMarksFullScreen(budget) == true;
+        const auto pid = source ? connection_->pidOf(w, budget) : 0;
+        const auto titleAsked = connection_->requestTitle(w);
+        const auto frameAsked = requestFrame(w);
+        std::optional<Connection::FlagsRequest> flagsAsked;
+        if (askState) flagsAsked = connection_->requestFlags(w);
+        WindowFacts facts;
+        facts.title = connection_->title(titleAsked, budget);
+        facts.frame = outerFrame(frameAsked, budget);
+        if (flagsAsked) {
+            if (const auto flags = connection_->flags(*flagsAsked, budget)) facts.isFullScreen = flags->fullScreen;
+        }
+        if (source) facts.document = source(window, pid, facts.title);
+        return facts;
+    }
 
     // The active window when it is the process's, else the one it had active last.
     std::optional<WindowHandle> focusedWindow(std::int32_t pid) const override {
@@ -246,16 +275,20 @@ private:
 
     // The outer frame in root coordinates: the client's place, widened by the manager's
     // decorations.
-    std::optional<Rect> outerFrame(xcb_window_t window) const {
+    struct FrameRequest {
+        xcb_translate_coordinates_cookie_t translate;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t extents;
+    };
+    FrameRequest requestFrame(xcb_window_t window) const {
         auto* c = connection_->xcb();
-        ReplyBudget budget;
-        const auto translateCookie = xcb_translate_coordinates(c, window, connection_->root(), 0, 0);
-        const auto geometryCookie = xcb_get_geometry(c, window);
-        const auto extentsCookie = connection_->requestProperty(window, connection_->atoms().netFrameExtents,
-                                                                XCB_ATOM_CARDINAL, 4);
-        auto translated = connection_->reply<xcb_translate_coordinates_reply_t>(translateCookie, budget);
-        auto geometry = connection_->reply<xcb_get_geometry_reply_t>(geometryCookie, budget);
-        const auto extents = extentsOf(connection_->reply<xcb_get_property_reply_t>(extentsCookie, budget));
+        return {xcb_translate_coordinates(c, window, connection_->root(), 0, 0), xcb_get_geometry(c, window),
+                connection_->requestProperty(window, connection_->atoms().netFrameExtents, XCB_ATOM_CARDINAL, 4)};
+    }
+    std::optional<Rect> outerFrame(const FrameRequest& asked, ReplyBudget& budget) const {
+        auto translated = connection_->reply<xcb_translate_coordinates_reply_t>(asked.translate, budget);
+        auto geometry = connection_->reply<xcb_get_geometry_reply_t>(asked.geometry, budget);
+        const auto extents = extentsOf(connection_->reply<xcb_get_property_reply_t>(asked.extents, budget));
         if (!translated || !geometry) return std::nullopt;
         return Rect{double(translated->dst_x) - extents.left, double(translated->dst_y) - extents.top,
                     double(geometry->width) + extents.left + extents.right,

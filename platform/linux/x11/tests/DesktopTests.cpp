@@ -207,6 +207,13 @@ TEST_F(X11Desktop, TitleChangeOfTheWatchedWindowIsNotifiedInNfc) {
         return std::optional<std::string>(std::to_string(w) + "/" + std::to_string(pid) + "/" + title.value_or("?"));
     });
     EXPECT_EQ(windows_->document(window), std::to_string(window) + "/" + std::to_string(qt.pid()) + "/Fenêtre après");
+    // Read all at once, the facts are those read one by one.
+    const auto facts = windows_->facts(window, false);
+    EXPECT_EQ(facts.title, "Fenêtre après");
+    EXPECT_EQ(facts.document, windows_->document(window));
+    EXPECT_EQ(facts.frame, windows_->frame(window));
+    EXPECT_TRUE(facts.frame.has_value());
+    EXPECT_EQ(facts.isFullScreen, std::nullopt);  // not asked for
 }
 
 TEST_F(X11Desktop, XtermTitleComesFromWmName) {
@@ -288,9 +295,20 @@ TEST_F(X11Desktop, FullScreenIsTheManagersMark) {
     auto& term = xterm(QStringLiteral("Quenlot full screen"));
     const auto window = windowOf(term);
     EXPECT_EQ(windows_->isFullScreen(window), false);
+    EXPECT_EQ(windows_->facts(window, true).isFullScreen, false);
     run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-r"), QString::number(window),
                                    QStringLiteral("-b"), QStringLiteral("add,fullscreen")});
     EXPECT_TRUE(waitUntil([&] { return windows_->isFullScreen(window) == true; }));
+    const auto facts = windows_->facts(window, true);
+    EXPECT_EQ(facts.isFullScreen, true);
+    EXPECT_EQ(facts.title, "Quenlot full screen");
+    // A window that is gone has no facts, and the answers to what was asked with them are not
+    // left for the next reader.
+    const auto gone = windows_->facts(1, true);
+    EXPECT_EQ(gone.title, std::nullopt);
+    EXPECT_EQ(gone.frame, std::nullopt);
+    EXPECT_EQ(gone.isFullScreen, std::nullopt);
+    EXPECT_EQ(windows_->title(window), "Quenlot full screen");
 }
 
 TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
