@@ -33,6 +33,13 @@ bool looksLikeUtf8(std::string_view bytes) {
     return status != U_INVALID_CHAR_FOUND;
 }
 
+// Each byte is its own code point: no converter to open for every title read.
+icu::UnicodeString fromLatin1(std::string_view bytes) {
+    icu::UnicodeString text(static_cast<int32_t>(bytes.size()), UChar32(0), 0);
+    for (const char c : bytes) text.append(static_cast<UChar>(static_cast<unsigned char>(c)));
+    return text;
+}
+
 } // namespace
 
 std::string decodePropertyText(std::string_view bytes, PropertyEncoding encoding) {
@@ -46,7 +53,7 @@ std::string decodePropertyText(std::string_view bytes, PropertyEncoding encoding
         // Some clients (xdotool among them) put UTF-8 under the Latin-1 type. Latin-1 text that
         // happens to be well-formed UTF-8 ("Ã©") is far rarer than that mistake.
         if (looksLikeUtf8(bytes)) return decodePropertyText(bytes, PropertyEncoding::utf8);
-        return nfc(icu::UnicodeString(bytes.data(), length, "ISO-8859-1"));
+        return nfc(fromLatin1(bytes));
     case PropertyEncoding::compoundText:
         return nfc(icu::UnicodeString(bytes.data(), length, "COMPOUND_TEXT"));
     }

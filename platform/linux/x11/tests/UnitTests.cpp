@@ -44,6 +44,7 @@ TEST(PropertyText, DecodesEachEncodingToNfc) {
         {"Cafe\xCC\x81", PropertyEncoding::utf8, "Caf\xC3\xA9"},             // decomposed é composed
         {"caf\xE9", PropertyEncoding::latin1, "caf\xC3\xA9"},                // xterm's WM_NAME
         {"Renomm\xC3\xA9", PropertyEncoding::latin1, "Renomm\xC3\xA9"},      // UTF-8 under the Latin-1 type
+        {"\xC0 \xA0\xFF", PropertyEncoding::latin1, "\xC3\x80 \xC2\xA0\xC3\xBF"},  // the ends of Latin-1
         {"bad \xFF byte", PropertyEncoding::utf8, "bad \xEF\xBF\xBD byte"},  // U+FFFD in its place
         {std::string("name\0\0", 6), PropertyEncoding::utf8, "name"},        // trailing NULs
         {"\x1B\x2D\x4C\xBF", PropertyEncoding::compoundText, "\xD0\x9F"},    // ISO 8859-5 "П"
