@@ -59,6 +59,7 @@ platform::Task<> collect(platform::Channel<quenlot::ActivityEvent>& channel,
 class Taskbar {
 public:
     Taskbar() : c_(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(c_)) return;  // no display: the benchmarks say so and skip
         const std::string_view name = "_NET_ACTIVE_WINDOW";
         auto* atom = xcb_intern_atom_reply(
             c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
