@@ -200,12 +200,7 @@ TEST(SessionBusJourney, APanelOnABusThatCameBackGetsTheTrayItemAndItsMenu) {
     const QString item = tray->waitForItem();
     ASSERT_FALSE(item.isEmpty()) << program.log().toStdString();
     EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid()))) << item.toStdString();
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray->menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
-        << program.log().toStdString();
-    ASSERT_TRUE(tray->aboutToShow());
-    ASSERT_TRUE(tray->click(items.at(QStringLiteral("Pause for 1 Hour"))));
-    EXPECT_TRUE(waitUntil([&] { return tray->menu().contains(QStringLiteral("Resume Now")); }))
+    EXPECT_TRUE(tray->choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }

@@ -100,12 +100,7 @@ TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
     TrayHost tray;
     ASSERT_TRUE(tray.isReady());
     ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray.menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
-        << program.log().toStdString();
-    ASSERT_TRUE(tray.aboutToShow());
-    ASSERT_TRUE(tray.click(items.at(QStringLiteral("Pause for 1 Hour"))));
-    EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(QStringLiteral("Resume Now")); }))
+    EXPECT_TRUE(tray.choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
 }
 
@@ -119,12 +114,7 @@ TEST(NotchJourneyTests, ARestartedTrayGetsTheItemBack) {
     tray = std::make_unique<TrayHost>();
     ASSERT_TRUE(tray->isReady());
     ASSERT_FALSE(tray->waitForItem().isEmpty()) << program.log().toStdString();
-    std::map<QString, int> items;
-    ASSERT_TRUE(waitUntil([&] { return (items = tray->menu()).contains(QStringLiteral("Pause for 1 Hour")); }))
-        << program.log().toStdString();
-    ASSERT_TRUE(tray->aboutToShow());
-    ASSERT_TRUE(tray->click(items.at(QStringLiteral("Pause for 1 Hour"))));
-    EXPECT_TRUE(waitUntil([&] { return tray->menu().contains(QStringLiteral("Resume Now")); }))
+    EXPECT_TRUE(tray->choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
 }
 

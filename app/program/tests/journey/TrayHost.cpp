@@ -159,6 +159,12 @@ bool TrayHost::click(int id) const {
         .has_value();
 }
 
+bool TrayHost::choose(const QString& label, const QString& then) const {
+    std::map<QString, int> items;
+    return waitUntil([&] { return (items = menu()).contains(label); }) && aboutToShow() && click(items.at(label)) &&
+           waitUntil([&] { return menu().contains(then); });
+}
+
 std::map<QString, int> startBesideTray(Program& program, TrayHost& tray, const QString& label) {
     std::map<QString, int> items;
     if (!tray.isReady() || !program.start() || tray.waitForItem().isEmpty()) return {};

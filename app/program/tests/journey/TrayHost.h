@@ -63,6 +63,9 @@ public:
     // As a panel does when the user opens the menu, then clicks an item.
     bool aboutToShow() const;
     bool click(int id) const;
+    // As a user does: opens the menu once it offers `label`, clicks it, and waits until the menu
+    // offers `then`. False when any of it did not happen.
+    bool choose(const QString& label, const QString& then) const;
 
 private:
     std::optional<QJsonValue> menuCall(const QStringList& arguments) const;
