@@ -51,6 +51,9 @@ public:
     }
     virtual std::optional<WindowHandle> focusedWindow(std::int32_t pid) const = 0;
     virtual std::optional<WindowHandle> mainWindow(std::int32_t pid) const = 0;
+    // The managed windows as the window manager stacks them, the topmost first (minimised ones
+    // keep their place); empty where it does not tell.
+    virtual std::vector<WindowHandle> stackingOrder() const { return {}; }
     // The window manager's full-screen state of the window; none where it does not tell, and
     // callers then judge by the frame.
     virtual std::optional<bool> isFullScreen(WindowHandle) const { return std::nullopt; }

@@ -188,6 +188,19 @@ public:
         return std::nullopt;
     }
 
+    std::vector<WindowHandle> stackingOrder() const override {
+        ReplyBudget budget;
+        const auto stacking = connection_->property(connection_->root(), connection_->atoms().netClientListStacking,
+                                                    budget, XCB_ATOM_WINDOW);
+        if (!stacking || stacking->format != 32) return {};
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.get()));
+        const auto count = std::size_t(xcb_get_property_value_length(stacking.get())) / 4;
+        std::vector<WindowHandle> topmostFirst;
+        topmostFirst.reserve(count);
+        for (std::size_t i = count; i > 0; --i) topmostFirst.push_back(ids[i - 1]);  // listed bottom to top
+        return topmostFirst;
+    }
+
     bool setPosition(WindowHandle window, Point origin) override {
         ReplyBudget budget;
         if (!connection_->exists(xid(window), budget)) return false;
