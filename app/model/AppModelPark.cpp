@@ -33,7 +33,7 @@ bool AppModel::saveThought(ParkedThought& thought) {
 bool AppModel::savedToDisk() { return store_.save() && !store_.isFailing(); }
 
 void AppModel::showNotSaved(const char* title) {
-    // Whatever the store still holds stays pending; the user learns that it is not safe yet.
+    // What was not saved is out of the store already: the user may write it again.
     platform::detach(actions::ignoringResult(
         present(NotchToast{"exclamationmark.triangle.fill", actions::localized(title),
                            actions::localized("Quenlot can\u2019t write to its data folder.")},
