@@ -60,7 +60,7 @@ platform::Task<std::vector<Url>> BrowserTabsReader::tabURLs(std::string bundleID
     if (!reading) co_return {};
 
     std::function<platform::TabReading()> read = [&tabs = tabs_, bundleID, reading] {
-        return *reading == Reading::frontTab ? tabs.frontTab(bundleID) : tabs.everyWindowTabs(bundleID);
+        return *reading == Reading::frontTab ? tabs.frontTab(bundleID) : tabs.frontWindowTabs(bundleID);
     };
     auto call = worker_.call<platform::TabReading>(callDeadline, std::move(read));
     const auto answer = co_await call;

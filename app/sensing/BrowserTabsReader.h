@@ -1,9 +1,12 @@
 #pragma once
 
 // The URL of a supported browser's front tab, or of every tab of its front window, and
-// bringing a tab with a given URL forward, through the desktop's browser tabs service. One
-// call at a time on a worker thread of its own; each call has two seconds, after which it
-// answers nothing and the next call goes ahead.
+// bringing a tab with a given URL forward, through the desktop's browser tabs service. The front
+// window is the browser's own topmost, whether or not the browser is in front: a capture holds
+// the tabs the user worked in, not those of the browser's other windows (mail, another
+// project). Bringing a tab forward looks through every window. One call at a time on a worker
+// thread of its own; each call has two seconds, after which it answers nothing and the next
+// call goes ahead.
 #include "storage/Log.h"
 
 #include "sensing/SerialGate.h"
@@ -37,7 +40,7 @@ class BrowserTabsReader {
 public:
     // The whole call, the look for a window included.
     static constexpr platform::Duration callDeadline = 2.0;
-    // The property that reads every tab of the front window.
+    // The property that reads every tab of the front window, and no other window's.
     static constexpr std::string_view everyTabProperty = "URL of every tab of front window";
     // The property that reads the front tab of that browser.
     static std::string frontTabProperty(std::string_view bundleID);

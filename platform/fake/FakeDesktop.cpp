@@ -404,7 +404,7 @@ TabReading FakeBrowserTabs::read(const std::string& bundleID, bool frontOnly) {
 }
 
 TabReading FakeBrowserTabs::frontTab(const std::string& bundleID) { return read(bundleID, true); }
-TabReading FakeBrowserTabs::everyWindowTabs(const std::string& bundleID) { return read(bundleID, false); }
+TabReading FakeBrowserTabs::frontWindowTabs(const std::string& bundleID) { return read(bundleID, false); }
 
 TabSelection FakeBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {
     const auto passage = hangs.passThrough();

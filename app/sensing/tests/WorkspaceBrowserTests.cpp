@@ -1,6 +1,7 @@
 // Against a real Firefox ESR with two windows under the headless desktop, behind an xterm the
-// user is on: the capture takes both windows' tabs, and going back to a tab brings forward the
-// window that holds it. One Firefox serves every test here: it takes seconds to start.
+// user is on: the capture takes the tabs of the browser's front window only, and going back to
+// a tab brings forward the window that holds it. One Firefox serves every test here: it takes
+// seconds to start.
 #include "sensing/WorkspaceRestorer.h"
 
 #include "DesktopWindows.h"
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <string>
+#include <vector>
 
 namespace quenlot {
 namespace {
@@ -29,10 +33,9 @@ constexpr auto firefoxId = "firefox-esr";
 
 using testing::into;
 
-std::vector<std::string> sortedTexts(const std::vector<Url>& urls) {
+std::vector<std::string> texts(const std::vector<Url>& urls) {
     std::vector<std::string> texts;
     for (const auto& url : urls) texts.push_back(url.absoluteString());
-    std::sort(texts.begin(), texts.end());
     return texts;
 }
 
@@ -67,16 +70,36 @@ protected:
         browsers_ =
             std::make_unique<BrowserTabsReader>(*tabs_, scheduler_, platform::SerialWorker::Mode::thread, logger_);
 
-        // Both windows, their pages loaded: each window's title is its shown page's.
-        const bool ready = waitUntil(
+        // Both windows, their pages loaded: each window's title is its shown page's, and each
+        // window in front lists its tabs (the test checks what else is listed).
+        const bool shown = waitUntil(
             [&] {
                 first_ = windowTitled("Probe Page");
                 second_ = windowTitled("Third");
-                return first_ && second_ && tabs_->everyWindowTabs(firefoxId).urls.size() == 3;
+                return first_ && second_;
             },
             120000);
-        ASSERT_TRUE(ready) << "Firefox never showed both windows and their three tabs";
+        ASSERT_TRUE(shown) << "Firefox never showed both windows";
+        for (const auto& [shownWindow, shownTabs] : {std::pair{first_, firstTabs()}, std::pair{second_, secondTabs()}}) {
+            const auto window = shownWindow;
+            const auto& tabs = shownTabs;
+            windowSystem_->raise(window);
+            ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto listed = tabs_->frontWindowTabs(firefoxId).urls;
+                    return std::all_of(tabs.begin(), tabs.end(), [&](const std::string& tab) {
+                        return std::find(listed.begin(), listed.end(), tab) != listed.end();
+                    });
+                },
+                120000))
+                << "Firefox never listed the tabs of " << tabs.front();
+        }
     }
+
+    // Each window's tabs in order.
+    static std::vector<std::string> firstTabs() { return {firefox_->pageURL(), firefox_->base() + "two.html"}; }
+    static std::vector<std::string> secondTabs() { return {firefox_->base() + "three.html"}; }
 
     WorkspaceRestorer::Services services() { return {*workspace_, *screens_, scheduler_, logger_}; }
 
@@ -87,21 +110,30 @@ protected:
         return 0;
     }
 
-    // The user on an xterm, with Firefox's windows behind it, the second one last active.
-    void putAnXtermInFront(platform::atspi::testing::Programs& programs) {
-        for (const auto window : {first_, second_}) {
+    // The user on an xterm, with Firefox's windows behind it, raised in the order given: the
+    // last is the browser's topmost.
+    void putAnXtermInFront(platform::atspi::testing::Programs& programs,
+                           std::vector<platform::WindowHandle> raised = {}) {
+        if (raised.empty()) raised = {first_, second_};
+        for (const auto window : raised) {
             windowSystem_->raise(window);
             ASSERT_TRUE(waitUntil([&] { return activeWindow() == window; }));
         }
-        const auto* xterm = programs.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"),
-                                                                      QStringLiteral("-e"), QStringLiteral("sleep"),
-                                                                      QStringLiteral("600")});
-        ASSERT_NE(xterm, nullptr) << "xterm is needed";
-        const auto pid = static_cast<std::int32_t>(xterm->processId());
-        ASSERT_TRUE(waitUntil([&] {
-            const auto own = windowSystem_->windows(pid);
-            return !own.empty() && activeWindow() == own.front();
-        }));
+        if (!xterm_) {
+            const auto* xterm = programs.start(QStringLiteral("xterm"),
+                                               {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                                QStringLiteral("sleep"), QStringLiteral("600")});
+            ASSERT_NE(xterm, nullptr) << "xterm is needed";
+            const auto pid = static_cast<std::int32_t>(xterm->processId());
+            ASSERT_TRUE(waitUntil([&] {
+                const auto own = windowSystem_->windows(pid);
+                if (!own.empty()) xterm_ = own.front();
+                return xterm_ != 0;
+            }));
+        } else {
+            windowSystem_->raise(xterm_);
+        }
+        ASSERT_TRUE(waitUntil([&] { return activeWindow() == xterm_; }));
     }
 
     inline static platform::atspi::testing::FirefoxPage* firefox_ = nullptr;
@@ -122,32 +154,41 @@ protected:
     std::unique_ptr<BrowserTabsReader> browsers_;
     platform::WindowHandle first_ = 0;
     platform::WindowHandle second_ = 0;
+    platform::WindowHandle xterm_ = 0;
 };
 
-TEST_F(WorkspaceBrowser, TheCaptureTakesTheTabsOfEveryWindowOfABrowserBehindAnotherProgram) {
+// The browser sits behind the xterm, none of its windows active: the capture holds the tabs of
+// its topmost window, whichever that is, and none of the other's.
+TEST_F(WorkspaceBrowser, TheCaptureTakesTheTabsOfTheBrowsersFrontWindowOnly) {
     platform::atspi::testing::Programs programs;
-    putAnXtermInFront(programs);
+    const struct {
+        std::vector<platform::WindowHandle> raised;
+        std::vector<std::string> tabs;
+    } cases[] = {{{first_, second_}, secondTabs()}, {{second_, first_}, firstTabs()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tabs.front());
+        putAnXtermInFront(programs, c.raised);
 
-    // A reading that runs out of time on a loaded machine captures no tabs: the capture is taken
-    // again until one holds the browser's.
-    std::optional<WorkspaceSnapshot> captured;
-    const bool withTabs = waitUntil(
-        [&] {
-            captured.reset();
-            platform::detach(
-                into(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
-            return waitUntil([&] { return captured.has_value(); }) && !captured->tabs.empty();
-        },
-        60000);
-    ASSERT_TRUE(withTabs) << "no capture held the browser's tabs";
-    ASSERT_EQ(captured->tabs.size(), 1u);
-    EXPECT_EQ(captured->tabs.front().bundleID, firefoxId);
-    EXPECT_EQ(sortedTexts(captured->tabs.front().urls),
-              (std::vector<std::string>{firefox_->pageURL(), firefox_->base() + "three.html",
-                                        firefox_->base() + "two.html"}));
-    const auto windows = std::count_if(captured->windows.begin(), captured->windows.end(),
-                                       [](const WindowSnapshot& w) { return w.bundleID == firefoxId; });
-    EXPECT_EQ(windows, 2);
+        // A reading that runs out of time on a loaded machine captures no tabs: the capture is
+        // taken again until one holds the browser's.
+        std::optional<WorkspaceSnapshot> captured;
+        const bool withTabs = waitUntil(
+            [&] {
+                captured.reset();
+                platform::detach(
+                    into(WorkspaceRestorer::capture(services(), clock_.now(), *ax_, *browsers_, true, {}), captured));
+                return waitUntil([&] { return captured.has_value(); }) && !captured->tabs.empty();
+            },
+            60000);
+        ASSERT_TRUE(withTabs) << "no capture held the browser's tabs";
+        ASSERT_EQ(captured->tabs.size(), 1u);
+        EXPECT_EQ(captured->tabs.front().bundleID, firefoxId);
+        EXPECT_EQ(texts(captured->tabs.front().urls), c.tabs);
+        const auto windows = std::count_if(captured->windows.begin(), captured->windows.end(),
+                                           [](const WindowSnapshot& w) { return w.bundleID == firefoxId; });
+        EXPECT_EQ(windows, 2) << "the windows are all captured still";
+        EXPECT_EQ(activeWindow(), xterm_) << "the reading brought nothing forward";
+    }
 }
 
 // "Second" is a hidden tab of the first window, which is behind the second: going back to it
@@ -183,7 +224,7 @@ TEST_F(WorkspaceBrowser, GoingBackToATabRaisesTheWindowThatHoldsIt) {
         << "the tab was not selected";
     ASSERT_TRUE(settleManager(second_));
     EXPECT_EQ(activeWindow(), first_);
-    EXPECT_EQ(tabs_->everyWindowTabs(firefoxId).urls.size(), 3u) << "no tab was opened or closed";
+    EXPECT_EQ(tabs_->frontWindowTabs(firefoxId).urls, firstTabs()) << "no tab was opened or closed";
 }
 
 } // namespace

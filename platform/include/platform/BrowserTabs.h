@@ -1,7 +1,7 @@
 #pragma once
 
-// The tabs of a web browser: the front tab's address, the addresses of its windows' tabs, and
-// bringing a tab forward. Calls block and are safe from any thread; callers run them on a worker
+// The tabs of a web browser: the front tab's address, the addresses of its front window's tabs,
+// and bringing a tab forward. Calls block and are safe from any thread; callers run them on a worker
 // with a deadline.
 #include "platform/WindowSystem.h"
 
@@ -35,10 +35,10 @@ public:
     virtual bool supports(const std::string& bundleID) const = 0;
     // The front window's current tab (one URL at most).
     virtual TabReading frontTab(const std::string& bundleID) = 0;
-    // Every tab of every window of the browser, window by window (its active window first),
-    // each window's tabs in order. A browser mostly sits behind the window the user is on, with
-    // none of its windows active.
-    virtual TabReading everyWindowTabs(const std::string& bundleID) = 0;
+    // Every tab of the front window, in order. The front window is the browser's own topmost,
+    // whether or not the browser is in front: it mostly sits behind the window the user is on.
+    virtual TabReading frontWindowTabs(const std::string& bundleID) = 0;
+    // Looks through every window of the browser, its front one first.
     virtual TabSelection selectTab(const std::string& bundleID, const std::string& url) = 0;
 };
 

@@ -9,6 +9,8 @@ add_library(platform_atspi STATIC
   linux/atspi/AccessibilityBus.cpp
   linux/atspi/AccessibilityBus.h
   linux/atspi/BrowserTabs.cpp
+  linux/atspi/BrowserWindows.cpp
+  linux/atspi/BrowserWindows.h
   linux/atspi/ChangeCounter.h
   linux/atspi/DocumentHints.cpp
   linux/atspi/DocumentHints.h

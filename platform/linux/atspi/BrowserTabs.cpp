@@ -1,6 +1,7 @@
 #include "platform/linux/Atspi.h"
 
 #include "AccessibilityBus.h"
+#include "BrowserWindows.h"
 #include "Tree.h"
 
 #include <atspi/atspi-constants.h>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -64,70 +64,51 @@ AtspiBrowserTabs::AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger
 
 bool AtspiBrowserTabs::supports(const std::string& bundleID) const { return familyOf(bundleID) != nullptr; }
 
-// A browser may run as several applications (profiles), each with several windows. The active
-// one comes first; without one (the browser sits behind another program, or our own panel took
-// the keyboard) a lone shown one is the front. Then the windows shown, then those only the window
-// system knows (minimised), each in the window system's order where matched.
+// A browser may run as several applications (profiles), each with several windows. Its front
+// window is its active one, else its topmost in the window manager's stacking, even behind
+// another program's window; then come its other windows (minimised ones too), as
+// `orderWindows` puts them.
 std::vector<AtspiBrowserTabs::BrowserWindow> AtspiBrowserTabs::windowsOf(const std::string& bundleID,
                                                                          const Budget& budget, bool& hasFront) {
     hasFront = false;
     const auto* family = familyOf(bundleID);
     if (!family) return {};
-    struct Ranked {
-        bool shown;
-        std::size_t rank;
-        BrowserWindow window;
-    };
-    std::vector<BrowserWindow> active;
-    std::vector<Ranked> others;
-    std::size_t shownCount = 0;
-    std::size_t matchedSoFar = 0;
-    std::size_t unmatched = 0;
-    constexpr std::size_t unmatchedRanks = std::size_t(1) << 30;
+    std::vector<BrowserWindow> windows;
+    std::vector<WindowPlace> places;
     for (const auto& application : bus_->applications(budget)) {
         const auto name = bus_->name(application, budget);
         if (!name || !namesFamily(*name, *family)) continue;
-        // The process's windows and their titles, in the form the bus gives names in. Each one
-        // matches one frame at most: two windows on the same page pair off in order.
-        std::vector<std::pair<WindowHandle, std::string>> titled;
+        // The process's windows and their titles, in the form the bus gives names in.
+        std::vector<TitledWindow> titled;
         if (windows_) {
             if (const auto pid = bus_->processOf(application.service, budget)) {
                 for (const auto handle : windows_->windows(*pid)) {
                     if (const auto title = windows_->title(handle); title && !title->empty()) {
-                        titled.emplace_back(
-                            handle,
-                            QString::fromStdString(*title).normalized(QString::NormalizationForm_C).toStdString());
+                        titled.push_back(
+                            {handle,
+                             QString::fromStdString(*title).normalized(QString::NormalizationForm_C).toStdString()});
                     }
                 }
             }
         }
-        for (auto& frame : framesOf(*bus_, application, budget)) {
-            std::optional<std::size_t> match;
-            for (std::size_t i = 0; i < titled.size() && !frame.name.empty(); ++i) {
-                if (titled[i].first != 0 && titled[i].second == frame.name) {
-                    match = i;
-                    break;
-                }
-            }
-            BrowserWindow window{std::move(frame), std::nullopt};
-            if (match) window.handle = std::exchange(titled[*match].first, 0);
-            const bool shown = window.frame.states.has(ATSPI_STATE_SHOWING) && !window.frame.name.empty();
-            if (window.frame.states.has(ATSPI_STATE_ACTIVE)) {
-                active.push_back(std::move(window));
-            } else if (shown || match) {
-                if (shown) ++shownCount;
-                const auto rank = match ? matchedSoFar + *match : unmatchedRanks + unmatched++;
-                others.push_back({shown, rank, std::move(window)});
-            }
+        auto frames = framesOf(*bus_, application, budget);
+        std::vector<std::string> names;
+        for (const auto& frame : frames) names.push_back(frame.name);
+        const auto handles = pairByTitle(names, std::move(titled));
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto& states = frames[i].states;
+            places.push_back({states.has(ATSPI_STATE_ACTIVE), states.has(ATSPI_STATE_SHOWING) && !frames[i].name.empty(),
+                              handles[i]});
+            windows.push_back({std::move(frames[i]), handles[i]});
         }
-        matchedSoFar += titled.size();
     }
-    std::stable_sort(others.begin(), others.end(), [](const Ranked& a, const Ranked& b) {
-        return a.shown != b.shown ? a.shown : a.rank < b.rank;
-    });
-    hasFront = !active.empty() || shownCount == 1;
-    for (auto& other : others) active.push_back(std::move(other.window));
-    return active;
+    const auto order = orderWindows(places, windows_ && !places.empty() ? windows_->stackingOrder()
+                                                                        : std::vector<WindowHandle>{});
+    hasFront = order.hasFront;
+    std::vector<BrowserWindow> ordered;
+    ordered.reserve(order.order.size());
+    for (const auto i : order.order) ordered.push_back(std::move(windows[i]));
+    return ordered;
 }
 
 namespace {
@@ -245,19 +226,14 @@ TabReading AtspiBrowserTabs::frontTab(const std::string& bundleID) {
     return {TabReading::Status::ok, 0, {*address}};
 }
 
-TabReading AtspiBrowserTabs::everyWindowTabs(const std::string& bundleID) {
-    if (!familyOf(bundleID)) return {};
+TabReading AtspiBrowserTabs::frontWindowTabs(const std::string& bundleID) {
     const Budget budget(bus_->clock(), tabBudget);
-    if (!bus_->reachable(budget)) return failed(ENOTCONN);
-    bool hasFront = false;
-    TabReading reading{TabReading::Status::ok, 0, {}};
-    for (const auto& window : windowsOf(bundleID, budget, hasFront)) {
-        auto urls = tabsIn(*bus_, window.frame.object, budget);
-        reading.urls.insert(reading.urls.end(), std::make_move_iterator(urls.begin()),
-                            std::make_move_iterator(urls.end()));
-    }
-    if (reading.urls.empty() && budget.expired()) return failed(ETIMEDOUT);
-    return reading;
+    TabReading early;
+    const auto front = frontWindow(bundleID, budget, early);
+    if (!front) return early;
+    auto urls = tabsIn(*bus_, front->frame.object, budget);
+    if (urls.empty() && budget.expired()) return failed(ETIMEDOUT);
+    return {TabReading::Status::ok, 0, std::move(urls)};
 }
 
 TabSelection AtspiBrowserTabs::selectTab(const std::string& bundleID, const std::string& url) {

@@ -213,7 +213,7 @@ public:
 
     bool supports(const std::string& bundleID) const override;
     TabReading frontTab(const std::string& bundleID) override;
-    TabReading everyWindowTabs(const std::string& bundleID) override;
+    TabReading frontWindowTabs(const std::string& bundleID) override;
     TabSelection selectTab(const std::string& bundleID, const std::string& url) override;
 
 private:

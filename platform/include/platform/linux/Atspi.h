@@ -51,28 +51,29 @@ using DocumentSource = std::function<std::optional<std::string>(WindowHandle win
 DocumentSource makeDocumentSource(std::shared_ptr<AccessibilityBus> bus);
 
 // The tabs of Firefox and Chromium-based browsers. The front tab is the "DocURL" (Firefox) or
-// "URI" (Chromium) attribute of the shown web document in the browser's active window. A
+// "URI" (Chromium) attribute of the shown web document in the browser's front window. A
 // window's tabs are its page tab list, each tab's address that of the loaded page of the same
 // title (a tab not loaded yet has none, and is left out); a tab is selected through its list's
 // selection, else its own action. A browser that shows no tab list gives its shown page alone
 // and selects nothing. No browser's remote-debugging port is ever used.
 //
-// With a window system, each of the browser's windows on the bus is matched to its window there
-// (the same process, the same title): a window the user has (minimised ones too) is read even
-// when the bus does not say it shows, and a selected tab names the window that holds it.
+// The front window is the browser's active one, else (the browser behind another program) its
+// topmost in the window system's stacking: with a window system, each of the browser's windows
+// on the bus is matched to its window there (the same process, the same title). Without one,
+// or without a match, it is a lone window shown. A tab is looked for in every window, minimised
+// ones too, and a selected tab names the window that holds it.
 class AtspiBrowserTabs final : public BrowserTabs {
 public:
     AtspiBrowserTabs(std::shared_ptr<AccessibilityBus> bus, Logger logger, const WindowSystem* windows = nullptr);
 
     bool supports(const std::string& bundleID) const override;
     TabReading frontTab(const std::string& bundleID) override;
-    TabReading everyWindowTabs(const std::string& bundleID) override;
+    TabReading frontWindowTabs(const std::string& bundleID) override;
     TabSelection selectTab(const std::string& bundleID, const std::string& url) override;
 
 private:
     struct BrowserWindow;
-    // The browser's windows, its active one first, then the others in the window system's
-    // order; `hasFront` tells whether the first is the front (active, or the one window shown).
+    // The browser's windows, its front one first; `hasFront` tells whether the first is the front.
     std::vector<BrowserWindow> windowsOf(const std::string& bundleID, const Budget& budget, bool& hasFront);
     // The front window of a browser this reads; without one, `early` is the reading to give:
     // nothing, or a failure when the bus or the time ran out.

@@ -53,7 +53,7 @@ TEST(AtspiBrowser, FirefoxListsItsTabsAndSelectsTheOneAskedFor) {
     AtspiBrowserTabs tabs(bus, Logger("test", "Browsers", LogConfiguration{}));
     TabReading listed;
     ASSERT_TRUE(waitUntil([&] {
-        listed = tabs.everyWindowTabs("firefox-esr");
+        listed = tabs.frontWindowTabs("firefox-esr");
         return listed.urls.size() == 2;
     }, 120000)) << "Firefox never listed both tabs";
     EXPECT_EQ(listed.urls, (std::vector<std::string>{firefox.pageURL(), second}));
@@ -71,7 +71,7 @@ TEST(AtspiBrowser, FirefoxListsItsTabsAndSelectsTheOneAskedFor) {
         EXPECT_TRUE(waitUntil([&] { return tabs.frontTab("firefox-esr").urls == std::vector<std::string>{target}; }));
     }
     EXPECT_FALSE(tabs.selectTab("firefox-esr", firefox.base() + "three.html").selected) << "not open: not selected";
-    EXPECT_EQ(tabs.everyWindowTabs("firefox-esr").urls, listed.urls) << "no tab was opened or closed";
+    EXPECT_EQ(tabs.frontWindowTabs("firefox-esr").urls, listed.urls) << "no tab was opened or closed";
 
 }
 
@@ -89,7 +89,7 @@ TEST(AtspiBrowser, AnAddressOfAMegabyteIsCut) {
     const auto prefix = firefox.base() + "long.html#yyyy";
     TabReading listed;
     ASSERT_TRUE(waitUntil([&] {
-        listed = tabs.everyWindowTabs("firefox-esr");
+        listed = tabs.frontWindowTabs("firefox-esr");
         return listed.urls.size() == 2 && listed.urls[1].starts_with(prefix);
     }, 120000)) << "Firefox never listed the long page";
     EXPECT_EQ(listed.urls[1].size(), maxTextBytes);

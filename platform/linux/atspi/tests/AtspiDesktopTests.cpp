@@ -140,7 +140,7 @@ TEST_F(AtspiDesktop, WithoutTheAccessibilityBusWindowsAreStillTrustedAndPagesAre
     auto sink = std::make_shared<RecordingLogSink>();
     AtspiBrowserTabs tabs(unreachable, Logger("test", "Browsers", LogConfiguration{LogLevel::debug, false, sink}));
     EXPECT_EQ(tabs.frontTab("firefox-esr").status, TabReading::Status::failed);
-    EXPECT_TRUE(tabs.everyWindowTabs("firefox-esr").urls.empty());
+    EXPECT_TRUE(tabs.frontWindowTabs("firefox-esr").urls.empty());
     EXPECT_EQ(makeDocumentSource(unreachable)(0, static_cast<std::int32_t>(::getpid()), std::string("Untitled")),
               std::nullopt);
 }
