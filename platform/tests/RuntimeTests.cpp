@@ -383,7 +383,8 @@ private:
 };
 
 // "Remind me in 10 minutes", then an hour's suspend: the reminder is due as the machine wakes,
-// not 10 minutes after. Ticks missed asleep run once, and what is not due yet keeps waiting.
+// not 10 minutes after. Ticks missed asleep run once, not once per missed period, and then keep
+// their period; what is not due yet keeps waiting.
 TEST(QtSchedulerTests, DelaysThatFellDueDuringASuspendRunWhenTheMachineWakes) {
     SleepingClock clock;
     QtScheduler scheduler(clock);
@@ -399,6 +400,22 @@ TEST(QtSchedulerTests, DelaysThatFellDueDuringASuspendRunWhenTheMachineWakes) {
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(twoHours.isActive());
     EXPECT_TRUE(tick.isActive());
+
+    // The event loop runs on: a tick still due would run in every wake-up before this marker's,
+    // which shares the wheel with it.
+    auto settled = [&] {
+        bool marked = false;
+        auto marker = scheduler.after(0.2, [&] { marked = true; });
+        return testing::waitUntil([&] { return marked; });
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ticks, 1) << "the tick ran once per period missed asleep";
+    // A period later (and a little, as the tick lands on a whole second), it runs again, once.
+    clock.sleep(61);
+    scheduler.recheck();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(ran.size(), 2u);
 }
 
 // Without word of the wake (no login manager), the next wake-up of the thread, at the latest

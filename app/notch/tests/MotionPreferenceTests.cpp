@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace quenlot;
 
 namespace {
@@ -177,30 +179,44 @@ private:
 };
 
 // The portal's settings interface: the values it holds, ReadOne (or only Read, as its first
-// version), and SettingChanged when the test changes one.
+// version), and SettingChanged when the test changes one. A held portal answers only when the
+// test releases it.
 class PortalStub : public QDBusVirtualObject {
 public:
     QMap<QPair<QString, QString>, QVariant> values;
     bool onlyRead = false;
+    bool holding = false;
+    QList<QDBusMessage> held;
 
     explicit PortalStub(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (holding) {
+            held.append(message);
+            return true;
+        }
+        answer(message, connection);
+        return true;
+    }
+    void release() {
+        holding = false;
+        for (const auto& message : std::exchange(held, {})) answer(message, bus_);
+    }
+    void answer(const QDBusMessage& message, const QDBusConnection& connection) {
         const bool readOne = message.member() == "ReadOne" && !onlyRead;
         if (!readOne && message.member() != "Read") {
             connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
-            return true;
+            return;
         }
         const auto args = message.arguments();
         const auto key = qMakePair(args.value(0).toString(), args.value(1).toString());
         if (!values.contains(key)) {
             connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "no such key"));
-            return true;
+            return;
         }
         const QVariant value = readOne ? values[key] : QVariant::fromValue(QDBusVariant(values[key]));
         connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
-        return true;
     }
     void change(const QString& group, const QString& key, const QVariant& value) {
         values[qMakePair(group, key)] = value;
@@ -246,12 +262,15 @@ TEST(MotionPreference, FollowsTheSettingsPortal) {
 }
 
 // The session bus came back as another daemon: the portal there is read and followed, the one
-// on the lost connection no longer.
+// on the lost connection no longer, and its answer to a read from before the return, coming
+// after the new portal's, changes nothing.
 TEST(MotionPreference, FollowsThePortalOnTheSessionBusThatCameBack) {
     PrivateBus lost, back;
     QDBusConnection oldService = lost.connect("old-portal"), service = back.connect("portal");
     ASSERT_TRUE(oldService.isConnected() && service.isConnected()) << "no private bus";
     PortalStub oldPortal(oldService), portal(service);
+    oldPortal.values[{"org.gnome.desktop.interface", "enable-animations"}] = true;
+    oldPortal.holding = true;
     portal.values[{"org.gnome.desktop.interface", "enable-animations"}] = false;
     for (const auto& [connection, stub] : {std::pair{&oldService, &oldPortal}, std::pair{&service, &portal}}) {
         ASSERT_TRUE(connection->registerVirtualObject("/org/freedesktop/portal/desktop", stub));
@@ -261,14 +280,23 @@ TEST(MotionPreference, FollowsThePortalOnTheSessionBusThatCameBack) {
     MotionPreference preference;
     auto oldClient = lost.connect("old-client");
     preference.followPortal(oldClient);
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return oldPortal.held.size() == 2; }));
     preference.moveToBus(back.connect("client"));
     EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
 
-    // Once a later call on the lost connection is answered, its portal's signal would have come.
+    // Once a call from the old portal's connection and then one from ours are answered, what
+    // that portal sent before them has come.
+    auto lostHasSpoken = [&] {
+        ASSERT_TRUE(oldService.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(oldClient.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
+        QCoreApplication::processEvents();
+    };
+    oldPortal.release();
+    lostHasSpoken();
+    EXPECT_TRUE(preference.reduceMotion()) << "a late answer from the lost bus was taken";
     oldPortal.change("org.gnome.desktop.interface", "enable-animations", true);
-    ASSERT_TRUE(oldClient.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(preference.reduceMotion());
+    lostHasSpoken();
+    EXPECT_TRUE(preference.reduceMotion()) << "the lost bus's portal is still followed";
     portal.change("org.gnome.desktop.interface", "enable-animations", true);
     EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
 }

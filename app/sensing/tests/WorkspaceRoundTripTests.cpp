@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,8 @@ using platform::testing::waitUntil;
 constexpr auto testWindowId = "org.quenlot.TestWindow";
 // A second program, that opens the files it is handed.
 constexpr auto openerId = "org.quenlot.TestOpener";
+// A script that starts another program (an xterm) as its child, as launcher scripts do.
+constexpr auto scriptId = "org.quenlot.TestScript";
 
 using testing::into;
 
@@ -82,6 +85,14 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Quenlot Test Opener\nMimeType=text/plain;\nExec=" QUENLOT_TEST_WINDOW
                " --gtk-app-id "
             << openerId << " --title %f\n";
+        // A launcher script that starts its program as a child and waits for it; the child's pid
+        // is written beside the script.
+        const fs::path script = fs::path(dataHome) / "start-child.sh";
+        std::ofstream(script) << "#!/bin/sh\nxterm -T 'Started by a script' -e sleep 600 &\necho $! > '" << script.string()
+                              << ".pid'\nwait\n";
+        fs::permissions(script, fs::perms::owner_all);
+        std::ofstream(folder / (std::string(scriptId) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Quenlot Test Script\nExec=" << script.string() << "\n";
     }
 
     void SetUp() override {
@@ -321,6 +332,40 @@ TEST_F(WorkspaceRoundTrip, ARestoreThatLaunchesAndReopensLeavesTheFrontWindowInF
     ASSERT_TRUE(settleManager(frontWindow));
     EXPECT_EQ(activeWindow(), frontWindow);
     EXPECT_EQ(frontmostPid(), front.pid());
+}
+
+// A quiet launch of a script that starts the program as its child: the child's window, which no
+// entry of the launched id names, is the launch's own and is sent back.
+TEST_F(WorkspaceRoundTrip, AQuietLaunchSendsBackTheWindowOfAChildOfTheStartedProcess) {
+    const fs::path pidFile = fs::path(std::getenv("XDG_DATA_HOME")) / "start-child.sh.pid";
+    fs::remove(pidFile);
+    TestWindow front(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("In front"), QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return frontmostPid() == front.pid(); }));
+    const auto frontWindow = activeWindow();
+    std::vector<int> activated;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, [&](int pid) { activated.push_back(pid); });
+
+    std::optional<bool> started;
+    platform::detach(into(WorkspaceRestorer::launch(services(), scriptId, false), started));
+    std::int32_t child = 0;
+    ASSERT_TRUE(waitUntil([&] { return (std::ifstream(pidFile) >> child) && child > 0; }));
+    struct End {
+        std::int32_t pid;
+        const platform::x11::X11WindowSystem& windows;
+        ~End() {
+            ::kill(pid, SIGTERM);
+            waitUntil([&] { return windows.windows(pid).empty(); });
+        }
+    } end{child, *windowSystem_};
+    ASSERT_TRUE(waitUntil([&] { return started.has_value(); }));
+    EXPECT_TRUE(*started);
+    // The child's window took the front, as a new window does, and was sent back.
+    ASSERT_TRUE(waitUntil([&] { return std::find(activated.begin(), activated.end(), child) != activated.end(); }))
+        << "the child's window never had the front";
+    EXPECT_TRUE(waitUntil([&] { return activeWindow() == frontWindow; })) << "the child's window kept the front";
+    ASSERT_TRUE(settleManager(frontWindow));
+    EXPECT_EQ(activeWindow(), frontWindow);
 }
 
 } // namespace

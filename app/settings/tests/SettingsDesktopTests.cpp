@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 
 using namespace quenlot;
 using namespace quenlot::testing;
@@ -605,28 +606,42 @@ struct OwnBus {
     }
 };
 
-// A background portal that takes requests and never answers them.
+// A background portal that takes requests and never answers them; a held one does not even
+// reply to the call until the test makes it fail.
 struct SilentPortal : QDBusVirtualObject {
     int asked = 0;
+    bool holding = false;
+    QList<QDBusMessage> held;
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         ++asked;
-        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/request/x"))));
+        if (holding) {
+            held.append(message);
+        } else {
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath("/org/freedesktop/portal/desktop/request/x"))));
+        }
         return true;
+    }
+    void fail(const QDBusConnection& connection) {
+        for (const auto& message : std::exchange(held, {}))
+            connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("late failure")));
     }
 };
 
 // The session bus came back: a request that waited on the lost bus ends with an error instead
-// of for ever, and the next ones go to the portal on the new bus.
+// of for ever, the next ones go to the portal on the new bus, and the lost portal's late reply
+// to the old request does not end the new one.
 TEST(BackgroundPortal, ARequestLeftOnTheLostBusEndsAndTheNextGoToTheNewBus) {
     OwnBus lost, back;
     auto lostService = lost.connect(), service = back.connect();
     ASSERT_TRUE(lostService.isConnected() && service.isConnected()) << "dbus-daemon did not start";
     SilentPortal lostPortal, portal;
+    lostPortal.holding = true;
     ASSERT_TRUE(lostService.registerVirtualObject("/org/freedesktop/portal/desktop", &lostPortal));
     ASSERT_TRUE(lostService.registerService("org.freedesktop.portal.Desktop"));
 
-    BackgroundPortal background(lost.connect());
+    auto lostClient = lost.connect();
+    BackgroundPortal background(lostClient);
     std::vector<BackgroundPortal::Answer> answers;
     background.requestAutostart(true, "why", [&](BackgroundPortal::Answer answer) { answers.push_back(answer); });
     ASSERT_TRUE(waitUntil([&] { return lostPortal.asked == 1; }));
@@ -641,6 +656,14 @@ TEST(BackgroundPortal, ARequestLeftOnTheLostBusEndsAndTheNextGoToTheNewBus) {
     background.requestAutostart(true, "why", [&](BackgroundPortal::Answer answer) { answers.push_back(answer); });
     EXPECT_TRUE(waitUntil([&] { return portal.asked == 1; }));
     EXPECT_EQ(lostPortal.asked, 1);
+
+    // Once a call from the lost portal's connection and then one from ours are answered, its
+    // reply has come.
+    lostPortal.fail(lostService);
+    ASSERT_TRUE(lostService.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
+    ASSERT_TRUE(lostClient.interface()->isServiceRegistered("org.freedesktop.portal.Desktop"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answers.size(), 1u) << "the old request's reply ended the new one";
 }
 
 TEST(FolderReveal, TheFileManagerShowsTheFolderElseItIsOpened) {

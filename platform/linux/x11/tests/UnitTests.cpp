@@ -297,6 +297,44 @@ TEST_F(DesktopEntriesTest, KeepsAnEntryUntilItsFileOrTheLanguageChanges) {
     fs::remove(program);
 }
 
+// A file system's clock may be coarser than two writes apart, and a copy may keep the old time:
+// an entry whose size or inode changed is read again though its modification time did not.
+TEST_F(DesktopEntriesTest, AnEntryChangedUnderTheSameModificationTimeIsReadAgain) {
+    const auto program = testRoot / "bin" / "stamped";
+    std::ofstream(program) << "#!/bin/sh\n";
+    fs::permissions(program, fs::perms::owner_all);
+    const auto file = user / "org.example.Stamped.desktop";
+    const auto entry = [&](const std::string& name) { return "Name=" + name + "\nExec=" + program.string() + "\n"; };
+    struct Case {
+        const char* what;
+        std::string after;
+        bool replaced;  // written aside and moved in (another inode), else written in place
+    };
+    const Case cases[] = {
+        {"another size, same inode", "Longer name", false},
+        {"another inode, same size", "Redone", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeEntry(file, entry("Before"));
+        DesktopEntries entries;
+        ASSERT_EQ(entries.name("org.example.Stamped"), "Before");
+        const auto before = fs::last_write_time(file);
+        const auto sizeBefore = fs::file_size(file);
+        if (c.replaced) {
+            writeEntry(user / "stamped.new", entry(c.after));
+            fs::rename(user / "stamped.new", file);
+        } else {
+            writeEntry(file, entry(c.after));
+        }
+        fs::last_write_time(file, before);
+        ASSERT_EQ(fs::file_size(file) == sizeBefore, c.replaced);
+        EXPECT_EQ(entries.name("org.example.Stamped"), c.after);
+    }
+    fs::remove(file);
+    fs::remove(program);
+}
+
 TEST_F(DesktopEntriesTest, KeepsAtMostALimitedNumberOfEntries) {
     const auto program = testRoot / "bin" / "many";
     std::ofstream(program) << "#!/bin/sh\n";
