@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <span>
+
 namespace platform {
 namespace {
 
@@ -40,6 +42,27 @@ struct Recorder {
         QObject::connect(&session, &IdleSession::sessionBecameActive, note("back"));
     }
 };
+
+// A command to the stand-in services and what the session says of it, nothing when empty.
+struct Step {
+    std::string command;
+    std::string heard;
+};
+
+// Each step's signals have reached the session before it is checked (see send()): a step that
+// wrongly says something is caught at that step, and signals on the two buses cannot overtake
+// one another between steps.
+void runSteps(FakeServices& services, Recorder& recorder, std::span<const Step> steps) {
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        ASSERT_TRUE(services.send(step.command));
+        if (!step.heard.empty()) EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        QCoreApplication::processEvents();
+        if (step.heard.empty()) EXPECT_THAT(recorder.heard, ::testing::IsEmpty());
+        else EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
+        recorder.heard.clear();
+    }
+}
 
 TEST(LinuxIdleSession, InputResetsTheIdleTimeReadFromTheXServer) {
     auto sink = std::make_shared<RecordingLogSink>();
@@ -75,11 +98,6 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
     EXPECT_TRUE(sink->entries().empty());
     recorder.heard.clear();
 
-    struct Step {
-        std::string command;
-        std::string heard;
-    };
-    // What a silent step wrongly said would be heard with the next step's news, from the same bus.
     const Step steps[] = {
         {"locked-hint 0", "unlocked"},
         {"active 1", "back"},
@@ -103,14 +121,7 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
         {"active 0", "away"},
         {"active 1", "back"},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.command);
-        ASSERT_TRUE(services.send(step.command));
-        if (step.heard.empty()) continue;
-        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
-        EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
-        recorder.heard.clear();
-    }
+    runSteps(services, recorder, steps);
 }
 
 TEST(LinuxIdleSession, AMissingServiceIsLoggedOnceAndItsSignalsStillCountOnceItComes) {
