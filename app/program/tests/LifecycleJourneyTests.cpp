@@ -3,6 +3,8 @@
 // program, watched from outside.
 #include "journey/Journey.h"
 
+#include "platform/testing/FakeSessionServices.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -237,6 +239,23 @@ TEST(SessionBusJourney, ACopyStartedByAnUpdateTakesOverWhenTheOldOneEnds) {
     }
     EXPECT_EQ(fresh.exitStatus(), QProcess::NormalExit) << fresh.readAllStandardError().toStdString();
     EXPECT_EQ(fresh.exitCode(), 0);
+}
+
+// A screen saver that says it runs and is then killed never says it stopped: its name losing
+// its owner ends the absence it started, as its word would have.
+TEST(ScreenSaverJourney, AScreenSaverKilledWhileItRunsEndsTheAbsence) {
+    platform::testing::FakeSessionServices saver(QStringLiteral(QUENLOT_FAKE_SESSION));
+    ASSERT_TRUE(saver.isReady());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto before = program.log().size();
+    // Said again until heard: the program follows the saver a moment after it owns its name.
+    EXPECT_TRUE(waitUntil([&] { return saver.send("screensaver 1") && program.waitForLog("Inactivité : début", 500, before); }))
+        << program.log().toStdString();
+    const auto away = program.log().size();
+    saver.kill();
+    EXPECT_TRUE(program.waitForLog("Inactivité : fin", 20000, away)) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
 // "Where was I?" captures the workspace at once; quitting right after it (as a user quits from

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
@@ -173,6 +174,9 @@ void LinuxIdleSession::followSessionBus(const QDBusConnection& bus) {
 }
 
 void LinuxIdleSession::unwatchScreenSavers() {
+    // Deleted rather than moved: what the lost bus already posted to it goes with it.
+    delete saverOwners_;
+    saverOwners_ = nullptr;
     for (const auto& saver : screenSavers) {
         const auto slot = saver.service == screenSavers[0].service ? SLOT(onFreedesktopScreenSaverActiveChanged(bool))
                                                                    : SLOT(onGnomeScreenSaverActiveChanged(bool));
@@ -182,6 +186,19 @@ void LinuxIdleSession::unwatchScreenSavers() {
 
 void LinuxIdleSession::watchScreenSavers(const QDBusConnection& connection) {
     auto bus = connection;
+    // A saver that is killed, or whose connection closes, can no longer say it ended: when its
+    // name loses that owner, the away it started ends as its ActiveChanged(false) would. A new
+    // owner has said nothing yet, and speaks for itself. Made before the calls below, so that
+    // their answers also mean this watch is in place.
+    saverOwners_ = new QDBusServiceWatcher(this);
+    saverOwners_->setConnection(bus);
+    for (const auto& saver : screenSavers) saverOwners_->addWatchedService(saver.service);
+    connect(saverOwners_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& service, const QString& oldOwner, const QString& /*newOwner*/) {
+                if (oldOwner.isEmpty()) return;
+                if (service == screenSavers[0].service) onFreedesktopScreenSaverActiveChanged(false);
+                else onGnomeScreenSaverActiveChanged(false);
+            });
     for (const auto& saver : screenSavers) {
         const auto slot = saver.service == screenSavers[0].service ? SLOT(onFreedesktopScreenSaverActiveChanged(bool))
                                                                    : SLOT(onGnomeScreenSaverActiveChanged(bool));

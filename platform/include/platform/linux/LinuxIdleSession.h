@@ -5,8 +5,8 @@
 //   its own (none without a display);
 // - locked while the login manager's session says so (its LockedHint property) or a screen
 //   saver is active (ActiveChanged of org.freedesktop.ScreenSaver and org.gnome.ScreenSaver on
-//   the session bus); the session's Lock and Unlock signals are requests, not states, and are
-//   not followed;
+//   the session bus, until the saver's name loses the owner that said so); the session's Lock
+//   and Unlock signals are requests, not states, and are not followed;
 // - sleep and wake from the login manager's PrepareForSleep(true/false);
 // - a session that is no longer the active one from the session's Active property.
 // A bus or a service that is missing is logged once, and what it would have told never comes.
@@ -21,6 +21,8 @@
 #include <QVariantMap>
 
 #include <memory>
+
+class QDBusServiceWatcher;
 
 namespace platform {
 
@@ -57,6 +59,7 @@ private:
 
     Logger logger_;
     QDBusConnection sessionBus_;
+    QDBusServiceWatcher* saverOwners_ = nullptr;  // on sessionBus_, when it is connected
     std::unique_ptr<Display> display_;
     int pendingAnswers_ = 0;
     bool lockedHint_ = false;

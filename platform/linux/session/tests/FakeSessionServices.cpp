@@ -1,7 +1,7 @@
 // quenlot-fake-session: stands in for the login manager on the system bus and for two screen
 // savers on the session bus, owning their names, so that signals come from where a client
 // expects them. Driven by one command per line on standard input; says "ready" once it owns
-// its names and "done <command>" after each command has been sent.
+// its names and "done <command>" once the bus daemon has what the command sent.
 //
 //   lock | unlock              the session's Lock / Unlock signals
 //   locked-hint 0|1            the session's LockedHint property, announced
@@ -9,6 +9,7 @@
 //   sleep | wake               the manager's PrepareForSleep(true / false)
 //   screensaver 0|1            org.freedesktop.ScreenSaver.ActiveChanged
 //   gnome-screensaver 0|1      org.gnome.ScreenSaver.ActiveChanged
+//   release NAME               gives up the session-bus name NAME, as a saver that quits does
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -91,10 +92,20 @@ public:
                 QStringLiteral("ActiveChanged"));
             signal << flag;
             session_.send(signal);
+        } else if (verb == "release" && space != std::string::npos) {
+            if (!session_.unregisterService(QString::fromStdString(line.substr(space + 1)))) {
+                say("unknown " + line);
+                return;
+            }
         } else {
             say("unknown " + line);
             return;
         }
+        // A send only queues the message for the connection's own thread: a call answered by the
+        // bus daemon on each connection comes after it, so the daemon has passed it on by "done".
+        for (auto* bus : {&system_, &session_})
+            bus->call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
         say("done " + line);
     }
 

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <span>
+
 namespace platform {
 namespace {
 
@@ -40,6 +42,27 @@ struct Recorder {
         QObject::connect(&session, &IdleSession::sessionBecameActive, note("back"));
     }
 };
+
+// A command to the stand-in services and what the session says of it, nothing when empty.
+struct Step {
+    std::string command;
+    std::string heard;
+};
+
+// Each step's signals have reached the session before it is checked (see send()): a step that
+// wrongly says something is caught at that step, and signals on the two buses cannot overtake
+// one another between steps.
+void runSteps(FakeServices& services, Recorder& recorder, std::span<const Step> steps) {
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        ASSERT_TRUE(services.send(step.command));
+        if (!step.heard.empty()) EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        QCoreApplication::processEvents();
+        if (step.heard.empty()) EXPECT_THAT(recorder.heard, ::testing::IsEmpty());
+        else EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
+        recorder.heard.clear();
+    }
+}
 
 TEST(LinuxIdleSession, InputResetsTheIdleTimeReadFromTheXServer) {
     auto sink = std::make_shared<RecordingLogSink>();
@@ -75,11 +98,6 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
     EXPECT_TRUE(sink->entries().empty());
     recorder.heard.clear();
 
-    struct Step {
-        std::string command;
-        std::string heard;
-    };
-    // What a silent step wrongly said would be heard with the next step's news, from the same bus.
     const Step steps[] = {
         {"locked-hint 0", "unlocked"},
         {"active 1", "back"},
@@ -103,14 +121,42 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
         {"active 0", "away"},
         {"active 1", "back"},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.command);
-        ASSERT_TRUE(services.send(step.command));
-        if (step.heard.empty()) continue;
-        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
-        EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
-        recorder.heard.clear();
-    }
+    runSteps(services, recorder, steps);
+}
+
+// The case: the saver says it runs and is killed before it says it stopped.
+TEST(LinuxIdleSession, AScreenSaverKilledWhileActiveEndsTheAwayItStarted) {
+    FakeServices services;
+    ASSERT_TRUE(services.isReady());
+    LinuxIdleSession session(testLogger(std::make_shared<RecordingLogSink>()));
+    Recorder recorder(session);
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+    ASSERT_TRUE(services.send("screensaver 1"));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+    recorder.heard.clear();
+
+    services.kill();
+    EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+    EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
+}
+
+// A saver that quits ends only the away it started: another saver or the login manager that
+// still says locked keeps the user away, and a saver that said nothing ends nothing.
+TEST(LinuxIdleSession, AScreenSaverThatQuitsEndsOnlyItsOwnAway) {
+    FakeServices services;
+    ASSERT_TRUE(services.isReady());
+    LinuxIdleSession session(testLogger(std::make_shared<RecordingLogSink>()));
+    Recorder recorder(session);
+    ASSERT_TRUE(waitUntil([&] { return session.hasSettled(); }));
+    const Step steps[] = {
+        {"screensaver 1", "locked"},
+        {"release org.freedesktop.ScreenSaver", "unlocked"},
+        {"gnome-screensaver 1", "locked"},
+        {"locked-hint 1", ""},
+        {"release org.gnome.ScreenSaver", ""},
+        {"locked-hint 0", "unlocked"},
+    };
+    runSteps(services, recorder, steps);
 }
 
 TEST(LinuxIdleSession, AMissingServiceIsLoggedOnceAndItsSignalsStillCountOnceItComes) {
@@ -182,10 +228,24 @@ TEST(LinuxIdleSession, FollowsTheScreenSaversOnTheSessionBusThatCameBack) {
         ASSERT_TRUE(saverSays(false));
         EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
         EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
+        recorder.heard.clear();
         // What is missing is looked for again on the new bus.
         std::vector<std::string> lines;
         for (const auto& e : sink->entries()) lines.push_back(e.message);
         EXPECT_THAT(lines, ElementsAre("Service org.gnome.ScreenSaver absent : ses signaux ne sont pas suivis"));
+
+        // Who owns the savers' names is watched on the new bus too, and only there: the old
+        // bus's saver quitting is not heard, the new bus's saver going away while active is.
+        ASSERT_TRUE(saverSays(true));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("locked"));
+        recorder.heard.clear();
+        ASSERT_TRUE(services.send("release org.freedesktop.ScreenSaver"));
+        QCoreApplication::processEvents();
+        EXPECT_THAT(recorder.heard, ::testing::IsEmpty());
+        ASSERT_TRUE(saver.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
     }
     QDBusConnection::disconnectFromBus(freshName);
     QDBusConnection::disconnectFromBus(saverName);
