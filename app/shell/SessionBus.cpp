@@ -5,7 +5,31 @@
 #include <gio/gio.h>
 #define signals Q_SIGNALS
 
+#include <dbus/dbus.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+
+// QtDBus watches the name a signal is subscribed from by asking the bus for the name's owner,
+// and on its own thread it waits for that answer with dbus_pending_call_block. When the
+// connection has died, even a moment before, libdbus makes no pending call for the question,
+// and its check of the null it is then handed aborts the process. The question has its
+// "disconnected" error already, so there is nothing to wait for: a null returns at once and the
+// subscription fails quietly on the dead connection, as every other call on it does. Any
+// subscription of the process can meet this (the program's, and Qt's own accessibility bridge's)
+// whenever a bus goes, so the program's definition stands before libdbus's for all of them.
+extern "C" void dbus_pending_call_block(DBusPendingCall* pending) {
+    if (pending == nullptr) return;
+    using Block = void (*)(DBusPendingCall*);
+    static const auto block = reinterpret_cast<Block>(dlsym(RTLD_NEXT, "dbus_pending_call_block"));
+    if (block == nullptr) {
+        std::fputs("quenlot: libdbus has no dbus_pending_call_block\n", stderr);
+        std::abort();
+    }
+    block(pending);
+}
 
 namespace quenlot {
 

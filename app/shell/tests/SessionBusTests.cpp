@@ -1,11 +1,13 @@
 // A bus that goes away under the program, again and again: none of GIO's connections ends the
-// program as its bus closes.
+// program as its bus closes, and a signal watched on a connection that has just died fails
+// quietly instead of aborting the process.
 #include "PrivateBus.h"
 
 #include "shell/SessionBus.h"
 
 #include "platform/testing/Wait.h"
 
+#include <QDBusMessage>
 #include <QObject>
 
 // GLib names a field "signals", which Qt defines as a keyword.
@@ -61,6 +63,29 @@ TEST(SessionBusGuard, NoGioConnectionEndsTheProgramWhenItsBusCloses) {
     }
     EXPECT_EQ(terminations, 0) << "a closing bus connection ended the program";
     sigaction(SIGTERM, &previous, nullptr);
+}
+
+// QtDBus asks for the owner of a name a signal is watched from. On a connection that died a
+// moment ago (its death not yet seen, or seen) the question was never sent, and waiting for
+// its answer aborted the process; the watch now fails as every call on that connection does.
+TEST(SessionBusGuard, ASignalWatchedOnAConnectionThatJustDiedFailsQuietly) {
+    for (const bool deathSeen : {false, true}) {
+        SCOPED_TRACE(deathSeen ? "after its death was seen" : "before its death was seen");
+        quenlot::testing::PrivateBus bus;
+        auto connection = bus.connect();
+        ASSERT_TRUE(connection.isConnected());
+        bus.kill();
+        if (deathSeen) EXPECT_TRUE(waitUntil([&] { return !connection.isConnected(); }));
+        QObject receiver;
+        connection.connect(QStringLiteral("org.example.Gone"), QStringLiteral("/org/example/Gone"),
+                           QStringLiteral("org.example.Gone"), QStringLiteral("Changed"), &receiver,
+                           SLOT(deleteLater()));
+        const auto reply = connection.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.example.Gone"), QStringLiteral("/org/example/Gone"), QStringLiteral("org.example.Gone"),
+            QStringLiteral("Ping")));
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_FALSE(connection.isConnected());
+    }
 }
 
 } // namespace
