@@ -83,8 +83,8 @@ struct ReturningBus {
         return options;
     }
     // The bus goes and comes back; the program says it lost the bus and, once it is back on the
-    // new one, that its name and objects are there again.
-    // Only what it says after this loss counts: a bus may go and come back many times.
+    // new one, that its name and objects are there again. Only what it says after this loss
+    // counts: a bus may go and come back many times.
     ::testing::AssertionResult comeBack(Program& program) {
         const auto before = program.log().size();
         bus.reset();
