@@ -5,6 +5,32 @@
 #include <gio/gio.h>
 #define signals Q_SIGNALS
 
+#include <dbus/dbus.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+// QtDBus watches the name a signal is subscribed from by asking the bus for the name's owner,
+// and on its own thread it waits for that answer with dbus_pending_call_block. When the
+// connection has died, even a moment before, libdbus makes no pending call for the question,
+// and its check of the null it is then handed aborts the process. The question has its
+// "disconnected" error already, so there is nothing to wait for: a null returns at once and the
+// subscription fails quietly on the dead connection, as every other call on it does. Any
+// subscription of the process can meet this (the program's, and Qt's own accessibility bridge's)
+// whenever a bus goes, so the program's definition stands before libdbus's for all of them.
+extern "C" void dbus_pending_call_block(DBusPendingCall* pending) {
+    if (pending == nullptr) return;
+    using Block = void (*)(DBusPendingCall*);
+    static const auto block = reinterpret_cast<Block>(dlsym(RTLD_NEXT, "dbus_pending_call_block"));
+    if (block == nullptr) {
+        std::fputs("quenlot: libdbus has no dbus_pending_call_block\n", stderr);
+        std::abort();
+    }
+    block(pending);
+}
+
 namespace quenlot {
 
 namespace {
@@ -28,26 +54,46 @@ void SessionBusGuard::setGioConnection(void* connection) {
 }
 
 void SessionBusGuard::takeGioConnection() {
+    // Ours let go first: while anyone holds the connection that closed, GIO hands it out again
+    // rather than making one to the bus that came back.
+    setGioConnection(nullptr);
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (error != nullptr) g_error_free(error);
-    // GIO may still hand out the connection that closed: it tells nothing more.
     if (connection != nullptr && g_dbus_connection_is_closed(connection)) {
         g_object_unref(connection);
         connection = nullptr;
     }
+    // A connection GIO makes anew comes with exit-on-close on.
+    if (connection != nullptr) g_dbus_connection_set_exit_on_close(connection, FALSE);
     setGioConnection(connection);
 }
 
+namespace {
+
+// GIO raises SIGTERM from the default handler of a connection's "closed" signal when the
+// connection's exit-on-close is on, as it is on every shared bus connection GIO makes:
+// g_bus_get and all that calls it (GSettings, desktop entries and their launching, portals),
+// at start or anew after a return, on whichever thread. An emission hook runs before that
+// handler on every connection of the process, so none of them ends the program.
+gboolean keepRunningOnClose(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+    if (count > 0) {
+        if (auto* object = g_value_get_object(&values[0]); object != nullptr && G_IS_DBUS_CONNECTION(object))
+            g_dbus_connection_set_exit_on_close(G_DBUS_CONNECTION(object), FALSE);
+    }
+    return TRUE;  // kept for every later closing
+}
+
+} // namespace
+
 void SessionBusGuard::keepRunningWhenTheBusCloses() {
-    // GIO makes its shared connection once per bus; a new one (after the bus came back) gets
-    // the default again, so every look turns it off anew.
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error != nullptr) g_error_free(error);
-    if (connection == nullptr) return;
-    g_dbus_connection_set_exit_on_close(connection, FALSE);
-    g_object_unref(connection);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The class made first: its signals exist from then on.
+        g_type_class_ref(G_TYPE_DBUS_CONNECTION);
+        g_signal_add_emission_hook(g_signal_lookup("closed", G_TYPE_DBUS_CONNECTION), 0, keepRunningOnClose,
+                                   nullptr, nullptr);
+    });
 }
 
 void SessionBusGuard::start() {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The session bus may go away while the program runs (a crashed or restarted bus, a session
-// that ends badly). GIO's shared connection, which the desktop settings watches use, raises
-// SIGTERM when its bus closes; here it does not: the loss is logged once, the program carries
-// on without the bus, and when a bus answers again at the session's address the program's name
-// and objects are put back on it.
+// that ends badly), any number of times. GIO's shared connections, which the desktop settings
+// watches and the launching of desktop entries use, raise SIGTERM when their bus closes; here
+// none does: the loss is logged once, the program carries on without the bus, and when a bus
+// answers again at the session's address the program's name and objects are put back on it.
 #include "storage/Log.h"
 
 #include <QDBusConnection>
@@ -23,9 +23,11 @@ public:
                     platform::Logger logger = Log::make("Shell"), QObject* parent = nullptr);
     ~SessionBusGuard() override;
 
-    // Turns GIO's exit-on-close off on its shared session connection (made now if needed), and
-    // starts watching. Safe to call when there is no bus at all.
+    // From now on no GIO bus connection of the process ends it when its bus closes: those made
+    // already, and those GIO makes later (after a return, on any thread). Makes no connection;
+    // safe to call more than once.
     static void keepRunningWhenTheBusCloses();
+    // Watches Qt's connection and GIO's shared one. Safe to call when there is no bus at all.
     void start();
 
     // Milliseconds between two looks at the connection, and between two looks for a bus while

@@ -85,15 +85,17 @@ struct ReturningBus {
         return options;
     }
     // The bus goes and comes back; the program says it lost the bus and, once it is back on the
-    // new one, that its name and objects are there again.
+    // new one, that its name and objects are there again. Only what it says after this loss
+    // counts: a bus may go and come back many times.
     ::testing::AssertionResult comeBack(Program& program) {
+        const auto before = program.log().size();
         bus.reset();
-        if (!program.waitForLog("Bus de session perdu"))
+        if (!program.waitForLog("Bus de session perdu", 20000, before))
             return ::testing::AssertionFailure() << "the loss went unheard: " << program.log().toStdString();
         QFile::remove(folder.path() + QStringLiteral("/bus"));
         bus = std::make_unique<PrivateBus>();
         if (!bus->start(at)) return ::testing::AssertionFailure() << "the bus did not start again";
-        if (!program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+        if (!program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits", 20000, before))
             return ::testing::AssertionFailure() << "the program did not come back: " << program.log().toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -204,6 +206,66 @@ TEST(SessionBusJourney, APanelOnABusThatCameBackGetsTheTrayItemAndItsMenu) {
     EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid()))) << item.toStdString();
     EXPECT_TRUE(tray->choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A bus goes and comes back again and again, a few seconds apart, as a session bus restarted by
+// hand or by a crashing daemon does: the program outlives every loss (GIO's connections made
+// anew after a return must not end it either), and after each return it owns its name, its tray
+// item reaches a panel on the new bus, and a thought parked from the command line is taken.
+TEST(SessionBusJourney, TheBusLostAndBackFiveTimesLeavesTheProgramWholeEachTime) {
+    ReturningBus returning;
+    ASSERT_TRUE(returning.start());
+    Program program(returning.options());
+    auto tray = std::make_unique<TrayHost>(returning.at);
+    ASSERT_FALSE(startBesideTray(program, *tray, QStringLiteral("Pause for 1 Hour")).empty())
+        << program.log().toStdString();
+
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(::testing::Message() << "return " << round);
+        tray.reset();
+        ASSERT_TRUE(returning.comeBack(program));
+        ASSERT_TRUE(program.isRunning()) << "exit status " << program.exitCode() << ": " << program.log().toStdString();
+        EXPECT_EQ(returning.bus->ownerPid(), program.pid());
+
+        tray = std::make_unique<TrayHost>(returning.at);
+        ASSERT_TRUE(tray->isReady());
+        const QString item = tray->waitForItem();
+        EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid())))
+            << item.toStdString() << program.log().toStdString();
+
+        const auto parked = program.run({QStringLiteral("park"), QStringLiteral("after return %1").arg(round)});
+        ASSERT_TRUE(parked.finished);
+        EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
+        EXPECT_EQ(parked.output, "Parked for later.\n");
+    }
+    // The last return is lost too: the program carries on without the bus, as after the first.
+    tray.reset();
+    const auto before = program.log().size();
+    returning.bus.reset();
+    EXPECT_TRUE(program.waitForLog("Bus de session perdu", 20000, before)) << program.log().toStdString();
+    EXPECT_TRUE(program.isRunning()) << "exit status " << program.exitCode();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A program started with no bus at all takes the first bus that comes, and outlives its loss.
+TEST(SessionBusJourney, AProgramStartedWithoutABusOutlivesTheLossOfTheFirstOneThatCame) {
+    ReturningBus returning;
+    Program program(returning.options());
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    // Its shell up (it says where its menu went) before any bus is there.
+    ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
+
+    ASSERT_TRUE(returning.start());
+    ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
+        << program.log().toStdString();
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("on the first bus")});
+    EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+
+    const auto before = program.log().size();
+    returning.bus.reset();
+    EXPECT_TRUE(program.waitForLog("Bus de session perdu", 20000, before)) << program.log().toStdString();
+    EXPECT_TRUE(program.isRunning()) << "exit status " << program.exitCode();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

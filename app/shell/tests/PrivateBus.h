@@ -27,6 +27,11 @@ public:
     PrivateBus& operator=(const PrivateBus&) = delete;
 
     const QString& address() const { return address_; }
+    // The daemon ends as a crashed bus does, its connections left to find out.
+    void kill() {
+        daemon_.kill();
+        daemon_.waitForFinished(20000);
+    }
     // A new connection of its own to the bus.
     QDBusConnection connect() {
         names_ << QUuid::createUuid().toString();
