@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -66,42 +66,76 @@ bool nestsDeeperThan(std::string_view text, int limit) {
     return deeper;
 }
 
-// A member of a top-level member (an entry of "values") that nests deeper than the limit: where
-// it is in the text, and the two names that lead to it as written (quoted, escapes and all).
-struct DeepMember {
+// Whether a JSON string literal, quotes included, is text the parser takes: UTF-8, escapes
+// that are characters, no raw control character. Plain ASCII without escapes is, without asking.
+bool isText(std::string_view literal) {
+    const bool plain = std::all_of(literal.begin(), literal.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '\\';
+    });
+    if (plain) return true;
+    return !Json::parse(literal.begin(), literal.end(), nullptr, /*allow_exceptions=*/false).is_discarded();
+}
+
+constexpr std::string_view nestedTooDeeply = "values are nested too deeply";
+constexpr std::string_view notText = "a string is not valid UTF-8 text";
+
+// A value of a member of a top-level member (an entry of "values") that cannot be parsed or
+// copied safely: where it is in the text, the two names that lead to it as written (quoted,
+// escapes and all), and why.
+struct UnreadableMember {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string_view outerName;
     std::string_view name;
+    std::string_view reason;
 };
 
-// The members, as above, that nest deeper than `limit`, found without parsing like
-// nestsDeeperThan(). One left open at the end of the text is not among them.
-std::vector<DeepMember> membersNestedDeeperThan(std::string_view text, int limit) {
-    std::vector<DeepMember> found;
+// The members, as above, that nest deeper than `limit` or hold a string that is no text, found
+// without parsing like nestsDeeperThan(). One left open at the end of the text is not among
+// them, nor a name that is no text: the parser refuses those.
+std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit) {
+    std::vector<UnreadableMember> found;
     // The last string met at the first and second levels: the name of the member that follows.
     std::string_view outerName;
     std::string_view name;
-    DeepMember member;
+    UnreadableMember member;
     int deepest = 0;
+    bool holdsNoText = false;
+    const auto isName = [&](std::string_view literal) {
+        auto after = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r'))
+            ++after;
+        return after < text.size() && text[after] == ':';
+    };
     walkJsonStructure(
         text,
         [&](std::size_t at, int depth) {
-            if (depth == 3) member = DeepMember{at, at, outerName, name};
+            if (depth == 3) member = UnreadableMember{at, at, outerName, name, {}};
             deepest = std::max(deepest, depth);
             return true;
         },
         [&](std::size_t at, int depth) {
             if (depth != 3) return;
-            if (deepest > limit) {
+            if (deepest > limit || holdsNoText) {
                 member.end = at + 1;
+                member.reason = deepest > limit ? nestedTooDeeply : notText;
                 found.push_back(member);
             }
             deepest = 0;
+            holdsNoText = false;
         },
         [&](std::string_view literal, int depth) {
             if (depth == 1) outerName = literal;
-            if (depth == 2) name = literal;
+            if (depth == 2 && isName(literal)) {
+                name = literal;
+            } else if (depth == 2 && !isText(literal)) {
+                // The member's value is this string itself.
+                const auto at = static_cast<std::size_t>(literal.data() - text.data());
+                found.push_back(UnreadableMember{at, at + literal.size(), outerName, name, notText});
+            } else if (depth >= 3 && !holdsNoText && !isText(literal)) {
+                holdsNoText = true;
+            }
         });
     return found;
 }
@@ -316,47 +350,66 @@ bool UserDefaults::boolValue(std::string_view key) const {
 }
 
 std::string encodeDefaults(const DefaultsFile& content) {
+    // Written piece by piece rather than as one JSON value: an ordered JSON object finds a key
+    // by looking through all of them, which made a write of many entries cost their square.
+    // Invalid UTF-8 in a string is replaced rather than failing the whole write.
+    const auto append = [](std::string& out, const Json& j) { out += j.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    const auto appendName = [&](std::string& out, std::string_view name) {
+        append(out, Json(name));
+        out += ':';
+    };
+    std::string out = "{";
+    appendName(out, "version");
+    append(out, std::max<std::int64_t>(content.version, formatVersion));
+    out += ',';
+    appendName(out, "values");
+    out += '{';
     // Both maps are sorted by key and share none; merged, the file stays in key order.
-    Json values = Json::object();
     auto readable = content.values.begin();
     auto kept = content.unreadable.begin();
+    bool first = true;
     while (readable != content.values.end() || kept != content.unreadable.end()) {
+        if (!std::exchange(first, false)) out += ',';
         if (kept == content.unreadable.end() || (readable != content.values.end() && readable->first < kept->first)) {
-            values[readable->first] = encodeValue(readable->second);
+            appendName(out, readable->first);
+            append(out, encodeValue(readable->second));
             ++readable;
         } else {
-            values[kept->first] = kept->second.value;
+            appendName(out, kept->first);
+            append(out, kept->second.value);
             ++kept;
         }
     }
-    Json file = Json::object();
-    file["version"] = std::max<std::int64_t>(content.version, formatVersion);
-    file["values"] = std::move(values);
+    out += '}';
     if (content.otherMembers.is_object()) {
         for (const auto& [name, member] : content.otherMembers.items()) {
-            if (name != "version" && name != "values") file[name] = member;
+            if (name == "version" || name == "values") continue;
+            out += ',';
+            appendName(out, name);
+            append(out, member);
         }
     }
-    // Invalid UTF-8 in a string is replaced rather than failing the whole write.
-    return quenlot::toText(file, 2) + "\n";
+    out += "}\n";
+    return out;
 }
 
 DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
-    // An entry nested too deeply costs that entry only: it is read as null, so it reads as
-    // absent and is written back as null, as no copy of it could be kept safely. So does a
-    // member of another top-level member. Nesting that is deep anywhere else is no file of ours.
-    const auto deep = membersNestedDeeperThan(text, maximumJsonDepth);
+    // An entry nested too deeply, or holding a string that is no text, costs that entry only:
+    // it is read as null, so it reads as absent and is written back as null, as no copy of it
+    // could be kept safely. So does a member of another top-level member. Nesting that is deep
+    // anywhere else, or a name that is no text, is no file of ours.
+    const auto unreadable = unreadableMembers(text, maximumJsonDepth);
     std::string kept;
-    std::set<std::string, std::less<>> deepEntries;
-    if (!deep.empty()) {
+    std::map<std::string, std::string_view, std::less<>> voidedEntries;
+    if (!unreadable.empty()) {
         std::size_t from = 0;
-        for (const auto& member : deep) {
+        for (const auto& member : unreadable) {
             kept.append(text.substr(from, member.begin - from)).append("null");
             from = member.end;
             const auto outer = stringLiteral(member.outerName);
             const auto name = stringLiteral(member.name);
-            if (outer == "values" && name) deepEntries.insert(*name);
+            if (outer == "values" && name) voidedEntries.emplace(*name, member.reason);
         }
         kept.append(text.substr(from));
         text = kept;
@@ -373,8 +426,8 @@ DefaultsFile decodeDefaults(std::string_view text) {
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
     for (auto& [key, value] : values->items()) {
-        if (value.is_null() && deepEntries.contains(key)) {
-            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), "values are nested too deeply"});
+        if (const auto voided = voidedEntries.find(key); value.is_null() && voided != voidedEntries.end()) {
+            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), std::string(voided->second), false});
             continue;
         }
         try {
