@@ -193,49 +193,84 @@ DefaultsValue::Data decodeBase64(std::string_view text) {
     return out;
 }
 
-Json encodeValue(const DefaultsValue& value);
+// The file is written as text directly, not built as a JSON value first: an ordered JSON object
+// finds a key by looking through all of them, which made a write of many entries cost their
+// square, and the building alone cost more than the rest of a write.
 
-Json typed(std::string_view type, Json value) {
-    Json j = Json::object();
-    j["type"] = type;
-    j["value"] = std::move(value);
-    return j;
+// JSON text of one value; invalid UTF-8 in a string is replaced rather than failing the write.
+void appendJson(std::string& out, const Json& j) { out += j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A string as JSON; one of plain characters (every key and most values) as it is.
+void appendString(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) return appendJson(out, Json(text));
+    out += '"';
+    out += text;
+    out += '"';
 }
 
 // JSON has no infinities or NaN; they are written as words.
-Json encodeReal(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return v;
+void appendReal(std::string& out, double v) {
+    if (std::isnan(v)) return appendString(out, "nan");
+    if (std::isinf(v)) return appendString(out, v > 0 ? "inf" : "-inf");
+    appendJson(out, Json(v));
 }
 
-Json encodeValue(const DefaultsValue& value) {
-    return std::visit(
-        [](const auto& v) -> Json {
+void appendValue(std::string& out, const DefaultsValue& value) {
+    const auto type = [&out](std::string_view name) {
+        out += R"({"type":")";
+        out += name;
+        out += R"(","value":)";
+    };
+    std::visit(
+        [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, bool>) {
-                return typed("boolean", v);
+                type("boolean");
+                out += v ? "true" : "false";
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                return typed("integer", v);
+                type("integer");
+                std::array<char, 24> digits{};
+                const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+                out.append(digits.data(), end);
             } else if constexpr (std::is_same_v<T, double>) {
-                return typed("double", encodeReal(v));
+                type("double");
+                appendReal(out, v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return typed("string", v);
+                type("string");
+                appendString(out, v);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Data>) {
-                return typed("data", encodeBase64(v));
+                type("data");
+                appendString(out, encodeBase64(v));
             } else if constexpr (std::is_same_v<T, quenlot::Date>) {
-                return typed("date", encodeReal(v.seconds));
+                type("date");
+                appendReal(out, v.seconds);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Array>) {
-                Json a = Json::array();
-                for (const auto& element : v) a.push_back(encodeValue(element));
-                return typed("array", std::move(a));
+                type("array");
+                out += '[';
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    if (i > 0) out += ',';
+                    appendValue(out, v[i]);
+                }
+                out += ']';
             } else {
-                Json o = Json::object();
-                for (const auto& [key, element] : v) o[key] = encodeValue(element);
-                return typed("dictionary", std::move(o));
+                type("dictionary");
+                out += '{';
+                bool first = true;
+                for (const auto& [key, element] : v) {
+                    if (!std::exchange(first, false)) out += ',';
+                    appendString(out, key);
+                    out += ':';
+                    appendValue(out, element);
+                }
+                out += '}';
             }
         },
         value.storage());
+    out += '}';
 }
 
 [[noreturn]] void malformed(std::string_view what) { throw std::runtime_error(std::string(what)); }
@@ -350,17 +385,13 @@ bool UserDefaults::boolValue(std::string_view key) const {
 }
 
 std::string encodeDefaults(const DefaultsFile& content) {
-    // Written piece by piece rather than as one JSON value: an ordered JSON object finds a key
-    // by looking through all of them, which made a write of many entries cost their square.
-    // Invalid UTF-8 in a string is replaced rather than failing the whole write.
-    const auto append = [](std::string& out, const Json& j) { out += j.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    const auto appendName = [&](std::string& out, std::string_view name) {
-        append(out, Json(name));
+    const auto appendName = [](std::string& out, std::string_view name) {
+        appendString(out, name);
         out += ':';
     };
     std::string out = "{";
     appendName(out, "version");
-    append(out, std::max<std::int64_t>(content.version, formatVersion));
+    out += std::to_string(std::max<std::int64_t>(content.version, formatVersion));
     out += ',';
     appendName(out, "values");
     out += '{';
@@ -372,11 +403,11 @@ std::string encodeDefaults(const DefaultsFile& content) {
         if (!std::exchange(first, false)) out += ',';
         if (kept == content.unreadable.end() || (readable != content.values.end() && readable->first < kept->first)) {
             appendName(out, readable->first);
-            append(out, encodeValue(readable->second));
+            appendValue(out, readable->second);
             ++readable;
         } else {
             appendName(out, kept->first);
-            append(out, kept->second.value);
+            appendJson(out, kept->second.value);
             ++kept;
         }
     }
@@ -386,7 +417,7 @@ std::string encodeDefaults(const DefaultsFile& content) {
             if (name == "version" || name == "values") continue;
             out += ',';
             appendName(out, name);
-            append(out, member);
+            appendJson(out, member);
         }
     }
     out += "}\n";
