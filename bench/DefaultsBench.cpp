@@ -47,6 +47,15 @@ void BM_OneWriteAmong(benchmark::State& state) {
 }
 BENCHMARK(BM_OneWriteAmong)->Arg(100)->Arg(60'000)->Unit(benchmark::kMillisecond);
 
+// The file read at the start, before the program answers anything.
+void BM_ReadAmong(benchmark::State& state) {
+    platform::DefaultsFile file;
+    for (std::int64_t i = 0; i < state.range(0); ++i) file.values.emplace("entry" + std::to_string(i), i);
+    const auto text = platform::encodeDefaults(file);
+    for (auto _ : state) benchmark::DoNotOptimize(platform::decodeDefaults(text));
+}
+BENCHMARK(BM_ReadAmong)->Arg(60'000)->Unit(benchmark::kMillisecond);
+
 // The text of the file alone, the part of a write that is processor time.
 void BM_EncodeAmong(benchmark::State& state) {
     platform::DefaultsFile file;

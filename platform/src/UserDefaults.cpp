@@ -15,6 +15,10 @@ namespace platform {
 namespace {
 
 using Json = nlohmann::ordered_json;
+// The file is parsed into objects that keep their members in a std::map: the ordered form finds
+// a member by looking through all the others, which made reading a file of many entries cost
+// their square. What is kept of the file as written is turned into the ordered form after.
+using Parsed = nlohmann::json;
 using Values = std::map<std::string, DefaultsValue, std::less<>>;
 
 // Deeper nesting than this is not something the application writes: the file is not ours.
@@ -273,9 +277,33 @@ void appendValue(std::string& out, const DefaultsValue& value) {
     out += '}';
 }
 
+Json toOrdered(const Parsed& j) {
+    switch (j.type()) {
+    case Parsed::value_t::object: {
+        Json object = Json::object();
+        // Members of a parsed object are unique: added without a search.
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(j.size());
+        for (const auto& [key, member] : j.items()) members.emplace_back(key, toOrdered(member));
+        return object;
+    }
+    case Parsed::value_t::array: {
+        Json array = Json::array();
+        for (const auto& element : j) array.push_back(toOrdered(element));
+        return array;
+    }
+    case Parsed::value_t::string: return j.get_ref<const std::string&>();
+    case Parsed::value_t::boolean: return j.get<bool>();
+    case Parsed::value_t::number_integer: return j.get<std::int64_t>();
+    case Parsed::value_t::number_unsigned: return j.get<std::uint64_t>();
+    case Parsed::value_t::number_float: return j.get<double>();
+    default: return nullptr;
+    }
+}
+
 [[noreturn]] void malformed(std::string_view what) { throw std::runtime_error(std::string(what)); }
 
-double decodeReal(const Json& j) {
+double decodeReal(const Parsed& j) {
     if (j.is_number()) return j.get<double>();
     if (j.is_string()) {
         const auto& word = j.get_ref<const std::string&>();
@@ -286,7 +314,7 @@ double decodeReal(const Json& j) {
     malformed("a number is expected");
 }
 
-DefaultsValue decodeValue(const Json& j, int depth) {
+DefaultsValue decodeValue(const Parsed& j, int depth) {
     if (depth > maximumDepth) malformed("values are nested too deeply");
     if (!j.is_object()) malformed("a typed value is expected");
     const auto type = j.find("type");
@@ -446,7 +474,7 @@ DefaultsFile decodeDefaults(std::string_view text) {
         text = kept;
     }
     if (nestsDeeperThan(text, maximumJsonDepth)) malformed("values are nested too deeply");
-    Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    Parsed file = Parsed::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");
     const auto version = file.find("version");
@@ -456,20 +484,22 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (values == file.end() || !values->is_object()) malformed("not a defaults file");
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
-    for (auto& [key, value] : values->items()) {
+    // The parsed members come in key order: each is added at the end.
+    for (const auto& [key, value] : values->items()) {
         if (const auto voided = voidedEntries.find(key); value.is_null() && voided != voidedEntries.end()) {
-            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), std::string(voided->second), false});
+            out.unreadable.emplace_hint(out.unreadable.end(), key,
+                                        DefaultsFile::Unreadable{Json(), std::string(voided->second), false});
             continue;
         }
         try {
-            out.values.emplace(key, decodeValue(value, 0));
+            out.values.emplace_hint(out.values.end(), key, decodeValue(value, 0));
         } catch (const std::exception& e) {
-            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), e.what()});
+            out.unreadable.emplace_hint(out.unreadable.end(), key, DefaultsFile::Unreadable{toOrdered(value), e.what()});
         }
     }
     file.erase("version");
     file.erase("values");
-    out.otherMembers = std::move(file);
+    out.otherMembers = toOrdered(file);
     return out;
 }
 

@@ -34,6 +34,10 @@ void writeFile(const fs::path& p, const std::string& text) {
     out << text;
 }
 
+// JSON to compare whatever the order of members: a member's place in an object means nothing.
+nlohmann::json unordered(const quenlot::Json& j) { return nlohmann::json::parse(j.dump()); }
+nlohmann::json unordered(const char* text) { return nlohmann::json::parse(text); }
+
 unsigned mode(const fs::path& p) {
     struct stat info {};
     ::stat(p.c_str(), &info);
@@ -278,7 +282,7 @@ TEST_F(DefaultsFolder, AnEntryNestedTooDeeplyReadsAsAbsentAndTheOthersStay) {
     const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
     for (std::size_t i = 0; i + 1 < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad0" + std::to_string(i)).is_null()) << i;
     EXPECT_EQ(rewritten["values"]["bad05"], quenlot::Json::parse(hostile[5]));
-    EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"({"work":null,"home":[1]})"));
+    EXPECT_EQ(unordered(rewritten["profiles"]), unordered(R"({"work":null,"home":[1]})"));
     auto reopened = open();
     EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
     EXPECT_EQ(reopened.value("deepest"), defaults.value("deepest"));
@@ -319,7 +323,7 @@ TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
     defaults.set("focusMinutes", 25);
     const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
     for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad" + std::to_string(i)).is_null()) << i;
-    EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"({"work":null,"home":[1]})"));
+    EXPECT_EQ(unordered(rewritten["profiles"]), unordered(R"({"work":null,"home":[1]})"));
     auto reopened = open();
     EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
     EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strícte é"));
