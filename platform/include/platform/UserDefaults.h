@@ -98,7 +98,9 @@ private:
 // version added, a value damaged by hand).
 struct DefaultsFile {
     struct Unreadable {
-        quenlot::Json value;  // the entry as written, or null where it could not be kept
+        // The entry as written (an object's members in key order), or null where it could not
+        // be kept.
+        quenlot::Json value;
         std::string reason;
         // False when `value` is null in its place: the entry nested too deeply to keep a copy
         // of, or held a string that is no text (not UTF-8, or an escape that is no character).
