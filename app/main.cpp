@@ -33,6 +33,7 @@
 #include "platform/Bundle.h"
 #include "platform/Haptics.h"
 #include "platform/InstanceLock.h"
+#include "platform/QuitSignals.h"
 #include "platform/UserFolders.h"
 #include "platform/linux/IcsCalendarStore.h"
 #include "platform/linux/X11HotKeys.h"
@@ -48,7 +49,6 @@
 #include <QQmlEngine>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -60,36 +60,25 @@
 #include <vector>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 
-#include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::string_view bundleIdentifier = "com.quenlot.app";
 
-int signalPipe[2] = {-1, -1};
-// A signal that came before the event loop runs: it is not started at all.
-volatile std::sig_atomic_t quitAsked = 0;
+// SIGINT and SIGTERM end the event loop, so that everything is taken down in order; one that
+// comes while the program is still starting ends it within this time, wherever the start is.
+constexpr std::chrono::seconds startGrace{10};
 
-void onSignal(int) {
-    quitAsked = 1;
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGINT and SIGTERM end the event loop, so that everything is taken down in order.
 bool quitOnSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return false;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    const auto fd = platform::QuitSignals::install(startGrace);
+    if (!fd) return false;
+    auto* notifier = new QSocketNotifier(*fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+    return true;
 }
 
 // The lock file: in the user's runtime folder, else beside the store.
@@ -390,7 +379,8 @@ int main(int argc, char** argv) {
         quenlot::Log::make("Shell").error("Vue de l'encoche introuvable : sans zone de notification, le menu reste fermé");
     }
 
-    const int status = quitAsked ? 0 : QGuiApplication::exec();
+    // A signal during the start: the loop is not started.
+    const int status = platform::QuitSignals::enterEventLoop() ? QGuiApplication::exec() : 0;
     // The shell lets go of the model; the model's loops end with their streams; then the
     // store closes its file.
     shell->stop();

@@ -26,8 +26,10 @@ namespace {
 constexpr std::string_view unreadableText = "Préférences illisibles, mises de côté sous %{public}s : %s";
 constexpr std::string_view cannotMoveAsideText = "Préférences illisibles et impossibles à mettre de côté : %s";
 constexpr std::string_view cannotWriteText = "Écriture des préférences impossible : %s";
-// The key is the application's own or a newer version's; the value is not shown.
+// The key is the application's own or a newer version's; the value is not shown. What becomes
+// of the entry in the file: kept as written, or null where no copy could be kept.
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
+constexpr std::string_view entryReplacedText = "Préférence %{public}s illisible, remplacée par null dans le fichier : %s";
 
 constexpr std::string_view temporaryPrefix = "defaults.json.tmp-";
 
@@ -135,9 +137,27 @@ void FileUserDefaults::load() {
         if (entry.path().filename().string().starts_with(temporaryPrefix)) std::filesystem::remove(entry.path(), error);
     }
 
-    Descriptor file(::open(filePath().c_str(), O_RDONLY | O_CLOEXEC));
+    // Only a regular file is read, through a link when it is one (dotfile managers link these
+    // files): a named pipe would block the open until someone writes to it, a device may do
+    // anything when opened. Looked at before opening, and again once open, without blocking,
+    // in case it was swapped in between.
+    const auto path = filePath();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) moveAside(systemError(errno));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        moveAside("not a regular file");
+        return;
+    }
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) {
         if (errno != ENOENT && errno != ENOTDIR) moveAside(systemError(errno));
+        return;
+    }
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        moveAside("not a regular file");
         return;
     }
     std::string text;
@@ -164,7 +184,13 @@ void FileUserDefaults::load() {
         moveAside(e.what());
         return;
     }
-    for (const auto& [key, entry] : file_.unreadable) logger_.notice(entryUnreadableText, key, entry.reason);
+    for (const auto& [key, entry] : file_.unreadable) {
+        if (entry.keptAsWritten) {
+            logger_.notice(entryUnreadableText, key, entry.reason);
+        } else {
+            logger_.notice(entryReplacedText, key, entry.reason);
+        }
+    }
 }
 
 void FileUserDefaults::moveAside(const std::string& reason) {
@@ -184,10 +210,19 @@ void FileUserDefaults::save() {
         logger_.error(cannotWriteText, StaticText("le fichier illisible est toujours en place"));
         return;
     }
+    const std::string bytes = encodeDefaults(file_);
+    // A file the next start would refuse to read would cost every setting: the last one
+    // written stays, and this run keeps the values in memory.
+    if (bytes.size() > maximumDefaultsFileBytes) {
+        if (!std::exchange(tooLargeLogged_, true))
+            logger_.error(cannotWriteText,
+                          StaticText("le fichier dépasserait la taille que le programme relit, l'ancien est gardé"));
+        return;
+    }
+    tooLargeLogged_ = false;
     std::string temporary;
     try {
         ensurePrivateFolder(folder_);
-        const std::string bytes = encodeDefaults(file_);
         temporary = (folder_ / (std::string(temporaryPrefix) + "XXXXXX")).string();
         Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
         if (file.get() < 0) {

@@ -7,14 +7,18 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+// The file is parsed into objects that keep their members in a std::map: the ordered form finds
+// a member by looking through all the others, which made reading a file of many entries cost
+// their square. What is kept of the file as written is turned into the ordered form after.
+using Parsed = nlohmann::json;
 using Values = std::map<std::string, DefaultsValue, std::less<>>;
 
 // Deeper nesting than this is not something the application writes: the file is not ours.
@@ -66,42 +70,76 @@ bool nestsDeeperThan(std::string_view text, int limit) {
     return deeper;
 }
 
-// A member of a top-level member (an entry of "values") that nests deeper than the limit: where
-// it is in the text, and the two names that lead to it as written (quoted, escapes and all).
-struct DeepMember {
+// Whether a JSON string literal, quotes included, is text the parser takes: UTF-8, escapes
+// that are characters, no raw control character. Plain ASCII without escapes is, without asking.
+bool isText(std::string_view literal) {
+    const bool plain = std::all_of(literal.begin(), literal.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '\\';
+    });
+    if (plain) return true;
+    return !Json::parse(literal.begin(), literal.end(), nullptr, /*allow_exceptions=*/false).is_discarded();
+}
+
+constexpr std::string_view nestedTooDeeply = "values are nested too deeply";
+constexpr std::string_view notText = "a string is not valid UTF-8 text";
+
+// A value of a member of a top-level member (an entry of "values") that cannot be parsed or
+// copied safely: where it is in the text, the two names that lead to it as written (quoted,
+// escapes and all), and why.
+struct UnreadableMember {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string_view outerName;
     std::string_view name;
+    std::string_view reason;
 };
 
-// The members, as above, that nest deeper than `limit`, found without parsing like
-// nestsDeeperThan(). One left open at the end of the text is not among them.
-std::vector<DeepMember> membersNestedDeeperThan(std::string_view text, int limit) {
-    std::vector<DeepMember> found;
+// The members, as above, that nest deeper than `limit` or hold a string that is no text, found
+// without parsing like nestsDeeperThan(). One left open at the end of the text is not among
+// them, nor a name that is no text: the parser refuses those.
+std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit) {
+    std::vector<UnreadableMember> found;
     // The last string met at the first and second levels: the name of the member that follows.
     std::string_view outerName;
     std::string_view name;
-    DeepMember member;
+    UnreadableMember member;
     int deepest = 0;
+    bool holdsNoText = false;
+    const auto isName = [&](std::string_view literal) {
+        auto after = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r'))
+            ++after;
+        return after < text.size() && text[after] == ':';
+    };
     walkJsonStructure(
         text,
         [&](std::size_t at, int depth) {
-            if (depth == 3) member = DeepMember{at, at, outerName, name};
+            if (depth == 3) member = UnreadableMember{at, at, outerName, name, {}};
             deepest = std::max(deepest, depth);
             return true;
         },
         [&](std::size_t at, int depth) {
             if (depth != 3) return;
-            if (deepest > limit) {
+            if (deepest > limit || holdsNoText) {
                 member.end = at + 1;
+                member.reason = deepest > limit ? nestedTooDeeply : notText;
                 found.push_back(member);
             }
             deepest = 0;
+            holdsNoText = false;
         },
         [&](std::string_view literal, int depth) {
             if (depth == 1) outerName = literal;
-            if (depth == 2) name = literal;
+            if (depth == 2 && isName(literal)) {
+                name = literal;
+            } else if (depth == 2 && !isText(literal)) {
+                // The member's value is this string itself.
+                const auto at = static_cast<std::size_t>(literal.data() - text.data());
+                found.push_back(UnreadableMember{at, at + literal.size(), outerName, name, notText});
+            } else if (depth >= 3 && !holdsNoText && !isText(literal)) {
+                holdsNoText = true;
+            }
         });
     return found;
 }
@@ -159,54 +197,113 @@ DefaultsValue::Data decodeBase64(std::string_view text) {
     return out;
 }
 
-Json encodeValue(const DefaultsValue& value);
+// The file is written as text directly, not built as a JSON value first: an ordered JSON object
+// finds a key by looking through all of them, which made a write of many entries cost their
+// square, and the building alone cost more than the rest of a write.
 
-Json typed(std::string_view type, Json value) {
-    Json j = Json::object();
-    j["type"] = type;
-    j["value"] = std::move(value);
-    return j;
+// JSON text of one value; invalid UTF-8 in a string is replaced rather than failing the write.
+void appendJson(std::string& out, const Json& j) { out += j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A string as JSON; one of plain characters (every key and most values) as it is.
+void appendString(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) return appendJson(out, Json(text));
+    out += '"';
+    out += text;
+    out += '"';
 }
 
 // JSON has no infinities or NaN; they are written as words.
-Json encodeReal(double v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    return v;
+void appendReal(std::string& out, double v) {
+    if (std::isnan(v)) return appendString(out, "nan");
+    if (std::isinf(v)) return appendString(out, v > 0 ? "inf" : "-inf");
+    appendJson(out, Json(v));
 }
 
-Json encodeValue(const DefaultsValue& value) {
-    return std::visit(
-        [](const auto& v) -> Json {
+void appendValue(std::string& out, const DefaultsValue& value) {
+    const auto type = [&out](std::string_view name) {
+        out += R"({"type":")";
+        out += name;
+        out += R"(","value":)";
+    };
+    std::visit(
+        [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, bool>) {
-                return typed("boolean", v);
+                type("boolean");
+                out += v ? "true" : "false";
             } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                return typed("integer", v);
+                type("integer");
+                std::array<char, 24> digits{};
+                const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr;
+                out.append(digits.data(), end);
             } else if constexpr (std::is_same_v<T, double>) {
-                return typed("double", encodeReal(v));
+                type("double");
+                appendReal(out, v);
             } else if constexpr (std::is_same_v<T, std::string>) {
-                return typed("string", v);
+                type("string");
+                appendString(out, v);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Data>) {
-                return typed("data", encodeBase64(v));
+                type("data");
+                appendString(out, encodeBase64(v));
             } else if constexpr (std::is_same_v<T, quenlot::Date>) {
-                return typed("date", encodeReal(v.seconds));
+                type("date");
+                appendReal(out, v.seconds);
             } else if constexpr (std::is_same_v<T, DefaultsValue::Array>) {
-                Json a = Json::array();
-                for (const auto& element : v) a.push_back(encodeValue(element));
-                return typed("array", std::move(a));
+                type("array");
+                out += '[';
+                for (std::size_t i = 0; i < v.size(); ++i) {
+                    if (i > 0) out += ',';
+                    appendValue(out, v[i]);
+                }
+                out += ']';
             } else {
-                Json o = Json::object();
-                for (const auto& [key, element] : v) o[key] = encodeValue(element);
-                return typed("dictionary", std::move(o));
+                type("dictionary");
+                out += '{';
+                bool first = true;
+                for (const auto& [key, element] : v) {
+                    if (!std::exchange(first, false)) out += ',';
+                    appendString(out, key);
+                    out += ':';
+                    appendValue(out, element);
+                }
+                out += '}';
             }
         },
         value.storage());
+    out += '}';
+}
+
+Json toOrdered(const Parsed& j) {
+    switch (j.type()) {
+    case Parsed::value_t::object: {
+        Json object = Json::object();
+        // Members of a parsed object are unique: added without a search.
+        auto& members = object.get_ref<Json::object_t&>();
+        members.reserve(j.size());
+        for (const auto& [key, member] : j.items()) members.emplace_back(key, toOrdered(member));
+        return object;
+    }
+    case Parsed::value_t::array: {
+        Json array = Json::array();
+        for (const auto& element : j) array.push_back(toOrdered(element));
+        return array;
+    }
+    case Parsed::value_t::string: return j.get_ref<const std::string&>();
+    case Parsed::value_t::boolean: return j.get<bool>();
+    case Parsed::value_t::number_integer: return j.get<std::int64_t>();
+    case Parsed::value_t::number_unsigned: return j.get<std::uint64_t>();
+    case Parsed::value_t::number_float: return j.get<double>();
+    default: return nullptr;
+    }
 }
 
 [[noreturn]] void malformed(std::string_view what) { throw std::runtime_error(std::string(what)); }
 
-double decodeReal(const Json& j) {
+double decodeReal(const Parsed& j) {
     if (j.is_number()) return j.get<double>();
     if (j.is_string()) {
         const auto& word = j.get_ref<const std::string&>();
@@ -217,7 +314,7 @@ double decodeReal(const Json& j) {
     malformed("a number is expected");
 }
 
-DefaultsValue decodeValue(const Json& j, int depth) {
+DefaultsValue decodeValue(const Parsed& j, int depth) {
     if (depth > maximumDepth) malformed("values are nested too deeply");
     if (!j.is_object()) malformed("a typed value is expected");
     const auto type = j.find("type");
@@ -316,53 +413,68 @@ bool UserDefaults::boolValue(std::string_view key) const {
 }
 
 std::string encodeDefaults(const DefaultsFile& content) {
+    const auto appendName = [](std::string& out, std::string_view name) {
+        appendString(out, name);
+        out += ':';
+    };
+    std::string out = "{";
+    appendName(out, "version");
+    out += std::to_string(std::max<std::int64_t>(content.version, formatVersion));
+    out += ',';
+    appendName(out, "values");
+    out += '{';
     // Both maps are sorted by key and share none; merged, the file stays in key order.
-    Json values = Json::object();
     auto readable = content.values.begin();
     auto kept = content.unreadable.begin();
+    bool first = true;
     while (readable != content.values.end() || kept != content.unreadable.end()) {
+        if (!std::exchange(first, false)) out += ',';
         if (kept == content.unreadable.end() || (readable != content.values.end() && readable->first < kept->first)) {
-            values[readable->first] = encodeValue(readable->second);
+            appendName(out, readable->first);
+            appendValue(out, readable->second);
             ++readable;
         } else {
-            values[kept->first] = kept->second.value;
+            appendName(out, kept->first);
+            appendJson(out, kept->second.value);
             ++kept;
         }
     }
-    Json file = Json::object();
-    file["version"] = std::max<std::int64_t>(content.version, formatVersion);
-    file["values"] = std::move(values);
+    out += '}';
     if (content.otherMembers.is_object()) {
         for (const auto& [name, member] : content.otherMembers.items()) {
-            if (name != "version" && name != "values") file[name] = member;
+            if (name == "version" || name == "values") continue;
+            out += ',';
+            appendName(out, name);
+            appendJson(out, member);
         }
     }
-    // Invalid UTF-8 in a string is replaced rather than failing the whole write.
-    return quenlot::toText(file, 2) + "\n";
+    out += "}\n";
+    return out;
 }
 
 DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
-    // An entry nested too deeply costs that entry only: it is read as null, so it reads as
-    // absent and is written back as null, as no copy of it could be kept safely. So does a
-    // member of another top-level member. Nesting that is deep anywhere else is no file of ours.
-    const auto deep = membersNestedDeeperThan(text, maximumJsonDepth);
+    // An entry nested too deeply, or holding a string that is no text, costs that entry only:
+    // it is read as null, so it reads as absent and is written back as null, as no copy of it
+    // could be kept safely. So does a member of another top-level member. Nesting that is deep
+    // anywhere else, or a name that is no text, is no file of ours.
+    const auto unreadable = unreadableMembers(text, maximumJsonDepth);
     std::string kept;
-    std::set<std::string, std::less<>> deepEntries;
-    if (!deep.empty()) {
+    std::map<std::string, std::string_view, std::less<>> voidedEntries;
+    if (!unreadable.empty()) {
         std::size_t from = 0;
-        for (const auto& member : deep) {
+        for (const auto& member : unreadable) {
             kept.append(text.substr(from, member.begin - from)).append("null");
             from = member.end;
             const auto outer = stringLiteral(member.outerName);
             const auto name = stringLiteral(member.name);
-            if (outer == "values" && name) deepEntries.insert(*name);
+            if (outer == "values" && name) voidedEntries.emplace(*name, member.reason);
         }
         kept.append(text.substr(from));
         text = kept;
     }
     if (nestsDeeperThan(text, maximumJsonDepth)) malformed("values are nested too deeply");
-    Json file = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    Parsed file = Parsed::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");
     const auto version = file.find("version");
@@ -372,20 +484,22 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (values == file.end() || !values->is_object()) malformed("not a defaults file");
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
-    for (auto& [key, value] : values->items()) {
-        if (value.is_null() && deepEntries.contains(key)) {
-            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), "values are nested too deeply"});
+    // The parsed members come in key order: each is added at the end.
+    for (const auto& [key, value] : values->items()) {
+        if (const auto voided = voidedEntries.find(key); value.is_null() && voided != voidedEntries.end()) {
+            out.unreadable.emplace_hint(out.unreadable.end(), key,
+                                        DefaultsFile::Unreadable{Json(), std::string(voided->second), false});
             continue;
         }
         try {
-            out.values.emplace(key, decodeValue(value, 0));
+            out.values.emplace_hint(out.values.end(), key, decodeValue(value, 0));
         } catch (const std::exception& e) {
-            out.unreadable.emplace(key, DefaultsFile::Unreadable{std::move(value), e.what()});
+            out.unreadable.emplace_hint(out.unreadable.end(), key, DefaultsFile::Unreadable{toOrdered(value), e.what()});
         }
     }
     file.erase("version");
     file.erase("values");
-    out.otherMembers = std::move(file);
+    out.otherMembers = toOrdered(file);
     return out;
 }
 

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <sstream>
 
@@ -28,6 +33,10 @@ void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
 }
+
+// JSON to compare whatever the order of members: a member's place in an object means nothing.
+nlohmann::json unordered(const quenlot::Json& j) { return nlohmann::json::parse(j.dump()); }
+nlohmann::json unordered(const char* text) { return nlohmann::json::parse(text); }
 
 unsigned mode(const fs::path& p) {
     struct stat info {};
@@ -171,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
-                                         "{\"version\":1,\"values\":{\"k\":{\"type\":\"string\",\"value\":\"\xff\"}}}",
+                                         // an entry's name that is no text: no key of ours
+                                         "{\"version\":1,\"values\":{\"\xff\":{\"type\":\"string\",\"value\":\"x\"}}}",
                                          "[" + nested(100'000) + "]",
                                          // an entry that nests deeply and is never closed
                                          R"({"version":1,"values":{"k":)" + std::string(100'000, '['),
@@ -257,7 +267,14 @@ TEST_F(DefaultsFolder, AnEntryNestedTooDeeplyReadsAsAbsentAndTheOthersStay) {
     for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_EQ(defaults.value("bad0" + std::to_string(i)), std::nullopt) << i;
     EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
     ASSERT_EQ(sink->entries().size(), std::size(hostile));
-    EXPECT_EQ(sink->entries()[0].level, LogLevel::notice);
+    // The log says what becomes of each in the file.
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        EXPECT_EQ(sink->entries()[i].level, LogLevel::notice);
+        EXPECT_EQ(sink->entries()[i].message,
+                  "Préférence bad0" + std::to_string(i) +
+                      (i + 1 < std::size(hostile) ? " illisible, remplacée par null dans le fichier : <private>"
+                                                  : " illisible, conservée telle quelle : <private>"));
+    }
 
     // Rewritten: the readable entries as they were, the one of a wrong type too, the deep
     // ones as null; and it reads the same again.
@@ -265,13 +282,153 @@ TEST_F(DefaultsFolder, AnEntryNestedTooDeeplyReadsAsAbsentAndTheOthersStay) {
     const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
     for (std::size_t i = 0; i + 1 < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad0" + std::to_string(i)).is_null()) << i;
     EXPECT_EQ(rewritten["values"]["bad05"], quenlot::Json::parse(hostile[5]));
-    EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"({"work":null,"home":[1]})"));
+    EXPECT_EQ(unordered(rewritten["profiles"]), unordered(R"({"work":null,"home":[1]})"));
     auto reopened = open();
     EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
     EXPECT_EQ(reopened.value("deepest"), defaults.value("deepest"));
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
     EXPECT_EQ(reopened.value("bad00"), std::nullopt);
     EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+}
+
+// A value that is no text (bytes that are not UTF-8, an escape that is no character, a raw
+// control character) costs that value only, like one nested too deeply: it reads as absent, the
+// settings beside it stay, and it is written back as null, as the log says.
+TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
+    const std::string hostile[] = {
+        "{\"type\":\"string\",\"value\":\"caf\xe9\"}",  // Latin-1
+        "{\"type\":\"array\",\"value\":[{\"type\":\"string\",\"value\":\"\xc3\"}]}",  // cut short
+        R"({"type":"string","value":"\ud800"})",  // half a surrogate pair
+        "{\"type\":\"string\",\"value\":\"a\tb\"}",
+        "\"\xff\"",  // no typed value either
+    };
+    std::string values = R"("hasCompletedOnboarding":{"type":"boolean","value":true})";
+    for (std::size_t i = 0; i < std::size(hostile); ++i) values += ",\"bad" + std::to_string(i) + "\":" + hostile[i];
+    values += R"(,"sensitivity":{"type":"string","value":"strícte \u00e9"})";
+    fs::create_directories(folder);
+    writeFile(folder / "defaults.json",
+              R"({"version":1,"values":{)" + values + "},\"profiles\":{\"work\":\"\xff\",\"home\":[1]}}");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+    EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strícte é"));
+    for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_EQ(defaults.value("bad" + std::to_string(i)), std::nullopt) << i;
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+    ASSERT_EQ(sink->entries().size(), std::size(hostile));
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        EXPECT_EQ(sink->entries()[i].message,
+                  "Préférence bad" + std::to_string(i) + " illisible, remplacée par null dans le fichier : <private>");
+    }
+
+    defaults.set("focusMinutes", 25);
+    const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+    for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad" + std::to_string(i)).is_null()) << i;
+    EXPECT_EQ(unordered(rewritten["profiles"]), unordered(R"({"work":null,"home":[1]})"));
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
+    EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strícte é"));
+    EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+}
+
+// What stands at the file's path may be anything a user or a dotfile manager put there. A link
+// to a regular file is read through it; anything else (a named pipe, a folder, a device, a link
+// to one) is set aside like an unreadable file, at once: a pipe that nobody writes never holds
+// the program's start.
+TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
+    const auto dotfiles = root / "dotfiles";
+    fs::create_directories(dotfiles);
+    writeFile(dotfiles / "defaults.json", R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
+    const auto pipe = dotfiles / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto path = folder / "defaults.json";
+    const std::vector<std::pair<std::string, std::function<void()>>> cases{
+        {"a link to a regular file", [&] { fs::create_symlink(dotfiles / "defaults.json", path); }},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to a named pipe", [&] { fs::create_symlink(pipe, path); }},
+        {"a folder", [&] { fs::create_directory(path); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        make();
+        sink = std::make_shared<RecordingLogSink>();
+        auto reading = std::async(std::launch::async, [this] { return open().value("k"); });
+        if (reading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store is still opening its file";
+            // A writer that comes and goes lets the blocked open return.
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const auto k = reading.get();
+        if (name == "a link to a regular file") {
+            EXPECT_EQ(k, DefaultsValue(7));
+            EXPECT_TRUE(sink->entries().empty());
+            continue;
+        }
+        EXPECT_EQ(k, std::nullopt);
+        ASSERT_EQ(sink->entries().size(), 1u);
+        EXPECT_EQ(sink->entries()[0].message,
+                  "Préférences illisibles, mises de côté sous defaults.json.corrupt-20240501T101500Z : <private>");
+        // What was set aside is what stood at the path, a link as a link; then the store writes
+        // its own file in its place.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder / "defaults.json.corrupt-20240501T101500Z")));
+        EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+        open().set("k", 8);
+        EXPECT_EQ(open().value("k"), DefaultsValue(8));
+    }
+}
+
+// What the store writes it reads back: a write that would make the file larger than what is
+// read is refused, the file as it was is kept, and the value lives on until the program ends.
+TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
+    const auto path = folder / "defaults.json";
+    auto defaults = open();
+    defaults.set("sensitivity", "strict");
+    defaults.set("padding", std::string(1000, 'x'));
+    // One value grown until the file is exactly as large as what is read.
+    const std::string fits(1000 + maximumDefaultsFileBytes - fs::file_size(path), 'x');
+    defaults.set("padding", fits);
+    ASSERT_EQ(fs::file_size(path), maximumDefaultsFileBytes);
+    EXPECT_EQ(open().value("padding"), DefaultsValue(fits));
+    EXPECT_TRUE(sink->entries().empty());
+
+    defaults.set("padding", fits + "x");
+    defaults.set("focusMinutes", 25);
+    EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits + "x"));
+    EXPECT_EQ(defaults.value("focusMinutes"), DefaultsValue(25));
+    // Said once, not at every write that follows.
+    ASSERT_EQ(sink->entries().size(), 1u);
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
+    EXPECT_EQ(sink->entries()[0].message,
+              "Écriture des préférences impossible : le fichier dépasserait la taille que le programme relit, "
+              "l'ancien est gardé");
+    {
+        auto reopened = open();
+        EXPECT_EQ(reopened.value("padding"), DefaultsValue(fits));
+        EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+    }
+
+    // Small enough again, everything is written.
+    defaults.remove("padding");
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("padding"), std::nullopt);
+    EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+}
+
+// The file is written compactly, in key order, so that a file read (every one the program
+// wrote, and a hand-written compact one) is written back no larger than it was.
+TEST(DefaultsCodec, AFileReadIsWrittenBackAsCompactly) {
+    const std::string text =
+        R"({"version":1,"values":{"a":{"type":"boolean","value":true},"b":{"type":"array","value":[)"
+        R"({"type":"integer","value":1},{"type":"string","value":"é\"\n"}]},"c":{"type":"colour","value":"red"}},)"
+        R"("profiles":{"work":[1,2]}})"
+        "\n";
+    EXPECT_EQ(encodeDefaults(decodeDefaults(text)), text);
 }
 
 TEST(StandardFolder, FollowsTheXdgRules) {

@@ -98,8 +98,13 @@ private:
 // version added, a value damaged by hand).
 struct DefaultsFile {
     struct Unreadable {
-        quenlot::Json value;  // the entry as written
+        // The entry as written (an object's members in key order), or null where it could not
+        // be kept.
+        quenlot::Json value;
         std::string reason;
+        // False when `value` is null in its place: the entry nested too deeply to keep a copy
+        // of, or held a string that is no text (not UTF-8, or an escape that is no character).
+        bool keptAsWritten = true;
 
         friend bool operator==(const Unreadable&, const Unreadable&) = default;
     };
@@ -117,11 +122,14 @@ struct DefaultsFile {
 // One JSON file per application, `defaults.json` in the application's folder: mode 0600 in a
 // folder made with mode 0700, rewritten whole on every change through a temporary file,
 // fsync, rename and an fsync of the folder, so a crash leaves either the old file or the new
-// one. The file is read once, when the object is made. Each entry is read on its own: one
+// one. The file is read once, when the object is made, and only when it is a regular file (a
+// link to one is read through): opening it never blocks. Each entry is read on its own: one
 // that cannot be read is absent to readers and written back as it was (one nested too deeply
-// to keep a copy of, as null). A file that cannot be
-// read as ours at all is moved aside (renamed with the time) and the store starts empty: it
-// is never overwritten.
+// to keep a copy of, or holding a string that is no text, as null). A file that cannot be
+// read as ours at all, or that is no regular file, is moved aside (renamed with the time) and
+// the store starts empty: it is never overwritten. A write that would make the file larger
+// than what is read is not made: the file keeps its last content, and the values set live on
+// in memory until the program ends.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
@@ -151,10 +159,13 @@ private:
     DefaultsFile file_;
     // False when an unreadable file could not be moved aside: writing would destroy it.
     bool writable_ = true;
+    // The write refused for its size has been logged; said again once a write is made.
+    bool tooLargeLogged_ = false;
 };
 
-// The file's JSON form: {"version": 1, "values": {key: {"type": ..., "value": ...}}}.
-// Decoding reads a file of any version from 1 up entry by entry, and throws
+// The file's JSON form: {"version": 1, "values": {key: {"type": ..., "value": ...}}}, written
+// compactly with the keys in order, so that a file read is never written back larger than it
+// was written. Decoding reads a file of any version from 1 up entry by entry, and throws
 // std::runtime_error only when the text is no such file at all.
 std::string encodeDefaults(const DefaultsFile& file);
 // The largest defaults file read: the program's own settings fit in a few kilobytes.
