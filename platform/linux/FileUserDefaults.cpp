@@ -205,6 +205,16 @@ void FileUserDefaults::moveAside(const std::string& reason) {
     logger_.error(unreadableText, aside.filename().string(), reason);
 }
 
+// A link to a regular file (a dotfile manager's) is written through: the new file replaces the
+// one it links to, and the link stays. Anything else at the path is replaced.
+std::filesystem::path FileUserDefaults::writtenPath() const {
+    const auto path = filePath();
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error) || !std::filesystem::is_regular_file(path, error)) return path;
+    auto target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
 void FileUserDefaults::save() {
     if (!writable_) {
         logger_.error(cannotWriteText, StaticText("le fichier illisible est toujours en place"));
@@ -223,7 +233,8 @@ void FileUserDefaults::save() {
     std::string temporary;
     try {
         ensurePrivateFolder(folder_);
-        temporary = (folder_ / (std::string(temporaryPrefix) + "XXXXXX")).string();
+        const auto target = writtenPath();
+        temporary = (target.parent_path() / (std::string(temporaryPrefix) + "XXXXXX")).string();
         Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
         if (file.get() < 0) {
             temporary.clear();
@@ -233,11 +244,11 @@ void FileUserDefaults::save() {
         writeAll(file.get(), bytes);
         if (::fsync(file.get()) != 0) throw std::system_error(errno, std::system_category(), "fsync");
         if (::close(file.release()) != 0) throw std::system_error(errno, std::system_category(), "close");
-        if (::rename(temporary.c_str(), filePath().c_str()) != 0)
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
             throw std::system_error(errno, std::system_category(), "rename");
         temporary.clear();
         // The rename is durable only once the folder's entry is on disk.
-        Descriptor directory(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor directory(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (directory.get() < 0 || ::fsync(directory.get()) != 0)
             throw std::system_error(errno, std::system_category(), "fsync folder");
     } catch (const std::exception& e) {

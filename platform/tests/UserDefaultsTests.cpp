@@ -366,6 +366,12 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
         if (name == "a link to a regular file") {
             EXPECT_EQ(k, DefaultsValue(7));
             EXPECT_TRUE(sink->entries().empty());
+            // A write goes through the link: the dotfile manager's link stays, its file changes.
+            open().set("k", 8);
+            EXPECT_TRUE(fs::is_symlink(path));
+            EXPECT_EQ(open().value("k"), DefaultsValue(8));
+            EXPECT_NE(readFile(dotfiles / "defaults.json").find(R"("value":8)"), std::string::npos);
+            EXPECT_TRUE(sink->entries().empty());
             continue;
         }
         EXPECT_EQ(k, std::nullopt);

@@ -142,6 +142,7 @@ public:
     FileUserDefaults(std::filesystem::path folder, const quenlot::WallClock& clock, Logger logger);
 
     std::filesystem::path filePath() const { return folder_ / fileName; }
+    std::filesystem::path writtenPath() const;
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
     void set(std::string_view key, DefaultsValue value) override;
