@@ -149,6 +149,57 @@ TEST_F(FlowMeetingTests, TheSessionsDigestIsDroppedWhenItsQuestionDoesNotEndOnAF
     }
 }
 
+// Two questions asked at once: the session's question shows first and the other one, shown
+// after it, pushes it out unanswered. The digest stays the session question's: the other
+// question's answer does not let it out, it is dropped at the next tick even with a question
+// on screen, and an identical question later (the same task, the same session length) does
+// not find it.
+TEST_F(FlowMeetingTests, ADigestWhoseQuestionWasPushedOutByAnotherQuestionIsDroppedForGood) {
+    struct Case {
+        const char* name;
+        std::function<void(FlowMeetingTests&)> then;  // with the other question on screen
+    };
+    const auto identicalQuestionAnswered = [](FlowMeetingTests& t) {
+        t.m().askWhereWereYou(t.task(), {}, false, questionReason::FocusEnd{10});
+        t.scheduler.runUntilIdle();
+        ASSERT_EQ(t.lastCase(), "question");
+        t.m().answerQuestion("Halfway through the lexer");
+        t.stay(60);
+    };
+    const std::vector<Case> cases{
+        {"the other question answered at once, an identical one later",
+         [&](FlowMeetingTests& t) {
+             t.m().answerQuestion("Reading the video notes");
+             t.stay(60);
+             EXPECT_EQ(t.shownOf("parked"), 0u);
+             identicalQuestionAnswered(t);
+         }},
+        {"a tick, then an identical question replacing the other one",
+         [&](FlowMeetingTests& t) {
+             t.stay(1);
+             identicalQuestionAnswered(t);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notch->shown.clear();
+        ParkedThought parked("Call the bank", clock.now() - 60, std::nullopt);
+        store->insert(parked);
+        store->save();
+        m().armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
+        m().askWhereWereYou(task(), {}, false, questionReason::FocusEnd{10});
+        m().askWhereWereYou(other, {}, false, questionReason::Leaving{});
+        scheduler.runUntilIdle();
+        ASSERT_EQ(notch->shown.size(), 2u);
+        ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[0].content).context.key, task().key);
+        ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[1].content).context.key, other.key);
+
+        c.then(*this);
+        EXPECT_EQ(shownOf("parked"), 0u);
+        EXPECT_EQ(m().pendingDigest(), std::nullopt);
+    }
+}
+
 // ---- a note and its capture -----------------------------------------------------------------
 
 TEST_F(FlowMeetingTests, ANoteAnsweredBeforeItsCaptureLandsGetsThatWorkspaceAndNoOtherNoteDoes) {
