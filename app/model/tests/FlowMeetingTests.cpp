@@ -4,6 +4,8 @@
 // notch, the activity monitor and the model that only the real paths exercise.
 #include "SeededJournal.h"
 
+#include "platform/testing/Wait.h"
+
 #include <gmock/gmock.h>
 
 namespace quenlot {
@@ -198,6 +200,56 @@ TEST_F(FlowMeetingTests, ADigestWhoseQuestionWasPushedOutByAnotherQuestionIsDrop
         EXPECT_EQ(shownOf("parked"), 0u);
         EXPECT_EQ(m().pendingDigest(), std::nullopt);
     }
+}
+
+// The question's way to the screen can take seconds: the facts of the window in front come
+// from a worker, within a limit of several seconds. The ticks meanwhile leave the digest armed
+// for it, which its answer then lets out.
+using SlowQuestionTests = testing::ModelHarness;
+
+TEST_F(SlowQuestionTests, TheDigestWaitsForItsQuestionThroughTheTicksBeforeItShows) {
+    onboard();
+    desktop.workspace.addApplication({"code", 4000, "Code"});
+    platform::fake::FakeWindow w;
+    w.handle = 40000;
+    w.pid = 4000;
+    w.title = "engine.cpp — quenlot";
+    w.position = platform::Point{100, 100};
+    w.size = platform::Size{800, 600};
+    w.focused = true;
+    w.main = true;
+    desktop.windows.addWindow(w);
+    desktop.workspace.activate(4000);
+    launch([](AppServices& s) { s.workerMode = platform::SerialWorker::Mode::thread; });
+    ParkedThought parked("Call the bank", clock.now() - 60, std::nullopt);
+    store->insert(parked);
+    store->save();
+
+    desktop.windows.hangs.hang();
+    model->armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
+    model->askWhereWereYou(testing::context("code", "Code", "engine.cpp — quenlot"), {}, false,
+                           questionReason::FocusEnd{10});
+    ASSERT_TRUE(platform::testing::waitUntil([&] {
+        scheduler.runUntilIdle();
+        return desktop.windows.hangs.waiting() >= 1;
+    }));
+    stay(3);
+    EXPECT_TRUE(notch->shown.empty()) << "still on its way";
+    EXPECT_TRUE(model->pendingDigest().has_value());
+    desktop.windows.hangs.release();
+    ASSERT_TRUE(platform::testing::waitUntil([&] {
+        scheduler.runUntilIdle();
+        return !notch->shown.empty();
+    }));
+    ASSERT_EQ(notch->shownCases(), std::vector<std::string>{"question"});
+    model->answerQuestion(std::nullopt);
+    stay(1);
+    // The digest's own way to the screen goes through the worker too.
+    EXPECT_TRUE(platform::testing::waitUntil([&] {
+        scheduler.runUntilIdle();
+        return notch->shown.size() == 2;
+    }));
+    EXPECT_EQ(notch->shownCases(), (std::vector<std::string>{"question", "parked"}));
 }
 
 // ---- a note and its capture -----------------------------------------------------------------
