@@ -202,12 +202,14 @@ TEST_F(FlowMeetingTests, ADigestWhoseQuestionWasPushedOutByAnotherQuestionIsDrop
     }
 }
 
-// The question's way to the screen can take seconds: the facts of the window in front come
-// from a worker, within a limit of several seconds. The ticks meanwhile leave the digest armed
-// for it, which its answer then lets out.
+// A question's way to the screen can take seconds: the facts of the window in front come from
+// a worker. Here the worker hangs: an earlier question shows once its wait runs out, and the
+// focus-end question asked behind it shows only when the worker is free again. The ticks in
+// between, with the other question on screen, leave the digest armed for the focus-end
+// question, which its answer then lets out.
 using SlowQuestionTests = testing::ModelHarness;
 
-TEST_F(SlowQuestionTests, TheDigestWaitsForItsQuestionThroughTheTicksBeforeItShows) {
+TEST_F(SlowQuestionTests, TheDigestWaitsForItsOwnQuestionBehindAnotherOnItsWayToTheScreen) {
     onboard();
     desktop.workspace.addApplication({"code", 4000, "Code"});
     platform::fake::FakeWindow w;
@@ -224,32 +226,45 @@ TEST_F(SlowQuestionTests, TheDigestWaitsForItsQuestionThroughTheTicksBeforeItSho
     ParkedThought parked("Call the bank", clock.now() - 60, std::nullopt);
     store->insert(parked);
     store->save();
+    const auto task = testing::context("code", "Code", "engine.cpp — quenlot");
+    const auto settle = [&](std::size_t cards) {
+        return platform::testing::waitUntil([&] {
+            scheduler.runUntilIdle();
+            return notch->shown.size() >= cards;
+        });
+    };
 
     desktop.windows.hangs.hang();
-    model->armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
-    model->askWhereWereYou(testing::context("code", "Code", "engine.cpp — quenlot"), {}, false,
-                           questionReason::FocusEnd{10});
+    // Let go on every way out, so that the model's worker can end.
+    struct LetGo {
+        platform::fake::HangSwitch& hangs;
+        ~LetGo() { hangs.release(); }
+    } letGo{desktop.windows.hangs};
+    model->askWhereWereYou(testing::context("org.gnome.gedit", "Text Editor", "notes.txt"), {}, false,
+                           questionReason::Leaving{});
     ASSERT_TRUE(platform::testing::waitUntil([&] {
         scheduler.runUntilIdle();
         return desktop.windows.hangs.waiting() >= 1;
     }));
+    model->armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
+    model->askWhereWereYou(task, {}, false, questionReason::FocusEnd{10});
+    // The first gives up on the window's facts after 3.5 s; the second waits behind the hung
+    // request until it ends.
+    stay(4);
+    ASSERT_TRUE(settle(1));
+    ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[0].content).reason, QuestionReason(questionReason::Leaving{}));
     stay(3);
-    EXPECT_TRUE(notch->shown.empty()) << "still on its way";
+    EXPECT_EQ(notch->shown.size(), 1u) << "the focus-end question is still on its way";
     EXPECT_TRUE(model->pendingDigest().has_value());
     desktop.windows.hangs.release();
-    ASSERT_TRUE(platform::testing::waitUntil([&] {
-        scheduler.runUntilIdle();
-        return !notch->shown.empty();
-    }));
-    ASSERT_EQ(notch->shownCases(), std::vector<std::string>{"question"});
+    ASSERT_TRUE(settle(2));
+    ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[1].content).context.key, task.key);
+
     model->answerQuestion(std::nullopt);
     stay(1);
     // The digest's own way to the screen goes through the worker too.
-    EXPECT_TRUE(platform::testing::waitUntil([&] {
-        scheduler.runUntilIdle();
-        return notch->shown.size() == 2;
-    }));
-    EXPECT_EQ(notch->shownCases(), (std::vector<std::string>{"question", "parked"}));
+    EXPECT_TRUE(settle(3));
+    EXPECT_EQ(notch->shownCases(), (std::vector<std::string>{"question", "question", "parked"}));
 }
 
 // ---- a note and its capture -----------------------------------------------------------------
