@@ -149,6 +149,13 @@ TEST_F(DriftDetectorTest, ReturnedCarriesTheAnchorAndWhetherANudgeCame) {
     EXPECT_EQ(observe(anchor, Relation::task, 401), (Outputs{DriftDetector::Returned{anchor, at(100), true}}));
     EXPECT_EQ(drift.distractionTime, 0);
     EXPECT_FALSE(drift.hintedThisDeparture);
+
+    // A reminder is a nudge too; it leaves no hint behind to count.
+    observe(video, Relation::distraction, 500);
+    EXPECT_EQ(tick(620, true), (Outputs{DriftDetector::Remind{anchor, at(500)}}));
+    ASSERT_FALSE(drift.hintedThisDeparture);
+    EXPECT_EQ(observe(anchor, Relation::task, 621), (Outputs{DriftDetector::Returned{anchor, at(500), true}}));
+    EXPECT_FALSE(drift.remindedThisDeparture);
 }
 
 TEST_F(DriftDetectorTest, NoAnchorNoDeparture) {

@@ -4,6 +4,8 @@
 // notch, the activity monitor and the model that only the real paths exercise.
 #include "SeededJournal.h"
 
+#include "platform/testing/Wait.h"
+
 #include <gmock/gmock.h>
 
 namespace quenlot {
@@ -147,6 +149,122 @@ TEST_F(FlowMeetingTests, TheSessionsDigestIsDroppedWhenItsQuestionDoesNotEndOnAF
         EXPECT_EQ(shownOf("parked"), 0u);
         EXPECT_EQ(store->openParkedThoughts(Date(0)).size(), ++thoughts) << "the thought itself stays";
     }
+}
+
+// Two questions asked at once: the session's question shows first and the other one, shown
+// after it, pushes it out unanswered. The digest stays the session question's: the other
+// question's answer does not let it out, it is dropped at the next tick even with a question
+// on screen, and an identical question later (the same task, the same session length) does
+// not find it.
+TEST_F(FlowMeetingTests, ADigestWhoseQuestionWasPushedOutByAnotherQuestionIsDroppedForGood) {
+    struct Case {
+        const char* name;
+        std::function<void(FlowMeetingTests&)> then;  // with the other question on screen
+    };
+    const auto identicalQuestionAnswered = [](FlowMeetingTests& t) {
+        t.m().askWhereWereYou(t.task(), {}, false, questionReason::FocusEnd{10});
+        t.scheduler.runUntilIdle();
+        ASSERT_EQ(t.lastCase(), "question");
+        t.m().answerQuestion("Halfway through the lexer");
+        t.stay(60);
+    };
+    const std::vector<Case> cases{
+        {"the other question answered at once, an identical one later",
+         [&](FlowMeetingTests& t) {
+             t.m().answerQuestion("Reading the video notes");
+             t.stay(60);
+             EXPECT_EQ(t.shownOf("parked"), 0u);
+             identicalQuestionAnswered(t);
+         }},
+        {"a tick, then an identical question replacing the other one",
+         [&](FlowMeetingTests& t) {
+             t.stay(1);
+             identicalQuestionAnswered(t);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notch->shown.clear();
+        ParkedThought parked("Call the bank", clock.now() - 60, std::nullopt);
+        store->insert(parked);
+        store->save();
+        m().armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
+        m().askWhereWereYou(task(), {}, false, questionReason::FocusEnd{10});
+        m().askWhereWereYou(other, {}, false, questionReason::Leaving{});
+        scheduler.runUntilIdle();
+        ASSERT_EQ(notch->shown.size(), 2u);
+        ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[0].content).context.key, task().key);
+        ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[1].content).context.key, other.key);
+
+        c.then(*this);
+        EXPECT_EQ(shownOf("parked"), 0u);
+        EXPECT_EQ(m().pendingDigest(), std::nullopt);
+    }
+}
+
+// A question's way to the screen can take seconds: the facts of the window in front come from
+// a worker. Here the worker hangs: an earlier question shows once its wait runs out, and the
+// focus-end question asked behind it shows only when the worker is free again. The ticks in
+// between, with the other question on screen, leave the digest armed for the focus-end
+// question, which its answer then lets out.
+using SlowQuestionTests = testing::ModelHarness;
+
+TEST_F(SlowQuestionTests, TheDigestWaitsForItsOwnQuestionBehindAnotherOnItsWayToTheScreen) {
+    onboard();
+    desktop.workspace.addApplication({"code", 4000, "Code"});
+    platform::fake::FakeWindow w;
+    w.handle = 40000;
+    w.pid = 4000;
+    w.title = "engine.cpp — quenlot";
+    w.position = platform::Point{100, 100};
+    w.size = platform::Size{800, 600};
+    w.focused = true;
+    w.main = true;
+    desktop.windows.addWindow(w);
+    desktop.workspace.activate(4000);
+    launch([](AppServices& s) { s.workerMode = platform::SerialWorker::Mode::thread; });
+    ParkedThought parked("Call the bank", clock.now() - 60, std::nullopt);
+    store->insert(parked);
+    store->save();
+    const auto task = testing::context("code", "Code", "engine.cpp — quenlot");
+    const auto settle = [&](std::size_t cards) {
+        return platform::testing::waitUntil([&] {
+            scheduler.runUntilIdle();
+            return notch->shown.size() >= cards;
+        });
+    };
+
+    desktop.windows.hangs.hang();
+    // Let go on every way out, so that the model's worker can end.
+    struct LetGo {
+        platform::fake::HangSwitch& hangs;
+        ~LetGo() { hangs.release(); }
+    } letGo{desktop.windows.hangs};
+    model->askWhereWereYou(testing::context("org.gnome.gedit", "Text Editor", "notes.txt"), {}, false,
+                           questionReason::Leaving{});
+    ASSERT_TRUE(platform::testing::waitUntil([&] {
+        scheduler.runUntilIdle();
+        return desktop.windows.hangs.waiting() >= 1;
+    }));
+    model->armDigestAfterQuestion(ParkedDigest::Moment::afterFocus, clock.now() - 600);
+    model->askWhereWereYou(task, {}, false, questionReason::FocusEnd{10});
+    // The first gives up on the window's facts after 3.5 s; the second waits behind the hung
+    // request until it ends.
+    stay(4);
+    ASSERT_TRUE(settle(1));
+    ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[0].content).reason, QuestionReason(questionReason::Leaving{}));
+    stay(3);
+    EXPECT_EQ(notch->shown.size(), 1u) << "the focus-end question is still on its way";
+    EXPECT_TRUE(model->pendingDigest().has_value());
+    desktop.windows.hangs.release();
+    ASSERT_TRUE(settle(2));
+    ASSERT_EQ(std::get<ResumeQuestion>(notch->shown[1].content).context.key, task.key);
+
+    model->answerQuestion(std::nullopt);
+    stay(1);
+    // The digest's own way to the screen goes through the worker too.
+    EXPECT_TRUE(settle(3));
+    EXPECT_EQ(notch->shownCases(), (std::vector<std::string>{"question", "question", "parked"}));
 }
 
 // ---- a note and its capture -----------------------------------------------------------------

@@ -237,5 +237,75 @@ TEST_F(InterruptionTests, TwoMeetingsBackToBackKeepTheirCapturesApart) {
     EXPECT_EQ(std::get<Interruption::Meeting>(model->interruption()->reason).end, now + 900);
 }
 
+// Erase All Data between a capture that has landed and its use: the note saved afterwards for
+// the task left before, and the offer at the end of a call or a meeting running across the
+// erase, carry nothing of the erased workspace.
+TEST_F(InterruptionTests, AWorkspaceCapturedBeforeAnEraseIsNotUsedAfterIt) {
+    launch();
+    editor();
+    const auto task = context("code", "Code", "engine.cpp — quenlot");
+
+    // A task left: its workspace waits for the note.
+    const Date leftAt = clock.now();
+    model->apply({decision::TakeSnapshot{task, leftAt}});
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(model->pendingSnapshots().contains(editorKey()));
+    stay(60);
+    model->eraseAllData();
+    stay(60);
+    model->askWhereWereYou(task, {}, true, questionReason::Leaving{});
+    scheduler.runUntilIdle();
+    model->answerQuestion("Halfway through the parser");
+    const auto record = store->latestResume(editorKey());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->note, "Halfway through the parser");
+    EXPECT_TRUE(record->snapshot().windows.empty());
+    EXPECT_EQ(record->leftAt, clock.now()) << "not the time the task was left before the erase";
+    store->eraseAll();
+    notch->close();
+
+    struct Case {
+        const char* name;
+        std::function<void(InterruptionTests&)> begin;  // the interruption, its capture landed
+        std::function<void(InterruptionTests&)> end;
+    };
+    const std::vector<Case> cases{
+        {"a call",
+         [](InterruptionTests& t) { t.model->handleCall(CallDetector::Began{t.clock.now()}); },
+         [](InterruptionTests& t) {
+             const Date start = t.clock.now() - 300;
+             t.model->handleCall(CallDetector::Ended{start, t.clock.now()});
+         }},
+        {"a meeting",
+         [](InterruptionTests& t) {
+             t.meeting("standup", "Standup", t.clock.now() + 90, t.clock.now() + 300);
+             t.model->handleMeetings(t.clock.now());
+             t.scheduler.runUntilIdle();
+             ASSERT_NE(t.lastShown<ResumeQuestion>(), nullptr);
+             t.notch->close();  // left unanswered
+         },
+         [](InterruptionTests& t) { t.model->handleMeetings(t.clock.now() + 3600); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor();
+        c.begin(*this);
+        scheduler.runUntilIdle();
+        ASSERT_TRUE(model->interruption().has_value());
+        ASSERT_TRUE(model->interruption()->snapshot.has_value()) << "captured before the erase";
+        zoom();
+        model->eraseAllData();
+        stay(300);
+        c.end(*this);
+        scheduler.runUntilIdle();
+        const auto* offer = lastShown<ResumeOffer>();
+        ASSERT_NE(offer, nullptr);
+        EXPECT_EQ(offer->context.key, editorKey());
+        EXPECT_TRUE(offer->snapshot.windows.empty());
+        EXPECT_FALSE(offer->canRestore);
+        notch->close();
+    }
+}
+
 } // namespace
 } // namespace quenlot

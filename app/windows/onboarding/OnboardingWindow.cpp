@@ -24,8 +24,13 @@ OnboardingWindow::OnboardingWindow(AppModel& model, Services services, QQmlEngin
 }
 
 OnboardingWindow::~OnboardingWindow() {
-    // The window's views read the flow: it goes first.
+    // The windows' views read their flows: the windows go first. Deleting the open one closes
+    // it, which moves its flow among the closing ones.
     delete window_.data();
+    auto closing = std::move(closing_);
+    closing_.clear();
+    for (auto& entry : closing) delete entry.window.data();
+    closing.clear();
     flow_.reset();
 }
 
@@ -92,12 +97,14 @@ void OnboardingWindow::show() {
         // Reached as a plain QWindow: the signal also comes from inside its destructor.
         QWindow* shown = window;
         connect(shown, &QWindow::visibleChanged, this, [this, shown](bool visible) {
-            if (visible) return;
+            if (visible || window_ != shown) return;
             if (flow_) flow_->disappear();
+            window_ = nullptr;
+            closing_.push_back(Closing{shown, std::move(flow_)});
             shown->deleteLater();
             // The flow goes once the window's views that read it are gone.
-            connect(shown, &QObject::destroyed, this, [flow = flow_.release()] {
-                delete flow;
+            connect(shown, &QObject::destroyed, this, [this] {
+                std::erase_if(closing_, [](const Closing& entry) { return entry.window.isNull(); });
             });
         });
     }

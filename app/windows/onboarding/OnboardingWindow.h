@@ -1,7 +1,8 @@
 #pragma once
 
 // The window "onboarding": made on show() with a fresh flow (so every opening starts at the
-// welcome step), raised when shown again, destroyed when closed. The demo scripts and their
+// welcome step), raised when shown again, destroyed when closed. A closed window is no longer
+// the open one, even before it is deleted: a show right after a close builds a new window. The demo scripts and their
 // samples are made the first time a demo step shows and kept for the life of this object (the
 // program keeps one for the whole process), so their dates never move.
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
@@ -79,6 +80,13 @@ private:
     std::optional<std::vector<DemoScene>> workday_;
     std::unique_ptr<OnboardingFlow> flow_;
     QPointer<QWindow> window_;
+    // Closed windows waiting for their deletion, each with the flow its views still read; the
+    // flow goes once its window is gone, and both go with this object at the latest.
+    struct Closing {
+        QPointer<QWindow> window;
+        std::unique_ptr<OnboardingFlow> flow;
+    };
+    std::vector<Closing> closing_;
 };
 
 } // namespace quenlot

@@ -17,11 +17,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using namespace quenlot;
 using platform::testing::waitUntil;
@@ -234,6 +236,60 @@ TEST_F(OnboardingDesktop, AReopenedWindowStartsOver) {
     EXPECT_EQ(onboarding->flow()->step(), OnboardingStep::welcome);
     EXPECT_TRUE(onboarding->flow()->launchAtLogin());
     EXPECT_EQ(primaryTitle(), "Get Started");
+}
+
+// Opened again right after a close, before the closed window is deleted: a new window that
+// stays, at the welcome step.
+TEST_F(OnboardingDesktop, AWindowReopenedRightAfterClosingStaysOpen) {
+    onboarding->flow()->next();
+    ASSERT_TRUE(settled());
+    const QPointer<QWindow> closed = onboarding->window();
+    onboarding->close();
+    onboarding->show();
+    const QPointer<QWindow> reopened = onboarding->window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    ASSERT_FALSE(reopened.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened));
+    EXPECT_EQ(onboarding->window(), reopened);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(onboarding->flow()->step(), OnboardingStep::welcome);
+    EXPECT_EQ(primaryTitle(), "Get Started");
+}
+
+// Destroyed in any state, the object takes its windows and their flows with it (the sanitizer
+// build reports a flow left behind as a leak).
+TEST_F(OnboardingDesktop, DestroyedOpenOrClosingItLeavesNoWindowBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(OnboardingWindow&)> before;
+    };
+    const std::vector<Case> cases{
+        {"never shown", [](OnboardingWindow&) {}},
+        {"open", [](OnboardingWindow& w) { w.show(); }},
+        {"closed, not deleted yet",
+         [](OnboardingWindow& w) {
+             w.show();
+             w.close();
+         }},
+        {"closed and shown again",
+         [](OnboardingWindow& w) {
+             w.show();
+             w.close();
+             w.show();
+         }},
+    };
+    onboarding.reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnboardingWindow::Services services{desktop.workspace, desktop.screens, desktop.trust, scheduler};
+        auto window = std::make_unique<OnboardingWindow>(*model, std::move(services), engine);
+        c.before(*window);
+        QList<QPointer<QWindow>> made;
+        for (QWindow* top : QGuiApplication::topLevelWindows()) made.append(top);
+        window.reset();
+        for (const auto& top : made) EXPECT_TRUE(top.isNull()) << "a window outlived its owner";
+    }
 }
 
 } // namespace
