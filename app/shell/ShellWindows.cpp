@@ -75,6 +75,14 @@ ShellWindows::ShellWindows(QObject* parent) : QObject(parent) {}
 
 ShellWindows::~ShellWindows() {
     for (auto& [id, window] : open_) delete window.data();
+    for (auto& window : closing_) delete window.data();
+}
+
+void ShellWindows::closed(QObject* window) {
+    std::erase_if(open_, [window](const auto& entry) { return entry.second == window; });
+    std::erase_if(closing_, [](const QPointer<QObject>& kept) { return kept.isNull(); });
+    closing_.emplace_back(window);
+    window->deleteLater();
 }
 
 bool ShellWindows::setFactory(std::string_view id, Factory factory) {
@@ -121,14 +129,20 @@ QObject* ShellWindows::build(std::string_view id) {
         if (window->title().isEmpty()) window->setTitle(windowTitle);
         centre(*window);
         // Closing destroys it: the next opening builds fresh content.
-        connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-            if (!visible) window->deleteLater();
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (!visible) closed(window);
         });
     } else if (auto* widget = qobject_cast<QWidget*>(built)) {
         if (widget->windowTitle().isEmpty()) widget->setWindowTitle(windowTitle);
-        widget->setAttribute(Qt::WA_DeleteOnClose);
         widget->winId();
-        if (widget->windowHandle()) centre(*widget->windowHandle());
+        if (auto* handle = widget->windowHandle()) {
+            centre(*handle);
+            connect(handle, &QWindow::visibleChanged, this, [this, widget](bool visible) {
+                if (!visible) closed(widget);
+            });
+        } else {
+            widget->setAttribute(Qt::WA_DeleteOnClose);
+        }
     }
     return built;
 }

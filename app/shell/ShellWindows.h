@@ -67,9 +67,13 @@ signals:
 
 private:
     QObject* build(std::string_view id);
+    // A window that was closed stops being the open one at once, though Qt deletes it only
+    // later: opening its identifier again in between builds a new one.
+    void closed(QObject* window);
 
     std::map<std::string, Factory, std::less<>> factories_;
     std::map<std::string, QPointer<QObject>, std::less<>> open_;
+    std::vector<QPointer<QObject>> closing_;  // closed, waiting for their deletion
 };
 
 // Turns the model's window requests into opened windows. A request may come before the

@@ -3,6 +3,8 @@
 #include "shell/ShellWindows.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,32 @@ TEST_F(ShellWindowsTests, AClosedWindowIsBuiltAfreshByItsFactory) {
     EXPECT_EQ(windows.window("history"), nullptr);
     windows.open("history");
     EXPECT_EQ(made, 2);
+}
+
+// Opened again at once after a close, before the closed window is gone: a new window is built
+// and stays, for a Qt Quick window and a widget alike.
+TEST_F(ShellWindowsTests, AWindowReopenedRightAfterClosingIsANewOneThatStays) {
+    const std::vector<std::pair<std::string, ShellWindows::Factory>> kinds{
+        {"window", [] { return new QWindow(); }},
+        {"widget", [] { return new QWidget(); }},
+    };
+    for (const auto& [kind, factory] : kinds) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(windows.setFactory("history", factory));
+        ASSERT_TRUE(windows.open("history"));
+        QPointer<QObject> first = windows.window("history");
+        if (auto* window = qobject_cast<QWindow*>(first.data())) window->close();
+        if (auto* widget = qobject_cast<QWidget*>(first.data())) widget->close();
+        ASSERT_TRUE(windows.open("history"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(first.isNull());
+        QObject* second = windows.window("history");
+        ASSERT_NE(second, nullptr);
+        EXPECT_NE(second, first.data());
+        if (auto* window = qobject_cast<QWindow*>(second)) EXPECT_TRUE(window->isVisible());
+        if (auto* widget = qobject_cast<QWidget*>(second)) EXPECT_TRUE(widget->isVisible());
+        delete second;
+    }
 }
 
 } // namespace
