@@ -52,6 +52,17 @@ std::optional<QString> parkableText(const QString& text) {
     return kept;
 }
 
+ParkOutcome park(ShellActions& actions, const QString& text) {
+    const auto parkable = parkableText(text);
+    if (!parkable) return ParkOutcome::nothingToPark;
+    return actions.parkThought(parkable->toStdString()) ? ParkOutcome::parked : ParkOutcome::notSaved;
+}
+
+QString parkedText(ParkOutcome outcome) {
+    return outcome == ParkOutcome::nothingToPark ? QCoreApplication::translate("Intents", "Nothing to park.")
+                                                 : QCoreApplication::translate("Intents", "Parked for later.");
+}
+
 } // namespace intents
 
 namespace {
@@ -99,12 +110,11 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
     if (member == QLatin1String("StopFocus")) return run([&] { actions_.stopFocusSession(); });
     if (member == QLatin1String("ParkThought")) {
         return call.expect(QLatin1StringView("s"), [&] {
-            const auto parkable = intents::parkableText(call.arguments()[0].toString());
-            if (!parkable) return call.reply({QCoreApplication::translate("Intents", "Nothing to park.")});
-            if (!actions_.parkThought(parkable->toStdString())) {
+            const auto outcome = intents::park(actions_, call.arguments()[0].toString());
+            if (outcome == intents::ParkOutcome::notSaved) {
                 return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText());
             }
-            return call.reply({QCoreApplication::translate("Intents", "Parked for later.")});
+            return call.reply({intents::parkedText(outcome)});
         });
     }
     if (member == QLatin1String("WhereWasI")) return run([&] { actions_.askResumeNoteNow(); });

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace quenlot {
 namespace {
@@ -48,15 +49,16 @@ struct IntentsTests : testing::ModelHarness {
     }
 
     // The model launched with the shell's focus filter and window opener, then the shell started.
-    void launchWithShell(Shell::Options options = {}) {
+    std::optional<CommandAnswer> launchWithShell(Shell::Options options = {}, const ShellCommand& command = {}) {
         shell = std::make_unique<Shell>(server, defaults, std::move(options));
         onboard();
         launch([this](AppServices& s) {
             s.focusFilter = shell->takeFocusFilter();
             s.windowOpener = shell->takeWindowOpener();
         });
-        shell->start(*model);
+        auto answer = shell->start(*model, command);
         front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
+        return answer;
     }
 
     // Calls the running copy as another program would, and waits for the answer.
@@ -306,6 +308,34 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     EXPECT_EQ(notSavedOut.str(), "");
     EXPECT_EQ(notSavedErr.str(), "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
     sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+}
+
+// "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
+// what a second launch would have printed, a thought not saved included.
+TEST_F(IntentsTests, AParkAtTheFirstLaunchIsToldAsASecondLaunchIsTold) {
+    const auto command = [](std::vector<std::string> arguments) {
+        return std::get<ShellCommand>(parseCommandLine(arguments));
+    };
+    const auto print = [](const std::optional<CommandAnswer>& answer) {
+        std::ostringstream out, err;
+        const int status = printCommandAnswer(answer, out, err);
+        return std::tuple{status, out.str(), err.str()};
+    };
+    // The first command runs as the shell starts.
+    EXPECT_EQ(print(launchWithShell({}, command({"park", "buy", "milk"}))),
+              std::tuple(0, std::string("Parked for later.\n"), std::string()));
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].text, "buy milk");
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park", " \t"}))),
+              std::tuple(0, std::string("Nothing to park.\n"), std::string()));
+    // Commands that answer nothing print nothing.
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park"}))), std::tuple(0, std::string(), std::string()));
+
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park", "call", "mum"}))),
+              std::tuple(1, std::string(), std::string("quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n")));
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+    EXPECT_EQ(parked().size(), 1u);
 }
 
 // "quenlot focus-filter on|off" from a second launch writes the switch the focus filter reads,
