@@ -115,7 +115,7 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
                 return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText());
             }
             return call.reply({intents::parkedText(outcome)});
-        });
+        }, DBusCall::Texts::cutByTheMethod);
     }
     if (member == QLatin1String("WhereWasI")) return run([&] { actions_.askResumeNoteNow(); });
     if (member == QLatin1String("PlanMyDay")) return run([&] { actions_.showDayPlan(); });
@@ -152,7 +152,9 @@ bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConne
         return call.expect(QLatin1StringView("s"), [&] {
             const QString id = call.arguments()[0].toString();
             const auto name = id.toStdString();
-            if (!ShellWindows::title(name)) return call.refuseArguments(QStringLiteral("No window is named %1").arg(id));
+            if (!ShellWindows::title(name)) {
+                return call.refuseArguments(QStringLiteral("No window is named %1").arg(DBusCall::quoted(id)));
+            }
             actions_.openWindow(name);
             return call.reply();
         });
@@ -196,7 +198,7 @@ bool FocusFilterBus::handleMessage(const QDBusMessage& message, const QDBusConne
                 return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), name);
             }
             if (args[0].toString() != interface || name != remind) {
-                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
+                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), DBusCall::quoted(name));
             }
             // A switch takes a boolean, not whatever Qt could turn into one ("no" would be on).
             const QVariant value = args[2].value<QDBusVariant>().variant();

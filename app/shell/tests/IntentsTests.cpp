@@ -8,6 +8,7 @@
 
 #include "model/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/DBusCall.h"
 #include "shell/Shell.h"
 
 #include "platform/testing/Wait.h"
@@ -169,6 +170,47 @@ TEST_F(IntentsTests, ACommandOfTheWrongShapeIsRefusedAndRunsNothing) {
     EXPECT_EQ(shell->windows().window("settings"), nullptr);
     EXPECT_EQ(shell->windows().window("history"), nullptr);
     EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
+}
+
+// Any process may send strings of any length: one far longer than a window's name or an
+// address is refused without being looked at, no error quotes back more than a short start of
+// it, and a thought is cut to what parks instead.
+TEST_F(IntentsTests, LongStringsAreRefusedAndNeverQuotedBackWhole) {
+    launchWithShell();
+    const QString huge = QStringLiteral("quenlot://history/") + QString(4'000'000, QLatin1Char('x'));
+    const QString longest(DBusCall::textLimit, QLatin1Char('x'));
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto filter = QString::fromLatin1(intents::focusFilterInterface);
+    struct Case {
+        const char* path;
+        QString interface;
+        const char* method;
+        QVariantList arguments;
+        QString error = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    };
+    const Case cases[] = {
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {huge}},
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {huge.left(DBusCall::textLimit + 1)}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {huge}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {longest}},
+        {intents::focusFilterPath, properties, "Get", {filter, longest}, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {intents::focusFilterPath, properties, "Get", {filter, huge}},
+        {intents::focusFilterPath, properties, "Set", {filter, longest, QVariant::fromValue(QDBusVariant(true))},
+         "org.freedesktop.DBus.Error.UnknownProperty"},
+        {intents::focusFilterPath, properties, "Set", {huge, QStringLiteral("RemindsWhenDrifting"), QVariant::fromValue(QDBusVariant(true))}},
+    };
+    for (const auto& [path, interface, method, arguments, error] : cases) {
+        const auto reply = call(path, interface.toLatin1().constData(), method, arguments);
+        EXPECT_EQ(reply.errorName(), error) << method << ": " << reply.errorMessage().left(200).toStdString();
+        EXPECT_LE(reply.errorMessage().size(), 200) << method;
+    }
+    EXPECT_EQ(shell->windows().window("history"), nullptr);
+    EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
+
+    const auto parkedReply = intent("ParkThought", {QString(100'000, QLatin1Char('p'))});
+    EXPECT_EQ(parkedReply.arguments().value(0).toString(), "Parked for later.");
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].text, std::string(140, 'p'));
 }
 
 TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
