@@ -37,6 +37,8 @@ struct IntentsTests : testing::ModelHarness {
     quenlot::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
+    // Outlives the shell: stopping it, in TearDown, lets go of the delegate's handler.
+    AppDelegate delegate;
     std::unique_ptr<Shell> shell;
 
     void SetUp() override {
@@ -227,7 +229,6 @@ TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
 // opens its window once the shell starts; one from a second launch or the bus opens at once;
 // an address of another scheme, or one naming no window, opens nothing.
 TEST_F(IntentsTests, AddressesGoThroughTheApplicationDelegateToTheirWindow) {
-    AppDelegate delegate;
     delegate.deliver({"quenlot://history"});
     ASSERT_EQ(delegate.pending, std::vector<std::string>{"quenlot://history"});
     Shell::Options options;
