@@ -369,7 +369,8 @@ int main(int argc, char** argv) {
         return whatsNewWindow->window();
     });
 
-    shell->start(*model, command);
+    // The command's answer, as a running copy would give it to a second launch.
+    quenlot::printCommandAnswer(shell->start(*model, command), std::cout, std::cerr);
     // The notch's island opens the menu on a right click, with a tray or without one (a tray
     // that is not there yet, or that never shows where the user looks).
     if (auto* view = notch.viewModel()) {

@@ -1,5 +1,6 @@
 // The store's heavy paths on a real file: a large save, the day's journal over a year, the
-// weekly activity purge, the open notes loaded at launch, and opening the file at launch.
+// weekly activity purge, the open notes loaded at launch, the tray menu's thoughts, and opening
+// the file at launch.
 #include "SampleActivity.h"
 #include "storage/Store.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -216,6 +218,31 @@ void OpenResumeNotes10k(benchmark::State& state) {
     if (keys == 0) state.SkipWithError("no open notes");
 }
 BENCHMARK(OpenResumeNotes10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the tray menu reads each time it opens, over 5,000 open thoughts: the eight it shows
+// and the count of all (arg 1), against reading every open thought (arg 0).
+void MenuThoughts5k(benchmark::State& state) {
+    Scratch scratch;
+    Store store(Store::Location::file(scratch.file("Quenlot.store")), quietLogger());
+    for (int i = 0; i < 5'000; ++i) {
+        ParkedThought thought("remember to look at issue " + std::to_string(i) + " before the review", epoch + i * 60.0,
+                              std::nullopt);
+        if (i % 10 == 0) thought.doneAt = epoch + i * 60.0 + 30;
+        store.insert(thought);
+    }
+    store.save();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            count = static_cast<std::int64_t>(store.openParkedThoughts(Date::distantPast()).size());
+        } else {
+            count = store.oldestOpenParkedThoughts(8).count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    if (count != 4'500) state.SkipWithError("wrong count");
+}
+BENCHMARK(MenuThoughts5k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A year of normal use, as the application leaves it: the last week of activity (a sample
 // every 15 s over 8 hours a day; older samples are purged), and for each of 250 working days

@@ -190,7 +190,8 @@ std::string unreachableCopyText(const ShellCommand& command, std::optional<std::
     return "quenlot: Nothing was done: the running Quenlot" + process + " cannot be reached without the session bus\n";
 }
 
-void performCommand(ShellActions& actions, const ShellCommand& command, DriftFocusFilter* filter) {
+std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,
+                                            DriftFocusFilter* filter) {
     switch (command.kind) {
     case ShellCommand::Kind::startFocus:
         actions.startFocusSession(intents::focusMinutes(command.minutes));
@@ -201,10 +202,14 @@ void performCommand(ShellActions& actions, const ShellCommand& command, DriftFoc
     case ShellCommand::Kind::park:
         if (!command.text) {
             actions.openParkPrompt();
-        } else if (const auto text = intents::parkableText(*command.text)) {
-            actions.parkThought(text->toStdString());
+            break;
         }
-        break;
+        // Told as a second launch is told: the first launch has the same terminal to tell.
+        if (const auto outcome = intents::park(actions, *command.text); outcome == intents::ParkOutcome::notSaved) {
+            return CommandAnswer{notSavedText().toStdString(), true};
+        } else {
+            return CommandAnswer{intents::parkedText(outcome).toStdString()};
+        }
     case ShellCommand::Kind::whereWasI:
         actions.askResumeNoteNow();
         break;
@@ -225,6 +230,18 @@ void performCommand(ShellActions& actions, const ShellCommand& command, DriftFoc
     case ShellCommand::Kind::version:
         break;
     }
+    return std::nullopt;
+}
+
+int printCommandAnswer(const std::optional<CommandAnswer>& answer, std::ostream& out, std::ostream& err) {
+    if (!answer) return 0;
+    if (answer->failed) {
+        err << "quenlot: " << answer->text << '\n';
+        return 1;
+    }
+    // The first launch goes on running with this stream open: the line must not wait in a buffer.
+    out << answer->text << '\n' << std::flush;
+    return 0;
 }
 
 } // namespace quenlot

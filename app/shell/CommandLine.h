@@ -61,8 +61,22 @@ std::string unreachableCopyText(const ShellCommand& command, std::optional<std::
 // kind the desktop hands to it.
 bool isApplicationURL(std::string_view text);
 
+// What a command run in this process answers, as the running copy answers a second launch:
+// a text for the terminal, which tells of a failure or not.
+struct CommandAnswer {
+    std::string text;
+    bool failed = false;
+    friend bool operator==(const CommandAnswer&, const CommandAnswer&) = default;
+};
+
 // Runs the command in this process; a plain launch does nothing more. The focus filter's switch
-// needs the filter; without one that command does nothing.
-void performCommand(ShellActions& actions, const ShellCommand& command, DriftFocusFilter* filter = nullptr);
+// needs the filter; without one that command does nothing. A park answers what it came to.
+std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,
+                                            DriftFocusFilter* filter = nullptr);
+
+// Writes an answer as forwardCommand writes the running copy's: a failure on `err` after
+// "quenlot: ", anything else on `out`; each ends with a line break. Returns the exit status
+// forwardCommand would (1 for a failure, else 0).
+int printCommandAnswer(const std::optional<CommandAnswer>& answer, std::ostream& out, std::ostream& err);
 
 } // namespace quenlot

@@ -18,6 +18,21 @@ class DBusCall {
 public:
     static constexpr QLatin1StringView invalidArgs{"org.freedesktop.DBus.Error.InvalidArgs"};
     static constexpr QLatin1StringView unknownMethod{"org.freedesktop.DBus.Error.UnknownMethod"};
+    // The strings a caller gives are names, identifiers and addresses of a few dozen characters:
+    // a call with a string argument far longer is refused before any work is done on it.
+    static constexpr qsizetype textLimit = 4096;
+    // How much of a caller's text an error quotes back, at most.
+    static constexpr qsizetype quotedLimit = 64;
+    // Whether `expect` bounds the call's strings, or the method cuts its text to a bound of its own.
+    enum class Texts { bounded, cutByTheMethod };
+
+    // A caller's text as an error quotes it: whole when short, else its start and an ellipsis.
+    static QString quoted(const QString& text) {
+        if (text.size() <= quotedLimit) return text;
+        QStringView start = QStringView(text).left(quotedLimit);
+        if (start.back().isHighSurrogate()) start.chop(1);
+        return start.toString() + QChar(0x2026);
+    }
 
     DBusCall(const QDBusMessage& message, const QDBusConnection& connection) : message_(message), bus_(connection) {}
 
@@ -37,11 +52,20 @@ public:
 
     // Runs `handle` (which answers) when the call's arguments have exactly the types of
     // `signature`, else answers InvalidArgs. The message's signature spells out every nested
-    // type too, so a structure or array read after this check is read as what it is.
+    // type too, so a structure or array read after this check is read as what it is. A string
+    // argument longer than textLimit is refused too, unless the method cuts it itself.
     template <class Handle>
-    bool expect(QLatin1StringView signature, Handle handle) const {
+    bool expect(QLatin1StringView signature, Handle handle, Texts texts = Texts::bounded) const {
         if (message_.signature() != signature) {
             return refuseArguments(QStringLiteral("%1 takes (%2), not (%3)").arg(member_, signature, message_.signature()));
+        }
+        if (texts == Texts::bounded) {
+            for (const QVariant& argument : arguments_) {
+                if (argument.metaType() == QMetaType::fromType<QString>() && argument.toString().size() > textLimit) {
+                    return refuseArguments(
+                        QStringLiteral("%1 takes strings of at most %2 characters").arg(member_).arg(textLimit));
+                }
+            }
         }
         return handle();
     }
@@ -57,7 +81,7 @@ public:
                 const QString name = arguments_[1].toString();
                 const auto found = properties.find(name);
                 if (arguments_[0].toString() != interface || found == properties.end()) {
-                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
+                    return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), quoted(name));
                 }
                 return reply({QVariant::fromValue(QDBusVariant(*found))});
             });
@@ -69,7 +93,7 @@ public:
         }
         if (member_ == QLatin1String("Set")) {
             return expect(QLatin1StringView("ssv"), [&] {
-                return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), arguments_[1].toString());
+                return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), quoted(arguments_[1].toString()));
             });
         }
         return refuse(unknownMethod, member_);

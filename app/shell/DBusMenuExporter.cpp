@@ -14,6 +14,9 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
+#include <QSet>
+
+#include <algorithm>
 
 namespace quenlot {
 
@@ -86,11 +89,22 @@ const QVariantMap& propertyDefaults() {
 template <class T>
 std::optional<QList<T>> distinct(const QList<T>& list) {
     if (list.size() > DBusMenuExporter::listLimit) return std::nullopt;
+    // Looked up by hash: a search through the kept ones would compare long texts that differ
+    // only at their end a million times.
+    QSet<T> seen;
     QList<T> kept;
     for (const auto& entry : list) {
-        if (!kept.contains(entry)) kept << entry;
+        if (!seen.contains(entry)) {
+            seen.insert(entry);
+            kept << entry;
+        }
     }
     return kept;
+}
+
+// Whether each text a caller gave in a list is within what a call's strings may be.
+bool boundedTexts(const QStringList& texts) {
+    return std::all_of(texts.begin(), texts.end(), [](const QString& text) { return text.size() <= DBusCall::textLimit; });
 }
 
 // The ids of an "ai" argument, each once, read no further than a call may give; none when
@@ -264,6 +278,10 @@ public:
                                             .arg(member)
                                             .arg(DBusMenuExporter::listLimit));
         };
+        const auto tooLong = [&] {
+            return call.refuseArguments(
+                QStringLiteral("%1 takes strings of at most %2 characters").arg(member).arg(DBusCall::textLimit));
+        };
 
         if (call.isToProperties()) return call.answerProperties(menuInterface, [] { return properties(); });
         // Introspection, and the error for an interface it does not have, come from Qt.
@@ -273,6 +291,7 @@ public:
             return call.expect(QLatin1StringView("iias"), [&] {
                 const auto names = distinct(args[2].toStringList());
                 if (!names) return tooMany();
+                if (!boundedTexts(*names)) return tooLong();
                 const int parent = args[0].toInt();
                 const auto layout = exporter_.layout(parent, args[1].toInt(), *names);
                 if (!layout) return unknownId(parent);
@@ -284,6 +303,7 @@ public:
                 const auto ids = distinctIds(args[0]);
                 const auto names = distinct(args[1].toStringList());
                 if (!ids || !names) return tooMany();
+                if (!boundedTexts(*names)) return tooLong();
                 QList<DBusMenuItemProperties> found;
                 for (const int id : *ids) {
                     if (auto properties = exporter_.properties(id, *names)) {
@@ -303,7 +323,9 @@ public:
                 // "visible"), and a panel may still ask.
                 auto value = properties->value(name);
                 if (!value.isValid()) value = propertyDefaults().value(name);
-                if (!value.isValid()) return call.refuseArguments(QStringLiteral("No property named %1").arg(name));
+                if (!value.isValid()) {
+                    return call.refuseArguments(QStringLiteral("No property named %1").arg(DBusCall::quoted(name)));
+                }
                 return reply({QVariant::fromValue(QDBusVariant(value))});
             });
         }
@@ -336,6 +358,10 @@ public:
                 list.endArray();
                 const auto once = distinct(events);
                 if (!once) return tooMany();
+                if (!std::all_of(once->begin(), once->end(),
+                                 [](const auto& event) { return event.second.size() <= DBusCall::textLimit; })) {
+                    return tooLong();
+                }
                 return reply({QVariant::fromValue(exporter_.events(*once))});
             });
         }

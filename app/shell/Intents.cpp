@@ -52,6 +52,17 @@ std::optional<QString> parkableText(const QString& text) {
     return kept;
 }
 
+ParkOutcome park(ShellActions& actions, const QString& text) {
+    const auto parkable = parkableText(text);
+    if (!parkable) return ParkOutcome::nothingToPark;
+    return actions.parkThought(parkable->toStdString()) ? ParkOutcome::parked : ParkOutcome::notSaved;
+}
+
+QString parkedText(ParkOutcome outcome) {
+    return outcome == ParkOutcome::nothingToPark ? QCoreApplication::translate("Intents", "Nothing to park.")
+                                                 : QCoreApplication::translate("Intents", "Parked for later.");
+}
+
 } // namespace intents
 
 namespace {
@@ -99,13 +110,12 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
     if (member == QLatin1String("StopFocus")) return run([&] { actions_.stopFocusSession(); });
     if (member == QLatin1String("ParkThought")) {
         return call.expect(QLatin1StringView("s"), [&] {
-            const auto parkable = intents::parkableText(call.arguments()[0].toString());
-            if (!parkable) return call.reply({QCoreApplication::translate("Intents", "Nothing to park.")});
-            if (!actions_.parkThought(parkable->toStdString())) {
+            const auto outcome = intents::park(actions_, call.arguments()[0].toString());
+            if (outcome == intents::ParkOutcome::notSaved) {
                 return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText());
             }
-            return call.reply({QCoreApplication::translate("Intents", "Parked for later.")});
-        });
+            return call.reply({intents::parkedText(outcome)});
+        }, DBusCall::Texts::cutByTheMethod);
     }
     if (member == QLatin1String("WhereWasI")) return run([&] { actions_.askResumeNoteNow(); });
     if (member == QLatin1String("PlanMyDay")) return run([&] { actions_.showDayPlan(); });
@@ -142,7 +152,9 @@ bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConne
         return call.expect(QLatin1StringView("s"), [&] {
             const QString id = call.arguments()[0].toString();
             const auto name = id.toStdString();
-            if (!ShellWindows::title(name)) return call.refuseArguments(QStringLiteral("No window is named %1").arg(id));
+            if (!ShellWindows::title(name)) {
+                return call.refuseArguments(QStringLiteral("No window is named %1").arg(DBusCall::quoted(id)));
+            }
             actions_.openWindow(name);
             return call.reply();
         });
@@ -186,7 +198,7 @@ bool FocusFilterBus::handleMessage(const QDBusMessage& message, const QDBusConne
                 return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), name);
             }
             if (args[0].toString() != interface || name != remind) {
-                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), name);
+                return call.refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), DBusCall::quoted(name));
             }
             // A switch takes a boolean, not whatever Qt could turn into one ("no" would be on).
             const QVariant value = args[2].value<QDBusVariant>().variant();

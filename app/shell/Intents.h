@@ -46,6 +46,13 @@ std::optional<int> focusMinutes(std::optional<int> requested);
 // characters and 4096 bytes with runs of combining marks cut; none when nothing is left.
 std::optional<QString> parkableText(const QString& text);
 
+// What parking a text from outside came to.
+enum class ParkOutcome { parked, nothingToPark, notSaved };
+// Parks what parks of `text` (parkableText) through `actions`.
+ParkOutcome park(ShellActions& actions, const QString& text);
+// What the caller is told of a park that went through: "Parked for later." or "Nothing to park.".
+QString parkedText(ParkOutcome outcome);
+
 } // namespace intents
 
 // The answer to a park whose thought was not saved.

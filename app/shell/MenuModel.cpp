@@ -78,8 +78,9 @@ MenuEntry anchorRow(const MenuState& state) {
 
 MenuEntry parkedMenu(const MenuState& state) {
     const auto& thoughts = state.openThoughts;
+    const auto count = std::max<std::int64_t>(state.openThoughtCount, static_cast<std::int64_t>(thoughts.size()));
     std::vector<MenuEntry> children;
-    if (thoughts.empty()) {
+    if (count == 0) {
         children.push_back(textEntry(tr("Nothing parked")));
     } else {
         const auto shown = std::min(thoughts.size(), menuThoughtLimit);
@@ -92,9 +93,8 @@ MenuEntry parkedMenu(const MenuState& state) {
         children.push_back(divider());
     }
     children.push_back(action(tr("Show All…"), QString(), menuCommand::OpenHistory{HistorySection::parked}));
-    const QString title = thoughts.empty()
-                              ? tr("Parked Thoughts")
-                              : tr("Parked Thoughts (%1)").arg(static_cast<qulonglong>(thoughts.size()));
+    const QString title =
+        count == 0 ? tr("Parked Thoughts") : tr("Parked Thoughts (%1)").arg(static_cast<qlonglong>(count));
     return submenu(title, QStringLiteral("tray.full"), std::move(children));
 }
 

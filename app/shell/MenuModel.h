@@ -93,8 +93,10 @@ struct MenuState {
     bool isPinned = false;
     std::optional<Date> pausedUntil;
     std::optional<std::int64_t> focusMinutesLeft;
-    // Every thought not done yet, oldest first.
+    // The oldest thoughts not done yet, oldest first: at least the menu's first few.
     std::vector<ParkedThought> openThoughts;
+    // How many thoughts are not done in all.
+    std::int64_t openThoughtCount = 0;
     // The newest records that have a note, newest first.
     std::vector<ResumeRecord> recentNotes;
     // The keys the user recorded, by shortcut name; a name without keys shows none.

@@ -21,8 +21,8 @@ std::unique_ptr<FocusFilter> Shell::takeFocusFilter() { return std::move(ownedFi
 
 std::unique_ptr<WindowOpener> Shell::takeWindowOpener() { return std::move(ownedRouter_); }
 
-void Shell::start(AppModel& model, const ShellCommand& command) {
-    if (model_) return;
+std::optional<CommandAnswer> Shell::start(AppModel& model, const ShellCommand& command) {
+    if (model_) return std::nullopt;
     model_ = &model;
     auto hooks = options_.hooks;
     if (auto* delegate = options_.appDelegate) {
@@ -63,7 +63,7 @@ void Shell::start(AppModel& model, const ShellCommand& command) {
         const auto waiting = std::exchange(delegate->pending, {});
         for (const auto& url : waiting) openURL(url);
     }
-    performCommand(*actions_, command, filter_);
+    return performCommand(*actions_, command, filter_);
 }
 
 void Shell::openURL(const std::string& url) {

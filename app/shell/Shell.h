@@ -49,8 +49,9 @@ public:
     std::unique_ptr<WindowOpener> takeWindowOpener();
 
     // After the model has started: the intents go on the bus, the tray item shows, the model's
-    // window requests open windows, the launch windows open, and then `command` runs.
-    void start(AppModel& model, const ShellCommand& command = {});
+    // window requests open windows, the launch windows open, and then `command` runs; returns
+    // its answer for the terminal.
+    std::optional<CommandAnswer> start(AppModel& model, const ShellCommand& command = {});
     // Lets go of the model; the focus filter and the window opener stay with it.
     void stop();
 

@@ -315,7 +315,10 @@ MenuState TrayMenu::state() const {
     state.isPinned = model_.isTaskPinned();
     state.pausedUntil = model_.pausedUntil();
     state.focusMinutesLeft = model_.focusMinutesLeft();
-    state.openThoughts = model_.store().openParkedThoughts(Date::distantPast());
+    // The rows the menu shows and the count over them; never every thought.
+    auto open = model_.store().oldestOpenParkedThoughts(menuThoughtLimit);
+    state.openThoughts = std::move(open.oldest);
+    state.openThoughtCount = open.count;
     state.recentNotes = model_.store().recentNotes(menuNoteLimit);
     for (const auto& shortcut : Shortcuts::all) {
         const QString keys = environment_.shortcutKeys(shortcut.name);

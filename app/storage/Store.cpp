@@ -136,6 +136,11 @@ constexpr std::string_view selectLastJournalDate =
 constexpr std::string_view selectOpenThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
                                                 " FROM ParkedThought WHERE doneAt IS NULL AND createdAt >= ?1 "
                                                 "ORDER BY createdAt, id";
+// The menu's few, in the same order, and how many there are in all.
+constexpr std::string_view selectOldestOpenThoughts = "SELECT " QUENLOT_THOUGHT_COLUMNS
+                                                      " FROM ParkedThought WHERE doneAt IS NULL "
+                                                      "ORDER BY createdAt, id LIMIT ?1";
+constexpr std::string_view countOpenThoughts = "SELECT count(*) FROM ParkedThought WHERE doneAt IS NULL";
 // The history window's lists, newest first.
 constexpr std::string_view selectJournalSince = "SELECT " QUENLOT_JOURNAL_COLUMNS
                                                 " FROM JournalEntry WHERE \"date\" >= ?1 ORDER BY \"date\" DESC, id DESC";
@@ -1546,6 +1551,19 @@ std::vector<ParkedThought> Store::openParkedThoughts(Date since) const {
     return guarded(std::vector<ParkedThought>(), [&] {
         const std::array<Value, 1> arguments{date(since)};
         return impl_->all<ParkedThought>(selectOpenThoughts, arguments, readThought);
+    });
+}
+
+Store::OpenThoughts Store::oldestOpenParkedThoughts(std::size_t limit) const {
+    return guarded(OpenThoughts{}, [&] {
+        OpenThoughts open;
+        const std::array<Value, 1> arguments{static_cast<std::int64_t>(limit)};
+        open.oldest = impl_->all<ParkedThought>(selectOldestOpenThoughts, arguments, readThought);
+        const auto status = impl_->run(countOpenThoughts, {}, [&](const Statement& row) { open.count = row.integer(0); });
+        // The count never says fewer than the rows read.
+        if (!status.ok()) open.count = 0;
+        open.count = std::max<std::int64_t>(open.count, static_cast<std::int64_t>(open.oldest.size()));
+        return open;
     });
 }
 

@@ -150,6 +150,13 @@ public:
     std::optional<DateInterval> lastJournalDay(Date before, const Calendar& calendar) const;
     // Not done, created at or after `since`, oldest first.
     std::vector<ParkedThought> openParkedThoughts(Date since) const;
+    // The first `limit` thoughts of that list from any date, and how many thoughts are not
+    // done in all: what the menu shows, without reading every thought.
+    struct OpenThoughts {
+        std::vector<ParkedThought> oldest;
+        std::int64_t count = 0;
+    };
+    OpenThoughts oldestOpenParkedThoughts(std::size_t limit) const;
     // The newest records that have a note, newest first, at most `limit`.
     std::vector<ResumeRecord> recentNotes(std::size_t limit) const;
 

@@ -156,6 +156,39 @@ TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolder
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// "quenlot park TEXT" with no copy running starts one, which parks the thought and says how
+// that went on the terminal, as a second launch is told; it runs on either way.
+TEST(ProgramDesktopTests, AParkAsTheFirstLaunchSaysWhetherTheThoughtWasSaved) {
+    const QByteArray notSaved = "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n";
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "unwritable");
+        ProgramOptions options;
+        options.arguments = {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")};
+        Program program(options);
+        if (!writable) {
+            // A file where the folder should be: no one, root included, can make the folder.
+            std::filesystem::create_directories(program.dataFolder().parent_path());
+            std::ofstream(program.dataFolder()) << "in the way";
+        }
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        if (writable) {
+            EXPECT_TRUE(waitUntil([&] { return program.output() == "Parked for later.\n"; }))
+                << program.output().toStdString() << program.log().toStdString();
+            StoreReader store(program.storeFile());
+            EXPECT_EQ(store.value(QStringLiteral("SELECT group_concat(text, '|') FROM ParkedThought")),
+                      QStringLiteral("call the bank"))
+                << store.error().toStdString();
+            EXPECT_FALSE(program.log().contains(notSaved));
+        } else {
+            EXPECT_TRUE(program.waitForLog(notSaved)) << program.log().toStdString();
+            EXPECT_EQ(program.output(), "");
+            EXPECT_FALSE(std::filesystem::is_directory(program.dataFolder()));
+        }
+        EXPECT_TRUE(program.isRunning());
+        EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    }
+}
+
 // An address of the program's own scheme, as the desktop hands it over on a second launch,
 // opens the window it names in the running copy.
 TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {

@@ -8,6 +8,7 @@
 
 #include "model/AppDelegate.h"
 #include "shell/CommandLine.h"
+#include "shell/DBusCall.h"
 #include "shell/Shell.h"
 
 #include "platform/testing/Wait.h"
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace quenlot {
 namespace {
@@ -35,6 +37,8 @@ struct IntentsTests : testing::ModelHarness {
     quenlot::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
+    // Outlives the shell: stopping it, in TearDown, lets go of the delegate's handler.
+    AppDelegate delegate;
     std::unique_ptr<Shell> shell;
 
     void SetUp() override {
@@ -48,15 +52,16 @@ struct IntentsTests : testing::ModelHarness {
     }
 
     // The model launched with the shell's focus filter and window opener, then the shell started.
-    void launchWithShell(Shell::Options options = {}) {
+    std::optional<CommandAnswer> launchWithShell(Shell::Options options = {}, const ShellCommand& command = {}) {
         shell = std::make_unique<Shell>(server, defaults, std::move(options));
         onboard();
         launch([this](AppServices& s) {
             s.focusFilter = shell->takeFocusFilter();
             s.windowOpener = shell->takeWindowOpener();
         });
-        shell->start(*model);
+        auto answer = shell->start(*model, command);
         front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
+        return answer;
     }
 
     // Calls the running copy as another program would, and waits for the answer.
@@ -169,6 +174,47 @@ TEST_F(IntentsTests, ACommandOfTheWrongShapeIsRefusedAndRunsNothing) {
     EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
 }
 
+// Any process may send strings of any length: one far longer than a window's name or an
+// address is refused without being looked at, no error quotes back more than a short start of
+// it, and a thought is cut to what parks instead.
+TEST_F(IntentsTests, LongStringsAreRefusedAndNeverQuotedBackWhole) {
+    launchWithShell();
+    const QString huge = QStringLiteral("quenlot://history/") + QString(4'000'000, QLatin1Char('x'));
+    const QString longest(DBusCall::textLimit, QLatin1Char('x'));
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto filter = QString::fromLatin1(intents::focusFilterInterface);
+    struct Case {
+        const char* path;
+        QString interface;
+        const char* method;
+        QVariantList arguments;
+        QString error = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    };
+    const Case cases[] = {
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {huge}},
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {huge.left(DBusCall::textLimit + 1)}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {huge}},
+        {intents::applicationPath, intents::applicationInterface, "OpenWindow", {longest}},
+        {intents::focusFilterPath, properties, "Get", {filter, longest}, "org.freedesktop.DBus.Error.UnknownProperty"},
+        {intents::focusFilterPath, properties, "Get", {filter, huge}},
+        {intents::focusFilterPath, properties, "Set", {filter, longest, QVariant::fromValue(QDBusVariant(true))},
+         "org.freedesktop.DBus.Error.UnknownProperty"},
+        {intents::focusFilterPath, properties, "Set", {huge, QStringLiteral("RemindsWhenDrifting"), QVariant::fromValue(QDBusVariant(true))}},
+    };
+    for (const auto& [path, interface, method, arguments, error] : cases) {
+        const auto reply = call(path, interface.toLatin1().constData(), method, arguments);
+        EXPECT_EQ(reply.errorName(), error) << method << ": " << reply.errorMessage().left(200).toStdString();
+        EXPECT_LE(reply.errorMessage().size(), 200) << method;
+    }
+    EXPECT_EQ(shell->windows().window("history"), nullptr);
+    EXPECT_FALSE(defaults.boolValue("remindsWhenDrifting"));
+
+    const auto parkedReply = intent("ParkThought", {QString(100'000, QLatin1Char('p'))});
+    EXPECT_EQ(parkedReply.arguments().value(0).toString(), "Parked for later.");
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].text, std::string(140, 'p'));
+}
+
 TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
     launchWithShell();
     EXPECT_EQ(call(intents::applicationPath, intents::applicationInterface, "OpenWindow", {QStringLiteral("history")}).type(),
@@ -183,7 +229,6 @@ TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
 // opens its window once the shell starts; one from a second launch or the bus opens at once;
 // an address of another scheme, or one naming no window, opens nothing.
 TEST_F(IntentsTests, AddressesGoThroughTheApplicationDelegateToTheirWindow) {
-    AppDelegate delegate;
     delegate.deliver({"quenlot://history"});
     ASSERT_EQ(delegate.pending, std::vector<std::string>{"quenlot://history"});
     Shell::Options options;
@@ -306,6 +351,34 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     EXPECT_EQ(notSavedOut.str(), "");
     EXPECT_EQ(notSavedErr.str(), "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
     sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+}
+
+// "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
+// what a second launch would have printed, a thought not saved included.
+TEST_F(IntentsTests, AParkAtTheFirstLaunchIsToldAsASecondLaunchIsTold) {
+    const auto command = [](std::vector<std::string> arguments) {
+        return std::get<ShellCommand>(parseCommandLine(arguments));
+    };
+    const auto print = [](const std::optional<CommandAnswer>& answer) {
+        std::ostringstream out, err;
+        const int status = printCommandAnswer(answer, out, err);
+        return std::tuple{status, out.str(), err.str()};
+    };
+    // The first command runs as the shell starts.
+    EXPECT_EQ(print(launchWithShell({}, command({"park", "buy", "milk"}))),
+              std::tuple(0, std::string("Parked for later.\n"), std::string()));
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].text, "buy milk");
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park", " \t"}))),
+              std::tuple(0, std::string("Nothing to park.\n"), std::string()));
+    // Commands that answer nothing print nothing.
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park"}))), std::tuple(0, std::string(), std::string()));
+
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), [](void*) { return 1; }, nullptr);
+    EXPECT_EQ(print(performCommand(*shell->actions(), command({"park", "call", "mum"}))),
+              std::tuple(1, std::string(), std::string("quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n")));
+    sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+    EXPECT_EQ(parked().size(), 1u);
 }
 
 // "quenlot focus-filter on|off" from a second launch writes the switch the focus filter reads,

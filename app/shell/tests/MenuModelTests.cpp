@@ -165,6 +165,13 @@ TEST(MenuModelTests, ParkedThoughtsListTheEightOldestUnderTheirCount) {
         EXPECT_EQ(parked.children[0].subtitle, "Click to mark as done");
         EXPECT_EQ(parked.children[0].command, MenuCommand(menuCommand::MarkThoughtDone{state.openThoughts[0].uuid}));
     }
+    // The tray reads only the rows it shows: the title counts them all.
+    auto state = baseState();
+    for (int i = 0; i < 8; ++i) state.openThoughts.push_back(thought(i));
+    state.openThoughtCount = 5000;
+    const auto parked = buildMenu(state, fixedFormats())[8];
+    EXPECT_EQ(parked.title, "Parked Thoughts (5000)");
+    EXPECT_EQ(parked.children.size(), 10u);
 }
 
 TEST(MenuModelTests, RecentNotesShowFiveWithTheirTaskAndAge) {

@@ -7,6 +7,7 @@
 // at most once a call.
 #include "PrivateBus.h"
 
+#include "shell/DBusCall.h"
 #include "shell/DBusMenuExporter.h"
 #include "shell/StatusNotifierItem.h"
 
@@ -385,6 +386,76 @@ TEST_F(DBusMenuExporterTests, HugeListsAreRefusedAndRepeatsRebuildTheMenuOnce) {
     ASSERT_EQ(reply.arguments().size(), 1);
     EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments()[0]), QList<int>{4242});
     EXPECT_EQ(opened, 2);
+}
+
+// Every list a caller gives is answered up to the limit and refused one entry beyond it.
+TEST_F(DBusMenuExporterTests, EachListIsAnsweredAtItsLimitAndRefusedOneEntryBeyond) {
+    const int pauseId = exporter->idOf(pause);
+    for (const qsizetype size : {DBusMenuExporter::listLimit, DBusMenuExporter::listLimit + 1}) {
+        SCOPED_TRACE(size);
+        QStringList names;
+        for (qsizetype i = 0; i < size; ++i) names << QStringLiteral("name-%1").arg(i);
+        const QList<int> ids(size, pauseId);
+        const QList<Event> events(size, Event{{4242, QStringLiteral("hovered"), QDBusVariant(0), 0u}});
+        for (const auto& [method, arguments] : std::initializer_list<std::pair<const char*, QVariantList>>{
+                 {"GetLayout", {0, -1, names}},
+                 {"GetGroupProperties", {sent(ids), QStringList()}},
+                 {"GetGroupProperties", {sent(QList<int>{pauseId}), names}},
+                 {"AboutToShowGroup", {sent(ids)}},
+                 {"EventGroup", {sent(events)}},
+             }) {
+            const auto reply = call(QString::fromLatin1(method), arguments);
+            if (size == DBusMenuExporter::listLimit) {
+                EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method << ": " << reply.errorMessage().toStdString();
+            } else {
+                EXPECT_EQ(reply.errorName(), invalidArgs) << method;
+                EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("at most 1024 entries")))
+                    << method << ": " << reply.errorMessage().toStdString();
+            }
+        }
+    }
+}
+
+// A string far longer than any name is refused before the menu looks at it, and no error
+// quotes back more than a short start of what the caller sent.
+TEST_F(DBusMenuExporterTests, LongTextsAreRefusedAndNeverQuotedBackWhole) {
+    QSignalSpy triggered(quit, &QAction::triggered);
+    const int quitId = exporter->idOf(quit);
+    const QString longest(DBusCall::textLimit, QLatin1Char('x'));
+    const QString tooLong(DBusCall::textLimit + 1, QLatin1Char('x'));
+    const QString huge(4'000'000, QLatin1Char('x'));
+    struct Case {
+        QString interface;
+        const char* method;
+        QVariantList arguments;
+        QString error;
+    };
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    const auto clicked = [&](const QString& eventId) { return Event{{quitId, eventId, QDBusVariant(0), 0u}}; };
+    const Case cases[] = {
+        {menuInterface, "GetProperty", {quitId, longest}, invalidArgs},
+        {menuInterface, "GetProperty", {quitId, tooLong}, invalidArgs},
+        {menuInterface, "GetProperty", {quitId, huge}, invalidArgs},
+        {menuInterface, "GetLayout", {0, -1, QStringList{QStringLiteral("label"), tooLong}}, invalidArgs},
+        {menuInterface, "GetGroupProperties", {sent(QList<int>{quitId}), QStringList{huge}}, invalidArgs},
+        {menuInterface, "Event", {quitId, huge, variant(0), 0u}, invalidArgs},
+        {menuInterface, "EventGroup", {sent(QList<Event>{clicked(QStringLiteral("clicked")), clicked(tooLong)})}, invalidArgs},
+        {properties, "Get", {menuInterface, longest}, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+        {properties, "Get", {huge, QStringLiteral("Version")}, invalidArgs},
+        {properties, "Set", {menuInterface, huge, variant(1)}, invalidArgs},
+    };
+    for (const auto& [interface, method, arguments, error] : cases) {
+        auto message = QDBusMessage::createMethodCall(server.baseService(), menuPath, interface, QString::fromLatin1(method));
+        message.setArguments(arguments);
+        const auto reply = callAndWait(client, message);
+        EXPECT_EQ(reply.errorName(), error) << method << ": " << reply.errorMessage().left(200).toStdString();
+        EXPECT_LE(reply.errorMessage().size(), 200) << method;
+    }
+    // Names as long as a call may give are still read.
+    const auto named = call(QStringLiteral("GetGroupProperties"), {sent(QList<int>{quitId}), QStringList{longest}});
+    EXPECT_EQ(named.type(), QDBusMessage::ReplyMessage) << named.errorMessage().left(200).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(triggered.count(), 0);
 }
 
 // Keeps the signals it hears on the bus.

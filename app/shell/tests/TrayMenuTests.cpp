@@ -80,6 +80,22 @@ TEST_F(TrayMenuTests, ATextChangeKeepsTheItemsAndAClickRunsTheNewCommand) {
     EXPECT_TRUE(waitUntil([&] { return store->openParkedThoughts(Date::distantPast()).empty(); }));
 }
 
+// The menu reads the eight oldest open thoughts and a count of all, not every thought.
+TEST_F(TrayMenuTests, ParkedThoughtsShowTheEightOldestUnderTheCountOfAll) {
+    std::vector<ParkedThought> thoughts;
+    for (int i = 0; i < 10; ++i) thoughts.push_back(park("thought " + std::to_string(i)));
+    store->setThoughtDone(thoughts[1].uuid, true, clock.now());
+    tray->rebuild();
+    QAction* parked = find(tray->menu(), QStringLiteral("Parked Thoughts (9)"));
+    ASSERT_NE(parked, nullptr);
+    QStringList rows;
+    for (auto* action : parked->menu()->actions()) rows << action->text();
+    const QString done = QStringLiteral(" — Click to mark as done");
+    EXPECT_EQ(rows.mid(0, 8), (QStringList{"thought 0" + done, "thought 2" + done, "thought 3" + done, "thought 4" + done,
+                                           "thought 5" + done, "thought 6" + done, "thought 7" + done, "thought 8" + done}));
+    EXPECT_EQ(rows.size(), 10);
+}
+
 TEST_F(TrayMenuTests, PausingReplacesThePauseItemWithResumeNowAndTheMenuOpensAtAPoint) {
     QAction* pause = find(tray->menu(), QStringLiteral("Pause for 1 Hour"));
     ASSERT_NE(pause, nullptr);

@@ -370,6 +370,29 @@ TEST_F(StoreTest, OpenThoughtsAreUndoneSinceTheDateOldestFirst) {
     EXPECT_EQ(store.openParkedThoughts(Date(1000)), (std::vector<ParkedThought>{atSince, late}));
 }
 
+// The menu's rows: the head of the full list, in its order (ties on the date in insertion
+// order), under the count of every thought not done.
+TEST_F(StoreTest, TheOldestOpenThoughtsComeWithTheCountOfAll) {
+    for (int i = 0; i < 12; ++i) {
+        ParkedThought thought("t" + std::to_string(i), Date(100 - (i / 2) * 10), std::nullopt);
+        if (i % 5 == 0) thought.doneAt = Date(200);
+        ASSERT_TRUE(store.insert(thought));
+    }
+    const auto all = store.openParkedThoughts(Date::distantPast());
+    ASSERT_EQ(all.size(), 9u);
+    for (const std::size_t limit : {0u, 3u, 8u, 9u, 20u}) {
+        SCOPED_TRACE(limit);
+        const auto open = store.oldestOpenParkedThoughts(limit);
+        EXPECT_EQ(open.count, 9);
+        EXPECT_EQ(open.oldest, std::vector<ParkedThought>(all.begin(), all.begin() + std::min(limit, all.size())));
+    }
+    // A thought done leaves both.
+    store.setThoughtDone(all.front().uuid, true, Date(300));
+    const auto open = store.oldestOpenParkedThoughts(1);
+    EXPECT_EQ(open.count, 8);
+    EXPECT_EQ(open.oldest, std::vector<ParkedThought>{all[1]});
+}
+
 TEST_F(StoreTest, SetThoughtDoneTogglesAndIgnoresUnknownThoughts) {
     ParkedThought thought("call back", Date(10), std::nullopt);
     ASSERT_TRUE(store.insert(thought));

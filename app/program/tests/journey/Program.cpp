@@ -114,6 +114,11 @@ QByteArray Program::log() {
     return log_;
 }
 
+QByteArray Program::output() {
+    output_ += process_.readAllStandardOutput();
+    return output_;
+}
+
 bool Program::waitForLog(const QByteArray& text, int timeoutMs, qsizetype since) {
     return waitUntil([&] { return log().indexOf(text, since) >= 0; }, timeoutMs);
 }

@@ -57,6 +57,8 @@ public:
 
     // Everything it wrote to standard error so far.
     QByteArray log();
+    // Everything it wrote to standard output so far.
+    QByteArray output();
     // Waits until its log holds `text` (from `since`, a size of `log()` taken earlier).
     bool waitForLog(const QByteArray& text, int timeoutMs = 20000, qsizetype since = 0);
 
@@ -82,6 +84,7 @@ private:
     QProcessEnvironment environment_;
     QProcess process_;
     QByteArray log_;
+    QByteArray output_;
 };
 
 // Whether someone owns the program's name on the session bus, and who.
