@@ -159,7 +159,7 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
         switcher.focus = FocusStatus{focusSession_->start, focusSession_->end, focusSession_->cappedByMeeting};
     }
     switcher.focusMinutes = settings_->focusMinutes();
-    switcher.parkedCount = static_cast<std::int64_t>(store_.openParkedThoughts(Date::distantPast()).size());
+    switcher.parkedCount = store_.oldestOpenParkedThoughts(0).count;
     switcher.isPinned = pinned;
     switcher.isDayTask = !pinned && current && engine_.dayTaskKeys.contains(current->taskKey());
 

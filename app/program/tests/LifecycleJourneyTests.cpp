@@ -89,14 +89,21 @@ struct ReturningBus {
     // counts: a bus may go and come back many times.
     ::testing::AssertionResult comeBack(Program& program) {
         const auto before = program.log().size();
-        bus.reset();
-        if (!program.waitForLog("Bus de session perdu", 20000, before))
-            return ::testing::AssertionFailure() << "the loss went unheard: " << program.log().toStdString();
+        if (auto lost = lose(program); !lost) return lost;
         QFile::remove(folder.path() + QStringLiteral("/bus"));
         bus = std::make_unique<PrivateBus>();
         if (!bus->start(at)) return ::testing::AssertionFailure() << "the bus did not start again";
         if (!program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits", 20000, before))
             return ::testing::AssertionFailure() << "the program did not come back: " << program.log().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    // The bus goes; the program says so and carries on without it.
+    ::testing::AssertionResult lose(Program& program) {
+        const auto before = program.log().size();
+        bus.reset();
+        if (!program.waitForLog("Bus de session perdu", 20000, before))
+            return ::testing::AssertionFailure() << "the loss went unheard: " << program.log().toStdString();
+        if (!program.isRunning()) return ::testing::AssertionFailure() << "exit status " << program.exitCode();
         return ::testing::AssertionSuccess();
     }
 };
@@ -241,10 +248,7 @@ TEST(SessionBusJourney, TheBusLostAndBackFiveTimesLeavesTheProgramWholeEachTime)
     }
     // The last return is lost too: the program carries on without the bus, as after the first.
     tray.reset();
-    const auto before = program.log().size();
-    returning.bus.reset();
-    EXPECT_TRUE(program.waitForLog("Bus de session perdu", 20000, before)) << program.log().toStdString();
-    EXPECT_TRUE(program.isRunning()) << "exit status " << program.exitCode();
+    EXPECT_TRUE(returning.lose(program));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
@@ -262,10 +266,7 @@ TEST(SessionBusJourney, AProgramStartedWithoutABusOutlivesTheLossOfTheFirstOneTh
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("on the first bus")});
     EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
 
-    const auto before = program.log().size();
-    returning.bus.reset();
-    EXPECT_TRUE(program.waitForLog("Bus de session perdu", 20000, before)) << program.log().toStdString();
-    EXPECT_TRUE(program.isRunning()) << "exit status " << program.exitCode();
+    EXPECT_TRUE(returning.lose(program));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

@@ -124,7 +124,7 @@ TEST(LinuxIdleSession, FollowsTheLoginManagerAndTheScreenSavers) {
     runSteps(services, recorder, steps);
 }
 
-// The case: the saver says it runs and is killed before it says it stopped.
+// A saver that says it runs and is killed before it says it stopped.
 TEST(LinuxIdleSession, AScreenSaverKilledWhileActiveEndsTheAwayItStarted) {
     FakeServices services;
     ASSERT_TRUE(services.isReady());
