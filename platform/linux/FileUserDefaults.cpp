@@ -130,12 +130,17 @@ void FileUserDefaults::remove(std::string_view key) {
 }
 
 void FileUserDefaults::load() {
-    // Temporary files are only ever renamed into place whole; one still lying here was left by
-    // a write that never finished, and is never read.
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-        if (entry.path().filename().string().starts_with(temporaryPrefix)) std::filesystem::remove(entry.path(), error);
-    }
+    // Temporary files are only ever renamed into place whole; one still lying here, or beside
+    // the file a link leads to, was left by a write that never finished, and is never read.
+    const auto sweep = [](const std::filesystem::path& folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path().filename().string().starts_with(temporaryPrefix))
+                std::filesystem::remove(entry.path(), error);
+        }
+    };
+    sweep(folder_);
+    if (const auto linked = writtenPath().parent_path(); linked != folder_) sweep(linked);
 
     // Only a regular file is read, through a link when it is one (dotfile managers link these
     // files): a named pipe would block the open until someone writes to it, a device may do

@@ -366,8 +366,11 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
         if (name == "a link to a regular file") {
             EXPECT_EQ(k, DefaultsValue(7));
             EXPECT_TRUE(sink->entries().empty());
-            // A write goes through the link: the dotfile manager's link stays, its file changes.
+            // A write goes through the link: the dotfile manager's link stays, its file changes;
+            // what an unfinished write left beside that file is swept at the next start.
+            writeFile(dotfiles / "defaults.json.tmp-Ab12Cd", "{");
             open().set("k", 8);
+            EXPECT_FALSE(fs::exists(dotfiles / "defaults.json.tmp-Ab12Cd"));
             EXPECT_TRUE(fs::is_symlink(path));
             EXPECT_EQ(open().value("k"), DefaultsValue(8));
             EXPECT_NE(readFile(dotfiles / "defaults.json").find(R"("value":8)"), std::string::npos);
