@@ -97,6 +97,15 @@ struct ReturningBus {
             return ::testing::AssertionFailure() << "the program did not come back: " << program.log().toStdString();
         return ::testing::AssertionSuccess();
     }
+    // A panel that starts on the bus as it is now gets the program's tray item.
+    ::testing::AssertionResult panelGetsTheItem(const Program& program, std::unique_ptr<TrayHost>& tray) {
+        tray = std::make_unique<TrayHost>(at);
+        if (!tray->isReady()) return ::testing::AssertionFailure() << "the panel did not start";
+        const QString item = tray->waitForItem();
+        if (!item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid())))
+            return ::testing::AssertionFailure() << "the panel got the item \"" << item.toStdString() << "\"";
+        return ::testing::AssertionSuccess();
+    }
     // The bus goes; the program says so and carries on without it.
     ::testing::AssertionResult lose(Program& program) {
         const auto before = program.log().size();
@@ -206,11 +215,7 @@ TEST(SessionBusJourney, APanelOnABusThatCameBackGetsTheTrayItemAndItsMenu) {
     // The panel goes with the bus; both come back, the panel once the program is back on the bus.
     tray.reset();
     ASSERT_TRUE(returning.comeBack(program));
-    tray = std::make_unique<TrayHost>(returning.at);
-    ASSERT_TRUE(tray->isReady());
-    const QString item = tray->waitForItem();
-    ASSERT_FALSE(item.isEmpty()) << program.log().toStdString();
-    EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid()))) << item.toStdString();
+    ASSERT_TRUE(returning.panelGetsTheItem(program, tray)) << program.log().toStdString();
     EXPECT_TRUE(tray->choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
@@ -235,11 +240,7 @@ TEST(SessionBusJourney, TheBusLostAndBackFiveTimesLeavesTheProgramWholeEachTime)
         ASSERT_TRUE(program.isRunning()) << "exit status " << program.exitCode() << ": " << program.log().toStdString();
         EXPECT_EQ(returning.bus->ownerPid(), program.pid());
 
-        tray = std::make_unique<TrayHost>(returning.at);
-        ASSERT_TRUE(tray->isReady());
-        const QString item = tray->waitForItem();
-        EXPECT_TRUE(item.startsWith(QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.pid())))
-            << item.toStdString() << program.log().toStdString();
+        EXPECT_TRUE(returning.panelGetsTheItem(program, tray)) << program.log().toStdString();
 
         const auto parked = program.run({QStringLiteral("park"), QStringLiteral("after return %1").arg(round)});
         ASSERT_TRUE(parked.finished);
