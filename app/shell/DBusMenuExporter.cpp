@@ -136,10 +136,14 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& ite
     return argument;
 }
 
+// The reading operators may meet a value of another process's making, and libdbus asked to read
+// a value as a type it is not reads out of bounds: a value of another shape is left unread, and
+// the item stays empty.
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item) {
+    item = {};
+    if (argument.currentSignature() != QLatin1String("(ia{sv}av)")) return argument;
     argument.beginStructure();
     argument >> item.id >> item.properties;
-    item.children.clear();
     argument.beginArray();
     while (!argument.atEnd()) {
         QDBusVariant child;
@@ -159,6 +163,8 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties&
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item) {
+    item = {};
+    if (argument.currentSignature() != QLatin1String("(ia{sv})")) return argument;
     argument.beginStructure();
     argument >> item.id >> item.properties;
     argument.endStructure();
@@ -173,6 +179,8 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemKeys& item)
 }
 
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemKeys& item) {
+    item = {};
+    if (argument.currentSignature() != QLatin1String("(ias)")) return argument;
     argument.beginStructure();
     argument >> item.id >> item.names;
     argument.endStructure();

@@ -70,6 +70,7 @@ QVariant sent(const T& value) {
         qDBusRegisterMetaType<Fields<int>>();
         qDBusRegisterMetaType<QList<Fields<int>>>();
         qDBusRegisterMetaType<Fields<int, int>>();
+        qDBusRegisterMetaType<Fields<QString, int>>();
         qDBusRegisterMetaType<QList<Fields<int, int>>>();
         qDBusRegisterMetaType<Fields<QString, int, QDBusVariant, uint>>();
         qDBusRegisterMetaType<QList<Fields<QString, int, QDBusVariant, uint>>>();
@@ -414,6 +415,43 @@ TEST_F(DBusMenuExporterTests, EachListIsAnsweredAtItsLimitAndRefusedOneEntryBeyo
             }
         }
     }
+}
+
+// The menu's own types read from a message only what has their shape: a value of another type
+// from another process leaves the item empty instead of being read as if it were one.
+TEST_F(DBusMenuExporterTests, TheMenusTypesReadOnlyValuesOfTheirOwnShape) {
+    // What a connection of the test makes of each argument it receives, read as each type.
+    struct Reader final : QDBusVirtualObject {
+        std::vector<std::tuple<int, int, int>> read;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            for (const auto& argument : message.arguments()) {
+                read.emplace_back(qdbus_cast<DBusMenuLayoutItem>(argument).id,
+                                  qdbus_cast<DBusMenuItemProperties>(argument).id,
+                                  qdbus_cast<DBusMenuItemKeys>(argument).id);
+            }
+            return connection.send(message.createReply());
+        }
+    } reader;
+    ASSERT_TRUE(client.registerVirtualObject(QStringLiteral("/Reader"), &reader));
+    const QVariantList arguments{
+        sent(Fields<QString, int>{{QStringLiteral("7"), 7}}),
+        sent(QList<int>{7, 7}),
+        sent(Fields<int>{{7}}),
+        sent(QList<Fields<int, int>>{{{7, 7}}}),
+        sent(QMap<int, QString>{{7, QStringLiteral("7")}}),
+    };
+    auto message = QDBusMessage::createMethodCall(client.baseService(), QStringLiteral("/Reader"),
+                                                  QStringLiteral("org.quenlot.Test"), QStringLiteral("Read"));
+    message.setArguments(arguments);
+    EXPECT_EQ(callAndWait(server, message).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(reader.read.size(), arguments.size());
+    for (const auto& [layout, properties, keys] : reader.read) {
+        EXPECT_EQ(layout, 0);
+        EXPECT_EQ(properties, 0);
+        EXPECT_EQ(keys, 0);
+    }
+    client.unregisterObject(QStringLiteral("/Reader"));
 }
 
 // A string far longer than any name is refused before the menu looks at it, and no error
