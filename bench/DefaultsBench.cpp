@@ -23,7 +23,14 @@ struct Folder {
     ~Folder() { fs::remove_all(root); }
 };
 
-// `entries` small entries (about 47 bytes each in the file, as in a file of 62,500 entries and
+// `count` small entries, each an integer.
+platform::DefaultsFile entries(std::int64_t count) {
+    platform::DefaultsFile file;
+    for (std::int64_t i = 0; i < count; ++i) file.values.emplace("entry" + std::to_string(i), i);
+    return file;
+}
+
+// That many small entries (about 47 bytes each in the file, as in a file of 62,500 entries and
 // 2.94 MB), written once, then read by the store that is measured.
 void BM_OneWriteAmong(benchmark::State& state) {
     Folder folder;
@@ -31,11 +38,9 @@ void BM_OneWriteAmong(benchmark::State& state) {
     const platform::Logger logger("bench", "Persistence",
                                   {platform::LogLevel::error, false, std::make_shared<platform::RecordingLogSink>()});
     {
-        platform::DefaultsFile file;
-        for (std::int64_t i = 0; i < state.range(0); ++i) file.values.emplace("entry" + std::to_string(i), i);
         platform::FileUserDefaults defaults(folder.root, clock, logger);
         defaults.set("seed", 0);
-        const auto text = platform::encodeDefaults(file);
+        const auto text = platform::encodeDefaults(entries(state.range(0)));
         FILE* out = std::fopen(defaults.filePath().c_str(), "w");
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
@@ -49,17 +54,14 @@ BENCHMARK(BM_OneWriteAmong)->Arg(100)->Arg(60'000)->Unit(benchmark::kMillisecond
 
 // The file read at the start, before the program answers anything.
 void BM_ReadAmong(benchmark::State& state) {
-    platform::DefaultsFile file;
-    for (std::int64_t i = 0; i < state.range(0); ++i) file.values.emplace("entry" + std::to_string(i), i);
-    const auto text = platform::encodeDefaults(file);
+    const auto text = platform::encodeDefaults(entries(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(platform::decodeDefaults(text));
 }
 BENCHMARK(BM_ReadAmong)->Arg(60'000)->Unit(benchmark::kMillisecond);
 
 // The text of the file alone, the part of a write that is processor time.
 void BM_EncodeAmong(benchmark::State& state) {
-    platform::DefaultsFile file;
-    for (std::int64_t i = 0; i < state.range(0); ++i) file.values.emplace("entry" + std::to_string(i), i);
+    const auto file = entries(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(platform::encodeDefaults(file));
 }
 BENCHMARK(BM_EncodeAmong)->Arg(60'000)->Unit(benchmark::kMillisecond);

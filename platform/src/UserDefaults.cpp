@@ -17,7 +17,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 // The file is parsed into objects that keep their members in a std::map: the ordered form finds
 // a member by looking through all the others, which made reading a file of many entries cost
-// their square. What is kept of the file as written is turned into the ordered form after.
+// their square. What is kept of the file as written is converted to the ordered form after.
 using Parsed = nlohmann::json;
 using Values = std::map<std::string, DefaultsValue, std::less<>>;
 
@@ -277,30 +277,6 @@ void appendValue(std::string& out, const DefaultsValue& value) {
     out += '}';
 }
 
-Json toOrdered(const Parsed& j) {
-    switch (j.type()) {
-    case Parsed::value_t::object: {
-        Json object = Json::object();
-        // Members of a parsed object are unique: added without a search.
-        auto& members = object.get_ref<Json::object_t&>();
-        members.reserve(j.size());
-        for (const auto& [key, member] : j.items()) members.emplace_back(key, toOrdered(member));
-        return object;
-    }
-    case Parsed::value_t::array: {
-        Json array = Json::array();
-        for (const auto& element : j) array.push_back(toOrdered(element));
-        return array;
-    }
-    case Parsed::value_t::string: return j.get_ref<const std::string&>();
-    case Parsed::value_t::boolean: return j.get<bool>();
-    case Parsed::value_t::number_integer: return j.get<std::int64_t>();
-    case Parsed::value_t::number_unsigned: return j.get<std::uint64_t>();
-    case Parsed::value_t::number_float: return j.get<double>();
-    default: return nullptr;
-    }
-}
-
 [[noreturn]] void malformed(std::string_view what) { throw std::runtime_error(std::string(what)); }
 
 double decodeReal(const Parsed& j) {
@@ -494,12 +470,12 @@ DefaultsFile decodeDefaults(std::string_view text) {
         try {
             out.values.emplace_hint(out.values.end(), key, decodeValue(value, 0));
         } catch (const std::exception& e) {
-            out.unreadable.emplace_hint(out.unreadable.end(), key, DefaultsFile::Unreadable{toOrdered(value), e.what()});
+            out.unreadable.emplace_hint(out.unreadable.end(), key, DefaultsFile::Unreadable{Json(value), e.what()});
         }
     }
     file.erase("version");
     file.erase("values");
-    out.otherMembers = toOrdered(file);
+    out.otherMembers = Json(file);
     return out;
 }
 

@@ -2,9 +2,9 @@
 
 // The window "onboarding": made on show() with a fresh flow (so every opening starts at the
 // welcome step), raised when shown again, destroyed when closed. A closed window is no longer
-// the open one, even before it is deleted: a show right after a close builds a new window. The demo scripts and their
-// samples are made the first time a demo step shows and kept for the life of this object (the
-// program keeps one for the whole process), so their dates never move.
+// the open one, even before it is deleted: a show right after a close builds a new window. The
+// demo scripts and their samples are made the first time a demo step shows and kept for the
+// life of this object (the program keeps one for the whole process), so their dates never move.
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "windows/onboarding/OnboardingFlow.h"

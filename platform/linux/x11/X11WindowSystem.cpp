@@ -166,19 +166,18 @@ public:
             if (client.pid == pid) own.push_back(client);
         }
         if (own.empty()) return std::nullopt;
-        ReplyBudget budget;
-        std::map<xcb_window_t, std::size_t> stackingHeight;
-        if (auto stacking = connection_->property(connection_->root(), connection_->atoms().netClientListStacking, budget,
-                                                  XCB_ATOM_WINDOW);
-            stacking && stacking->format == 32) {
-            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking.get()));
-            const auto count = std::size_t(xcb_get_property_value_length(stacking.get())) / 4;
-            for (std::size_t i = 0; i < count; ++i) stackingHeight[ids[i]] = i + 1;  // bottom to top
-        }
+        std::map<WindowHandle, std::size_t> depth;  // 0 for the topmost; unstacked ones go under all
+        const auto stacking = stackingOrder();
+        for (std::size_t i = 0; i < stacking.size(); ++i) depth.emplace(stacking[i], i);
+        const auto depthOf = [&](xcb_window_t window) {
+            const auto found = depth.find(window);
+            return found == depth.end() ? stacking.size() : found->second;
+        };
         std::stable_sort(own.begin(), own.end(), [&](const ClientWindow& a, const ClientWindow& b) {
             if (a.lastActive != b.lastActive) return a.lastActive > b.lastActive;
-            return stackingHeight[a.window] > stackingHeight[b.window];
+            return depthOf(a.window) < depthOf(b.window);
         });
+        ReplyBudget budget;
         std::vector<xcb_window_t> ordered;
         for (const auto& client : own) ordered.push_back(client.window);
         const auto flags = connection_->flags(ordered, budget);
