@@ -205,11 +205,7 @@ void NotchController::performHaptic(NotchHaptic haptic) {
     }
 }
 
-void NotchController::orderFront() {
-    if (!panel_->isVisible()) panel_->show();
-    // Offscreen (in tests) there is no stacking to change.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) panel_->raise();
-}
+void NotchController::orderFront() { panel_->orderFront(); }
 
 void NotchController::orderOut() { panel_->hide(); }
 

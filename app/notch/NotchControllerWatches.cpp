@@ -50,7 +50,11 @@ std::optional<platform::Rect> NotchController::extraHoverZone() const {
     if (model_.content()) return std::nullopt;
     if (!model_.compact() && !model_.showsIsland()) return std::nullopt;
     if (!panel_->isVisible() || model_.surfaceFrame().isEmpty()) return std::nullopt;
-    return surfaceOnScreen();
+    // Up to the top of the panel, the screen's top edge, as a camera notch's zone: a pointer
+    // thrown up against the edge, over a top panel, finds the island.
+    const platform::Rect surface = surfaceOnScreen();
+    const double top = std::max(surface.maxY(), panelFrame().maxY());
+    return platform::Rect{surface.x, surface.y, surface.width, top - surface.y};
 }
 
 void NotchController::restartCountdownWatch() {

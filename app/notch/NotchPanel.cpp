@@ -13,8 +13,11 @@ namespace quenlot {
 
 namespace {
 
-constexpr Qt::WindowFlags panelFlags =
-    Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+// Not managed by the window manager: managers stack their docks and top panels above every
+// window that merely stays on top, move such windows out of a panel's strut, and raise a panel
+// over them when it is clicked. The panel keeps its own place (PanelStacking).
+constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus;
 
 // A rounded rectangle as rows of pixels: each row of a corner inset by where the arc crosses it.
 QRegion roundedRegion(const QRectF& r, double radius, bool squareTop) {
@@ -55,6 +58,7 @@ NotchPanel::NotchPanel() {
     }
     // The native window now, so that its place among windows is settled before it first shows.
     create();
+    stacking_ = std::make_unique<platform::x11::PanelStacking>(*this);
 }
 
 NotchPanel::~NotchPanel() = default;
@@ -62,20 +66,16 @@ NotchPanel::~NotchPanel() = default;
 void NotchPanel::setAllowsKey(bool allows) {
     if (allows == allowsKey_) return;
     allowsKey_ = allows;
-    if (!allows && !flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        applyPanelState();
-    }
+    if (!allows) setFlag(Qt::WindowDoesNotAcceptFocus, true);
     emit allowsKeyChanged();
 }
 
 bool NotchPanel::takeKeyboard() {
     if (!allowsKey_) return false;
-    if (flags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        applyPanelState();
-    }
+    setFlag(Qt::WindowDoesNotAcceptFocus, false);
     requestActivate();
+    // No window manager hands the keyboard to a window it does not manage.
+    platform::x11::takeInputFocus(*this);
     return true;
 }
 
@@ -98,42 +98,39 @@ QRegion NotchPanel::surfaceRegion() const { return roundedRegion(surface_, corne
 void NotchPanel::setFrame(const QRect& frame) { setGeometry(frame); }
 
 void NotchPanel::setAboveFullScreen(std::optional<platform::WindowHandle> window) {
-    if (window == aboveFullScreen_) return;
-    aboveFullScreen_ = window;
-    platform::x11::stackAboveOwner(*this, window);
+    stacking_->setCoversFullScreen(window);
+}
+
+std::optional<platform::WindowHandle> NotchPanel::aboveFullScreen() const { return stacking_->coversFullScreen(); }
+
+void NotchPanel::orderFront() {
+    if (!isVisible()) show();
+    stacking_->restack();
 }
 
 bool NotchPanel::event(QEvent* event) {
     const bool handled = QQuickWindow::event(event);
     switch (event->type()) {
     case QEvent::PlatformSurface:
-        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
-            applyPanelState();
+        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
             applyShapes();
-        }
         break;
     case QEvent::Expose:
-        // A window manager that frames the panel copies its shapes to the frame only when told
-        // of a change, and it first hears of the window when it is shown: the shapes are set
-        // again once the panel is on screen, or the frame would swallow the clicks beside the
-        // surface.
-        if (isExposed() && !shapedSinceShown_) {
-            shapedSinceShown_ = true;
-            applyShapes();
+        // Mapped on top of everything, menus included: down to its place once on screen.
+        if (isExposed() && !placedSinceShown_) {
+            placedSinceShown_ = true;
+            stacking_->restack();
         }
         break;
     case QEvent::Hide:
-        shapedSinceShown_ = false;
-        // Qt writes its own transient-for hint when it shows the window again.
-        aboveFullScreen_.reset();
+        placedSinceShown_ = false;
+        stacking_->setCoversFullScreen(std::nullopt);
         break;
     default:
         break;
     }
     return handled;
 }
-
-void NotchPanel::applyPanelState() { platform::x11::makePanel(*this); }
 
 void NotchPanel::applyShapes() {
     const QRegion region = surfaceRegion();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The one window of the notch: frameless, above other windows, on every workspace, out of task
-// bars and pagers, unmovable, and never taking the focus from the user's application unless its
+// The one window of the notch: frameless, above other windows and top panels, on every
+// workspace, out of task bars and pagers, unmovable (no window manager manages it), and never taking the focus from the user's application unless its
 // owner allows it (a card that takes typing). Transparent where a compositor runs; without
 // one it is black, and only the drawn surface shows.
 //
@@ -10,10 +10,12 @@
 // The owner places it (its frame is kept exactly, also over the top panel) and shows and hides
 // it; the hosted view never sizes it.
 #include "platform/WindowSystem.h"
+#include "platform/linux/X11Panel.h"
 
 #include <QQuickWindow>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 namespace quenlot {
@@ -55,11 +57,13 @@ public:
     // Places the panel exactly there, in desktop coordinates.
     void setFrame(const QRect& frame);
 
-    // Keeps the panel above another application's full-screen window, which window managers
-    // otherwise keep above every window that merely stays on top; none: back among those.
-    // Showing the panel again after it was hidden ends it too.
+    // Shown, in its place above the other windows.
+    void orderFront();
+
+    // Keeps the panel above another application's full-screen window in front, which it
+    // otherwise stays below; none: back below it. Hiding the panel ends it too.
     void setAboveFullScreen(std::optional<platform::WindowHandle> window);
-    std::optional<platform::WindowHandle> aboveFullScreen() const { return aboveFullScreen_; }
+    std::optional<platform::WindowHandle> aboveFullScreen() const;
 
 signals:
     void allowsKeyChanged();
@@ -68,17 +72,16 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void applyPanelState();
     void applyShapes();
 
     bool allowsKey_ = false;
     bool ignoresMouse_ = true;
     bool translucent_ = false;
-    bool shapedSinceShown_ = false;
+    bool placedSinceShown_ = false;
     QRectF surface_;
     double cornerRadius_ = 0;
     bool squareTop_ = false;
-    std::optional<platform::WindowHandle> aboveFullScreen_;
+    std::unique_ptr<platform::x11::PanelStacking> stacking_;
 };
 
 } // namespace quenlot

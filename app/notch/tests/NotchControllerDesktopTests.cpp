@@ -117,16 +117,14 @@ struct ControllerOnDesktop : notchtest::NotchOnDesktop {
 TEST_F(ControllerOnDesktop, AQuestionBorrowsTheKeyboardAndGivesItBack) {
     notch->show(ResumeQuestion{ContextInfo{}, questionReason::Leaving{}}, primary(), false, false, std::nullopt);
     notch->activateInput();
-    ASSERT_TRUE(waitUntil([&] { return focus->activeWindow() == panelWindow(); })) << "the panel never got the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return notch->panel().isActive(); })) << "the panel never got the keyboard";
     ASSERT_TRUE(waitUntil([&] { return root->property("fieldHasFocus").toBool(); }));
     EXPECT_TRUE(notch->model().isInputActive());
 
-    // What the activity monitor sees meanwhile: our own application in front, which the engine
-    // ignores.
-    EXPECT_TRUE(waitUntil([&] {
-        const auto front = workspace->frontmostApplication();
-        return front && front->bundleID == notchtest::ownBundle;
-    }));
+    // The window manager does not manage the panel: it never names it the active window (openbox
+    // names none meanwhile, others keep the user's window).
+    EXPECT_NE(focus->activeWindow(), panelWindow());
+    EXPECT_TRUE(focus->activeWindow() == xtermWindow || focus->activeWindow() == 0);
 
     ASSERT_TRUE(screenshot("notch-question.png", [&](const QImage& image) {
         const QRect card = surface();

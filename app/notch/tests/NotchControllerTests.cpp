@@ -504,7 +504,9 @@ TEST_F(Controller, PointingAtTheCompactActivityCountsAsHoveringTheNotch) {
     std::optional<std::string> hovered;
     notch->hoverSensor().onHover = [&](const NotchScreen& s) { hovered = s.id; };
     const platform::Rect zone = *notch->extraHoverZone();
-    pointAt({zone.midX(), zone.midY()});
+    // From the compact activity up to the screen's top edge, over a top panel there.
+    EXPECT_EQ(zone.maxY(), external().frame.maxY());
+    pointAt({zone.midX(), zone.maxY() - 0.5});
     EXPECT_EQ(hovered, "DP-1");
 }
 

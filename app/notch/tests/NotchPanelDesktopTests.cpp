@@ -66,11 +66,6 @@ std::vector<std::uint32_t> property(xcb_window_t window, const std::string& name
     return values;
 }
 
-bool hasAtom(xcb_window_t window, const std::string& list, const std::string& name) {
-    const auto atoms = property(window, list, XCB_ATOM_ATOM);
-    return std::find(atoms.begin(), atoms.end(), atom(name)) != atoms.end();
-}
-
 xcb_window_t activeWindow() {
     const auto v = property(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
     return v.empty() ? 0 : v.front();
@@ -101,6 +96,20 @@ bool exists(xcb_window_t window) {
 
 // Taken in by the window manager.
 bool isManaged(xcb_window_t window) { return !property(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty(); }
+
+bool isOverrideRedirect(xcb_window_t window) {
+    auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
+    const bool unmanaged = reply && reply->override_redirect;
+    std::free(reply);
+    return unmanaged;
+}
+
+xcb_window_t inputFocus() {
+    auto* reply = xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
 
 bool isMapped(xcb_window_t window) {
     auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
@@ -218,14 +227,12 @@ struct Panel : testing::Test {
 
     xcb_window_t panelWindow() const { return static_cast<xcb_window_t>(panel->winId()); }
 
-    // Shown, managed by the window manager, and drawn.
+    // Shown and drawn.
     void show() {
         bool swapped = false;
         QObject::connect(panel.get(), &QQuickWindow::frameSwapped, panel.get(), [&] { swapped = true; });
-        panel->show();
-        ASSERT_TRUE(waitUntil([&] {
-            return swapped && isMapped(panelWindow()) && isManaged(panelWindow());
-        })) << "the panel never showed";
+        panel->orderFront();
+        ASSERT_TRUE(waitUntil([&] { return swapped && isMapped(panelWindow()); })) << "the panel never showed";
         ASSERT_TRUE(waitUntil([&] { return !panel->surface().isEmpty(); })) << "the view never reported its surface";
     }
 };
@@ -245,17 +252,10 @@ TEST_F(Panel, AppearsAtTheTopCentreAndLeavesTheFocusAlone) {
     EXPECT_EQ(panel->surface(), QRectF(246, 2, 68, 20));
     EXPECT_EQ(activeWindow(), xtermWindow);
 
-    // Each state the window manager knows of is kept (openbox has no sticky state: being on
-    // every workspace is its desktop number "all").
-    for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                              "_NET_WM_STATE_SKIP_PAGER"}) {
-        if (hasAtom(root(), "_NET_SUPPORTED", state)) {
-            EXPECT_TRUE(hasAtom(panelWindow(), "_NET_WM_STATE", state)) << state;
-        }
-    }
-    EXPECT_EQ(property(panelWindow(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0xFFFFFFFF});
-    EXPECT_FALSE(hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"));
-    EXPECT_FALSE(hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_RESIZE"));
+    // No window manager manages it: none moves it, stacks it below its docks, lists it in a task
+    // bar or leaves it behind on another workspace.
+    EXPECT_TRUE(isOverrideRedirect(panelWindow()));
+    EXPECT_FALSE(isManaged(panelWindow()));
 
     // Not allowed to take the keyboard: asking does nothing.
     EXPECT_FALSE(panel->canBecomeKey());
@@ -326,9 +326,10 @@ TEST_F(Panel, TakesTheKeyboardOnlyWhenAllowedAndStaysUnmovable) {
     panel->setAllowsKey(true);
     EXPECT_TRUE(panel->canBecomeKey());
     EXPECT_TRUE(panel->takeKeyboard());
-    EXPECT_TRUE(waitUntil([&] { return activeWindow() == panelWindow(); })) << "the panel never got the keyboard";
-    // Changing the window's flags made Qt rewrite its hints; the panel still cannot be moved.
-    EXPECT_TRUE(waitUntil([&] { return !hasAtom(panelWindow(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE"); }));
+    EXPECT_TRUE(waitUntil([&] { return inputFocus() == panelWindow() && panel->isActive(); }))
+        << "the panel never got the keyboard";
+    // Changing the window's flags left it to itself.
+    EXPECT_TRUE(isOverrideRedirect(panelWindow()));
 
     panel->setAllowsKey(false);
     EXPECT_FALSE(panel->takeKeyboard());

@@ -51,8 +51,7 @@ TEST(NotchJourneyTests, ARightClickOnTheIdleIslandOpensOurMenuWithoutATray) {
     const auto before = setup.desktop.mappedWindows();
 
     ASSERT_TRUE(setup.desktop.click(setup.island.center(), 3));
-    const auto menu = setup.desktop.waitForWindow(
-        [&](const WindowInfo& info) { return info.pid == pid && info.overrideRedirect && info.frame.height() > 40; });
+    const auto menu = waitForMenu(setup.desktop, *setup.program);
     ASSERT_TRUE(menu) << setup.program->log().toStdString();
     // It opens where the user clicked, and nothing of the window manager's opened instead.
     EXPECT_TRUE(menu->frame.adjusted(-4, -4, 4, 4).contains(setup.island.center()) ||
@@ -86,9 +85,7 @@ TEST(NotchJourneyTests, ARightClickOnTheIslandOpensOurMenuBesideATray) {
     if (HasFatalFailure()) return;
     ASSERT_FALSE(tray.waitForItem().isEmpty()) << setup.program->log().toStdString();
     ASSERT_TRUE(setup.desktop.click(setup.island.center(), 3));
-    EXPECT_TRUE(setup.desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == setup.program->pid() && info.overrideRedirect && info.frame.height() > 40;
-    })) << setup.program->log().toStdString();
+    EXPECT_TRUE(waitForMenu(setup.desktop, *setup.program)) << setup.program->log().toStdString();
     ASSERT_TRUE(setup.desktop.key(QStringLiteral("Escape")));
 }
 
@@ -141,9 +138,7 @@ TEST(NotchJourneyTests, AnXEmbedTrayStartedAfterTheProgramGetsTheIconAndItsMenu)
 
     // A right click on it opens our menu.
     ASSERT_TRUE(desktop.click(tray.frame().center(), 3));
-    const auto menu = desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && info.overrideRedirect && info.frame.height() > 40;
-    });
+    const auto menu = waitForMenu(desktop, program);
     ASSERT_TRUE(menu) << program.log().toStdString();
     // Once drawn: rows of text, light and dark pixels both.
     EXPECT_TRUE(waitUntil([&] {

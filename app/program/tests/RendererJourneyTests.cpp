@@ -21,9 +21,7 @@ QImage startAndGrabIsland(Desktop& desktop, Program& program, const QString& art
     TestWindow background(desktop);
     if (!background.isShown() || !background.maximize() || !background.activate()) return {};
     if (!program.start()) return {};
-    const auto panel = desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0;
-    });
+    const auto panel = waitForPanel(desktop, program);
     if (!panel) return {};
     QImage shot;
     waitUntil([&] {

@@ -9,6 +9,7 @@ add_library(platform_panel
   ${CMAKE_CURRENT_LIST_DIR}/QtXcb.h
   ${CMAKE_CURRENT_LIST_DIR}/X11DesktopFocus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/X11Panel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/X11PanelStacking.cpp
 )
 target_link_libraries(platform_panel PUBLIC platform Qt6::Gui PRIVATE PkgConfig::PANEL_XCB)
 quenlot_warnings(platform_panel)

@@ -182,9 +182,12 @@ std::vector<WindowId> Desktop::stacking() const {
 }
 
 bool Desktop::isAbove(WindowId upper, WindowId lower) const {
-    const auto list = stacking();
-    const auto up = std::find(list.begin(), list.end(), upper);
-    const auto low = std::find(list.begin(), list.end(), lower);
+    const auto list = mappedWindows();
+    const auto at = [&](WindowId id) {
+        return std::find_if(list.begin(), list.end(), [id](const WindowInfo& info) { return info.id == id; });
+    };
+    const auto up = at(upper);
+    const auto low = at(lower);
     return up != list.end() && low != list.end() && up > low;
 }
 

@@ -59,7 +59,8 @@ public:
     WindowId activeWindow() const;
     // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top.
     std::vector<WindowId> stacking() const;
-    // Whether `upper` is stacked above `lower` in the manager's list.
+    // Whether `upper` is stacked above `lower` as the X server stacks them (windows the manager
+    // does not manage included), both mapped.
     bool isAbove(WindowId upper, WindowId lower) const;
     // The atom names of the window's _NET_WM_STATE ("_NET_WM_STATE_FULLSCREEN"...).
     QStringList wmState(WindowId id) const;

@@ -9,9 +9,17 @@ namespace quenlot::journey {
 
 using platform::testing::waitUntil;
 
+bool isPanel(const WindowInfo& info, const Program& program) {
+    return info.pid == program.pid() && info.frame.top() == 0 && info.frame.width() == 560;
+}
+
 std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program) {
+    return desktop.waitForWindow([&](const WindowInfo& info) { return isPanel(info, program); });
+}
+
+std::optional<WindowInfo> waitForMenu(const Desktop& desktop, const Program& program) {
     return desktop.waitForWindow([&](const WindowInfo& info) {
-        return info.pid == program.pid() && !info.overrideRedirect && info.frame.top() == 0 && info.frame.width() == 560;
+        return info.pid == program.pid() && info.overrideRedirect && info.frame.height() > 40 && !isPanel(info, program);
     });
 }
 

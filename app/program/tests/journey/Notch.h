@@ -16,6 +16,12 @@ namespace quenlot::journey {
 // The notch's panel: the program's window at the top of the screen, 560 wide.
 std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program);
 
+// Whether a window is the notch's panel: the program's window at the top of the screen, 560 wide
+// (the window manager does not manage it).
+bool isPanel(const WindowInfo& info, const Program& program);
+// A menu of the program: a window no manager manages, other than the panel; none on timeout.
+std::optional<WindowInfo> waitForMenu(const Desktop& desktop, const Program& program);
+
 // The dark shape drawn in an area, as the screen shows it over a light window: its bounding
 // box, or an empty one.
 QRect darkShape(const Desktop& desktop, const QRect& area);

@@ -10,10 +10,12 @@
 
 #include <QRegion>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 class QWindow;
+struct xcb_connection_t;
 
 namespace platform::x11 {
 
@@ -24,13 +26,6 @@ bool available();
 // below it rather than black.
 bool compositorRunning();
 
-// Asks the window manager to keep `window` on every workspace, above other windows, out of
-// task bars and pagers, and neither to move nor to resize it. Needs the window's native
-// handle; before the window is mapped the wishes are written as its initial state, afterwards
-// they are sent as requests. Call again after changing the window's flags, which makes Qt
-// rewrite some of them.
-void makePanel(QWindow& window);
-
 // The part of `window` that takes the mouse, in the window's own coordinates; clicks and
 // moves elsewhere reach the windows below. An empty region takes nothing.
 void setInputRegion(QWindow& window, const QRegion& region);
@@ -39,11 +34,42 @@ void setInputRegion(QWindow& window, const QRegion& region);
 // desktops without a compositor, where the window's transparent pixels would show as black.
 void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region);
 
-// Keeps `window` stacked right above `owner`, another application's window, as a window that
-// belongs to it (WM_TRANSIENT_FOR): window managers keep a focused full-screen window above
-// every window that merely stays on top, but stack its own windows above it. None: back to the
-// window's own place (Qt's transient-for hint, its client leader).
-void stackAboveOwner(QWindow& window, std::optional<WindowHandle> owner);
+// Keeps a panel that the window manager does not manage (an override-redirect window, which no
+// manager moves, constrains to its work area or stacks below its docks) in its place among the
+// windows: right above the topmost managed window, a top panel or dock included, after whatever
+// the manager raises later; while the active window is full screen, right below it, unless told
+// to cover that one. Menus and tooltips stay above it. On the GUI thread, over Qt's connection;
+// it must not outlive the window.
+class PanelStacking {
+public:
+    explicit PanelStacking(QWindow& window);
+    PanelStacking(const PanelStacking&) = delete;
+    PanelStacking& operator=(const PanelStacking&) = delete;
+    ~PanelStacking();
+
+    // The full-screen window the panel covers too (a card the user must see); none: the panel
+    // stays below the active full-screen window.
+    void setCoversFullScreen(std::optional<WindowHandle> window);
+    std::optional<WindowHandle> coversFullScreen() const { return coversFullScreen_; }
+    // Puts the panel in its place now (after it was shown or raised).
+    void restack();
+
+private:
+    class Watch;
+    void noticed(const void* event);
+    std::optional<WindowHandle> fullScreenInFront() const;
+
+    QWindow& window_;
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::uint32_t activeAtom_ = 0;
+    std::optional<WindowHandle> coversFullScreen_;
+    bool pending_ = false;
+    std::unique_ptr<Watch> watch_;
+};
+
+// Gives the keyboard to `window`, a window no manager manages (and so none activates).
+void takeInputFocus(QWindow& window);
 
 // The window manager's full-screen state of another window: absent when the window manager
 // does not tell (it does not support the state) or the window cannot be read.

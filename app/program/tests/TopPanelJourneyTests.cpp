@@ -1,0 +1,247 @@
+// The island under a top panel, as Xfce installs it, with the window managers users have: Openbox
+// (which raises a clicked dock over everything), xfwm4 and Metacity (which stack docks above every
+// window that stays on top and keep such windows out of a panel's strip). The island sits at the
+// panel's centre, above it, and opens from the screen's top edge, after a click in the panel, a
+// restarted panel and a focus session alike.
+#include "journey/Journey.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace quenlot::journey;
+using platform::testing::waitUntil;
+
+// A shell command's standard output, once it ended.
+QString shell(const QString& command) {
+    QProcess process;
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(30000)) return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// The running window manager's name, as it tells it on its check window.
+QString windowManagerName() {
+    return shell(QStringLiteral("xprop -id \"$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')\" _NET_WM_NAME"));
+}
+
+// The top of the work area: the height of the panels at the top of the screen.
+int workAreaTop() {
+    const QStringList values = shell(QStringLiteral("xprop -root _NET_WORKAREA")).section(QLatin1Char('='), 1).split(
+        QLatin1Char(','));
+    return values.size() >= 2 ? values[1].trimmed().toInt() : -1;
+}
+
+struct WindowManager {
+    const char* name;   // as it tells it
+    const char* binary;
+    QStringList arguments;
+};
+
+// Started in place of the desktop's own window manager, which comes back at the end.
+class ReplacedWindowManager {
+public:
+    explicit ReplacedWindowManager(const WindowManager& manager) {
+        if (windowManagerName().contains(QLatin1String(manager.name))) {
+            ready_ = true;
+            return;
+        }
+        process_.start(QString::fromLatin1(manager.binary), manager.arguments);
+        ready_ = waitUntil([&] { return windowManagerName().contains(QLatin1String(manager.name)); });
+    }
+    ~ReplacedWindowManager() {
+        if (process_.state() == QProcess::NotRunning) return;
+        QProcess::startDetached(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
+        waitUntil([] { return windowManagerName().contains(QLatin1String("Openbox")); });
+        process_.waitForFinished(20000);
+    }
+    bool isReady() const { return ready_; }
+
+private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+// Xfce's panel with the layout it writes at its first start: a panel along the top.
+class XfcePanel {
+public:
+    explicit XfcePanel(const Desktop& desktop) : desktop_(desktop) { start(); }
+    ~XfcePanel() {
+        // A restarted panel is another process than the one started here.
+        shell(QStringLiteral("xfce4-panel --quit"));
+        if (!process_.waitForFinished(20000)) process_.kill();
+        waitUntil([] { return workAreaTop() == 0; });
+    }
+    // The panel's window along the top of the screen; none when it never showed.
+    std::optional<WindowInfo> window() const {
+        return desktop_.waitForWindow([&](const WindowInfo& info) {
+            return info.className == QLatin1String("Xfce4-panel") && info.frame.top() == 0 &&
+                   info.frame.width() == desktop_.screen().width() && info.frame.height() < 100;
+        });
+    }
+    // Restarted as a user restarts it, `xfce4-panel -r`: another process shows it (in a window
+    // that the X server may give the same id).
+    bool restart() {
+        const auto before = window();
+        if (!before || shell(QStringLiteral("xfce4-panel -r; echo $?")).trimmed() != QLatin1String("0")) return false;
+        return waitUntil([&] {
+            const auto after = window();
+            return after && after->pid != before->pid;
+        });
+    }
+
+private:
+    void start() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("xfce4-panel"), {});
+    }
+
+    const Desktop& desktop_;
+    QProcess process_;
+};
+
+class TopPanelJourney : public ::testing::TestWithParam<WindowManager> {};
+
+// The island as the screen shows it: drawn at the top of the program's panel window, over the
+// middle of the top panel, and stacked above it.
+void expectIslandOverThePanel(const Desktop& desktop, Program& program, const XfcePanel& xfce,
+                              const QString& when) {
+    const auto top = xfce.window();
+    ASSERT_TRUE(top) << when.toStdString();
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel) << when.toStdString() << program.log().toStdString();
+    EXPECT_EQ(panel->frame.top(), 0) << when.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, top->id); }))
+        << "the top panel is stacked above the island " << when.toStdString();
+    const QRect island = waitForIsland(desktop, panel->frame);
+    ASSERT_FALSE(island.isEmpty()) << "no island drawn " << when.toStdString();
+    // At the top of the screen (its rounded top edge blends with the panel), not below the panel.
+    EXPECT_LE(island.top(), 8) << when.toStdString();
+    EXPECT_TRUE(island.left() < desktop.screen().width() / 2 && island.right() > desktop.screen().width() / 2)
+        << when.toStdString();
+}
+
+// The pointer brought up to `to` from below opens the switcher, and taken away lets it close.
+void hoverOpensTheNotch(const Desktop& desktop, Program& program, QPoint to, const char* what) {
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    const auto since = program.log().size();
+    ASSERT_TRUE(desktop.movePointerSlowly(to, 25, 15));
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since))
+        << "the pointer " << what << " opened nothing\n"
+        << program.log().toStdString();
+    ASSERT_TRUE(desktop.movePointerSlowly(restingPlace(desktop), 10, 15));
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel);
+    // Closed again: only the island is drawn.
+    EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }));
+}
+
+// The picture of an area once it has kept still for a second and shows something; null on timeout.
+QImage settledPicture(const Desktop& desktop, const QRect& area) {
+    QImage shot;
+    QElapsedTimer unchanged;
+    const bool settled = waitUntil([&] {
+        const QImage now = desktop.grab(area);
+        if (now != shot || !unchanged.isValid()) {
+            shot = now;
+            unchanged.start();
+        }
+        return unchanged.elapsed() >= 1000 && brightPixels(shot, shot.rect(), 200) > 20;
+    });
+    return settled ? shot : QImage();
+}
+
+// Our item in the panel's tray: where the panel's picture changed once the program ran, left of
+// the clock.
+QPoint trayIcon(const Desktop& desktop, const QRect& panel, const QImage& before) {
+    QPoint found;
+    waitUntil([&] {
+        const QImage now = desktop.grab(panel);
+        if (now.size() != before.size()) return false;
+        // The first run of changed columns from the middle rightwards.
+        int left = -1;
+        int right = -1;
+        for (int x = now.width() / 2 + 300; x < now.width(); ++x) {
+            bool changed = false;
+            for (int y = 0; y < now.height() && !changed; ++y) changed = now.pixel(x, y) != before.pixel(x, y);
+            if (changed && left < 0) left = x;
+            if (!changed && left >= 0) {
+                right = x;
+                break;
+            }
+        }
+        if (left < 0 || right - left < 8) return false;
+        found = QPoint(panel.left() + (left + right) / 2, panel.top() + now.height() / 2);
+        return true;
+    });
+    return found;
+}
+
+TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
+    const WindowManager& manager = GetParam();
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ReplacedWindowManager windowManager(manager);
+    ASSERT_TRUE(windowManager.isReady()) << manager.name << " did not start";
+    XfcePanel xfce(desktop);
+    ASSERT_TRUE(waitUntil([] { return workAreaTop() > 0; })) << "no panel at the top";
+    const auto top = xfce.window();
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    const QImage panelBefore = settledPicture(desktop, top->frame);
+    ASSERT_FALSE(panelBefore.isNull()) << "the panel was never drawn";
+
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("at the start"));
+    if (HasFatalFailure()) return;
+
+    // Up to the very top edge of the screen, and onto the island in the middle of the panel.
+    const QPoint topEdge(desktop.screen().width() / 2, 0);
+    hoverOpensTheNotch(desktop, program, topEdge, "at the top edge");
+    if (HasFatalFailure()) return;
+
+    // A click in the panel, on our own tray icon: the panel takes the click, our menu opens.
+    const QPoint icon = trayIcon(desktop, top->frame, panelBefore);
+    ASSERT_FALSE(icon.isNull()) << "our tray icon never showed in the panel";
+    ASSERT_TRUE(desktop.click(icon));
+    ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
+    expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("after a click in the panel"));
+    if (HasFatalFailure()) return;
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 80)),
+                 QStringLiteral("island-under-top-panel-%1").arg(QString::fromLatin1(manager.binary)));
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel);
+    hoverOpensTheNotch(desktop, program, waitForIsland(desktop, panel->frame).center(), "on the island");
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(xfce.restart());
+    expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("after the panel restarted"));
+    if (HasFatalFailure()) return;
+
+    const auto since = program.log().size();
+    const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
+    ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    // The card that says so closes by itself; the session's time stays beside the island.
+    EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }, 30000));
+    expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("during a focus session"));
+    if (HasFatalFailure()) return;
+    hoverOpensTheNotch(desktop, program, topEdge, "at the top edge during a focus session");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, TopPanelJourney,
+    ::testing::Values(WindowManager{"Openbox", "openbox", {QStringLiteral("--replace"), QStringLiteral("--sm-disable")}},
+                      WindowManager{"Xfwm4", "xfwm4", {QStringLiteral("--replace"), QStringLiteral("--compositor=off")}},
+                      WindowManager{"Metacity", "metacity", {QStringLiteral("--replace")}}),
+    [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.binary); });
+
+} // namespace
