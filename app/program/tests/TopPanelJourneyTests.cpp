@@ -89,11 +89,14 @@ public:
     // that the X server may give the same id).
     bool restart() {
         const auto before = window();
-        if (!before || shell(QStringLiteral("xfce4-panel -r; echo $?")).trimmed() != QLatin1String("0")) return false;
-        return waitUntil([&] {
-            const auto after = window();
-            return after && after->pid != before->pid;
-        });
+        // The command waits for the new panel to answer, which can take long on a loaded machine.
+        if (!before || !QProcess::startDetached(QStringLiteral("xfce4-panel"), {QStringLiteral("-r")})) return false;
+        return waitUntil(
+            [&] {
+                const auto after = window();
+                return after && after->pid != before->pid;
+            },
+            60000);
     }
 
 private:
@@ -230,7 +233,8 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
     ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
-    // The card that says so closes by itself; the session's time stays beside the island.
+    // The card that says so shows, and closes by itself; the session's time stays beside the island.
+    EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() >= 40; }));
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }, 30000));
     expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("during a focus session"));
     if (HasFatalFailure()) return;

@@ -20,6 +20,7 @@ namespace platform::x11 {
 
 namespace {
 
+using qtxcb::addEventMask;
 using qtxcb::atom;
 using qtxcb::connection;
 using qtxcb::defaultRoot;
@@ -32,15 +33,8 @@ public:
         root_ = defaultRoot(connection_);
         activeAtom_ = atom(connection_, "_NET_ACTIVE_WINDOW");
         currentDesktopAtom_ = atom(connection_, "_NET_CURRENT_DESKTOP");
-        // Property changes of the root window reach this client only when it selected them; the
-        // mask is added to what Qt selected, never replacing it.
-        const Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root_), nullptr));
-        if (attributes && !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-            const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-            xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-            xcb_flush(connection_);
-        }
+        // Property changes of the root window reach this client only when it selected them.
+        addEventMask(connection_, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
         qGuiApp->installNativeEventFilter(this);
     }
     ~X11DesktopFocus() override {
@@ -48,11 +42,7 @@ public:
     }
 
     WindowHandle activeWindow() const override {
-        if (!connection_) return 0;
-        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return 0;
-        return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+        return connection_ ? qtxcb::activeWindow(connection_, root_, activeAtom_) : 0;
     }
 
     std::optional<bool> isFullScreen(WindowHandle window) const override { return readFullScreenState(window); }

@@ -64,18 +64,8 @@ PanelStacking::PanelStacking(QWindow& window) : window_(window), connection_(con
     if (!connection_) return;
     root_ = defaultRoot(connection_);
     activeAtom_ = atom(connection_, "_NET_ACTIVE_WINDOW");
-    // Restacking and mapping among the root's children, and the active window: added to what Qt
-    // and others selected on the root, never replacing it.
-    const Reply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root_), nullptr));
-    if (attributes) {
-        constexpr std::uint32_t wanted = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        if ((attributes->your_event_mask & wanted) != wanted) {
-            const std::uint32_t mask = attributes->your_event_mask | wanted;
-            xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-            xcb_flush(connection_);
-        }
-    }
+    // Restacking and mapping among the root's children, and the active window.
+    qtxcb::addEventMask(connection_, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
     watch_ = std::make_unique<Watch>(*this);
     qGuiApp->installNativeEventFilter(watch_.get());
 }
@@ -127,10 +117,7 @@ void PanelStacking::noticed(const void* message) {
 }
 
 std::optional<WindowHandle> PanelStacking::fullScreenInFront() const {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, root_, activeAtom_, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
-    const xcb_window_t active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    const xcb_window_t active = qtxcb::activeWindow(connection_, root_, activeAtom_);
     if (active == XCB_WINDOW_NONE || active == static_cast<xcb_window_t>(window_.winId())) return std::nullopt;
     if (coversFullScreen_ && *coversFullScreen_ == active) return std::nullopt;
     if (readFullScreenState(active) != true) return std::nullopt;
