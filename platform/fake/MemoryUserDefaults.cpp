@@ -9,14 +9,16 @@ std::optional<DefaultsValue> MemoryUserDefaults::value(std::string_view key) con
     return it->second;
 }
 
-void MemoryUserDefaults::set(std::string_view key, DefaultsValue value) {
+DefaultsWrite MemoryUserDefaults::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     values_.insert_or_assign(std::string(key), std::move(value));
+    return {};
 }
 
-void MemoryUserDefaults::remove(std::string_view key) {
+DefaultsWrite MemoryUserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    return {};
 }
 
 } // namespace platform

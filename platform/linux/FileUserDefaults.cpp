@@ -4,10 +4,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -31,7 +35,17 @@ constexpr std::string_view cannotWriteText = "Écriture des préférences imposs
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
 constexpr std::string_view entryReplacedText = "Préférence %{public}s illisible, remplacée par null dans le fichier : %s";
 
-constexpr std::string_view temporaryPrefix = "defaults.json.tmp-";
+// A write through a link failed and the store's own file took the link's place.
+constexpr std::string_view linkReplacedText =
+    "Écriture impossible à travers le lien des préférences, le lien est remplacé par le fichier : %s";
+
+// What each write names its temporary file: the writer's process id, then mkostemp's six
+// characters. Beside a linked file, in a folder other programs use, only such a file whose
+// writer is gone is ours to sweep.
+constexpr std::string_view temporaryPrefix = "defaults.json.quenlot-";
+// What earlier versions named theirs, with no writer in the name: swept in the store's own
+// folder only.
+constexpr std::string_view earlierTemporaryPrefix = "defaults.json.tmp-";
 
 std::string systemError(int code) { return std::system_category().message(code); }
 
@@ -60,7 +74,7 @@ void ensurePrivateFolder(const std::filesystem::path& folder) {
     if (errno != EEXIST) throw std::system_error(errno, std::system_category(), "mkdir");
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::system_category(), "stat");
-    if (!S_ISDIR(info.st_mode)) throw std::runtime_error("not a folder");
+    if (!S_ISDIR(info.st_mode)) throw std::system_error(ENOTDIR, std::system_category(), "folder");
 }
 
 void writeAll(int fd, std::string_view bytes) {
@@ -69,6 +83,55 @@ void writeAll(int fd, std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::system_error(errno, std::system_category(), "write");
         bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// Replaces the file at `target` with one of `bytes` and `mode`, whole or not at all.
+void replaceFile(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    std::string temporary =
+        (target.parent_path() / (std::string(temporaryPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) throw std::system_error(errno, std::system_category(), "mkostemp");
+    try {
+        if (::fchmod(file.get(), mode) != 0) throw std::system_error(errno, std::system_category(), "fchmod");
+        writeAll(file.get(), bytes);
+        if (::fsync(file.get()) != 0) throw std::system_error(errno, std::system_category(), "fsync");
+        if (::close(file.release()) != 0) throw std::system_error(errno, std::system_category(), "close");
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            throw std::system_error(errno, std::system_category(), "rename");
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    // The rename is durable only once the folder's entry is on disk.
+    Descriptor directory(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0 || ::fsync(directory.get()) != 0)
+        throw std::system_error(errno, std::system_category(), "fsync folder");
+}
+
+// Whether `name` is a temporary file of this program's writes whose writer has ended: a crash
+// left it. One whose writer runs (this process among them) may be about to be renamed.
+bool isLeftTemporary(std::string_view name) {
+    if (!name.starts_with(temporaryPrefix)) return false;
+    name.remove_prefix(temporaryPrefix.size());
+    pid_t writer = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), writer);
+    const std::string_view rest(end, static_cast<std::size_t>(name.data() + name.size() - end));
+    if (error != std::errc() || writer <= 0 || rest.size() != 7 || rest[0] != '-') return false;
+    if (!std::all_of(rest.begin() + 1, rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return false;
+    return ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// Removes what unfinished writes left in `folder`: this program's own temporary files, and in
+// the store's own folder what earlier versions named theirs. Files only, never through a link.
+void sweepTemporaries(const std::filesystem::path& folder, bool ownFolder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto name = entry.path().filename().string();
+        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+        if (isLeftTemporary(name) || (ownFolder && name.starts_with(earlierTemporaryPrefix)))
+            std::filesystem::remove(entry.path(), error);
     }
 }
 
@@ -115,32 +178,25 @@ std::optional<DefaultsValue> FileUserDefaults::value(std::string_view key) const
     return it->second;
 }
 
-void FileUserDefaults::set(std::string_view key, DefaultsValue value) {
+DefaultsWrite FileUserDefaults::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
     file_.values.insert_or_assign(std::string(key), std::move(value));
     if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    save();
+    return save();
 }
 
-void FileUserDefaults::remove(std::string_view key) {
+DefaultsWrite FileUserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (const auto it = file_.values.find(key); it != file_.values.end()) file_.values.erase(it);
     if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    save();
+    return save();
 }
 
 void FileUserDefaults::load() {
     // Temporary files are only ever renamed into place whole; one still lying here, or beside
     // the file a link leads to, was left by a write that never finished, and is never read.
-    const auto sweep = [](const std::filesystem::path& folder) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            if (entry.path().filename().string().starts_with(temporaryPrefix))
-                std::filesystem::remove(entry.path(), error);
-        }
-    };
-    sweep(folder_);
-    if (const auto linked = writtenPath().parent_path(); linked != folder_) sweep(linked);
+    sweepTemporaries(folder_, true);
+    if (const auto linked = writtenPath().parent_path(); linked != folder_) sweepTemporaries(linked, false);
 
     // Only a regular file is read, through a link when it is one (dotfile managers link these
     // files): a named pipe would block the open until someone writes to it, a device may do
@@ -220,46 +276,52 @@ std::filesystem::path FileUserDefaults::writtenPath() const {
     return error ? path : target;
 }
 
-void FileUserDefaults::save() {
-    if (!writable_) {
-        logger_.error(cannotWriteText, StaticText("le fichier illisible est toujours en place"));
-        return;
-    }
+DefaultsWrite FileUserDefaults::save() {
+    // Each failure is the caller's to tell; the log hears of it once, not at every write that
+    // follows (some values are written every minute).
+    const auto failed = [this](std::string why, const auto& logged) {
+        if (loggedFailure_ != why) logger_.error(cannotWriteText, logged);
+        loggedFailure_ = why;
+        return DefaultsWrite{std::move(why)};
+    };
+    if (!writable_)
+        return failed("an unreadable settings file is in the way",
+                      StaticText("le fichier illisible est toujours en place"));
     const std::string bytes = encodeDefaults(file_);
     // A file the next start would refuse to read would cost every setting: the last one
     // written stays, and this run keeps the values in memory.
-    if (bytes.size() > maximumDefaultsFileBytes) {
-        if (!std::exchange(tooLargeLogged_, true))
-            logger_.error(cannotWriteText,
-                          StaticText("le fichier dépasserait la taille que le programme relit, l'ancien est gardé"));
-        return;
+    if (bytes.size() > maximumDefaultsFileBytes)
+        return failed("the settings would be larger than Quenlot reads back",
+                      StaticText("le fichier dépasserait la taille que le programme relit, l'ancien est gardé"));
+    const auto path = filePath();
+    std::optional<std::string> linkFailure;
+    if (const auto target = writtenPath(); target != path) {
+        // The linked file keeps the mode its owner gave it.
+        struct stat info {};
+        const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0600;
+        try {
+            replaceFile(target, bytes, mode);
+            loggedFailure_.reset();
+            return {};
+        } catch (const std::exception& e) {
+            // A link into a folder this program cannot write (a read-only dotfile store, a
+            // package's folder) must not stop every setting persisting: the file takes the
+            // link's place, as it did before links were written through.
+            linkFailure = e.what();
+        }
     }
-    tooLargeLogged_ = false;
-    std::string temporary;
     try {
         ensurePrivateFolder(folder_);
-        const auto target = writtenPath();
-        temporary = (target.parent_path() / (std::string(temporaryPrefix) + "XXXXXX")).string();
-        Descriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-        if (file.get() < 0) {
-            temporary.clear();
-            throw std::system_error(errno, std::system_category(), "mkostemp");
-        }
-        if (::fchmod(file.get(), 0600) != 0) throw std::system_error(errno, std::system_category(), "fchmod");
-        writeAll(file.get(), bytes);
-        if (::fsync(file.get()) != 0) throw std::system_error(errno, std::system_category(), "fsync");
-        if (::close(file.release()) != 0) throw std::system_error(errno, std::system_category(), "close");
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            throw std::system_error(errno, std::system_category(), "rename");
-        temporary.clear();
-        // The rename is durable only once the folder's entry is on disk.
-        Descriptor directory(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory.get() < 0 || ::fsync(directory.get()) != 0)
-            throw std::system_error(errno, std::system_category(), "fsync folder");
+        replaceFile(path, bytes, 0600);
+    } catch (const std::system_error& e) {
+        return failed(e.code().message(), std::string(e.what()));
     } catch (const std::exception& e) {
-        if (!temporary.empty()) ::unlink(temporary.c_str());
-        logger_.error(cannotWriteText, std::string(e.what()));
+        return failed(e.what(), std::string(e.what()));
     }
+    // Once: from now on the path holds the file itself.
+    if (linkFailure) logger_.error(linkReplacedText, *linkFailure);
+    loggedFailure_.reset();
+    return {};
 }
 
 } // namespace platform

@@ -84,9 +84,9 @@ bool isText(std::string_view literal) {
 constexpr std::string_view nestedTooDeeply = "values are nested too deeply";
 constexpr std::string_view notText = "a string is not valid UTF-8 text";
 
-// A value of a member of a top-level member (an entry of "values") that cannot be parsed or
-// copied safely: where it is in the text, the two names that lead to it as written (quoted,
-// escapes and all), and why.
+// A value of a member of a top-level member (an entry of "values"), or a top-level member's
+// string, that cannot be parsed or copied safely: where it is in the text, the names that lead
+// to it as written (quoted, escapes and all; `name` empty for a top-level member), and why.
 struct UnreadableMember {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -130,12 +130,16 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
             holdsNoText = false;
         },
         [&](std::string_view literal, int depth) {
-            if (depth == 1) outerName = literal;
-            if (depth == 2 && isName(literal)) {
+            const auto at = static_cast<std::size_t>(literal.data() - text.data());
+            if (depth == 1 && isName(literal)) {
+                outerName = literal;
+            } else if (depth == 1 && !isText(literal)) {
+                // A top-level member's value is this string itself: it costs that member only.
+                found.push_back(UnreadableMember{at, at + literal.size(), outerName, {}, notText});
+            } else if (depth == 2 && isName(literal)) {
                 name = literal;
             } else if (depth == 2 && !isText(literal)) {
                 // The member's value is this string itself.
-                const auto at = static_cast<std::size_t>(literal.data() - text.data());
                 found.push_back(UnreadableMember{at, at + literal.size(), outerName, name, notText});
             } else if (depth >= 3 && !holdsNoText && !isText(literal)) {
                 holdsNoText = true;
@@ -432,8 +436,8 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
     // An entry nested too deeply, or holding a string that is no text, costs that entry only:
     // it is read as null, so it reads as absent and is written back as null, as no copy of it
-    // could be kept safely. So does a member of another top-level member. Nesting that is deep
-    // anywhere else, or a name that is no text, is no file of ours.
+    // could be kept safely. So does another top-level member, or a member of one. Nesting that
+    // is deep anywhere else, or a name that is no text, is no file of ours.
     const auto unreadable = unreadableMembers(text, maximumJsonDepth);
     std::string kept;
     std::map<std::string, std::string_view, std::less<>> voidedEntries;

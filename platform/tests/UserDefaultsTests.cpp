@@ -1,9 +1,12 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/testing/UnwritableFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,8 +47,16 @@ unsigned mode(const fs::path& p) {
     return info.st_mode & 0777;
 }
 
+// The id of a process that has ended: what a crashed writer leaves in its temporary's name.
+std::string endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
 // A private folder per test, so nothing touches the real home.
-struct DefaultsFolder : testing::Test {
+struct DefaultsFolder : ::testing::Test {
     fs::path root;
     fs::path folder;
     quenlot::ManualClock clock{Date::fromUnix(1'714'558'500)};  // 2024-05-01T10:15:00Z
@@ -117,8 +128,9 @@ TEST_F(DefaultsFolder, TheFileIsOwnerOnlyAndSoIsTheFolderItMakes) {
 
 TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
     open().set("sensitivity", "strict");
-    // What a crash between writing a temporary file and renaming it leaves behind.
-    writeFile(folder / "defaults.json.tmp-Ab12Cd",
+    // What a crash between writing a temporary file and renaming it leaves behind, as named
+    // now and by earlier versions.
+    writeFile(folder / ("defaults.json.quenlot-" + endedProcess() + "-Ab12Cd"),
               R"({"version":1,"values":{"sensitivity":{"type":"string","value":"gentle"}}})");
     writeFile(folder / "defaults.json.tmp-Zz99Zz", R"({"vers)");
 
@@ -131,18 +143,32 @@ TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
 }
 
-TEST_F(DefaultsFolder, WriteFailureKeepsTheValueAndIsLogged) {
+// A write that fails keeps the value for this run and tells the caller why, each time; the log
+// hears of it once, until a write succeeds (some values are written every minute).
+TEST_F(DefaultsFolder, AFailedWriteIsToldToEachCallerAndToTheLogOnce) {
     fs::create_directories(folder.parent_path());
     writeFile(folder, "a file where the folder should be");
     auto defaults = open();
-    defaults.set("k", true);
+    const DefaultsWrite notAFolder{std::system_category().message(ENOTDIR)};
+    EXPECT_EQ(defaults.set("k", true), notAFolder);
     EXPECT_EQ(defaults.value("k"), DefaultsValue(true));
+    EXPECT_EQ(defaults.set("lastActive", 1), notAFolder);
+    EXPECT_EQ(defaults.remove("k"), notAFolder);
     ASSERT_EQ(sink->entries().size(), 1u);
     EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
     EXPECT_EQ(readFile(folder), "a file where the folder should be");
+
+    // Once the folder can be made, what was kept is written; a failure after that is logged.
+    fs::remove(folder);
+    EXPECT_EQ(defaults.set("k", false), DefaultsWrite{});
+    EXPECT_EQ(open().value("lastActive"), DefaultsValue(1));
+    fs::remove_all(folder);
+    writeFile(folder, "in the way again");
+    EXPECT_EQ(defaults.set("k", true), notAFolder);
+    EXPECT_EQ(sink->entries().size(), 2u);
 }
 
-class CorruptFile : public DefaultsFolder, public testing::WithParamInterface<std::string> {};
+class CorruptFile : public DefaultsFolder, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
     fs::create_directories(folder);
@@ -177,7 +203,7 @@ std::string tooLarge() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
-                         testing::Values("", "not json at all", "[]", R"({"version":1})",
+                         ::testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
                                          // an entry's name that is no text: no key of ours
@@ -301,13 +327,14 @@ TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
         R"({"type":"string","value":"\ud800"})",  // half a surrogate pair
         "{\"type\":\"string\",\"value\":\"a\tb\"}",
         "\"\xff\"",  // no typed value either
+        "{\"type\":\"string\",\"value\":\"\x80\"}",  // the first byte past ASCII, alone
     };
     std::string values = R"("hasCompletedOnboarding":{"type":"boolean","value":true})";
     for (std::size_t i = 0; i < std::size(hostile); ++i) values += ",\"bad" + std::to_string(i) + "\":" + hostile[i];
     values += R"(,"sensitivity":{"type":"string","value":"strícte \u00e9"})";
     fs::create_directories(folder);
     writeFile(folder / "defaults.json",
-              R"({"version":1,"values":{)" + values + "},\"profiles\":{\"work\":\"\xff\",\"home\":[1]}}");
+              R"({"version":1,"values":{)" + values + "},\"profiles\":{\"work\":\"\xff\",\"home\":[1]},\"note\":\"\xff\"}");
 
     auto defaults = open();
     EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
@@ -324,6 +351,7 @@ TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
     const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
     for (std::size_t i = 0; i < std::size(hostile); ++i) EXPECT_TRUE(rewritten["values"].at("bad" + std::to_string(i)).is_null()) << i;
     EXPECT_EQ(unordered(rewritten["profiles"]), unordered(R"({"work":null,"home":[1]})"));
+    EXPECT_TRUE(rewritten.at("note").is_null());
     auto reopened = open();
     EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
     EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strícte é"));
@@ -366,11 +394,8 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
         if (name == "a link to a regular file") {
             EXPECT_EQ(k, DefaultsValue(7));
             EXPECT_TRUE(sink->entries().empty());
-            // A write goes through the link: the dotfile manager's link stays, its file changes;
-            // what an unfinished write left beside that file is swept at the next start.
-            writeFile(dotfiles / "defaults.json.tmp-Ab12Cd", "{");
+            // A write goes through the link: the dotfile manager's link stays, its file changes.
             open().set("k", 8);
-            EXPECT_FALSE(fs::exists(dotfiles / "defaults.json.tmp-Ab12Cd"));
             EXPECT_TRUE(fs::is_symlink(path));
             EXPECT_EQ(open().value("k"), DefaultsValue(8));
             EXPECT_NE(readFile(dotfiles / "defaults.json").find(R"("value":8)"), std::string::npos);
@@ -391,6 +416,71 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
     }
 }
 
+// Writing through a link keeps the linked file's mode. Beside that file, in a folder other
+// programs use too, a start sweeps only what this program's writes left, once their writer is
+// gone: not another program's file of a like name, nor the temporary of a write still running.
+TEST_F(DefaultsFolder, BesideALinkedFileOnlyWhatThisProgramLeftIsSwept) {
+    const auto dotfiles = root / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder);
+    writeFile(dotfiles / "quenlot.json", R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
+    fs::permissions(dotfiles / "quenlot.json", fs::perms(0640));
+    fs::create_symlink(dotfiles / "quenlot.json", folder / "defaults.json");
+    const auto gone = endedProcess();
+    const std::string left = "defaults.json.quenlot-" + gone + "-Ab12Cd";
+    const std::vector<std::string> notOurs{
+        "defaults.json.tmp-Ab12Cd",  // no writer named: another program's, as far as is known
+        "defaults.json.quenlot-" + std::to_string(::getpid()) + "-Ab12Cd",  // still being written
+        "defaults.json.quenlot-" + gone + "-Ab12C",
+        "defaults.json.quenlot-" + gone + "-Ab12Cd.bak",
+        "defaults.json.quenlot--Ab12Cd",
+    };
+    for (const auto& name : notOurs) writeFile(dotfiles / name, "{");
+    writeFile(dotfiles / left, "{");
+
+    auto defaults = open();
+    EXPECT_FALSE(fs::exists(dotfiles / left));
+    for (const auto& name : notOurs) EXPECT_TRUE(fs::exists(dotfiles / name)) << name;
+    EXPECT_EQ(defaults.set("k", 8), DefaultsWrite{});
+    EXPECT_TRUE(fs::is_symlink(folder / "defaults.json"));
+    EXPECT_EQ(mode(dotfiles / "quenlot.json"), 0640u);
+    EXPECT_EQ(open().value("k"), DefaultsValue(8));
+    EXPECT_TRUE(sink->entries().empty());
+}
+
+// A link into a folder that cannot be written (a read-only dotfile store, a package's folder):
+// the settings go on persisting, in the store's own file that takes the link's place, as the
+// log says once; the file linked to is left as it was.
+TEST_F(DefaultsFolder, ALinkIntoAFolderThatCannotBeWrittenIsReplacedByTheFile) {
+    const auto dotfiles = root / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::create_directories(folder);
+    const std::string linked = R"({"version":1,"values":{"k":{"type":"integer","value":7}}})";
+    writeFile(dotfiles / "quenlot.json", linked);
+    fs::create_symlink(dotfiles / "quenlot.json", folder / "defaults.json");
+    const platform::testing::UnwritableFolder readOnly(dotfiles);
+    if (!readOnly.holds()) GTEST_SKIP() << "no folder here stops this process making files";
+    {
+        auto defaults = open();
+        EXPECT_EQ(defaults.value("k"), DefaultsValue(7));
+        EXPECT_EQ(defaults.set("sensitivity", "strict"), DefaultsWrite{});
+        EXPECT_EQ(defaults.set("lastActive", 1), DefaultsWrite{});
+    }
+    ASSERT_EQ(sink->entries().size(), 1u);
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
+    EXPECT_EQ(sink->entries()[0].message,
+              "Écriture impossible à travers le lien des préférences, le lien est remplacé par le fichier : <private>");
+    EXPECT_FALSE(fs::is_symlink(folder / "defaults.json"));
+    EXPECT_EQ(mode(folder / "defaults.json"), 0600u);
+    EXPECT_EQ(readFile(dotfiles / "quenlot.json"), linked);
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("k"), DefaultsValue(7));
+    EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+    EXPECT_EQ(reopened.value("lastActive"), DefaultsValue(1));
+    EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+    EXPECT_EQ(sink->entries().size(), 1u);
+}
+
 // What the store writes it reads back: a write that would make the file larger than what is
 // read is refused, the file as it was is kept, and the value lives on until the program ends.
 TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
@@ -405,8 +495,8 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
     EXPECT_EQ(open().value("padding"), DefaultsValue(fits));
     EXPECT_TRUE(sink->entries().empty());
 
-    defaults.set("padding", fits + "x");
-    defaults.set("focusMinutes", 25);
+    EXPECT_FALSE(defaults.set("padding", fits + "x").saved());
+    EXPECT_FALSE(defaults.set("focusMinutes", 25).saved());
     EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits + "x"));
     EXPECT_EQ(defaults.value("focusMinutes"), DefaultsValue(25));
     // Said once, not at every write that follows.
@@ -422,11 +512,13 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
         EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
     }
 
-    // Small enough again, everything is written.
-    defaults.remove("padding");
+    // Small enough again, everything is written; too large again, that is said again.
+    EXPECT_EQ(defaults.remove("padding"), DefaultsWrite{});
     auto reopened = open();
     EXPECT_EQ(reopened.value("padding"), std::nullopt);
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_FALSE(defaults.set("padding", fits + "x").saved());
+    EXPECT_EQ(sink->entries().size(), 2u);
 }
 
 // The file is written compactly, in key order, so that a file read (every one the program

@@ -32,17 +32,20 @@ public:
 
 namespace testing {
 
-// User defaults in memory that count the writes of each key (removals too).
+// User defaults in memory that count the writes of each key (removals too), and fail them all
+// with `failure` when it is set (the value kept all the same, as the file store keeps it).
 class CountingDefaults final : public platform::UserDefaults {
 public:
     std::optional<platform::DefaultsValue> value(std::string_view key) const override { return values.value(key); }
-    void set(std::string_view key, platform::DefaultsValue value) override {
+    platform::DefaultsWrite set(std::string_view key, platform::DefaultsValue value) override {
         ++writes[std::string(key)];
         values.set(key, std::move(value));
+        return {failure};
     }
-    void remove(std::string_view key) override {
+    platform::DefaultsWrite remove(std::string_view key) override {
         ++writes[std::string(key)];
         values.remove(key);
+        return {failure};
     }
     int writesOf(std::string_view key) const {
         const auto found = writes.find(std::string(key));
@@ -51,6 +54,7 @@ public:
 
     platform::MemoryUserDefaults values;
     std::map<std::string, int> writes;
+    std::optional<std::string> failure;
 };
 
 // 2026-03-10, a Tuesday, in Paris.

@@ -21,11 +21,11 @@ namespace {
 class CountingDefaults final : public platform::UserDefaults {
 public:
     std::optional<DefaultsValue> value(std::string_view key) const override { return inner.value(key); }
-    void set(std::string_view key, DefaultsValue value) override {
+    platform::DefaultsWrite set(std::string_view key, DefaultsValue value) override {
         ++writes[std::string(key)];
-        inner.set(key, std::move(value));
+        return inner.set(key, std::move(value));
     }
-    void remove(std::string_view key) override { inner.remove(key); }
+    platform::DefaultsWrite remove(std::string_view key) override { return inner.remove(key); }
 
     platform::MemoryUserDefaults inner;
     std::map<std::string, int> writes;

@@ -67,6 +67,15 @@ private:
 // value has no Boolean reading.
 std::optional<bool> looseBoolean(const DefaultsValue& value);
 
+// What became of a change. The store keeps it for this run either way; `failure` says in a few
+// words, for the user, why it did not reach the file, and is none when it did.
+struct DefaultsWrite {
+    std::optional<std::string> failure;
+
+    bool saved() const { return !failure; }
+    friend bool operator==(const DefaultsWrite&, const DefaultsWrite&) = default;
+};
+
 class UserDefaults {
 public:
     virtual ~UserDefaults() = default;
@@ -74,8 +83,8 @@ public:
     // None when the key is absent.
     virtual std::optional<DefaultsValue> value(std::string_view key) const = 0;
     // Stores the value and makes it durable at once.
-    virtual void set(std::string_view key, DefaultsValue value) = 0;
-    virtual void remove(std::string_view key) = 0;
+    virtual DefaultsWrite set(std::string_view key, DefaultsValue value) = 0;
+    virtual DefaultsWrite remove(std::string_view key) = 0;
 
     // The loose Boolean reading of the key; false when absent or without one.
     bool boolValue(std::string_view key) const;
@@ -85,8 +94,8 @@ public:
 class MemoryUserDefaults final : public UserDefaults {
 public:
     std::optional<DefaultsValue> value(std::string_view key) const override;
-    void set(std::string_view key, DefaultsValue value) override;
-    void remove(std::string_view key) override;
+    DefaultsWrite set(std::string_view key, DefaultsValue value) override;
+    DefaultsWrite remove(std::string_view key) override;
 
 private:
     mutable std::mutex mutex_;
@@ -122,14 +131,19 @@ struct DefaultsFile {
 // One JSON file per application, `defaults.json` in the application's folder: mode 0600 in a
 // folder made with mode 0700, rewritten whole on every change through a temporary file,
 // fsync, rename and an fsync of the folder, so a crash leaves either the old file or the new
-// one. The file is read once, when the object is made, and only when it is a regular file (a
-// link to one is read through): opening it never blocks. Each entry is read on its own: one
+// one. A link to a regular file (a dotfile manager's) is written through, the file keeping its
+// mode; where that write fails (the file's folder read-only or full), the link is replaced by
+// the store's own file, as the log says. What a write that never finished left is swept at the
+// next start: in the store's folder, and beside a linked file only what this program's writers,
+// now gone, named as theirs. The file is read once, when the object is made, and only when it
+// is a regular file (a link to one is read through): opening it never blocks. Each entry is read on its own: one
 // that cannot be read is absent to readers and written back as it was (one nested too deeply
 // to keep a copy of, or holding a string that is no text, as null). A file that cannot be
 // read as ours at all, or that is no regular file, is moved aside (renamed with the time) and
 // the store starts empty: it is never overwritten. A write that would make the file larger
 // than what is read is not made: the file keeps its last content, and the values set live on
-// in memory until the program ends.
+// in memory until the program ends. A write that fails is told to the caller each time, and to
+// the log once until a write succeeds or the reason changes.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
@@ -145,13 +159,13 @@ public:
     std::filesystem::path writtenPath() const;
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
-    void set(std::string_view key, DefaultsValue value) override;
-    void remove(std::string_view key) override;
+    DefaultsWrite set(std::string_view key, DefaultsValue value) override;
+    DefaultsWrite remove(std::string_view key) override;
 
 private:
     void load();
     void moveAside(const std::string& reason);
-    void save();
+    DefaultsWrite save();
 
     std::filesystem::path folder_;
     const quenlot::WallClock& clock_;
@@ -160,8 +174,9 @@ private:
     DefaultsFile file_;
     // False when an unreadable file could not be moved aside: writing would destroy it.
     bool writable_ = true;
-    // The write refused for its size has been logged; said again once a write is made.
-    bool tooLargeLogged_ = false;
+    // Why the last write failed, as logged: the same failure again is not logged again until a
+    // write succeeds.
+    std::optional<std::string> loggedFailure_;
 };
 
 // The file's JSON form: {"version": 1, "values": {key: {"type": ..., "value": ...}}}, written
