@@ -223,7 +223,10 @@ std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCo
         actions.openURL(command.url);
         break;
     case ShellCommand::Kind::focusFilter:
-        if (filter && command.filterSwitch) filter->setSwitchValue(*command.filterSwitch);
+        if (!filter || !command.filterSwitch) break;
+        // A switch that will be off again at the next start must not be told as done.
+        if (const auto written = filter->switchTo(*command.filterSwitch); !written.saved())
+            return CommandAnswer{settingNotSavedText(*written.failure).toStdString(), true};
         break;
     case ShellCommand::Kind::launch:
     case ShellCommand::Kind::help:

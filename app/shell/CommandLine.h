@@ -70,7 +70,8 @@ struct CommandAnswer {
 };
 
 // Runs the command in this process; a plain launch does nothing more. The focus filter's switch
-// needs the filter; without one that command does nothing. A park answers what it came to.
+// needs the filter; without one that command does nothing. A park answers what it came to; a
+// switch answers only when it could not be saved.
 std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,
                                             DriftFocusFilter* filter = nullptr);
 

@@ -117,12 +117,19 @@ platform::Task<std::optional<bool>> DriftFocusFilter::remindsWhenDrifting() {
 
 bool DriftFocusFilter::switchValue() const { return defaults_.boolValue(defaultsKey); }
 
-void DriftFocusFilter::setSwitchValue(bool value) {
-    if (value == switchValue() && defaults_.value(defaultsKey)) return;
+platform::DefaultsWrite DriftFocusFilter::switchTo(bool value) {
+    if (value == switchValue() && defaults_.value(defaultsKey) && !unsaved_) return {};
     const bool changed = value != switchValue();
-    defaults_.set(defaultsKey, value);
+    auto written = defaults_.set(defaultsKey, value);
+    unsaved_ = !written.saved();
     if (changed) emit switchValueChanged();
     update();
+    return written;
+}
+
+QString settingNotSavedText(std::string_view why) {
+    return QCoreApplication::translate("FocusFilter", "Not saved: Quenlot can\u2019t write its settings file (%1).")
+        .arg(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));
 }
 
 QString DriftFocusFilter::displayRepresentation() const {

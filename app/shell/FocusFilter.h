@@ -74,7 +74,10 @@ public:
     platform::Task<std::optional<bool>> remindsWhenDrifting() override;
 
     bool switchValue() const;
-    void setSwitchValue(bool value);
+    void setSwitchValue(bool value) { switchTo(value); }
+    // Sets the switch and writes it to the user defaults: what the write came to, for a caller
+    // that tells the user. The switch holds the value for this run either way.
+    platform::DefaultsWrite switchTo(bool value);
     // "Reminders when I drift" or "Reminders as usual".
     QString displayRepresentation() const;
     bool declares() const;
@@ -90,6 +93,11 @@ private:
     platform::UserDefaults& defaults_;
     DoNotDisturb& doNotDisturb_;
     bool lastDeclares_ = false;
+    // The last write of the switch did not reach the file: the same value is written again.
+    bool unsaved_ = false;
 };
+
+// What the user is told of a setting that did not reach the file, and `why`: "Not saved: ...".
+QString settingNotSavedText(std::string_view why);
 
 } // namespace quenlot

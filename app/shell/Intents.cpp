@@ -205,7 +205,9 @@ bool FocusFilterBus::handleMessage(const QDBusMessage& message, const QDBusConne
             if (value.metaType() != QMetaType::fromType<bool>()) {
                 return call.refuseArguments(QStringLiteral("RemindsWhenDrifting takes a boolean"));
             }
-            filter_.setSwitchValue(value.toBool());
+            if (const auto written = filter_.switchTo(value.toBool()); !written.saved()) {
+                return call.refuse(QString::fromLatin1(intents::notSavedError), settingNotSavedText(*written.failure));
+            }
             return call.reply();
         });
     }

@@ -96,7 +96,8 @@ private:
 // "com.quenlot.app.FocusFilter": the switch "Remind me when I drift" (the property
 // RemindsWhenDrifting, b, which can be set), kept in the user defaults, and its
 // DisplayRepresentation (s); while the desktop's do-not-disturb is on, the switch says whether
-// the current task counts as declared.
+// the current task counts as declared. A switch that did not reach the settings file is
+// answered with the error notSavedError and settingNotSavedText().
 class FocusFilterBus final : public QDBusVirtualObject {
 public:
     explicit FocusFilterBus(DriftFocusFilter& filter, QObject* parent = nullptr);

@@ -83,6 +83,18 @@ struct IntentsTests : testing::ModelHarness {
                      QVariant::fromValue(QDBusVariant(on))});
     }
     std::vector<ParkedThought> parked() const { return store->openParkedThoughts(Date::distantPast()); }
+    // `quenlot ARGUMENTS...` as a second launch, which blocks on its call beside this copy's
+    // event loop: its exit status, standard output and standard error.
+    std::tuple<int, std::string, std::string> secondLaunch(const std::vector<std::string>& arguments) {
+        std::ostringstream out, err;
+        std::atomic<int> status = -1;
+        std::thread second([&] {
+            status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine(arguments)), out, err);
+        });
+        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+        second.join();
+        return {status.load(), out.str(), err.str()};
+    }
 };
 
 TEST_F(IntentsTests, StartFocusKeepsTheLengthWithinTenAndTwoHundredFortyMinutes) {
@@ -392,14 +404,7 @@ TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
     int notified = 0;
     QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
     const auto forward = [&](const char* value) {
-        std::ostringstream out, err;
-        std::atomic<int> status = -1;
-        std::thread second([&] {
-            status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"focus-filter", value})), out, err);
-        });
-        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
-        second.join();
-        EXPECT_EQ(status.load(), 0) << err.str();
+        EXPECT_EQ(secondLaunch({"focus-filter", value}), std::tuple(0, std::string(), std::string()));
     };
     forward("on");
     EXPECT_TRUE(filter->switchValue());
@@ -416,6 +421,32 @@ TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
     performCommand(*actions, std::get<ShellCommand>(parseCommandLine({"focus-filter", "on"})), filter);
     EXPECT_TRUE(defaults.boolValue("remindsWhenDrifting"));
     EXPECT_TRUE(model->engine().focusModeDeclares);
+}
+
+// A switch that did not reach the settings file is not told as done: the bus answers that it
+// was not saved and why, a second launch prints it and fails, and so does the first launch.
+// The switch holds for this run, and asked again it is written again.
+TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
+    launchWithShell();
+    DriftFocusFilter* filter = shell->focusFilter();
+    defaults.failure = "Read-only file system";
+    const std::string notSaved = "Not saved: Quenlot can\u2019t write its settings file (Read-only file system).";
+
+    const auto reply = setSwitch(true);
+    ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(reply.errorName(), intents::notSavedError);
+    EXPECT_EQ(reply.errorMessage().toStdString(), notSaved);
+    EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(1, std::string(), "quenlot: " + notSaved + "\n"));
+    const auto firstLaunch = performCommand(*shell->actions(), std::get<ShellCommand>(parseCommandLine({"focus-filter", "on"})), filter);
+    EXPECT_EQ(firstLaunch, (CommandAnswer{notSaved, true}));
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 3);
+
+    // Written at last, and then not again.
+    defaults.failure.reset();
+    EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(0, std::string(), std::string()));
+    EXPECT_EQ(setSwitch(true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 4);
 }
 
 TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
