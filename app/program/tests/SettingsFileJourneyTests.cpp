@@ -1,7 +1,10 @@
-// The settings file as users' machines have it: linked by a dotfile manager (here to a named
-// pipe), or grown to many entries. The real program starts, answers, keeps what it reads and
-// ends on SIGTERM; watched from outside (its answers, its log, its folder).
+// The settings file as users' machines have it: linked by a dotfile manager (to a named pipe, or
+// into a folder that cannot be written), grown to many entries, or in a folder that cannot be
+// made. The real program starts, answers, keeps what it reads and ends on SIGTERM; watched from
+// outside (its answers, its log, its folder).
 #include "journey/Journey.h"
+
+#include "platform/testing/UnwritableFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -25,6 +29,13 @@ std::vector<std::string> asideFiles(const fs::path& folder) {
         if (name.starts_with("defaults.json.corrupt-")) found.push_back(name);
     }
     return found;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // A link to a named pipe where the settings file should be: the start is not held by it, the
@@ -90,6 +101,65 @@ TEST(SettingsFileJourney, ASettingSwitchedAmongManyEntriesIsThereAtTheNextStart)
     EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(true));
     EXPECT_EQ(program.defaultsValue("hasCompletedOnboarding"), platform::DefaultsValue(true));
     EXPECT_EQ(program.defaultsValue("recent.162499"), platform::DefaultsValue("x162499"));
+}
+
+// A settings folder that cannot be made (a file stands where it should be, which stops root
+// too): the switch asked from the command line, at the first launch as at a second, says that
+// it was not saved and why, and fails; the program goes on running.
+TEST(SettingsFileJourney, ASwitchThatCannotBeSavedSaysSo) {
+    ProgramOptions options;
+    options.arguments = {QStringLiteral("focus-filter"), QStringLiteral("on")};
+    Program program(options);
+    fs::remove_all(program.configFolder());
+    std::ofstream(program.configFolder()) << "in the way";
+    const QByteArray notSaved = "quenlot: Not saved: Quenlot can\u2019t write its settings file (";
+
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog(notSaved)) << program.log().toStdString();
+    EXPECT_EQ(program.output(), "");
+    const auto second = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(second.finished) << "the program does not answer";
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.error.startsWith(notSaved) && second.error.endsWith(").\n")) << second.error.toStdString();
+    EXPECT_EQ(second.output, "");
+    EXPECT_EQ(readFile(program.configFolder()), "in the way");
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The settings file linked into a folder that cannot be written (a read-only dotfile store):
+// switches from the command line are done, and the last one is there at the next start, in
+// the program's own file that took the link's place, as the log says once. The file linked to
+// is left as it was.
+TEST(SettingsFileJourney, ASettingLinkedIntoAReadOnlyFolderSurvivesARestart) {
+    Program program;
+    const auto dotfiles = program.configFolder().parent_path().parent_path() / "dotfiles";
+    const auto path = program.configFolder() / "defaults.json";
+    fs::create_directories(dotfiles);
+    fs::rename(path, dotfiles / "quenlot.json");
+    fs::create_symlink(dotfiles / "quenlot.json", path);
+    const auto linked = readFile(dotfiles / "quenlot.json");
+    const platform::testing::UnwritableFolder readOnly(dotfiles);
+    if (!readOnly.holds()) GTEST_SKIP() << "no folder here stops this process making files";
+    const QByteArray replaced = "Écriture impossible à travers le lien des préférences, le lien est remplacé par le fichier";
+
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    for (const auto* value : {"on", "off", "on"}) {
+        const auto switched = program.run({QStringLiteral("focus-filter"), QString::fromLatin1(value)});
+        ASSERT_TRUE(switched.finished) << "the program does not answer";
+        EXPECT_EQ(switched.exitCode, 0) << switched.error.toStdString();
+    }
+    ASSERT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_EQ(program.log().count(replaced), 1) << program.log().toStdString();
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(readFile(dotfiles / "quenlot.json"), linked);
+
+    const auto before = program.log().size();
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_FALSE(program.log().mid(before).contains("Préférences")) << program.log().toStdString();
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(true));
+    EXPECT_EQ(program.defaultsValue("hasCompletedOnboarding"), platform::DefaultsValue(true));
 }
 
 } // namespace
