@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,9 +67,11 @@ bool enterEventLoop() {
     // Marked first: a signal from here on finds the loop running, or is seen below.
     loopRunning = 1;
     if (quitSignal == 0) return true;
-    // One that came just now armed no alarm: the end is bounded all the same.
-    const unsigned left = ::alarm(0);
-    ::alarm(left > 0 ? left : graceSeconds);
+    // One that came just now armed no alarm: the end is bounded all the same. A deadline already
+    // running is left exactly as it is (alarm() would round it to whole seconds, later too).
+    itimerval running{};
+    if (::getitimer(ITIMER_REAL, &running) != 0 || (running.it_value.tv_sec == 0 && running.it_value.tv_usec == 0))
+        ::alarm(graceSeconds);
     return false;
 }
 

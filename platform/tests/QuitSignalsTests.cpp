@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ void sayReady(int ready) {
     [[maybe_unused]] auto written = ::write(ready, &byte, 1);
 }
 
+// What is left of the deadline a signal armed, to the microsecond; zero when none runs.
+std::chrono::microseconds deadlineLeft() {
+    itimerval running{};
+    if (::getitimer(ITIMER_REAL, &running) != 0) return {};
+    return std::chrono::seconds(running.it_value.tv_sec) + std::chrono::microseconds(running.it_value.tv_usec);
+}
+
 bool readable(int fd) {
     pollfd watched{fd, POLLIN, 0};
     return ::poll(&watched, 1, 0) == 1;
@@ -99,5 +107,36 @@ TEST(QuitSignals, BeforeTheLoopKeepItFromStartingAndInItOnlyQuitIt) {
         ASSERT_TRUE(ending.ended) << loopFirst;
         ASSERT_TRUE(WIFEXITED(ending.status)) << loopFirst;
         EXPECT_EQ(WEXITSTATUS(ending.status), 0) << loopFirst;
+    }
+}
+
+// Once a signal has set the start its deadline, nothing moves it later: neither a second signal
+// (a user pressing Ctrl+C again, a service manager repeating its SIGTERM) nor the loop's start.
+// Each waits until a second of the deadline has gone, so that a deadline set anew shows.
+TEST(QuitSignals, TheDeadlineSetByTheFirstSignalIsNeverPushedBack) {
+    struct Case {
+        const char* name;
+        std::function<bool()> then;  // false when it failed
+    };
+    const Case cases[] = {
+        {"a second signal", [] { return ::raise(SIGINT) == 0 && QuitSignals::asked(); }},
+        {"the loop entered", [] { return !QuitSignals::enterEventLoop(); }},
+    };
+    for (const auto& c : cases) {
+        const auto ending = inChild([&c](int ready) {
+            if (!QuitSignals::install(30s)) ::_exit(3);
+            ::raise(SIGTERM);
+            if (deadlineLeft() <= 0us) ::_exit(4);
+            while (deadlineLeft() > 29s) std::this_thread::sleep_for(10ms);
+            const auto before = deadlineLeft();
+            if (!c.then()) ::_exit(5);
+            const auto after = deadlineLeft();
+            if (after <= 0us) ::_exit(6);  // the deadline is gone
+            if (after > before) ::_exit(7);  // pushed back
+            sayReady(ready);
+        });
+        ASSERT_TRUE(ending.ended) << c.name;
+        ASSERT_TRUE(WIFEXITED(ending.status)) << c.name << ": ended by signal " << WTERMSIG(ending.status);
+        EXPECT_EQ(WEXITSTATUS(ending.status), 0) << c.name;
     }
 }
