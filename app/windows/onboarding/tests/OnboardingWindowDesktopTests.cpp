@@ -239,16 +239,20 @@ TEST_F(OnboardingDesktop, AReopenedWindowStartsOver) {
 }
 
 // Opened again right after a close, before the closed window is deleted: a new window that
-// stays, at the welcome step.
+// stays, at the welcome step. The closed window's flow goes with that window, not only with the
+// object that keeps it for the whole process.
 TEST_F(OnboardingDesktop, AWindowReopenedRightAfterClosingStaysOpen) {
     onboarding->flow()->next();
     ASSERT_TRUE(settled());
     const QPointer<QWindow> closed = onboarding->window();
+    const QPointer<OnboardingFlow> closedFlow = onboarding->flow();
     onboarding->close();
     onboarding->show();
     const QPointer<QWindow> reopened = onboarding->window();
+    EXPECT_FALSE(closedFlow.isNull()) << "the closed window's views still read it";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
+    EXPECT_TRUE(closedFlow.isNull()) << "the flow of a deleted window is kept";
     ASSERT_FALSE(reopened.isNull());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(reopened));
     EXPECT_EQ(onboarding->window(), reopened);
