@@ -275,6 +275,27 @@ TEST_F(X11Desktop, RaisingMakesAWindowActive) {
     EXPECT_NE(windows_->raise(1), 0);  // no such window
 }
 
+// The manager's stacking, topmost first, down to the window under all others: a browser whose
+// only window is the bottom-most one still has a front window.
+TEST_F(X11Desktop, TheStackingOrderReachesTheBottomMostWindow) {
+    auto& lower = xterm(QStringLiteral("Quenlot bottom"));
+    const auto lowerWindow = windowOf(lower);
+    auto& upper = testWindow(QStringLiteral("Quenlot top"));
+    const auto upperWindow = windowOf(upper);
+    // Mapped first, it is the bottom-most once what earlier tests left has gone, as the manager
+    // lists it (xprop: "... window id # 0x..., 0x...", bottom first).
+    ASSERT_TRUE(waitUntil([&] {
+        const auto listed = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        const auto ids = listed.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return ids.size() >= 2 && ids.front().trimmed().toULong(nullptr, 16) == lowerWindow;
+    })) << "the first window is not at the bottom";
+
+    const auto order = windows_->stackingOrder();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), lowerWindow);
+    EXPECT_TRUE(contains(order, upperWindow));
+}
+
 // A window that does not say its process still belongs to it: the server knows the process of
 // its local client.
 TEST_F(X11Desktop, AWindowWithoutItsProcessIdIsTiedToItsProcessByTheServer) {
