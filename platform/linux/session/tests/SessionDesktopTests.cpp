@@ -233,6 +233,20 @@ TEST(LinuxIdleSession, FollowsTheScreenSaversOnTheSessionBusThatCameBack) {
         std::vector<std::string> lines;
         for (const auto& e : sink->entries()) lines.push_back(e.message);
         EXPECT_THAT(lines, ElementsAre("Service org.gnome.ScreenSaver absent : ses signaux ne sont pas suivis"));
+        // A saver that was missing at that look and comes later is heard from its first word.
+        ASSERT_TRUE(saver.registerService(QStringLiteral("org.gnome.ScreenSaver")));
+        auto gnomeSays = QDBusMessage::createSignal(QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver"),
+                                                    QStringLiteral("ActiveChanged"));
+        gnomeSays << true;
+        ASSERT_TRUE(saver.send(gnomeSays));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("locked"));
+        recorder.heard.clear();
+        gnomeSays.setArguments({false});
+        ASSERT_TRUE(saver.send(gnomeSays));
+        EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
+        recorder.heard.clear();
 
         // Who owns the savers' names is watched on the new bus too, and only there: the old
         // bus's saver quitting is not heard, the new bus's saver going away while active is.
