@@ -26,6 +26,21 @@ using platform::testing::waitUntil;
 
 const QString serviceName = QStringLiteral("com.quenlot.app");
 
+// The program counts two minutes without keyboard or pointer input as an absence of its own: on
+// a desktop that has had no input for that long (a long run of tests before this one), it would
+// be away before a screen saver says a word, and stay away after the saver ends. A pointer moved
+// makes the user present; an absence the program had begun is over once it says so.
+::testing::AssertionResult userIsPresent(Program& program) {
+    if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("mousemove"),
+                  QStringLiteral("5"), QStringLiteral("3")}))
+        return ::testing::AssertionFailure() << "the pointer did not move";
+    const auto log = program.log();
+    const auto began = log.lastIndexOf("Inactivité : début");
+    if (began >= 0 && log.indexOf("Inactivité : fin", began) < 0 && !program.waitForLog("Inactivité : fin", 20000, began))
+        return ::testing::AssertionFailure() << "input did not end the absence: " << program.log().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // A session bus of the test's own, which it may end. It starts no services on demand: the
 // accessibility bus launcher it would start for the program would take the desktop's
 // accessibility bus over and take it away again when this bus ends.
@@ -165,6 +180,7 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     ReturningBus returning;
     ASSERT_TRUE(returning.start());
     Program program(returning.options());
+    ASSERT_TRUE(userIsPresent(program));
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return returning.bus->ownerPid() == program.pid() || !program.isRunning(); }));
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
@@ -176,7 +192,9 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
     EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
 
-    // A screen saver on the bus that came back is heard: the user is away while it runs.
+    // A screen saver that comes to the bus after the program looked for it there is heard from
+    // its first word: the user is away while it runs.
+    ASSERT_TRUE(userIsPresent(program));
     const QString saverName = QStringLiteral("journey-screen-saver");
     {
         auto saver = QDBusConnection::connectToBus(bus->address, saverName);
@@ -189,11 +207,8 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
             saver.send(signal);
         };
         const auto before = program.log().size();
-        // Said again until heard: a repeated state is no news to the program.
-        EXPECT_TRUE(waitUntil([&] {
-            saverSays(true);
-            return program.waitForLog("Inactivité : début", 500, before);
-        })) << program.log().toStdString();
+        saverSays(true);
+        EXPECT_TRUE(program.waitForLog("Inactivité : début", 20000, before)) << program.log().toStdString();
         saverSays(false);
         EXPECT_TRUE(program.waitForLog("Inactivité : fin", 20000, before)) << program.log().toStdString();
     }
@@ -311,11 +326,14 @@ TEST(ScreenSaverJourney, AScreenSaverKilledWhileItRunsEndsTheAbsence) {
     platform::testing::FakeSessionServices saver(QStringLiteral(QUENLOT_FAKE_SESSION));
     ASSERT_TRUE(saver.isReady());
     Program program;
+    ASSERT_TRUE(userIsPresent(program));
     ASSERT_TRUE(program.start()) << program.log().toStdString();
+    // Its start done (it follows the saver from its first moments): it answers through its loop.
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
     const auto before = program.log().size();
-    // Said again until heard: the program follows the saver a moment after it owns its name.
-    EXPECT_TRUE(waitUntil([&] { return saver.send("screensaver 1") && program.waitForLog("Inactivité : début", 500, before); }))
-        << program.log().toStdString();
+    ASSERT_TRUE(saver.send("screensaver 1"));
+    EXPECT_TRUE(program.waitForLog("Inactivité : début", 20000, before)) << program.log().toStdString();
     const auto away = program.log().size();
     saver.kill();
     EXPECT_TRUE(program.waitForLog("Inactivité : fin", 20000, away)) << program.log().toStdString();
