@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace quenlot::journey;
@@ -62,6 +67,46 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
               0.02)
         << "the header's tile has no symbol";
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// Every window opened by its address and closed through the window manager, round after round,
+// then a quit: what each window makes and drops on the way (the bus's bookkeeping for its portal
+// requests and watches among it) goes without a sanitizer's report, and the program ends
+// cleanly. QUENLOT_WINDOW_ROUNDS sets the count for a longer run by hand.
+TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACleanQuit) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const char* asked = std::getenv("QUENLOT_WINDOW_ROUNDS");
+    const int rounds = asked ? std::max(1, std::atoi(asked)) : 3;
+    const std::vector<std::pair<QString, QString>> windows{
+        {QStringLiteral("settings"), QStringLiteral("Settings")},
+        {QStringLiteral("history"), QStringLiteral("History")},
+        {QStringLiteral("onboarding"), QStringLiteral("Welcome")},
+        {QStringLiteral("whatsNew"), QStringLiteral("What’s New")},
+        {QStringLiteral("update"), QStringLiteral("Update")},
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& window : windows) {
+            const QString& id = window.first;
+            const QString& title = window.second;
+            // Both ways a user names a window: its address, and the open command.
+            const auto opened = program.run(round % 2 == 0 ? QStringList{QStringLiteral("quenlot://") + id}
+                                                           : QStringList{QStringLiteral("open"), id});
+            ASSERT_TRUE(opened.finished) << id.toStdString();
+            ASSERT_EQ(opened.exitCode, 0) << id.toStdString() << ": " << opened.error.toStdString();
+            const auto shown = desktop.waitForWindow(
+                [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; });
+            ASSERT_TRUE(shown.has_value()) << "round " << round << ", " << id.toStdString() << "\n"
+                                           << program.log().toStdString();
+            ASSERT_TRUE(desktop.close(shown->id)) << "round " << round << ", " << id.toStdString();
+        }
+    }
+    // One left open, as the quit that crashed had it.
+    ASSERT_TRUE(program.run({QStringLiteral("quenlot://history")}).finished);
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains("Sanitizer")) << program.log().toStdString();
 }
 
 } // namespace

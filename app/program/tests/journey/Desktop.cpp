@@ -223,6 +223,14 @@ bool Desktop::activate(WindowId id) const {
     return waitUntil([&] { return activeWindow() == id; });
 }
 
+bool Desktop::close(WindowId id) const {
+    sendToManager(id, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2 /* a pager's request */, 0, 0, 0});
+    return waitUntil([&] {
+        const auto mapped = mappedWindows();
+        return std::none_of(mapped.begin(), mapped.end(), [id](const WindowInfo& info) { return info.id == id; });
+    });
+}
+
 bool Desktop::setFullScreen(WindowId id, bool on) const {
     sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_FULLSCREEN");
     return waitUntil([&] { return wmState(id).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) == on; });

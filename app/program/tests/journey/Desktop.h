@@ -71,6 +71,9 @@ public:
     bool activate(WindowId id) const;
     bool setFullScreen(WindowId id, bool on) const;
     bool setMaximized(WindowId id, bool on) const;
+    // Closes the window as its title bar's button or a pager does (the manager asks the program
+    // to close it); waits until it is no longer mapped.
+    bool close(WindowId id) const;
 
     // --- input, as a user gives it
     bool movePointer(QPoint to) const;
