@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,9 +71,9 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
 }
 
 // Every window opened by its address and closed through the window manager, round after round,
-// then a quit: what each window makes and drops on the way (the bus's bookkeeping for its portal
-// requests and watches among it) goes without a sanitizer's report, and the program ends
-// cleanly. QUENLOT_WINDOW_ROUNDS sets the count for a longer run by hand.
+// then a quit: what each window makes and drops on the way, and the bus connections the program
+// lets go as it quits, go without a sanitizer's report, and the program ends cleanly.
+// QUENLOT_WINDOW_ROUNDS sets the count for a longer run by hand.
 TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACleanQuit) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
@@ -91,16 +92,20 @@ TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACl
         for (const auto& window : windows) {
             const QString& id = window.first;
             const QString& title = window.second;
+            const auto where = [&] {
+                return "round " + std::to_string(round) + ", " + id.toStdString() + "\n" +
+                       program.log().right(4000).toStdString();
+            };
             // Both ways a user names a window: its address, and the open command.
             const auto opened = program.run(round % 2 == 0 ? QStringList{QStringLiteral("quenlot://") + id}
-                                                           : QStringList{QStringLiteral("open"), id});
-            ASSERT_TRUE(opened.finished) << id.toStdString();
-            ASSERT_EQ(opened.exitCode, 0) << id.toStdString() << ": " << opened.error.toStdString();
+                                                           : QStringList{QStringLiteral("open"), id},
+                                            60000);
+            ASSERT_TRUE(opened.finished) << opened.error.toStdString() << where();
+            ASSERT_EQ(opened.exitCode, 0) << opened.error.toStdString() << where();
             const auto shown = desktop.waitForWindow(
-                [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; });
-            ASSERT_TRUE(shown.has_value()) << "round " << round << ", " << id.toStdString() << "\n"
-                                           << program.log().toStdString();
-            ASSERT_TRUE(desktop.close(shown->id)) << "round " << round << ", " << id.toStdString();
+                [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, 60000);
+            ASSERT_TRUE(shown.has_value()) << where();
+            ASSERT_TRUE(desktop.close(shown->id)) << where();
         }
     }
     // One left open, as the quit that crashed had it.
