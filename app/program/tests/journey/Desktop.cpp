@@ -4,6 +4,7 @@
 
 #include "platform/testing/Wait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 
@@ -223,12 +224,24 @@ bool Desktop::activate(WindowId id) const {
     return waitUntil([&] { return activeWindow() == id; });
 }
 
-bool Desktop::close(WindowId id) const {
-    sendToManager(id, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2 /* a pager's request */, 0, 0, 0});
-    return waitUntil([&] {
-        const auto mapped = mappedWindows();
-        return std::none_of(mapped.begin(), mapped.end(), [id](const WindowInfo& info) { return info.id == id; });
-    });
+bool Desktop::close(WindowId id, int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    // The manager closes only the windows it has taken on.
+    const bool managed = waitUntil([&] {
+        const auto windows = stacking();
+        return std::find(windows.begin(), windows.end(), id) != windows.end();
+    }, timeoutMs);
+    if (!managed) return false;
+    const auto mapped = [&] {
+        const auto windows = mappedWindows();
+        return std::any_of(windows.begin(), windows.end(), [id](const WindowInfo& info) { return info.id == id; });
+    };
+    // Asked again while it stays, as a user clicks again when nothing happens.
+    do {
+        sendToManager(id, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2 /* a pager's request */, 0, 0, 0});
+        if (waitUntil([&] { return !mapped(); }, 5000)) return true;
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 bool Desktop::setFullScreen(WindowId id, bool on) const {

@@ -73,7 +73,7 @@ public:
     bool setMaximized(WindowId id, bool on) const;
     // Closes the window as its title bar's button or a pager does (the manager asks the program
     // to close it); waits until it is no longer mapped.
-    bool close(WindowId id) const;
+    bool close(WindowId id, int timeoutMs = 60000) const;
 
     // --- input, as a user gives it
     bool movePointer(QPoint to) const;
