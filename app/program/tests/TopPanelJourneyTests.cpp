@@ -26,6 +26,17 @@ QString shell(const QString& command) {
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
+// Started on its own, to outlive the test; its output goes nowhere, so that it holds no pipe of
+// the test's open (CTest waits until every one is closed).
+bool startDetached(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
 // The running window manager's name, as it tells it on its check window.
 QString windowManagerName() {
     return shell(QStringLiteral("xprop -id \"$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')\" _NET_WM_NAME"));
@@ -52,12 +63,14 @@ public:
             ready_ = true;
             return;
         }
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(QString::fromLatin1(manager.binary), manager.arguments);
         ready_ = waitUntil([&] { return windowManagerName().contains(QLatin1String(manager.name)); });
     }
     ~ReplacedWindowManager() {
         if (process_.state() == QProcess::NotRunning) return;
-        QProcess::startDetached(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
+        startDetached(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
         waitUntil([] { return windowManagerName().contains(QLatin1String("Openbox")); });
         process_.waitForFinished(20000);
     }
@@ -90,7 +103,7 @@ public:
     bool restart() {
         const auto before = window();
         // The command waits for the new panel to answer, which can take long on a loaded machine.
-        if (!before || !QProcess::startDetached(QStringLiteral("xfce4-panel"), {QStringLiteral("-r")})) return false;
+        if (!before || !startDetached(QStringLiteral("xfce4-panel"), {QStringLiteral("-r")})) return false;
         return waitUntil(
             [&] {
                 const auto after = window();
@@ -101,8 +114,9 @@ public:
 
 private:
     void start() {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A restarted panel is a child of this one and keeps its output.
         process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(QStringLiteral("xfce4-panel"), {});
     }
 
