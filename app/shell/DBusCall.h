@@ -71,30 +71,32 @@ public:
     }
 
     bool isToProperties() const { return message_.interface() == QLatin1String("org.freedesktop.DBus.Properties"); }
-    // Answers Get and GetAll from the properties of `interface` (`all()` gives them); they can
-    // be read, not set.
+    // Answers Get, GetAll and Set from the properties of `interface` (`all()` gives them); they
+    // can be read, not set. An object with none still answers here: Qt's own answer would
+    // quote the caller's interface name whole, whatever its length. Another interface is
+    // unknown; an empty one names the object's own, as Qt reads it.
     template <class All>
     bool answerProperties(const QString& interface, All all) const {
-        if (member_ == QLatin1String("Get")) {
-            return expect(QLatin1StringView("ss"), [&] {
+        const auto isOurs = [&] { return arguments_[0].toString().isEmpty() || arguments_[0].toString() == interface; };
+        const auto unknownInterface = [&] {
+            return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"), quoted(arguments_[0].toString()));
+        };
+        if (member_ == QLatin1String("Get") || member_ == QLatin1String("Set")) {
+            const bool get = member_ == QLatin1String("Get");
+            return expect(QLatin1StringView(get ? "ss" : "ssv"), [&] {
+                if (!isOurs()) return unknownInterface();
                 const auto properties = all();
                 const QString name = arguments_[1].toString();
                 const auto found = properties.find(name);
-                if (arguments_[0].toString() != interface || found == properties.end()) {
+                if (found == properties.end()) {
                     return refuse(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), quoted(name));
                 }
+                if (!get) return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), quoted(name));
                 return reply({QVariant::fromValue(QDBusVariant(*found))});
             });
         }
         if (member_ == QLatin1String("GetAll")) {
-            return expect(QLatin1StringView("s"), [&] {
-                return reply({arguments_[0].toString() == interface ? QVariantMap(all()) : QVariantMap()});
-            });
-        }
-        if (member_ == QLatin1String("Set")) {
-            return expect(QLatin1StringView("ssv"), [&] {
-                return refuse(QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), quoted(arguments_[1].toString()));
-            });
+            return expect(QLatin1StringView("s"), [&] { return isOurs() ? reply({QVariantMap(all())}) : unknownInterface(); });
         }
         return refuse(unknownMethod, member_);
     }

@@ -73,6 +73,12 @@ bool isTo(const QDBusMessage& message, const char* interface) {
     return message.interface().isEmpty() || message.interface() == QLatin1String(interface);
 }
 
+// Properties of an object that has none are answered here all the same, through the same
+// checks as its methods.
+bool answersPropertiesOfNone(const DBusCall& call, const char* interface) {
+    return call.isToProperties() && call.answerProperties(QString::fromLatin1(interface), [] { return QVariantMap(); });
+}
+
 } // namespace
 
 IntentsBus::IntentsBus(ShellActions& actions, QObject* parent) : QDBusVirtualObject(parent), actions_(actions) {}
@@ -90,8 +96,10 @@ QString IntentsBus::introspect(const QString&) const {
 }
 
 bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-    if (message.type() != QDBusMessage::MethodCallMessage || !isTo(message, intents::intentsInterface)) return false;
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
     const DBusCall call(message, connection);
+    if (answersPropertiesOfNone(call, intents::intentsInterface)) return true;
+    if (!isTo(message, intents::intentsInterface)) return false;
     const QString& member = call.member();
     const auto none = QLatin1StringView("");
     // Runs one operation that takes nothing.
@@ -139,8 +147,10 @@ QString ApplicationBus::introspect(const QString&) const {
 }
 
 bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-    if (message.type() != QDBusMessage::MethodCallMessage || !isTo(message, intents::applicationInterface)) return false;
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
     const DBusCall call(message, connection);
+    if (answersPropertiesOfNone(call, intents::applicationInterface)) return true;
+    if (!isTo(message, intents::applicationInterface)) return false;
     const QString& member = call.member();
     if (member == QLatin1String("Activate")) {
         return call.expect(QLatin1StringView(""), [&] {

@@ -212,6 +212,16 @@ TEST_F(IntentsTests, LongStringsAreRefusedAndNeverQuotedBackWhole) {
         {intents::focusFilterPath, properties, "Set", {filter, longest, QVariant::fromValue(QDBusVariant(true))},
          "org.freedesktop.DBus.Error.UnknownProperty"},
         {intents::focusFilterPath, properties, "Set", {huge, QStringLiteral("RemindsWhenDrifting"), QVariant::fromValue(QDBusVariant(true))}},
+        // The objects without properties answer them too, rather than leave Qt to quote the
+        // interface name back whole.
+        {intents::intentsPath, properties, "Get", {huge, QStringLiteral("x")}},
+        {intents::intentsPath, properties, "GetAll", {longest}, "org.freedesktop.DBus.Error.UnknownInterface"},
+        {intents::intentsPath, properties, "Set", {longest, QStringLiteral("x"), QVariant::fromValue(QDBusVariant(true))},
+         "org.freedesktop.DBus.Error.UnknownInterface"},
+        {intents::applicationPath, properties, "GetAll", {huge}},
+        {intents::applicationPath, properties, "Get", {longest, QStringLiteral("x")}, "org.freedesktop.DBus.Error.UnknownInterface"},
+        {intents::applicationPath, properties, "Get", {QString::fromLatin1(intents::applicationInterface), longest},
+         "org.freedesktop.DBus.Error.UnknownProperty"},
     };
     for (const auto& [path, interface, method, arguments, error] : cases) {
         const auto reply = call(path, interface.toLatin1().constData(), method, arguments);
@@ -225,6 +235,25 @@ TEST_F(IntentsTests, LongStringsAreRefusedAndNeverQuotedBackWhole) {
     EXPECT_EQ(parkedReply.arguments().value(0).toString(), "Parked for later.");
     ASSERT_EQ(parked().size(), 1u);
     EXPECT_EQ(parked()[0].text, std::string(140, 'p'));
+}
+
+// What an error quotes of a caller's text: all of it up to 64 characters, else its first 64
+// and an ellipsis, never half of a character written as a surrogate pair.
+TEST(DBusCallTests, AnErrorQuotesAtMostSixtyFourCharactersOfTheCallersText) {
+    const QString a62(62, QLatin1Char('a'));
+    const QString a63 = a62 + QLatin1Char('a');
+    const QString pair = QStringLiteral("\U0001F600");
+    const QString ellipsis(QChar(0x2026));
+    const std::pair<QString, QString> cases[] = {
+        {a63 + QLatin1Char('b'), a63 + QLatin1Char('b')},
+        {a63 + QStringLiteral("bc"), a63 + QLatin1Char('b') + ellipsis},
+        {a63 + pair, a63 + ellipsis},  // the cut would fall inside the pair
+        {a62 + pair, a62 + pair},
+        {a62 + pair + QLatin1Char('c'), a62 + pair + ellipsis},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(DBusCall::quoted(text).toStdString(), quoted.toStdString()) << text.size();
+    }
 }
 
 TEST_F(IntentsTests, OpenWindowOpensKnownWindowsAndRefusesOthers) {
