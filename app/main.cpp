@@ -170,7 +170,8 @@ int main(int argc, char** argv) {
     }
     auto attempt = platform::InstanceLock::acquire(*file);
     if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
+        // Only to that copy: whoever else took the name while its bus was away gets nothing.
+        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr, held->pid);
         std::cerr << quenlot::unreachableCopyText(command, held->pid);
         return 1;
     }

@@ -7,7 +7,9 @@
 
 #include "ContextCore/Url.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -27,8 +29,8 @@ std::optional<int> integer(const std::string& text) {
     return value;
 }
 
-QDBusMessage callFor(const ShellCommand& command) {
-    const QString service = QString::fromLatin1(intents::serviceName);
+// The call that carries `command` to `service`, a bus name of the running copy.
+QDBusMessage callFor(const ShellCommand& command, const QString& service) {
     const auto intentsCall = [&](const char* method) {
         return QDBusMessage::createMethodCall(service, QString::fromLatin1(intents::intentsPath),
                                               QString::fromLatin1(intents::intentsInterface),
@@ -148,11 +150,38 @@ bool isApplicationURL(std::string_view text) {
 }
 
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   int timeoutMs) {
-    const QDBusMessage call = callFor(command);
+                   std::optional<std::int64_t> runningCopy, int timeoutMs) {
+    const QString service = QString::fromLatin1(intents::serviceName);
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        // Whoever holds the name gets the command, a thought to park among them: it goes only to
+        // the connection that holds the name now, once that is known to be the running copy's,
+        // so that the name changing hands in between cannot divert it.
+        QString destination = service;
+        if (runningCopy) {
+            auto* daemon = bus.interface();
+            const QDBusReply<QString> owner = daemon ? daemon->serviceOwner(service) : QDBusReply<QString>();
+            if (!owner.isValid()) {
+                // The running copy has not taken its name yet (it starts, or its bus came back).
+                if (deadline.hasExpired()) {
+                    err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
+                        << " on the session bus\n";
+                    return 1;
+                }
+                QThread::msleep(50);
+                continue;
+            }
+            const QDBusReply<uint> pid = daemon->servicePid(owner.value());
+            if (!pid.isValid() || static_cast<std::int64_t>(pid.value()) != *runningCopy) {
+                const std::string process = pid.isValid() ? " (process " + std::to_string(pid.value()) + ")" : "";
+                err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
+                    << " on the session bus, not the running Quenlot (process " << *runningCopy << ")\n";
+                return 1;
+            }
+            destination = owner.value();
+        }
+        const QDBusMessage reply =
+            bus.call(callFor(command, destination), QDBus::Block, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
         if (reply.type() == QDBusMessage::ReplyMessage) {
             if (!reply.arguments().isEmpty() && reply.arguments().front().canConvert<QString>()) {
                 out << reply.arguments().front().toString().toStdString() << '\n';

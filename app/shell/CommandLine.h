@@ -47,10 +47,12 @@ const char* commandLineUsage();
 std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::string>& arguments);
 
 // Runs the command in the copy that holds the bus name, waiting up to `timeoutMs` for it to
-// answer (it may still be starting). Prints the answer of "park" to `out`; returns the exit
-// status: 0 done, 1 not reached or refused (the reason on `err`).
+// answer (it may still be starting). With `runningCopy`, the process that holds the instance
+// lock, the command goes only to that process: when another one holds the name, nothing is
+// sent and `err` says so. Prints the answer of "park" to `out`; returns the exit status: 0 done,
+// 1 not reached or refused (the reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   int timeoutMs = 20000);
+                   std::optional<std::int64_t> runningCopy = std::nullopt, int timeoutMs = 20000);
 
 // What a launch says when another copy holds the lock and the session bus, the only way to
 // it, is gone (`pid`: that copy's process, when known): a plain launch is refused, and a

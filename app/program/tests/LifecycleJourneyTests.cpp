@@ -5,13 +5,16 @@
 
 #include "platform/testing/FakeSessionServices.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -213,6 +216,60 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
         EXPECT_TRUE(program.waitForLog("Inactivité : fin", 20000, before)) << program.log().toStdString();
     }
     QDBusConnection::disconnectFromBus(saverName);
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// Another program that takes the name while the running copy's bus is away, and answers every
+// call as the copy would, gets no command: the command line knows the copy by its lock, so
+// "quenlot park" says the thought went nowhere instead of "Parked for later.".
+TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
+    struct StandIn final : QDBusVirtualObject {
+        QStringList heard;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
+            connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
+            return true;
+        }
+    };
+    ReturningBus returning;
+    ASSERT_TRUE(returning.start());
+    Program program(returning.options());
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return returning.bus->ownerPid() == program.pid() || !program.isRunning(); }));
+    ASSERT_TRUE(returning.lose(program));
+
+    // The bus comes back with the name taken: it starts elsewhere, the stand-in owns the name,
+    // and only then does it appear at the session's address, so the copy cannot be first.
+    PrivateBus back;
+    const QString aside = returning.folder.path() + QStringLiteral("/aside");
+    ASSERT_TRUE(back.start(QStringLiteral("unix:path=") + aside));
+    const QString standInName = QStringLiteral("journey-stand-in");
+    StandIn standIn;
+    {
+        auto connection = QDBusConnection::connectToBus(back.address, standInName);
+        ASSERT_TRUE(connection.registerService(serviceName));
+        ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/com/quenlot/app/Intents"), &standIn));
+    }
+    // Over the socket the lost bus left there.
+    std::error_code moved;
+    std::filesystem::rename(aside.toStdString(), (returning.folder.path() + QStringLiteral("/bus")).toStdString(), moved);
+    ASSERT_FALSE(moved) << moved.message();
+
+    const auto park = program.run({QStringLiteral("park"), QStringLiteral("t")});
+    ASSERT_TRUE(park.finished);
+    EXPECT_EQ(park.exitCode, 1);
+    EXPECT_EQ(park.output, "");
+    EXPECT_TRUE(park.error.startsWith("quenlot: Not sent: another program (process " +
+                                      QByteArray::number(QCoreApplication::applicationPid()) + ") holds com.quenlot.app"))
+        << park.error.toStdString();
+    EXPECT_EQ(standIn.heard, QStringList());
+    StoreReader store(program.storeFile());
+    EXPECT_EQ(store.value(QStringLiteral("SELECT count(*) FROM ParkedThought")), QStringLiteral("0"))
+        << store.error().toStdString();
+
+    QDBusConnection::disconnectFromBus(standInName);
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }

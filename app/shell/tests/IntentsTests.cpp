@@ -367,12 +367,26 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     // The second launch blocks on its call, so it runs beside this copy's event loop.
     std::ostringstream out, err;
     std::atomic<int> status = -1;
-    std::thread second([&] {
-        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
-        status = forwardCommand(client, command, out, err);
-    });
-    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
-    second.join();
+    const auto forward = [&](std::optional<std::int64_t> runningCopy) {
+        out.str({});
+        err.str({});
+        status = -1;
+        std::thread second([&] {
+            const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
+            status = forwardCommand(client, command, out, err, runningCopy);
+        });
+        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+        second.join();
+    };
+    // Sent only to the copy that holds the lock: here, this process holds the name.
+    const std::int64_t self = QCoreApplication::applicationPid();
+    forward(self + 1);
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("quenlot: Not sent: another program (process " + std::to_string(self) + ") holds", 0), 0u)
+        << err.str();
+    EXPECT_TRUE(parked().empty());
+    forward(self);
     EXPECT_EQ(status.load(), 0) << err.str();
     EXPECT_EQ(out.str(), "Parked for later.\n");
     ASSERT_EQ(parked().size(), 1u);
