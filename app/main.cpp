@@ -370,8 +370,10 @@ int main(int argc, char** argv) {
         return whatsNewWindow->window();
     });
 
-    // The command's answer, as a running copy would give it to a second launch.
-    quenlot::printCommandAnswer(shell->start(*model, command), std::cout, std::cerr);
+    // The command's answer, as a running copy would give it to a second launch. This launch runs
+    // on as the program, so its status can only come at its end: a command that failed (a thought
+    // not saved) ends it with the status a second launch would have given.
+    const int commandStatus = quenlot::printCommandAnswer(shell->start(*model, command), std::cout, std::cerr);
     // The notch's island opens the menu on a right click, with a tray or without one (a tray
     // that is not there yet, or that never shows where the user looks).
     if (auto* view = notch.viewModel()) {
@@ -396,5 +398,5 @@ int main(int argc, char** argv) {
     QCoreApplication::sendPostedEvents();
     store.reset();
     shell.reset();
-    return status;
+    return status != 0 ? status : commandStatus;
 }

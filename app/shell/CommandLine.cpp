@@ -235,7 +235,7 @@ std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCo
         }
         // Told as a second launch is told: the first launch has the same terminal to tell.
         if (const auto outcome = intents::park(actions, *command.text); outcome == intents::ParkOutcome::notSaved) {
-            return CommandAnswer{notSavedText().toStdString(), true};
+            return CommandAnswer{notSavedText(actions).toStdString(), true};
         } else {
             return CommandAnswer{intents::parkedText(outcome).toStdString()};
         }

@@ -120,7 +120,7 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
         return call.expect(QLatin1StringView("s"), [&] {
             const auto outcome = intents::park(actions_, call.arguments()[0].toString());
             if (outcome == intents::ParkOutcome::notSaved) {
-                return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText());
+                return call.refuse(QString::fromLatin1(intents::notSavedError), notSavedText(actions_));
             }
             return call.reply({intents::parkedText(outcome)});
         }, DBusCall::Texts::cutByTheMethod);
@@ -131,9 +131,21 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
     return call.refuse(DBusCall::unknownMethod, member);
 }
 
-QString notSavedText() {
+QString notSavedText(StoreProblem problem) {
+    switch (problem) {
+    case StoreProblem::damaged:
+        return QCoreApplication::translate("Intents", "Not saved: Quenlot\u2019s data file is damaged.");
+    case StoreProblem::newerVersion:
+        return QCoreApplication::translate("Intents",
+                                           "Not saved: Quenlot\u2019s data file is from a newer version of Quenlot.");
+    case StoreProblem::none:
+    case StoreProblem::cannotWrite:
+        break;
+    }
     return QCoreApplication::translate("Intents", "Not saved: Quenlot can\u2019t write to its data folder.");
 }
+
+QString notSavedText(const ShellActions& actions) { return notSavedText(actions.storeProblem()); }
 
 ApplicationBus::ApplicationBus(ShellActions& actions, QObject* parent) : QDBusVirtualObject(parent), actions_(actions) {}
 

@@ -4,6 +4,8 @@
 // thought, "Where was I?" and planning the day, offered on the session bus (and through it to
 // the command line and the desktop entry's actions), with the application's own requests
 // (opening a window) and the focus filter's switch beside them.
+#include "storage/Store.h"
+
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QObject>
@@ -55,8 +57,10 @@ QString parkedText(ParkOutcome outcome);
 
 } // namespace intents
 
-// The answer to a park whose thought was not saved.
-QString notSavedText();
+// The answer to a park whose thought was not saved: what kept it from the store's file.
+QString notSavedText(StoreProblem problem);
+// The same for the store the actions' model keeps its rows in.
+QString notSavedText(const ShellActions& actions);
 
 // The three objects below are served by hand, as the tray's are: any process may call them, so
 // each method names the types it takes, a call of other types is refused with InvalidArgs, and
@@ -65,7 +69,7 @@ QString notSavedText();
 // "com.quenlot.app.Intents": StartFocus(i), StopFocus(), ParkThought(s) -> s, WhereWasI(),
 // PlanMyDay(), OpenParkPrompt(); each runs one operation and returns at once. ParkThought
 // answers "Parked for later.", or "Nothing to park." for a blank text; a thought that did not
-// reach the store's file is answered with the error notSavedError and notSavedText().
+// reach the store's file is answered with the error notSavedError and notSavedText(actions).
 // OpenParkPrompt opens the park card, where the user types the thought.
 class IntentsBus final : public QDBusVirtualObject {
 public:

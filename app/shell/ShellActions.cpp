@@ -65,6 +65,8 @@ void ShellActions::stopFocusSession() { model_.stopFocusSession(); }
 
 bool ShellActions::parkThought(const std::string& text) { return model_.parkThought(text); }
 
+StoreProblem ShellActions::storeProblem() const { return model_.store().problem(); }
+
 void ShellActions::askResumeNoteNow() { model_.askResumeNoteNow(); }
 
 void ShellActions::openParkPrompt() { model_.openParkPrompt(); }

@@ -3,6 +3,7 @@
 // What the menu, the intents and the command line ask of the application: model operations
 // and windows, in one place, so that each caller only says which.
 #include "shell/MenuModel.h"
+#include "storage/Store.h"
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     // Parks a thought without a card; the model trims it and ignores a blank one. False when
     // nothing was parked or the thought did not reach the store's file.
     bool parkThought(const std::string& text);
+    // Why what is saved may not reach the store's file (none when it does).
+    StoreProblem storeProblem() const;
     void askResumeNoteNow();
     void openParkPrompt();
     void showDayPlan();

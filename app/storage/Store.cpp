@@ -447,6 +447,22 @@ PathSignature pathSignature(const std::filesystem::path& file) {
 // SQLite's answer for a write refused because a file may only be read, whatever the detail.
 bool isReadOnlyFailure(const Status& status) { return (status.code & 0xff) == SQLITE_READONLY; }
 
+// A file of a schema newer than this program's: SQLite's "cannot open", under a code of our own
+// that no SQLite result takes, so that the user can be told why.
+constexpr int newerSchemaCode = SQLITE_CANTOPEN | (0x40 << 8);
+
+StoreProblem problemOf(const Status& status) {
+    if (status.ok()) return StoreProblem::none;
+    if (status.code == newerSchemaCode) return StoreProblem::newerVersion;
+    switch (status.code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return StoreProblem::damaged;
+    default:
+        return StoreProblem::cannotWrite;
+    }
+}
+
 // Opens and prepares the file without writing to it until it is known to be sound, writable
 // and of a schema this program knows.
 sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& status) {
@@ -469,7 +485,7 @@ sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& stat
     const auto version = schema::version(connection);
     if (!version) return fail(connection.lastError());
     if (*version > schema::currentVersion()) {
-        return fail(Status{SQLITE_CANTOPEN, "schema version " + std::to_string(*version) + " is newer than " +
+        return fail(Status{newerSchemaCode, "schema version " + std::to_string(*version) + " is newer than " +
                                                 std::to_string(schema::currentVersion())});
     }
     if (auto s = connection.execute("PRAGMA busy_timeout = 2000"); !s.ok()) return fail(s);
@@ -584,6 +600,9 @@ struct Store::Impl {
     std::optional<std::pair<dev_t, ino_t>> identity;
     // The last save did not reach the file.
     bool saveFailing = false;
+    // Why the file did not open at the last try, and why the last save failed.
+    StoreProblem openProblem = StoreProblem::none;
+    StoreProblem saveProblem = StoreProblem::none;
     std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements;
     std::vector<Change> pending;
     // SQLite rolled the open transaction back (a failed commit, an I/O error), or no
@@ -740,7 +759,10 @@ struct Store::Impl {
         triedSignature = pathSignature(path);
         Status status;
         auto file = openStoreFile(path, status);
-        if (!status.ok()) return;
+        if (!status.ok()) {
+            openProblem = problemOf(status);
+            return;
+        }
         std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> moved;
         long count = 0;
         if (status = moveRowsInto(file, moved, count); !status.ok()) {
@@ -1270,6 +1292,7 @@ struct Store::Impl {
             saveFailing = !status.ok();
             changedSinceNotice = true;
         }
+        saveProblem = problemOf(status);
         return status;
     }
 
@@ -1359,6 +1382,7 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
         }
         impl_->logger.fault(LogText::storeOpenFailed, status.message);
         impl_->fellBack = true;
+        impl_->openProblem = problemOf(status);
         // Kept, to be tried again.
         impl_->path = location.path();
         if (!impl_->path.empty()) impl_->triedSignature = pathSignature(impl_->path);
@@ -1390,6 +1414,11 @@ Store::~Store() = default;
 bool Store::isInMemory() const { return impl_->inMemory; }
 bool Store::fellBackToMemory() const { return impl_->fellBack; }
 bool Store::isFailing() const { return impl_->failing(); }
+StoreProblem Store::problem() const {
+    if (impl_->fellBack) return impl_->openProblem;
+    if (!impl_->saveFailing) return StoreProblem::none;
+    return impl_->saveProblem;
+}
 sqlite3* Store::databaseHandle() const { return impl_->connection.handle(); }
 
 bool Store::insert(ResumeRecord& record) {

@@ -39,6 +39,9 @@ namespace quenlot {
 
 class StoreTestAccess;
 
+// Why what is saved may not reach the store's file, as the user is told.
+enum class StoreProblem { none, cannotWrite, damaged, newerVersion };
+
 class Store {
 public:
     // Where a store keeps its rows.
@@ -98,6 +101,9 @@ public:
     // Whether what is saved now may not survive the process: the file could not be opened, or
     // the last save did not reach it. Change observers are told when this changes.
     bool isFailing() const;
+    // Why it is failing: the fault that kept the file from opening, else the one of the last
+    // save; none when it is not failing.
+    StoreProblem problem() const;
 
     // ---- the main context ----------------------------------------------------------------
     // Inserts take the record's id when it has one (a record put back), else give it a new

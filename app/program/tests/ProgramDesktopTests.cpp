@@ -157,35 +157,46 @@ TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolder
 }
 
 // "quenlot park TEXT" with no copy running starts one, which parks the thought and says how
-// that went on the terminal, as a second launch is told; it runs on either way.
+// that went on the terminal, as a second launch is told, and why when it was not saved. It runs
+// on either way; a thought not saved gives it, at its end, the status a second launch gets.
 TEST(ProgramDesktopTests, AParkAsTheFirstLaunchSaysWhetherTheThoughtWasSaved) {
-    const QByteArray notSaved = "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n";
-    for (const bool writable : {true, false}) {
-        SCOPED_TRACE(writable ? "writable" : "unwritable");
+    enum class Folder { writable, unwritable, damaged };
+    const std::pair<Folder, QByteArray> cases[] = {
+        {Folder::writable, ""},
+        {Folder::unwritable, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n"},
+        {Folder::damaged, "quenlot: Not saved: Quenlot\u2019s data file is damaged.\n"},
+    };
+    for (const auto& [folder, notSaved] : cases) {
+        SCOPED_TRACE(static_cast<int>(folder));
         ProgramOptions options;
         options.arguments = {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")};
         Program program(options);
-        if (!writable) {
+        if (folder == Folder::unwritable) {
             // A file where the folder should be: no one, root included, can make the folder.
             std::filesystem::create_directories(program.dataFolder().parent_path());
             std::ofstream(program.dataFolder()) << "in the way";
+        } else if (folder == Folder::damaged) {
+            std::filesystem::create_directories(program.dataFolder());
+            std::ofstream(program.storeFile()) << std::string(8192, 'x');
         }
         ASSERT_TRUE(program.start()) << program.log().toStdString();
-        if (writable) {
+        if (folder == Folder::writable) {
             EXPECT_TRUE(waitUntil([&] { return program.output() == "Parked for later.\n"; }))
                 << program.output().toStdString() << program.log().toStdString();
             StoreReader store(program.storeFile());
             EXPECT_EQ(store.value(QStringLiteral("SELECT group_concat(text, '|') FROM ParkedThought")),
                       QStringLiteral("call the bank"))
                 << store.error().toStdString();
-            EXPECT_FALSE(program.log().contains(notSaved));
+            EXPECT_FALSE(program.log().contains("Not saved"));
         } else {
             EXPECT_TRUE(program.waitForLog(notSaved)) << program.log().toStdString();
             EXPECT_EQ(program.output(), "");
-            EXPECT_FALSE(std::filesystem::is_directory(program.dataFolder()));
         }
+        if (folder == Folder::unwritable) EXPECT_FALSE(std::filesystem::is_directory(program.dataFolder()));
         EXPECT_TRUE(program.isRunning());
-        EXPECT_TRUE(program.stop()) << program.log().toStdString();
+        program.stop();
+        EXPECT_FALSE(program.isRunning());
+        EXPECT_EQ(program.exitCode(), folder == Folder::writable ? 0 : 1) << program.log().toStdString();
     }
 }
 

@@ -1187,6 +1187,8 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
+        // What the user is told of it.
+        StoreProblem problem = StoreProblem::damaged;
     };
     const Case cases[] = {
         {"not a database", [](const auto& p) { writeBytes(p, std::string(8192, 'x')); }},
@@ -1209,7 +1211,8 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
              sqlite::Status status;
              auto connection = sqlite::Connection::openFile(p.string(), status);
              connection.execute("PRAGMA user_version = 99");
-         }},
+         },
+         StoreProblem::newerVersion},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -1222,6 +1225,7 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
             Store store(Store::Location::file(path), log.logger);
             std::string why;
             EXPECT_TRUE(fellBackProperly(store, log, &why)) << c.name << ": " << why;
+            EXPECT_EQ(store.problem(), c.problem) << c.name;
         }
         EXPECT_EQ(fileBytes(path), bytes) << c.name;
         EXPECT_EQ(folderListing(dir.path()), listing) << c.name;
@@ -1282,8 +1286,8 @@ TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) 
             RecordingLogger log;
             Store store(Store::Location::file(path), log.logger);
             std::string why;
-            if (fellBackProperly(store, log, &why)) return true;
-            std::fprintf(stderr, "%s: %s\n", c.name, why.c_str());
+            if (fellBackProperly(store, log, &why) && store.problem() == StoreProblem::cannotWrite) return true;
+            std::fprintf(stderr, "%s: %s (problem %d)\n", c.name, why.c_str(), static_cast<int>(store.problem()));
             return false;
         });
         EXPECT_EQ(result, 0) << c.name;
