@@ -82,6 +82,8 @@ inline constexpr std::string_view idleChanged = "Inactivité : %s";
 inline constexpr platform::StaticText idleBegan{"début"};
 inline constexpr platform::StaticText idleEnded{"fin"};
 inline constexpr std::string_view defaultMicrophoneUnreadable = "Micro par défaut illisible (%d)";
+// Engine, info: the machine woke, and what fell due while it slept has run.
+inline constexpr std::string_view delaysRecheckedOnWake = "Réveil : les délais échus pendant la veille ont couru";
 // Engine, info: a gesture of the welcome tour made for the first time (tourHovered, tourPinned
 // or tourParked), as the tour's window ticks it off.
 inline constexpr std::string_view tourGestureDone = "Visite guidée : geste fait (%s)";

@@ -397,6 +397,23 @@ TEST(ScreenSaverJourney, AScreenSaverKilledWhileItRunsEndsTheAbsence) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// The login manager says the machine woke: the running program looks at its delays again at
+// once, since those that fell due while it slept would otherwise wait for Qt's timers, which
+// stood still.
+TEST(SleepJourney, TheProgramRunsItsDelaysAgainWhenTheMachineWakes) {
+    platform::testing::FakeSessionServices loginManager(QStringLiteral(QUENLOT_FAKE_SESSION));
+    ASSERT_TRUE(loginManager.isReady());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto before = program.log().size();
+    // Said again until heard: the program follows the login manager a moment after its start.
+    EXPECT_TRUE(waitUntil([&] {
+        return loginManager.send("wake") &&
+               program.waitForLog("Réveil : les délais échus pendant la veille ont couru", 500, before);
+    })) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // "Where was I?" captures the workspace at once; quitting right after it (as a user quits from
 // the menu) ends that capture with the program, cleanly, with windows of several programs open.
 TEST(QuitJourney, QuittingRightAfterWhereWasIEndsCleanly) {
