@@ -41,8 +41,9 @@ constexpr std::string_view busBackText = "Bus de session revenu : nom et objets 
 } // namespace
 
 SessionBusGuard::SessionBusGuard(QDBusConnection bus, std::function<bool(QDBusConnection)> rebind,
-                                 platform::Logger logger, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), rebind_(std::move(rebind)), logger_(std::move(logger)) {
+                                 platform::Logger logger, QObject* parent, SessionBusIntervals intervals)
+    : QObject(parent), bus_(std::move(bus)), rebind_(std::move(rebind)), logger_(std::move(logger)),
+      intervals_(intervals) {
     connect(&timer_, &QTimer::timeout, this, &SessionBusGuard::check);
 }
 
@@ -102,7 +103,7 @@ void SessionBusGuard::start() {
     // A program that never had a bus looks for one until it comes, without a word; one whose
     // bus went while it started says so at the first look.
     lost_ = bus_.baseService().isEmpty();
-    timer_.start(lost_ ? retryMilliseconds : watchMilliseconds);
+    timer_.start(lost_ ? intervals_.retryMilliseconds : intervals_.watchMilliseconds);
 }
 
 void SessionBusGuard::check() {
@@ -114,12 +115,14 @@ void SessionBusGuard::check() {
     if (!lost_) {
         lost_ = true;
         logger_.error(busLostText);
-        timer_.start(retryMilliseconds);
+        timer_.start(intervals_.retryMilliseconds);
     }
     // Qt's own session connection never comes back: a bus at the session's address gets a new
-    // connection of ours.
+    // connection of ours. The address is read as GIO reads it, so that both follow one bus.
     const auto name = QStringLiteral("quenlot-session-%1").arg(++generation_);
-    auto fresh = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    auto fresh = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                   : QDBusConnection::connectToBus(address, name);
     if (!fresh.isConnected()) {
         QDBusConnection::disconnectFromBus(name);
         return;
@@ -131,7 +134,7 @@ void SessionBusGuard::check() {
     bus_ = fresh;
     lost_ = false;
     takeGioConnection();
-    timer_.start(watchMilliseconds);
+    timer_.start(intervals_.watchMilliseconds);
     logger_.notice(busBackText);
 }
 

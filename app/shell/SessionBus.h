@@ -15,12 +15,21 @@
 
 namespace quenlot {
 
+// Milliseconds between two looks at the connection, and between two looks for a bus while it
+// is gone.
+struct SessionBusIntervals {
+    int watchMilliseconds = 5000;
+    int retryMilliseconds = 2000;
+};
+
 class SessionBusGuard final : public QObject {
 public:
+
     // `rebind` gets a fresh connection to the returned bus, on which it claims the name and
     // registers the objects again; true when it did.
     SessionBusGuard(QDBusConnection bus, std::function<bool(QDBusConnection)> rebind,
-                    platform::Logger logger = Log::make("Shell"), QObject* parent = nullptr);
+                    platform::Logger logger = Log::make("Shell"), QObject* parent = nullptr,
+                    SessionBusIntervals intervals = {});
     ~SessionBusGuard() override;
 
     // From now on no GIO bus connection of the process ends it when its bus closes: those made
@@ -30,11 +39,6 @@ public:
     // Watches Qt's connection and GIO's shared one. Safe to call when there is no bus at all.
     void start();
 
-    // Milliseconds between two looks at the connection, and between two looks for a bus while
-    // it is gone.
-    static constexpr int watchMilliseconds = 5000;
-    static constexpr int retryMilliseconds = 2000;
-
 private:
     void check();
     void takeGioConnection();
@@ -43,6 +47,7 @@ private:
     QDBusConnection bus_;
     std::function<bool(QDBusConnection)> rebind_;
     platform::Logger logger_;
+    SessionBusIntervals intervals_;
     QTimer timer_;
     bool lost_ = false;
     void* gio_ = nullptr;  // GIO's shared session connection, held while watched

@@ -5,15 +5,18 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 namespace quenlot::testing {
 
 class PrivateBus {
 public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                      QStringLiteral("--print-address=1")});
+    // A bus at `at` (an address, where it can come back), or at one of its own choosing.
+    explicit PrivateBus(const QString& at = {}) {
+        QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+        if (!at.isEmpty()) arguments << QStringLiteral("--address=") + at;
+        daemon_.start(QStringLiteral("dbus-daemon"), arguments);
         if (daemon_.waitForStarted(20000) && daemon_.waitForReadyRead(20000)) {
             address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
         }

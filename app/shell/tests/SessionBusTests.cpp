@@ -8,6 +8,8 @@
 #include "platform/testing/Wait.h"
 
 #include <QDBusMessage>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QObject>
 
 // GLib names a field "signals", which Qt defines as a keyword.
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -85,6 +89,52 @@ TEST(SessionBusGuard, ASignalWatchedOnAConnectionThatJustDiedFailsQuietly) {
             QStringLiteral("Ping")));
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_FALSE(connection.isConnected());
+    }
+}
+
+// GIO's shared connection and Qt's may learn of a loss at different times: the guard hears it
+// from GIO's closed connection while Qt's still stands. When the bus comes back, it holds GIO's
+// new shared connection: held, the closed one would be handed out again to everything of the
+// process that asks GIO for the bus, and read as a loss at every look.
+TEST(SessionBusGuard, HearsALossFromGioAndHoldsGiosNewConnectionAfterAReturn) {
+    QTemporaryDir folder;
+    const QString at = QStringLiteral("unix:path=") + folder.path() + QStringLiteral("/bus");
+    const QByteArray previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", at.toUtf8());
+    // Qt's connection to a bus that stays; GIO's to the session's, which goes.
+    quenlot::testing::PrivateBus other;
+    auto session = std::make_unique<quenlot::testing::PrivateBus>(at);
+    ASSERT_FALSE(session->address().isEmpty());
+    auto sink = std::make_shared<platform::RecordingLogSink>();
+    const platform::Logger logger{"com.quenlot.app", "Shell", platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
+    const auto said = [&](std::string_view text) {
+        return std::ranges::count_if(sink->entries(), [&](const auto& entry) { return entry.message.starts_with(text); });
+    };
+    int rebinds = 0;
+    quenlot::SessionBusGuard guard(other.connect(), [&](QDBusConnection fresh) { return fresh.isConnected() && ++rebinds; },
+                                   logger, nullptr, {50, 50});
+    guard.start();
+
+    session->kill();
+    EXPECT_TRUE(waitUntil([&] { return said("Bus de session perdu") == 1; }));
+    session.reset();
+    QFile::remove(folder.path() + QStringLiteral("/bus"));
+    session = std::make_unique<quenlot::testing::PrivateBus>(at);
+    EXPECT_TRUE(waitUntil([&] { return said("Bus de session revenu") == 1; }));
+    EXPECT_EQ(rebinds, 1);
+    GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(g_dbus_connection_is_closed(shared)) << "the guard still holds the closed connection";
+    g_object_unref(shared);
+
+    // The returned bus goes too, and is heard once more.
+    session->kill();
+    EXPECT_TRUE(waitUntil([&] { return said("Bus de session perdu") == 2; }));
+    EXPECT_EQ(said("Bus de session revenu"), 1);
+    if (previousAddress.isNull()) {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previousAddress);
     }
 }
 
