@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace quenlot {
 
 namespace {
@@ -74,12 +76,18 @@ std::optional<QString> ShellWindows::title(std::string_view id) {
 ShellWindows::ShellWindows(QObject* parent) : QObject(parent) {}
 
 ShellWindows::~ShellWindows() {
-    for (auto& [id, window] : open_) delete window.data();
-    for (auto& window : closing_) delete window.data();
+    // Deleting a shown window hides it, and closed() runs from inside that delete: the lists are
+    // taken out first, so that nothing is erased from under the loops.
+    const auto open = std::exchange(open_, {});
+    const auto closing = std::exchange(closing_, {});
+    for (const auto& [id, window] : open) delete window.data();
+    for (const auto& window : closing) delete window.data();
 }
 
 void ShellWindows::closed(QObject* window) {
-    std::erase_if(open_, [window](const auto& entry) { return entry.second == window; });
+    // One no longer open (hidden again while its deletion waits, or the registry going) is
+    // already on its way out.
+    if (std::erase_if(open_, [window](const auto& entry) { return entry.second == window; }) == 0) return;
     std::erase_if(closing_, [](const QPointer<QObject>& kept) { return kept.isNull(); });
     closing_.emplace_back(window);
     window->deleteLater();

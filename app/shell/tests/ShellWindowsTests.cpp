@@ -119,10 +119,32 @@ TEST_F(ShellWindowsTests, AWindowReopenedRightAfterClosingIsANewOneThatStays) {
         QObject* second = windows.window("history");
         ASSERT_NE(second, nullptr);
         EXPECT_NE(second, first.data());
-        if (auto* window = qobject_cast<QWindow*>(second)) EXPECT_TRUE(window->isVisible());
-        if (auto* widget = qobject_cast<QWidget*>(second)) EXPECT_TRUE(widget->isVisible());
+        if (auto* window = qobject_cast<QWindow*>(second)) {
+            EXPECT_TRUE(window->isVisible());
+        }
+        if (auto* widget = qobject_cast<QWidget*>(second)) {
+            EXPECT_TRUE(widget->isVisible());
+        }
         delete second;
     }
+}
+
+// The registry goes with every window still open, shown or closed and waiting for its deletion:
+// each is deleted, though deleting a shown one closes it from inside the registry's destructor.
+TEST_F(ShellWindowsTests, AllWindowsGoWithTheRegistry) {
+    std::vector<QPointer<QObject>> made;
+    {
+        ShellWindows registry;
+        ASSERT_TRUE(registry.setFactory("settings", [] { return new QWindow(); }));
+        ASSERT_TRUE(registry.setFactory("history", [] { return new QWidget(); }));
+        for (const auto& scene : ShellWindows::scenes()) {
+            ASSERT_TRUE(registry.open(scene.id));
+            made.emplace_back(registry.window(scene.id));
+        }
+        qobject_cast<QWindow*>(registry.window("update"))->close();
+        ASSERT_EQ(registry.window("update"), nullptr);
+    }
+    for (const auto& window : made) EXPECT_TRUE(window.isNull());
 }
 
 } // namespace
