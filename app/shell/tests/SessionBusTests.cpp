@@ -79,7 +79,9 @@ TEST(SessionBusGuard, ASignalWatchedOnAConnectionThatJustDiedFailsQuietly) {
         auto connection = bus.connect();
         ASSERT_TRUE(connection.isConnected());
         bus.kill();
-        if (deathSeen) EXPECT_TRUE(waitUntil([&] { return !connection.isConnected(); }));
+        if (deathSeen) {
+            EXPECT_TRUE(waitUntil([&] { return !connection.isConnected(); }));
+        }
         QObject receiver;
         connection.connect(QStringLiteral("org.example.Gone"), QStringLiteral("/org/example/Gone"),
                            QStringLiteral("org.example.Gone"), QStringLiteral("Changed"), &receiver,

@@ -56,7 +56,9 @@ void runSteps(FakeServices& services, Recorder& recorder, std::span<const Step> 
     for (const auto& step : steps) {
         SCOPED_TRACE(step.command);
         ASSERT_TRUE(services.send(step.command));
-        if (!step.heard.empty()) EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        if (!step.heard.empty()) {
+            EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
+        }
         QCoreApplication::processEvents();
         if (step.heard.empty()) EXPECT_THAT(recorder.heard, ::testing::IsEmpty());
         else EXPECT_THAT(recorder.heard, ElementsAre(step.heard));
