@@ -23,8 +23,13 @@ function(quenlot_test_program name)
   endif()
 endfunction()
 
+# Every program of quenlot_add_test, the tests that need no desktop: `--target unit-tests` builds
+# them alone.
+add_custom_target(unit-tests)
+
 function(quenlot_add_test name)
   quenlot_test_program(${name} ${ARGN})
+  add_dependencies(unit-tests ${name})
   if(QUENLOT_TEST_EACH_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
   else()
