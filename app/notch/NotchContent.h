@@ -58,11 +58,22 @@ using QuestionReason =
     std::variant<questionReason::Meeting, questionReason::FocusEnd, questionReason::Leaving, questionReason::Evening>;
 
 // The one-line question where the user was in the task.
+// GCC 12 at -O2 takes the move of a reason holding a Meeting for a read of an uninitialised
+// FocusEnd: the branch of the variant's move for that other alternative, which never runs, is
+// inlined into this struct's move (a false positive of -Wmaybe-uninitialized through
+// std::variant, still open in GCC). The warning is silenced for this struct's own members only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct ResumeQuestion {
     ContextInfo context;  // the task the note is about
     QuestionReason reason;
     friend bool operator==(const ResumeQuestion&, const ResumeQuestion&) = default;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---- resume offer ----------------------------------------------------------------------------
 
