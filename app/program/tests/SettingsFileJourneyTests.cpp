@@ -105,7 +105,7 @@ TEST(SettingsFileJourney, ASettingSwitchedAmongManyEntriesIsThereAtTheNextStart)
 
 // A settings folder that cannot be made (a file stands where it should be, which stops root
 // too): the switch asked from the command line, at the first launch as at a second, says that
-// it was not saved and why, and fails; the program goes on running.
+// it was not saved and why, and fails; the program goes on running, and ends with status 1.
 TEST(SettingsFileJourney, ASwitchThatCannotBeSavedSaysSo) {
     ProgramOptions options;
     options.arguments = {QStringLiteral("focus-filter"), QStringLiteral("on")};
@@ -124,7 +124,9 @@ TEST(SettingsFileJourney, ASwitchThatCannotBeSavedSaysSo) {
     EXPECT_EQ(second.output, "");
     EXPECT_EQ(readFile(program.configFolder()), "in the way");
     EXPECT_TRUE(program.isRunning());
-    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    // The first launch's own command was not saved: its status, given at its end, says so.
+    program.stop();
+    EXPECT_EQ(program.exitCode(), 1) << program.log().toStdString();
 }
 
 // The settings file linked into a folder that cannot be written (a read-only dotfile store):
