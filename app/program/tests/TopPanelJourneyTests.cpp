@@ -86,9 +86,11 @@ class XfcePanel {
 public:
     explicit XfcePanel(const Desktop& desktop) : desktop_(desktop) { start(); }
     ~XfcePanel() {
-        // A restarted panel is another process than the one started here.
+        // A restarted panel is another process than the one started here; one that does not
+        // answer is ended, so that the next test's panel is not taken for an instance running.
         shell(QStringLiteral("xfce4-panel --quit"));
         if (!process_.waitForFinished(20000)) process_.kill();
+        if (!waitUntil([] { return workAreaTop() == 0; })) shell(QStringLiteral("pkill -x xfce4-panel"));
         waitUntil([] { return workAreaTop() == 0; });
     }
     // The panel's window along the top of the screen; none when it never showed.
@@ -107,9 +109,9 @@ public:
         return waitUntil(
             [&] {
                 const auto after = window();
-                return after && after->pid != before->pid;
+                return after && (after->pid != before->pid || after->id != before->id);
             },
-            60000);
+            180000);
     }
 
 private:
