@@ -127,6 +127,9 @@ TEST(SessionBusGuard, HearsALossFromGioAndHoldsGiosNewConnectionAfterAReturn) {
     GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     ASSERT_NE(shared, nullptr);
     EXPECT_FALSE(g_dbus_connection_is_closed(shared)) << "the guard still holds the closed connection";
+    // The guard's hook already turned it off; a test process never ends with the bus either.
+    EXPECT_FALSE(g_dbus_connection_get_exit_on_close(shared));
+    g_dbus_connection_set_exit_on_close(shared, FALSE);
     g_object_unref(shared);
 
     // The returned bus goes too, and is heard once more.
