@@ -85,14 +85,7 @@ private:
 class XfcePanel {
 public:
     explicit XfcePanel(const Desktop& desktop) : desktop_(desktop) { start(); }
-    ~XfcePanel() {
-        // A restarted panel is another process than the one started here; one that does not
-        // answer is ended, so that the next test's panel is not taken for an instance running.
-        shell(QStringLiteral("xfce4-panel --quit"));
-        if (!process_.waitForFinished(20000)) process_.kill();
-        if (!waitUntil([] { return workAreaTop() == 0; })) shell(QStringLiteral("pkill -x xfce4-panel"));
-        waitUntil([] { return workAreaTop() == 0; });
-    }
+    ~XfcePanel() { quit(); }
     // The panel's window along the top of the screen; none when it never showed.
     std::optional<WindowInfo> window() const {
         return desktop_.waitForWindow([&](const WindowInfo& info) {
@@ -100,26 +93,34 @@ public:
                    info.frame.width() == desktop_.screen().width() && info.frame.height() < 100;
         });
     }
-    // Restarted as a user restarts it, `xfce4-panel -r`: another process shows it (in a window
-    // that the X server may give the same id).
+    // Quit and started again: a new dock window mapped while the island is up. (`xfce4-panel -r`
+    // does the same from inside the panel, but on a loaded machine the new process can find the
+    // old one still holding the panel's bus name and give up, leaving no panel at all.)
     bool restart() {
         const auto before = window();
-        // The command waits for the new panel to answer, which can take long on a loaded machine.
-        if (!before || !startDetached(QStringLiteral("xfce4-panel"), {QStringLiteral("-r")})) return false;
-        return waitUntil(
-            [&] {
-                const auto after = window();
-                return after && (after->pid != before->pid || after->id != before->id);
-            },
-            180000);
+        if (!before) return false;
+        quit();
+        start();
+        return waitUntil([&] {
+            const auto after = window();
+            return after && after->pid != before->pid;
+        });
     }
 
 private:
     void start() {
-        // A restarted panel is a child of this one and keeps its output.
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(QStringLiteral("xfce4-panel"), {});
+    }
+    // Ended and gone from the screen, so that the next panel is not taken for one running.
+    void quit() {
+        shell(QStringLiteral("xfce4-panel --quit"));
+        if (!process_.waitForFinished(60000)) {
+            process_.kill();
+            process_.waitForFinished(20000);
+        }
+        waitUntil([] { return workAreaTop() == 0; });
     }
 
     const Desktop& desktop_;
