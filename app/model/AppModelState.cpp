@@ -210,3 +210,5 @@ void AppModel::saveWorkingSet() {
 }
 
 } // namespace quenlot
+
+#include "moc_AppModel.cpp"

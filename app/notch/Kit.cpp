@@ -212,3 +212,5 @@ QString Kit::middleElided(const QString& text, const QFont& font, double width, 
 }
 
 } // namespace quenlot
+
+#include "moc_Kit.cpp"

@@ -189,3 +189,5 @@ void MotionPreference::readKde() {
 }
 
 } // namespace quenlot
+
+#include "moc_MotionPreference.cpp"

@@ -247,3 +247,5 @@ platform::Rect NotchController::surfaceOnScreen() const {
 }
 
 } // namespace quenlot
+
+#include "moc_NotchController.cpp"

@@ -117,3 +117,5 @@ void NotchHoverSensor::handleMouseMoveAt(Point desktopPosition) {
 }
 
 } // namespace quenlot
+
+#include "moc_NotchHoverSensor.cpp"

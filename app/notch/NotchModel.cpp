@@ -168,3 +168,5 @@ void NotchModel::play(NotchHaptic haptic) const {
 }
 
 } // namespace quenlot
+
+#include "moc_NotchModel.cpp"

@@ -139,3 +139,5 @@ void NotchPanel::applyShapes() {
 }
 
 } // namespace quenlot
+
+#include "moc_NotchPanel.cpp"

@@ -188,3 +188,5 @@ void NotchViewModel::reportSurfaceFrame(const QRectF& frame) {
 }
 
 } // namespace quenlot
+
+#include "moc_NotchViewModel.cpp"

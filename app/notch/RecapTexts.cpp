@@ -124,3 +124,5 @@ QVariantMap RecapTexts::week(const QVariantMap& payload) const {
 }
 
 } // namespace quenlot
+
+#include "moc_RecapTexts.cpp"

@@ -112,3 +112,5 @@ QString parkedOverflow(int itemCount) {
 bool dayRowEnabled(bool isPicked, int pickedCount) { return isPicked || pickedCount < dayPickLimit; }
 
 } // namespace quenlot::cards
+
+#include "moc_ResumeCardTexts.cpp"

@@ -268,3 +268,5 @@ QString SwitcherTexts::nextMeetingText(const QString& title, double start, doubl
 }
 
 } // namespace quenlot
+
+#include "moc_SwitcherTexts.cpp"

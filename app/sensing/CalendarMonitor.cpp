@@ -71,3 +71,5 @@ std::string CalendarMonitor::secondsText(double seconds) {
 }
 
 } // namespace quenlot
+
+#include "moc_CalendarMonitor.cpp"

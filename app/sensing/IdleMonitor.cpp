@@ -63,3 +63,5 @@ void IdleMonitor::setReason(Reason reason, bool holds, Date at) {
 }
 
 } // namespace quenlot
+
+#include "moc_IdleMonitor.cpp"

@@ -54,3 +54,5 @@ platform::AudioDevice MicrophoneMonitor::defaultInputDevice() {
 }
 
 } // namespace quenlot
+
+#include "moc_MicrophoneMonitor.cpp"

@@ -66,3 +66,5 @@ platform::Task<> Permissions::recheckAfterNotification() {
 }
 
 } // namespace quenlot
+
+#include "moc_Permissions.cpp"

@@ -145,3 +145,5 @@ void AboutPaneModel::replayTour() {
 }
 
 } // namespace quenlot
+
+#include "moc_AboutPaneModel.cpp"

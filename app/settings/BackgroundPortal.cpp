@@ -109,3 +109,5 @@ std::optional<std::vector<QString>> startupSettingsCommand(const std::function<Q
 }
 
 } // namespace quenlot
+
+#include "moc_BackgroundPortal.cpp"

@@ -54,3 +54,5 @@ void CalendarAccessModel::showFolder() {
 }
 
 } // namespace quenlot
+
+#include "moc_CalendarAccessModel.cpp"

@@ -13,3 +13,5 @@ void DayPaneModel::setEveningTime(int hour, int minute) {
 }
 
 } // namespace quenlot
+
+#include "moc_DayPaneModel.cpp"

@@ -63,3 +63,5 @@ void GeneralPaneModel::setLaunchAtLogin(bool enabled) {
 }
 
 } // namespace quenlot
+
+#include "moc_GeneralPaneModel.cpp"

@@ -27,3 +27,5 @@ void NotesPaneModel::refresh() {
 }
 
 } // namespace quenlot
+
+#include "moc_NotesPaneModel.cpp"

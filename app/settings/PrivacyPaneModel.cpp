@@ -61,3 +61,5 @@ void PrivacyPaneModel::setEraseError(QString value) {
 }
 
 } // namespace quenlot
+
+#include "moc_PrivacyPaneModel.cpp"

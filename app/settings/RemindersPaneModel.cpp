@@ -231,3 +231,5 @@ void RemindersPaneModel::ignoreApps(const QStringList& bundleIDs) {
 }
 
 } // namespace quenlot
+
+#include "moc_RemindersPaneModel.cpp"

@@ -165,3 +165,5 @@ void SettingsWindow::show() {
 }
 
 } // namespace quenlot
+
+#include "moc_SettingsWindow.cpp"

@@ -661,3 +661,5 @@ bool DBusMenuExporter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace quenlot
+
+#include "moc_DBusMenuExporter.cpp"

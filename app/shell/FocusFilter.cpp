@@ -147,3 +147,5 @@ void DriftFocusFilter::update() {
 }
 
 } // namespace quenlot
+
+#include "moc_FocusFilter.cpp"

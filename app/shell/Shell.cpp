@@ -101,3 +101,5 @@ void Shell::showMenuAt(QPoint globalPosition) {
 }
 
 } // namespace quenlot
+
+#include "moc_Shell.cpp"

@@ -173,3 +173,5 @@ void WindowRequestRouter::attach(ShellWindows& windows, const std::optional<Wind
 }
 
 } // namespace quenlot
+
+#include "moc_ShellWindows.cpp"

@@ -264,3 +264,5 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
 }
 
 } // namespace quenlot
+
+#include "moc_StatusNotifierItem.cpp"

@@ -461,3 +461,5 @@ void TrayMenu::update(QMenu& menu, const std::vector<MenuEntry>& shown, const st
 }
 
 } // namespace quenlot
+
+#include "moc_TrayMenu.cpp"

@@ -108,3 +108,5 @@ void ShortcutCenter::rebind(const std::string& name) {
 }
 
 } // namespace quenlot
+
+#include "moc_ShortcutCenter.cpp"

@@ -191,3 +191,5 @@ void registerShortcutsQmlModule(QQmlEngine& engine) {
 }
 
 } // namespace quenlot
+
+#include "moc_ShortcutRecorderField.cpp"

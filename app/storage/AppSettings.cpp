@@ -385,3 +385,5 @@ void AppSettings::setEveningTime(Date date) {
 }
 
 } // namespace quenlot
+
+#include "moc_AppSettings.cpp"

@@ -296,3 +296,5 @@ QDateTime Updater::lastCheckDateTime() const {
 }
 
 } // namespace quenlot::update
+
+#include "moc_Updater.cpp"

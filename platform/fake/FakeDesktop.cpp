@@ -518,3 +518,13 @@ bool FakeFileSystem::isLocal(const std::filesystem::path& path) const {
 }
 
 } // namespace platform::fake
+
+#include "platform/fake/moc_FakeDesktop.cpp"
+// The service interfaces have no source file of their own: their meta-object code is compiled here.
+#include "platform/moc_AccessibilityTrust.cpp"
+#include "platform/moc_AudioInput.cpp"
+#include "platform/moc_DesktopFocus.cpp"
+#include "platform/moc_IdleSession.cpp"
+#include "platform/moc_Screens.cpp"
+#include "platform/moc_WindowSystem.cpp"
+#include "platform/moc_Workspace.cpp"

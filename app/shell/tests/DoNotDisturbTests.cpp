@@ -73,3 +73,5 @@ TEST(DoNotDisturb, ALateAnswerFromTheLostBusDoesNotOverrideTheNewBus) {
 
 } // namespace
 } // namespace quenlot
+
+#include "moc_FakeNotificationServer.cpp"

@@ -110,3 +110,5 @@ void UpdateView::phaseChanged() {
 }
 
 } // namespace quenlot::update
+
+#include "moc_UpdateView.cpp"

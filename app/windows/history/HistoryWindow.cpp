@@ -104,3 +104,5 @@ void HistoryWindow::setListsActive(bool active) {
 }
 
 } // namespace quenlot
+
+#include "moc_HistoryWindow.cpp"

@@ -215,3 +215,5 @@ void NotesModel::reload() {
 }
 
 } // namespace quenlot::history
+
+#include "moc_NotesModel.cpp"

@@ -102,3 +102,5 @@ void ParkedModel::reload() {
 }
 
 } // namespace quenlot::history
+
+#include "moc_ParkedModel.cpp"

@@ -26,3 +26,5 @@ void StoreListModel::setActive(bool active) {
 void StoreListModel::refresh() { reload(); }
 
 } // namespace quenlot::history
+
+#include "moc_StoreListModel.cpp"

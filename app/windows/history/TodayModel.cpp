@@ -95,3 +95,5 @@ void TodayModel::reload() {
 }
 
 } // namespace quenlot::history
+
+#include "moc_TodayModel.cpp"

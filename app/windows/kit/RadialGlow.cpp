@@ -46,3 +46,5 @@ QUENLOT_GLOW_SETTER(setRadius, radius_, radiusChanged)
 #undef QUENLOT_GLOW_SETTER
 
 } // namespace quenlot
+
+#include "moc_RadialGlow.cpp"

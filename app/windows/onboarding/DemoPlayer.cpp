@@ -100,3 +100,5 @@ void DemoPlayer::apply(NotchModel& notch, const DemoScene& scene) {
 }
 
 } // namespace quenlot
+
+#include "moc_DemoPlayer.cpp"

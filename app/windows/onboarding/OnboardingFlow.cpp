@@ -156,3 +156,5 @@ void OnboardingFlow::replaceDemo() {
 }
 
 } // namespace quenlot
+
+#include "moc_OnboardingFlow.cpp"

@@ -120,3 +120,5 @@ void OnboardingWindow::close() {
 QQuickWindow* OnboardingWindow::window() const { return qobject_cast<QQuickWindow*>(window_.data()); }
 
 } // namespace quenlot
+
+#include "moc_OnboardingWindow.cpp"

@@ -127,3 +127,5 @@ void WhatsNewView::close() {
 }
 
 } // namespace quenlot
+
+#include "moc_WhatsNewView.cpp"

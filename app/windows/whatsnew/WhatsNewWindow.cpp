@@ -81,3 +81,5 @@ void WhatsNewWindow::close() {
 QQuickWindow* WhatsNewWindow::window() const { return qobject_cast<QQuickWindow*>(window_.data()); }
 
 } // namespace quenlot
+
+#include "moc_WhatsNewWindow.cpp"

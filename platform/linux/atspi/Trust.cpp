@@ -153,3 +153,5 @@ void DesktopAccessibilityTrust::statusPropertiesChanged(const QString& interface
 }
 
 } // namespace platform::atspi
+
+#include "platform/linux/moc_Atspi.cpp"

@@ -285,3 +285,5 @@ void PulseAudioInput::reconnect() {
 }
 
 } // namespace platform
+
+#include "platform/linux/moc_PulseAudioInput.cpp"

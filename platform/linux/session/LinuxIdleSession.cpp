@@ -264,3 +264,5 @@ void LinuxIdleSession::onGnomeScreenSaverActiveChanged(bool active) {
 }
 
 } // namespace platform
+
+#include "platform/linux/moc_LinuxIdleSession.cpp"

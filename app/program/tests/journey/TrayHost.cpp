@@ -172,3 +172,5 @@ std::map<QString, int> startBesideTray(Program& program, TrayHost& tray, const Q
 }
 
 } // namespace quenlot::journey
+
+#include "moc_TrayHost.cpp"
