@@ -6,7 +6,7 @@
 #include "ContextCore/ReminderStats.h"
 #include "ContextCore/WorkingSet.h"
 #include "ContextCore/WorkspaceSnapshot.h"
-#include "platform/UserDefaults.h"
+#include "platform/FileUserDefaults.h"
 
 #include <cstddef>
 #include <cstdint>
