@@ -1,7 +1,7 @@
 // What one settings write costs the interface thread when the file holds many entries: the
 // program writes `lastActive` every minute, and a filter switched or a focus started writes too.
 // The write encodes the whole file, writes it to a temporary file, syncs it and renames it.
-#include "platform/UserDefaults.h"
+#include "platform/FileUserDefaults.h"
 
 #include <benchmark/benchmark.h>
 

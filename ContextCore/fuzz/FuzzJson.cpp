@@ -2,6 +2,7 @@
 // Bad input must give a decoding error, never a crash; what decodes must read back the same
 // from its own encoding.
 #include "ContextCore/Activity.h"
+#include "ContextCore/Json.h"
 
 #include <cstddef>
 #include <cstdint>

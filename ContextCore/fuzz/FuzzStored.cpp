@@ -3,10 +3,11 @@
 // picks, the daily identifier and the user defaults file. Bad input must read as the stated
 // fallback, never crash; what reads must write back to a form that reads the same.
 #include "ContextCore/DailyRules.h"
+#include "ContextCore/Json.h"
 #include "ContextCore/ReminderStats.h"
 #include "ContextCore/WorkingSet.h"
 #include "ContextCore/WorkspaceSnapshot.h"
-#include "platform/UserDefaults.h"
+#include "platform/FileUserDefaults.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "ContextCore/Activity.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Text.h"
 #include "ContextCore/TitleNormalizer.h"
 

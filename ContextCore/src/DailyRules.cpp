@@ -1,5 +1,6 @@
 #include "ContextCore/DailyRules.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Text.h"
 #include "ContextCore/Uuid.h"
 

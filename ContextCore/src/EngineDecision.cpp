@@ -1,5 +1,6 @@
 #include "ContextCore/EngineDecision.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Overloaded.h"
 
 namespace quenlot {

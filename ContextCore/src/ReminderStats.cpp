@@ -1,5 +1,7 @@
 #include "ContextCore/ReminderStats.h"
 
+#include "ContextCore/Json.h"
+
 #include <array>
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "ContextCore/Thresholds.h"
 
+#include "ContextCore/Json.h"
+
 #include <algorithm>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "ContextCore/WorkingSet.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Relation.h"
 
 #include <algorithm>

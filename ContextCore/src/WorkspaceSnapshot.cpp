@@ -1,5 +1,7 @@
 #include "ContextCore/WorkspaceSnapshot.h"
 
+#include "ContextCore/Json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

@@ -1,4 +1,5 @@
 #include "ContextCore/Activity.h"
+#include "ContextCore/Json.h"
 #include "ContextCore/TitleNormalizer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "ContextCore/DailyRules.h"
+#include "ContextCore/Json.h"
 
 #include "Calendars.h"
 

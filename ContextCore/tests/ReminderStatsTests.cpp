@@ -1,4 +1,5 @@
 #include "ContextCore/ReminderStats.h"
+#include "ContextCore/Json.h"
 
 #include "Calendars.h"
 

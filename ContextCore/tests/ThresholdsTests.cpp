@@ -1,4 +1,5 @@
 #include "ContextCore/Thresholds.h"
+#include "ContextCore/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "ContextCore/WorkingSet.h"
+#include "ContextCore/Json.h"
 
 #include "Contexts.h"
 

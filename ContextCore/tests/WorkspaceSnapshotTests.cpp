@@ -1,4 +1,5 @@
 #include "ContextCore/WorkspaceSnapshot.h"
+#include "ContextCore/Json.h"
 
 #include <gtest/gtest.h>
 

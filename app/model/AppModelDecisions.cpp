@@ -3,6 +3,7 @@
 // the resume question, the question itself and the resume offer.
 #include "model/AppModel.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Overloaded.h"
 #include "ContextCore/Text.h"
 

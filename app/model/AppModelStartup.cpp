@@ -2,6 +2,8 @@
 // user defaults, then the services, shortcuts, callbacks and loops started.
 #include "model/AppModel.h"
 
+#include "ContextCore/Json.h"
+
 #include <QPointer>
 
 #include <set>

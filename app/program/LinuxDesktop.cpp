@@ -2,6 +2,7 @@
 
 #include "storage/Log.h"
 
+#include "platform/FileUserDefaults.h"
 #include "platform/linux/Atspi.h"
 #include "platform/linux/IcsCalendarStore.h"
 #include "platform/linux/LinuxFileSystem.h"

@@ -1,6 +1,6 @@
 // The file-backed user defaults. Durability comes from the classic sequence: write a
 // temporary file in the same folder, fsync it, rename it over the file, fsync the folder.
-#include "platform/UserDefaults.h"
+#include "platform/FileUserDefaults.h"
 
 #include <fcntl.h>
 #include <pwd.h>

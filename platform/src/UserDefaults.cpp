@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileUserDefaults.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/UserDefaults.h"
+#include "platform/FileUserDefaults.h"
 
 #include "platform/testing/UnwritableFolder.h"
 

@@ -1,5 +1,6 @@
 #include "Replay.h"
 
+#include "ContextCore/Json.h"
 #include "ContextCore/Overloaded.h"
 
 #include <cstdio>

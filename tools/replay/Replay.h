@@ -5,6 +5,7 @@
 // detector with the application's delays, polled on the same ticks.
 #include "ContextCore/CallDetector.h"
 #include "ContextCore/ContextEngine.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <functional>
 #include <memory>

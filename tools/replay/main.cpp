@@ -3,6 +3,8 @@
 // prints its decisions, with the calls that the microphone readings make beside them.
 #include "Replay.h"
 
+#include "ContextCore/Json.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>

@@ -3,7 +3,7 @@
 // The vocabulary in which the system speaks about what the user is doing: one observation of
 // the frontmost window (ActivityEvent), the context derived from it (ContextInfo) and its keys.
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 #include "ContextCore/Url.h"
 #include "ContextCore/Uuid.h"
 

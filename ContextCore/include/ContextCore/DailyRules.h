@@ -5,7 +5,7 @@
 // whether the what's-new window opens.
 #include "ContextCore/Calendar.h"
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <optional>
 #include <string>

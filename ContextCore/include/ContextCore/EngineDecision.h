@@ -3,7 +3,7 @@
 // The engine's only output: what the application should do, applied in order.
 #include "ContextCore/Activity.h"
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <string>
 #include <string_view>

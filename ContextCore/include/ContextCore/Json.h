@@ -4,6 +4,7 @@
 // declaration order. Each value type provides `to_json` / `from_json` beside its definition;
 // callers decode through `decode`, which turns every failure into a `DecodeError` value.
 #include "ContextCore/Date.h"
+#include "ContextCore/JsonFwd.h"
 #include "ContextCore/Url.h"
 #include "ContextCore/Uuid.h"
 
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace quenlot {
-
-using Json = nlohmann::ordered_json;
 
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;

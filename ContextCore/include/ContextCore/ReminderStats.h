@@ -4,7 +4,7 @@
 // week and since the first use. Stored as JSON under "reminderStats" after every change.
 #include "ContextCore/Calendar.h"
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <array>
 #include <optional>

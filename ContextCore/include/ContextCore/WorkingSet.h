@@ -2,7 +2,7 @@
 
 // The learned memory of which applications and sites (members) belong to which task.
 #include "ContextCore/Activity.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 
 #include <cstdint>
 #include <functional>

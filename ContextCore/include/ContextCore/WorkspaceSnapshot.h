@@ -4,7 +4,7 @@
 // browsers' tabs. Stored beside resume notes and projects, compared with the live windows
 // and reopened by the restore.
 #include "ContextCore/Date.h"
-#include "ContextCore/Json.h"
+#include "ContextCore/JsonFwd.h"
 #include "ContextCore/Url.h"
 
 #include <optional>

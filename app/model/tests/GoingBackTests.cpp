@@ -2,6 +2,8 @@
 // focus session runs.
 #include "ModelHarness.h"
 
+#include "ContextCore/Json.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>

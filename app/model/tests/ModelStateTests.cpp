@@ -4,6 +4,8 @@
 
 #include "model/AppDelegate.h"
 
+#include "ContextCore/Json.h"
+
 #include <gmock/gmock.h>
 
 #include <QTemporaryDir>

@@ -8,6 +8,8 @@
 
 #include "ModelHarness.h"
 
+#include "ContextCore/Json.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "storage/AppSettings.h"
 
+#include "platform/FileUserDefaults.h"
+
 #include <QMetaProperty>
 #include <QSet>
 

@@ -1,5 +1,7 @@
 #include "Replay.h"
 
+#include "ContextCore/Json.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

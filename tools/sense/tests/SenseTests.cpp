@@ -2,6 +2,8 @@
 
 #include "Replay.h"
 
+#include "ContextCore/Json.h"
+
 #include "platform/VirtualScheduler.h"
 #include "platform/fake/FakeDesktop.h"
 

@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "platform/FileUserDefaults.h"
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
