@@ -36,7 +36,7 @@ void AppModel::showNotSaved(const char* title) {
     // What was not saved is out of the store already: the user may write it again.
     platform::detach(actions::ignoringResult(
         present(NotchToast{"exclamationmark.triangle.fill", actions::localized(title),
-                           actions::localized("Quenlot can\u2019t write to its data folder.")},
+                           actions::localized(problemText(store_.problem()))},
                 notSavedToast, true)));
 }
 

@@ -132,17 +132,8 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
 }
 
 QString notSavedText(StoreProblem problem) {
-    switch (problem) {
-    case StoreProblem::damaged:
-        return QCoreApplication::translate("Intents", "Not saved: Quenlot\u2019s data file is damaged.");
-    case StoreProblem::newerVersion:
-        return QCoreApplication::translate("Intents",
-                                           "Not saved: Quenlot\u2019s data file is from a newer version of Quenlot.");
-    case StoreProblem::none:
-    case StoreProblem::cannotWrite:
-        break;
-    }
-    return QCoreApplication::translate("Intents", "Not saved: Quenlot can\u2019t write to its data folder.");
+    return QCoreApplication::translate("Intents", "Not saved: %1")
+        .arg(QCoreApplication::translate("Intents", problemText(problem)));
 }
 
 QString notSavedText(const ShellActions& actions) { return notSavedText(actions.storeProblem()); }

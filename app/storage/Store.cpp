@@ -1414,6 +1414,19 @@ Store::~Store() = default;
 bool Store::isInMemory() const { return impl_->inMemory; }
 bool Store::fellBackToMemory() const { return impl_->fellBack; }
 bool Store::isFailing() const { return impl_->failing(); }
+const char* problemText(StoreProblem problem) {
+    switch (problem) {
+    case StoreProblem::damaged:
+        return "Quenlot\u2019s data file is damaged.";
+    case StoreProblem::newerVersion:
+        return "Quenlot\u2019s data file is from a newer version of Quenlot.";
+    case StoreProblem::none:
+    case StoreProblem::cannotWrite:
+        break;
+    }
+    return "Quenlot can\u2019t write to its data folder.";
+}
+
 StoreProblem Store::problem() const {
     if (impl_->fellBack) return impl_->openProblem;
     if (!impl_->saveFailing) return StoreProblem::none;

@@ -42,6 +42,10 @@ class StoreTestAccess;
 // Why what is saved may not reach the store's file, as the user is told.
 enum class StoreProblem { none, cannotWrite, damaged, newerVersion };
 
+// What the user is told of a problem, as an untranslated sentence; none reads as cannotWrite,
+// since it is only asked for when something was not saved.
+const char* problemText(StoreProblem problem);
+
 class Store {
 public:
     // Where a store keeps its rows.

@@ -4,7 +4,13 @@
 
 #include "model/ActionSupport.h"
 
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace quenlot {
 namespace {
@@ -408,6 +414,24 @@ TEST_F(TaskOperationTests, AThoughtThatIsNotSavedIsToldNotConfirmed) {
     EXPECT_TRUE(m().parkThought("renew the passport"));
     EXPECT_FALSE(store->hasChanges());
     EXPECT_EQ(thoughts(), 1);
+}
+
+// The toast says why, as the command line does: here a data file that is no database, which the
+// store leaves alone and works around in memory.
+TEST_F(TaskOperationTests, AThoughtNotSavedInADamagedStoreSaysSo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = std::filesystem::path(dir.path().toStdString()) / "Quenlot.store";
+    std::ofstream(path, std::ios::binary) << std::string(8192, 'x');
+    model.reset();
+    store = std::make_unique<Store>(Store::Location::file(path), logger("Persistence"));
+    launch();
+    work();
+    m().submitPark("call the bank", editor());
+    scheduler.runUntilIdle();
+    ASSERT_TRUE(lastToast().has_value());
+    EXPECT_EQ(*lastToast(), (NotchToast{"exclamationmark.triangle.fill", "This thought wasn\u2019t saved",
+                                        "Quenlot\u2019s data file is damaged."}));
 }
 
 TEST_F(TaskOperationTests, TheDigestClosesAMomentAfterItsLastThoughtIsDone) {
