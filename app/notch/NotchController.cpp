@@ -124,7 +124,6 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     }
     if (takesTyping(model_.content()) && !takesTyping(content)) endInput();
     orderFront();
-    stayAboveFullScreenWindow();
 
     const bool opening = !model_.content();
     const bool isSwitcher = std::holds_alternative<TaskSwitcher>(content);
@@ -159,8 +158,6 @@ void NotchController::close() {
     model_.setContent(std::nullopt);
     model_.setCountdown(std::nullopt);
     model_.setIsHovering(false);
-    // Back among the windows that stay on top: the idle island does not cover a film.
-    panel_->setAboveFullScreen(std::nullopt);
     updateMousePassThrough(pointer());
     updateHoverMonitoring();
     scheduleForget();
@@ -216,14 +213,6 @@ void NotchController::updateSurface() {
     const metrics::Surface shape = view ? view->surfaceMetrics() : metrics::Surface();
     panel_->setSurface(model_.surfaceFrame(), shape.bottomRadius, model_.style() == NotchStyle::notch);
     updateMousePassThrough(pointer());
-}
-
-void NotchController::stayAboveFullScreenWindow() {
-    // A card shows on top of a full-screen window in front while it lasts (the model withholds
-    // the cards the user did not ask for, where the settings say so).
-    const platform::WindowHandle active = focus_.activeWindow();
-    if (active == 0 || active == static_cast<platform::WindowHandle>(panel_->winId())) return;
-    if (focus_.isFullScreen(active) == true) panel_->setAboveFullScreen(active);
 }
 
 NotchDesktop NotchController::desktop() const { return NotchDesktop::read(screens_); }

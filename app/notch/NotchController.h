@@ -98,10 +98,11 @@ private:
     // Shown, raised above other windows, the keyboard left where it is.
     void orderFront();
     void orderOut();
-    void stayAboveFullScreenWindow();
     void updateSurface();
     // The drawn surface in notch coordinates; empty when nothing is drawn.
     platform::Rect surfaceOnScreen() const;
+    // `zone` grown up to the screen's top edge above it.
+    platform::Rect upToTheTopEdge(const platform::Rect& zone) const;
     platform::Point pointer() const;
     NotchDesktop desktop() const;
     Date now() const { return scheduler_.clock().now(); }

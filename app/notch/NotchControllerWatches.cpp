@@ -46,15 +46,18 @@ void NotchController::updateMousePassThrough(platform::Point) {
     if (panel_->ignoresMouseEvents() != ignores) panel_->setIgnoresMouseEvents(ignores);
 }
 
+platform::Rect NotchController::upToTheTopEdge(const platform::Rect& zone) const {
+    // Up to the top of the panel, the screen's top edge, as a camera notch's zone: a pointer
+    // thrown up against the edge, over a top panel, finds the notch.
+    const double top = std::max(zone.maxY(), panelFrame().maxY());
+    return {zone.x, zone.y, zone.width, top - zone.y};
+}
+
 std::optional<platform::Rect> NotchController::extraHoverZone() const {
     if (model_.content()) return std::nullopt;
     if (!model_.compact() && !model_.showsIsland()) return std::nullopt;
     if (!panel_->isVisible() || model_.surfaceFrame().isEmpty()) return std::nullopt;
-    // Up to the top of the panel, the screen's top edge, as a camera notch's zone: a pointer
-    // thrown up against the edge, over a top panel, finds the island.
-    const platform::Rect surface = surfaceOnScreen();
-    const double top = std::max(surface.maxY(), panelFrame().maxY());
-    return platform::Rect{surface.x, surface.y, surface.width, top - surface.y};
+    return upToTheTopEdge(surfaceOnScreen());
 }
 
 void NotchController::restartCountdownWatch() {
@@ -104,7 +107,8 @@ void NotchController::startSwitcherHoverWatch() {
         platform::Rect zone = surface.isEmpty() ? hoverAnchor_ : united(surface, hoverAnchor_);
         zone = {zone.x - switcherMargin, zone.y - switcherMargin, zone.width + 2 * switcherMargin,
                 zone.height + 2 * switcherMargin};
-        if (zone.contains(position)) {
+        // Whatever opened the switcher keeps it open: the island's zone reaches the top edge.
+        if (upToTheTopEdge(zone).contains(position)) {
             outsideSince->reset();
         } else if (!*outsideSince) {
             *outsideSince = now();

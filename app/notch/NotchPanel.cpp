@@ -97,38 +97,17 @@ QRegion NotchPanel::surfaceRegion() const { return roundedRegion(surface_, corne
 
 void NotchPanel::setFrame(const QRect& frame) { setGeometry(frame); }
 
-void NotchPanel::setAboveFullScreen(std::optional<platform::WindowHandle> window) {
-    stacking_->setCoversFullScreen(window);
-}
-
-std::optional<platform::WindowHandle> NotchPanel::aboveFullScreen() const { return stacking_->coversFullScreen(); }
-
 void NotchPanel::orderFront() {
     if (!isVisible()) show();
+    // Mapped where it was when hidden, perhaps over a menu opened since: to its place.
     stacking_->restack();
 }
 
 bool NotchPanel::event(QEvent* event) {
     const bool handled = QQuickWindow::event(event);
-    switch (event->type()) {
-    case QEvent::PlatformSurface:
-        if (static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
-            applyShapes();
-        break;
-    case QEvent::Expose:
-        // Mapped on top of everything, menus included: down to its place once on screen.
-        if (isExposed() && !placedSinceShown_) {
-            placedSinceShown_ = true;
-            stacking_->restack();
-        }
-        break;
-    case QEvent::Hide:
-        placedSinceShown_ = false;
-        stacking_->setCoversFullScreen(std::nullopt);
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::PlatformSurface &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+        applyShapes();
     return handled;
 }
 

@@ -9,14 +9,12 @@
 // its owner lets it take the mouse, clicks beside the surface still reach the windows below.
 // The owner places it (its frame is kept exactly, also over the top panel) and shows and hides
 // it; the hosted view never sizes it.
-#include "platform/WindowSystem.h"
 #include "platform/linux/X11Panel.h"
 
 #include <QQuickWindow>
 #include <QRectF>
 
 #include <memory>
-#include <optional>
 
 namespace quenlot {
 
@@ -60,11 +58,6 @@ public:
     // Shown, in its place above the other windows.
     void orderFront();
 
-    // Keeps the panel above another application's full-screen window in front, which it
-    // otherwise stays below; none: back below it. Hiding the panel ends it too.
-    void setAboveFullScreen(std::optional<platform::WindowHandle> window);
-    std::optional<platform::WindowHandle> aboveFullScreen() const;
-
 signals:
     void allowsKeyChanged();
 
@@ -77,7 +70,6 @@ private:
     bool allowsKey_ = false;
     bool ignoresMouse_ = true;
     bool translucent_ = false;
-    bool placedSinceShown_ = false;
     QRectF surface_;
     double cornerRadius_ = 0;
     bool squareTop_ = false;

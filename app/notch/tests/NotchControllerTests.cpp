@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,9 @@ namespace {
 class FakeFocus final : public platform::DesktopFocus {
 public:
     platform::WindowHandle active = 0;
-    std::set<platform::WindowHandle> fullScreen;
-    std::set<platform::WindowHandle> stateUnknown;  // the window manager cannot tell
     std::vector<platform::WindowHandle> activated;
 
     platform::WindowHandle activeWindow() const override { return active; }
-    std::optional<bool> isFullScreen(platform::WindowHandle window) const override {
-        if (stateUnknown.contains(window)) return std::nullopt;
-        return fullScreen.contains(window);
-    }
     void activate(platform::WindowHandle window) override {
         activated.push_back(window);
         active = window;
@@ -435,34 +428,6 @@ TEST_F(Controller, TakesTheMouseOnlyWhereASurfaceIsDrawn) {
     EXPECT_TRUE(notch->panel().ignoresMouseEvents());
 }
 
-TEST_F(Controller, ACardStaysAboveAFullScreenWindowInFrontWhileItShows) {
-    focus.active = 42;
-    for (const bool told : {true, false}) {
-        focus.stateUnknown = told ? std::set<platform::WindowHandle>{} : std::set<platform::WindowHandle>{42};
-        showOn(builtIn(), toast());
-        scheduler.advance(0.1);
-        EXPECT_EQ(shown(), "toast");
-        EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt)
-            << (told ? "a window that is not full screen" : "a window whose state the manager cannot tell");
-        notch->close();
-        scheduler.advance(1);
-    }
-
-    focus.stateUnknown.clear();
-    focus.fullScreen = {42};
-    showOn(builtIn(), switcher());
-    scheduler.advance(0.1);
-    EXPECT_EQ(shown(), "switcher");
-    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
-    // Another card in its place keeps it there; closed, the panel goes back among the others.
-    showOn(builtIn(), question());
-    scheduler.advance(0.31);
-    EXPECT_EQ(shown(), "question");
-    EXPECT_EQ(notch->panel().aboveFullScreen(), 42u);
-    notch->close();
-    EXPECT_EQ(notch->panel().aboveFullScreen(), std::nullopt);
-}
-
 TEST_F(Controller, SwitcherRowsTickOnlyForAPointerThatMoved) {
     notch->hapticsEnabled = true;
     screens.movePointer({700, 12});
@@ -508,6 +473,39 @@ TEST_F(Controller, PointingAtTheCompactActivityCountsAsHoveringTheNotch) {
     EXPECT_EQ(zone.maxY(), external().frame.maxY());
     pointAt({zone.midX(), zone.maxY() - 0.5});
     EXPECT_EQ(hovered, "DP-1");
+}
+
+TEST_F(Controller, TheTopEdgeThatOpensTheSwitcherKeepsItOpen) {
+    // Top panels of several heights put the island lower and lower; the screen's top row above it
+    // opens the switcher, and the pointer resting there keeps it open.
+    for (const double panelHeight : {24.0, 27.0, 32.0}) {
+        SCOPED_TRACE(panelHeight);
+        platform::ScreenInfo info = FakeScreens::external(0);
+        info.visibleFrame = {0, panelHeight, info.frame.width, info.frame.height - panelHeight};
+        screens.setScreens({info});
+        scheduler.advance(1);
+        const NotchScreen screen = NotchDesktop::read(screens).screens.at(0);
+        notch->setCompact(std::nullopt, screen, false, true);
+        // The island as the view draws it, in the panel's own coordinates.
+        const platform::Rect island = NotchGeometry::notchGeometry(screen, false).notchRect;
+        const platform::Rect frame = notch->panelFrame();
+        model().setSurfaceFrame(QRectF(island.x - frame.x, frame.maxY() - island.maxY(), island.width, island.height));
+
+        const platform::Point topRow{island.midX(), 0};
+        screens.movePointer(topRow);
+        ASSERT_TRUE(notch->extraHoverZone().has_value());
+        ASSERT_TRUE(notch->extraHoverZone()->contains(NotchCoordinates::of(screens.screens()).pointer(topRow)));
+        showOn(screen, switcher());
+        // The switcher's card grows down from the island's top.
+        model().setSurfaceFrame(QRectF(80, frame.maxY() - island.maxY(), 400, 200));
+        scheduler.advance(2);
+        EXPECT_EQ(shown(), "switcher");
+        EXPECT_EQ(timeouts, 0);
+
+        notch->close();
+        scheduler.advance(1);
+        timeouts = 0;
+    }
 }
 
 // ---- typing -----------------------------------------------------------------------------------------

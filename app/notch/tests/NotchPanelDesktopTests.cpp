@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace quenlot;
@@ -117,6 +118,73 @@ bool isMapped(xcb_window_t window) {
     std::free(reply);
     return mapped;
 }
+
+// The root's child that holds `window`: the window manager's frame around it, or itself.
+xcb_window_t topLevel(xcb_window_t window) {
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), window), nullptr);
+        if (!tree) return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        if (parent == root) return window;
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// Whether `upper` is stacked above `lower` among the root's children, as the X server stacks them.
+bool isAbove(xcb_window_t upper, xcb_window_t lower) {
+    auto* tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), root()), nullptr);
+    if (!tree) return false;
+    const auto* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    const auto up = std::find(stack.begin(), stack.end(), topLevel(upper));
+    const auto low = std::find(stack.begin(), stack.end(), topLevel(lower));
+    return up != stack.end() && low != stack.end() && up > low;
+}
+
+// Waits until the X server has handled every request sent so far.
+void sync() { std::free(xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr)); }
+
+// Restacks `window` as a client of its own would, without the window manager (the panel does
+// not hear of its own moves).
+void restackDirectly(xcb_window_t window, std::uint32_t mode) {
+    xcb_configure_window(x(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    sync();
+}
+
+// A window of another program's kind, made over the test's own connection: a dock along the top
+// (a top panel, as one that restarts maps it) or a menu, which no window manager manages.
+class OtherWindow {
+public:
+    enum class Kind { dock, menu };
+    OtherWindow(Kind kind, QRect frame) : id_(xcb_generate_id(x())) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x())).data;
+        const std::uint32_t values[] = {screen->black_pixel, kind == Kind::menu ? 1u : 0u};
+        xcb_create_window(x(), XCB_COPY_FROM_PARENT, id_, screen->root, std::int16_t(frame.x()), std::int16_t(frame.y()),
+                          std::uint16_t(frame.width()), std::uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        if (kind == Kind::dock) {
+            const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DOCK");
+            xcb_change_property(x(), XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        }
+        sync();
+    }
+    ~OtherWindow() {
+        xcb_destroy_window(x(), id_);
+        sync();
+    }
+    xcb_window_t id() const { return id_; }
+    void map() {
+        xcb_map_window(x(), id_);
+        sync();
+    }
+
+private:
+    xcb_window_t id_;
+};
 
 // The rectangles of one of a window's shapes.
 std::vector<QRect> shape(xcb_window_t window, xcb_shape_kind_t kind) {
@@ -336,6 +404,17 @@ TEST_F(Panel, TakesTheKeyboardOnlyWhenAllowedAndStaysUnmovable) {
     EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
+TEST_F(Panel, TakesTheKeyboardAfterTheFocusMovedSinceItsLastEvent) {
+    show();
+    // The focus set anew by another client, at the server's present time, later than any event
+    // this program has handled: a request made with an event's time would be ignored.
+    ASSERT_TRUE(run("xdotool", {"windowfocus", "--sync", QString::number(xtermWindow)}));
+    panel->setAllowsKey(true);
+    ASSERT_TRUE(panel->takeKeyboard());
+    EXPECT_TRUE(waitUntil([&] { return inputFocus() == panelWindow(); })) << "the panel never got the keyboard";
+    panel->setAllowsKey(false);
+}
+
 TEST_F(Panel, KeepsAFrameThatReachesAboveTheScreen) {
     show();
     const QRect above = frame.translated(0, -10);
@@ -345,11 +424,72 @@ TEST_F(Panel, KeepsAFrameThatReachesAboveTheScreen) {
     EXPECT_EQ(panel->geometry(), above);
 }
 
-TEST_F(Panel, ReadsTheWindowManagersFullScreenState) {
-    EXPECT_EQ(platform::x11::readFullScreenState(xtermWindow), false);
-    ASSERT_TRUE(run("wmctrl", {"-i", "-r", QString::number(xtermWindow), "-b", "add,fullscreen"}));
-    EXPECT_TRUE(waitUntil([&] { return platform::x11::readFullScreenState(xtermWindow) == true; }));
-    EXPECT_EQ(platform::x11::readFullScreenState(0x7FFFFFF), std::nullopt);  // no such window
+// Where the panel goes among the root's children (P the panel, W a managed window that shows, M
+// a menu, U a window that does not show), bottom to top.
+TEST(PanelPlace, RightAboveTheTopmostManagedWindowBelowMenus) {
+    using Stacked = platform::x11::PanelStacking::StackedWindow;
+    struct Case {
+        const char* stack;
+        std::optional<int> above;  // the position of the window to go above; none: stay
+    };
+    const Case cases[] = {
+        {"WP", std::nullopt},   {"WUUP", std::nullopt}, {"PW", 1},  {"PWW", 2}, {"WPW", 2},
+        {"WMP", 0},             {"PWM", 1},             {"P", std::nullopt}, {"MP", std::nullopt},
+        {"UPU", std::nullopt},  {"W", std::nullopt},    {"WMUP", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Stacked> stack;
+        for (const char kind : std::string_view(c.stack))
+            stack.push_back({std::uint32_t(stack.size() + 1), kind == 'M', kind != 'U'});
+        const auto self = std::find_if(stack.begin(), stack.end(), [&](const Stacked& w) {
+            return c.stack[w.id - 1] == 'P';
+        });
+        const std::uint32_t panelId = self == stack.end() ? 99 : self->id;
+        const auto expected = c.above ? std::optional<std::uint32_t>(*c.above + 1) : std::nullopt;
+        EXPECT_EQ(platform::x11::PanelStacking::siblingToGoAbove(stack, panelId), expected) << c.stack;
+    }
+}
+
+// The panel keeps right above the topmost managed window, by itself, whatever the window manager
+// raises or maps over it later; menus stay above it.
+TEST_F(Panel, PutsItselfBackAboveWhatTheManagerRaisesOrMaps) {
+    show();
+    ASSERT_TRUE(waitUntil([&] { return isAbove(panelWindow(), xtermWindow); })) << "the panel is below the user's window";
+
+    // A window raised over it, without a card shown or the active window changing.
+    ASSERT_TRUE(run("xdotool", {"windowraise", QString::number(xtermWindow)}));
+    EXPECT_TRUE(waitUntil([&] { return isAbove(panelWindow(), xtermWindow); })) << "a raised window stays above the panel";
+
+    // A top panel mapped over it, as one that restarts maps its new window.
+    OtherWindow dock(OtherWindow::Kind::dock, QRect(0, 0, 400, 27));
+    dock.map();
+    ASSERT_TRUE(waitUntil([&] { return isMapped(dock.id()) && isManaged(dock.id()); })) << "the dock was never managed";
+    EXPECT_TRUE(waitUntil([&] { return isAbove(panelWindow(), dock.id()); })) << "a new dock stays above the panel";
+    EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
+
+    // Put at the bottom behind the manager's back: in front again, it goes above both, not
+    // between them.
+    restackDirectly(panelWindow(), XCB_STACK_MODE_BELOW);
+    ASSERT_FALSE(isAbove(panelWindow(), xtermWindow));
+    panel->orderFront();
+    EXPECT_TRUE(isAbove(panelWindow(), dock.id()));
+    EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
+}
+
+TEST_F(Panel, AShownPanelDoesNotCoverAMenu) {
+    show();
+    OtherWindow menu(OtherWindow::Kind::menu, QRect(island.left(), island.top(), 200, 120));
+    // Hidden, the panel was left on top of everything, the menu under it.
+    panel->hide();
+    ASSERT_TRUE(waitUntil([&] { return !isMapped(panelWindow()); }));
+    restackDirectly(panelWindow(), XCB_STACK_MODE_ABOVE);
+    menu.map();
+    ASSERT_TRUE(isAbove(panelWindow(), menu.id()));
+
+    panel->orderFront();
+    ASSERT_TRUE(waitUntil([&] { return isMapped(panelWindow()); }));
+    EXPECT_TRUE(isAbove(menu.id(), panelWindow())) << "the panel covers the menu";
+    EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
 }
 
 int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, nullptr); }

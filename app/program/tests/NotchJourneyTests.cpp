@@ -382,9 +382,19 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     const QRect toast = waitForDarkShape(desktop, QRect(panel->frame.x(), 0, panel->frame.width(), 200), {200, 40});
     EXPECT_FALSE(toast.isEmpty());
     saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 200)), QStringLiteral("toast-over-full-screen"));
-    // ...and gone, the full-screen window is on top again.
-    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(window.id(), panel->id) || !desktop.window(panel->id); }))
-        << program.log().toStdString();
+    // ...and gone, the idle island stays drawn over the full-screen window, where the pointer
+    // opens the switcher.
+    ASSERT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }, 30000));
+    const QRect island = waitForIsland(desktop, panel->frame);
+    ASSERT_FALSE(island.isEmpty()) << "no island over the full-screen window";
+    EXPECT_TRUE(desktop.isAbove(panel->id, window.id()));
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 80)), QStringLiteral("island-over-full-screen"));
+    since = program.log().size();
+    ASSERT_TRUE(desktop.movePointerSlowly(island.center(), 25, 15));
+    ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() >= 40; })) << "no switcher drawn";
+    ASSERT_TRUE(desktop.movePointerSlowly(restingPlace(desktop), 10, 15));
+    ASSERT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }));
 
     // The question the user asks for takes the keyboard and shows on top as well.
     since = program.log().size();
@@ -396,10 +406,11 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     EXPECT_FALSE(card.isEmpty());
     saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 300)), QStringLiteral("question-over-full-screen"));
 
-    // Closed, the full-screen window is in front again.
+    // Closed, the island alone is left over the full-screen window, which has the keyboard again.
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
-    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(window.id(), panel->id) || !desktop.window(panel->id); }))
-        << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; })) << program.log().toStdString();
+    EXPECT_TRUE(desktop.isAbove(panel->id, window.id()));
+    EXPECT_TRUE(waitUntil([&] { return desktop.activeWindow() == window.id(); }));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -156,9 +157,17 @@ void hoverOpensTheNotch(const Desktop& desktop, Program& program, QPoint to, con
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since))
         << "the pointer " << what << " opened nothing\n"
         << program.log().toStdString();
-    ASSERT_TRUE(desktop.movePointerSlowly(restingPlace(desktop), 10, 15));
     const auto panel = waitForPanel(desktop, program);
     ASSERT_TRUE(panel);
+    // The switcher shows, and stays while the pointer rests where it opened it: nothing is to
+    // happen, so this waits a fixed while.
+    const QRect below(panel->frame.x(), 0, panel->frame.width(), desktop.screen().height() / 2);
+    ASSERT_TRUE(waitUntil([&] { return darkShape(desktop, below).height() >= 40; })) << "no switcher drawn " << what;
+    QThread::msleep(1000);
+    EXPECT_GE(darkShape(desktop, below).height(), 40) << "the switcher closed while the pointer rested " << what;
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), below.height())),
+                 QStringLiteral("switcher-under-top-panel-%1").arg(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    ASSERT_TRUE(desktop.movePointerSlowly(restingPlace(desktop), 10, 15));
     // Closed again: only the island is drawn.
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }));
 }

@@ -7,8 +7,6 @@
 
 #include <QObject>
 
-#include <optional>
-
 namespace platform {
 
 class DesktopFocus : public QObject {
@@ -20,8 +18,6 @@ public:
     virtual WindowHandle activeWindow() const = 0;
     // Asks the window manager to make `window` the active window, which gives it the keyboard.
     virtual void activate(WindowHandle window) = 0;
-    // The window manager's full-screen state of `window`; none where it does not tell.
-    virtual std::optional<bool> isFullScreen(WindowHandle) const { return std::nullopt; }
 
 signals:
     // The user switched to another workspace; emitted on the GUI thread.

@@ -45,8 +45,6 @@ public:
         return connection_ ? qtxcb::activeWindow(connection_, root_, activeAtom_) : 0;
     }
 
-    std::optional<bool> isFullScreen(WindowHandle window) const override { return readFullScreenState(window); }
-
     void activate(WindowHandle window) override {
         if (!connection_ || window == 0) return;
         xcb_client_message_event_t event{};

@@ -9,12 +9,8 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <string_view>
 #include <vector>
 
 namespace platform::x11 {
@@ -23,21 +19,7 @@ namespace {
 
 using qtxcb::atom;
 using qtxcb::connection;
-using qtxcb::defaultRoot;
 using qtxcb::Reply;
-
-// The atoms of an ATOM-list property; empty when it is missing or unreadable.
-std::vector<xcb_atom_t> atomList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, bool* readable = nullptr) {
-    // A window that is gone answers with an error, taken here so that it is not reported.
-    xcb_generic_error_t* error = nullptr;
-    const Reply<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), &error));
-    std::free(error);
-    if (readable) *readable = reply != nullptr;
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) return {};
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
-}
 
 // Device pixels, grown outward so that no part of a fractional rectangle is lost.
 std::vector<xcb_rectangle_t> rectangles(const QRegion& region, qreal scale) {
@@ -101,18 +83,6 @@ void takeInputFocus(QWindow& window) {
     // and the server ignores such a request.
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.winId()), XCB_CURRENT_TIME);
     xcb_flush(c);
-}
-
-std::optional<bool> readFullScreenState(WindowHandle window) {
-    auto* c = connection();
-    if (!c || window == 0) return std::nullopt;
-    const xcb_atom_t fullScreen = atom(c, "_NET_WM_STATE_FULLSCREEN");
-    const auto supported = atomList(c, defaultRoot(c), atom(c, "_NET_SUPPORTED"));
-    if (std::find(supported.begin(), supported.end(), fullScreen) == supported.end()) return std::nullopt;
-    bool readable = false;
-    const auto states = atomList(c, static_cast<xcb_window_t>(window), atom(c, "_NET_WM_STATE"), &readable);
-    if (!readable) return std::nullopt;
-    return std::find(states.begin(), states.end(), fullScreen) != states.end();
 }
 
 } // namespace platform::x11

@@ -1,7 +1,7 @@
 // Keeps a window that no window manager moves or stacks (override-redirect) where a panel over
-// the desktop belongs: right above the topmost window the manager manages, top panels and docks
-// included, whatever the manager raises later; below the active full-screen window unless told
-// to cover that one too.
+// the desktop belongs: right above the topmost window the manager manages, top panels, docks and
+// a full-screen window in front included, whatever the manager raises or maps later, and below
+// the menus and tooltips over them.
 #include "QtXcb.h"
 
 #include "platform/linux/X11Panel.h"
@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -34,17 +35,6 @@ std::vector<xcb_window_t> topLevels(xcb_connection_t* c, xcb_window_t root) {
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
-// The root's child that holds `window`: the manager's frame around a client, or the window.
-xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window) {
-    for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-        if (!tree) return XCB_WINDOW_NONE;
-        if (tree->parent == root) return window;
-        window = tree->parent;
-    }
-    return XCB_WINDOW_NONE;
-}
-
 } // namespace
 
 class PanelStacking::Watch final : public QAbstractNativeEventFilter {
@@ -63,21 +53,14 @@ private:
 PanelStacking::PanelStacking(QWindow& window) : window_(window), connection_(connection()) {
     if (!connection_) return;
     root_ = defaultRoot(connection_);
-    activeAtom_ = atom(connection_, "_NET_ACTIVE_WINDOW");
-    // Restacking and mapping among the root's children, and the active window.
-    qtxcb::addEventMask(connection_, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // Restacking and mapping among the root's children.
+    qtxcb::addEventMask(connection_, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     watch_ = std::make_unique<Watch>(*this);
     qGuiApp->installNativeEventFilter(watch_.get());
 }
 
 PanelStacking::~PanelStacking() {
     if (watch_ && qGuiApp) qGuiApp->removeNativeEventFilter(watch_.get());
-}
-
-void PanelStacking::setCoversFullScreen(std::optional<WindowHandle> window) {
-    if (window == coversFullScreen_) return;
-    coversFullScreen_ = window;
-    restack();
 }
 
 void PanelStacking::noticed(const void* message) {
@@ -93,11 +76,6 @@ void PanelStacking::noticed(const void* message) {
     case XCB_MAP_NOTIFY: {
         const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         if (notify->event != root_ || notify->override_redirect || notify->window == self) return;
-        break;
-    }
-    case XCB_PROPERTY_NOTIFY: {
-        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->window != root_ || notify->atom != activeAtom_) return;
         break;
     }
     default:
@@ -116,46 +94,39 @@ void PanelStacking::noticed(const void* message) {
         Qt::QueuedConnection);
 }
 
-std::optional<WindowHandle> PanelStacking::fullScreenInFront() const {
-    const xcb_window_t active = qtxcb::activeWindow(connection_, root_, activeAtom_);
-    if (active == XCB_WINDOW_NONE || active == static_cast<xcb_window_t>(window_.winId())) return std::nullopt;
-    if (coversFullScreen_ && *coversFullScreen_ == active) return std::nullopt;
-    if (readFullScreenState(active) != true) return std::nullopt;
-    return active;
+std::optional<std::uint32_t> PanelStacking::siblingToGoAbove(std::span<const StackedWindow> stack,
+                                                             std::uint32_t self) {
+    const auto at = std::find_if(stack.begin(), stack.end(), [self](const StackedWindow& w) { return w.id == self; });
+    if (at == stack.end()) return std::nullopt;
+    const auto managed = [self](const StackedWindow& w) { return w.id != self && !w.overrideRedirect && w.viewable; };
+    const auto topmost = std::find_if(stack.rbegin(), stack.rend(), managed);
+    if (topmost == stack.rend()) return std::nullopt;
+    // Right above it already, but for windows that do not show.
+    const auto below = topmost.base();  // the element after the topmost managed window
+    if (below <= at && std::none_of(below, at, [](const StackedWindow& w) { return w.viewable; })) return std::nullopt;
+    return topmost->id;
 }
 
 void PanelStacking::restack() {
     if (!connection_ || !window_.handle() || !window_.isVisible()) return;
     const auto self = static_cast<xcb_window_t>(window_.winId());
-    const auto stack = topLevels(connection_, root_);
-    std::size_t at = 0;
-    while (at < stack.size() && stack[at] != self) ++at;
-    if (at == stack.size()) return;
-
-    std::uint32_t values[2] = {XCB_WINDOW_NONE, XCB_STACK_MODE_ABOVE};
-    if (const auto fullScreen = fullScreenInFront()) {
-        // The idle panel does not cover a film: right below its frame.
-        const xcb_window_t frame = topLevelOf(connection_, root_, static_cast<xcb_window_t>(*fullScreen));
-        std::size_t frameAt = 0;
-        while (frameAt < stack.size() && stack[frameAt] != frame) ++frameAt;
-        if (frameAt == stack.size() || at < frameAt) return;
-        values[0] = frame;
-        values[1] = XCB_STACK_MODE_BELOW;
-    } else {
-        // The managed windows above the panel, asked all at once.
-        std::vector<xcb_get_window_attributes_cookie_t> cookies;
-        for (std::size_t i = at + 1; i < stack.size(); ++i)
-            cookies.push_back(xcb_get_window_attributes(connection_, stack[i]));
-        xcb_window_t topmost = XCB_WINDOW_NONE;
-        for (std::size_t i = 0; i < cookies.size(); ++i) {
-            const Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(connection_, cookies[i], nullptr));
-            if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-                topmost = stack[at + 1 + i];
-        }
-        if (topmost == XCB_WINDOW_NONE) return;
-        values[0] = topmost;
+    const auto children = topLevels(connection_, root_);
+    // Every window's kind and state, asked all at once.
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(children.size());
+    for (const xcb_window_t window : children) cookies.push_back(xcb_get_window_attributes(connection_, window));
+    std::vector<StackedWindow> stack;
+    stack.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection_, cookies[i], nullptr));
+        if (attributes)
+            stack.push_back({children[i], attributes->override_redirect != 0,
+                             attributes->map_state == XCB_MAP_STATE_VIEWABLE});
     }
+    const auto sibling = siblingToGoAbove(stack, self);
+    if (!sibling) return;
+    const std::uint32_t values[2] = {*sibling, XCB_STACK_MODE_ABOVE};
     xcb_configure_window(connection_, self, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     xcb_flush(connection_);
 }

@@ -1,18 +1,17 @@
 #pragma once
 
-// The X11 side of a panel window that floats over the desktop: asking the window manager for
-// the panel's place among windows, shaping which part of it takes the mouse and which part is
-// drawn at all, and reading other windows' full-screen state. Everything goes through Qt's own
-// connection to the X server, on the GUI thread. Off X11 (another Qt platform) these do
-// nothing and answer "unknown".
+// The X11 side of a panel window that floats over the desktop: its place among windows, which
+// part of it takes the mouse and which part is drawn at all, and the keyboard it borrows.
+// Everything goes through Qt's own connection to the X server, on the GUI thread. Off X11
+// (another Qt platform) these do nothing and answer "unknown".
 #include "platform/DesktopFocus.h"
-#include "platform/WindowSystem.h"
 
 #include <QRegion>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QWindow;
 struct xcb_connection_t;
@@ -36,10 +35,9 @@ void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region);
 
 // Keeps a panel that the window manager does not manage (an override-redirect window, which no
 // manager moves, constrains to its work area or stacks below its docks) in its place among the
-// windows: right above the topmost managed window, a top panel or dock included, after whatever
-// the manager raises later; while the active window is full screen, right below it, unless told
-// to cover that one. Menus and tooltips stay above it. On the GUI thread, over Qt's connection;
-// it must not outlive the window.
+// windows: right above the topmost managed window, a top panel, a dock or a full-screen window
+// included, after whatever the manager raises or maps later. Menus and tooltips stay above it.
+// On the GUI thread, over Qt's connection; it must not outlive the window.
 class PanelStacking {
 public:
     explicit PanelStacking(QWindow& window);
@@ -47,33 +45,33 @@ public:
     PanelStacking& operator=(const PanelStacking&) = delete;
     ~PanelStacking();
 
-    // The full-screen window the panel covers too (a card the user must see); none: the panel
-    // stays below the active full-screen window.
-    void setCoversFullScreen(std::optional<WindowHandle> window);
-    std::optional<WindowHandle> coversFullScreen() const { return coversFullScreen_; }
     // Puts the panel in its place now (after it was shown or raised).
     void restack();
+
+    // One of the root's children, as the X server stacks them.
+    struct StackedWindow {
+        std::uint32_t id = 0;
+        bool overrideRedirect = false;  // a menu, a tooltip: no manager's
+        bool viewable = false;
+    };
+    // The window `self` goes right above, given the root's children from bottom to top: the
+    // topmost managed one that shows. None when `self` is right above it already (but for
+    // windows that do not show), or no managed window shows.
+    static std::optional<std::uint32_t> siblingToGoAbove(std::span<const StackedWindow> stack, std::uint32_t self);
 
 private:
     class Watch;
     void noticed(const void* event);
-    std::optional<WindowHandle> fullScreenInFront() const;
 
     QWindow& window_;
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
-    std::uint32_t activeAtom_ = 0;
-    std::optional<WindowHandle> coversFullScreen_;
     bool pending_ = false;
     std::unique_ptr<Watch> watch_;
 };
 
 // Gives the keyboard to `window`, a window no manager manages (and so none activates).
 void takeInputFocus(QWindow& window);
-
-// The window manager's full-screen state of another window: absent when the window manager
-// does not tell (it does not support the state) or the window cannot be read.
-std::optional<bool> readFullScreenState(WindowHandle window);
 
 // The keyboard focus through the window manager (_NET_ACTIVE_WINDOW) and its workspace changes
 // (_NET_CURRENT_DESKTOP). Make it on the GUI thread after the application object. Off X11 it
