@@ -1,9 +1,10 @@
 // Typing into a card: the panel borrows the keyboard from the user's window and gives it back.
 //
-// An X11 window cannot take keys without being activated, so taking the keyboard makes the
-// panel the active window for a while (the activity monitor then sees our own application,
-// which the engine ignores). Putting the panel's no-focus flag back does not return the focus,
-// so ending typing re-activates the window that had it.
+// No window manager manages the panel, so none activates it: it takes the X input focus
+// itself. Meanwhile the manager names no window active (Openbox, xfwm4) or the panel (Metacity),
+// which the activity monitor sees as our own application, which the engine ignores. Putting the
+// panel's no-focus flag back does not return the focus, so ending typing activates the window
+// that had it again, through the manager and directly.
 #include "notch/NotchController.h"
 #include "notch/NotchControllerShared.h"
 

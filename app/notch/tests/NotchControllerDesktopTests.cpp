@@ -45,6 +45,13 @@ std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* name) {
     return value;
 }
 
+xcb_window_t inputFocus() {
+    auto* reply = xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    std::free(reply);
+    return focus;
+}
+
 bool isMapped(xcb_window_t window) {
     auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
     const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -121,10 +128,9 @@ TEST_F(ControllerOnDesktop, AQuestionBorrowsTheKeyboardAndGivesItBack) {
     ASSERT_TRUE(waitUntil([&] { return root->property("fieldHasFocus").toBool(); }));
     EXPECT_TRUE(notch->model().isInputActive());
 
-    // The window manager does not manage the panel: it never names it the active window (openbox
-    // names none meanwhile, others keep the user's window).
-    EXPECT_NE(focus->activeWindow(), panelWindow());
-    EXPECT_TRUE(focus->activeWindow() == xtermWindow || focus->activeWindow() == 0);
+    // The keys go to the panel itself, which no window manager activates: the manager names none
+    // (Openbox, xfwm4) or the panel (Metacity) active meanwhile.
+    EXPECT_TRUE(waitUntil([&] { return inputFocus() == panelWindow(); }));
 
     ASSERT_TRUE(screenshot("notch-question.png", [&](const QImage& image) {
         const QRect card = surface();

@@ -19,68 +19,12 @@ namespace {
 using namespace quenlot::journey;
 using platform::testing::waitUntil;
 
-// A shell command's standard output, once it ended.
-QString shell(const QString& command) {
-    QProcess process;
-    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    if (!process.waitForFinished(30000)) return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-// Started on its own, to outlive the test; its output goes nowhere, so that it holds no pipe of
-// the test's open (CTest waits until every one is closed).
-bool startDetached(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
-}
-
-// The running window manager's name, as it tells it on its check window.
-QString windowManagerName() {
-    return shell(QStringLiteral("xprop -id \"$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')\" _NET_WM_NAME"));
-}
-
 // The top of the work area: the height of the panels at the top of the screen.
 int workAreaTop() {
     const QStringList values = shell(QStringLiteral("xprop -root _NET_WORKAREA")).section(QLatin1Char('='), 1).split(
         QLatin1Char(','));
     return values.size() >= 2 ? values[1].trimmed().toInt() : -1;
 }
-
-struct WindowManager {
-    const char* name;   // as it tells it
-    const char* binary;
-    QStringList arguments;
-};
-
-// Started in place of the desktop's own window manager, which comes back at the end.
-class ReplacedWindowManager {
-public:
-    explicit ReplacedWindowManager(const WindowManager& manager) {
-        if (windowManagerName().contains(QLatin1String(manager.name))) {
-            ready_ = true;
-            return;
-        }
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QString::fromLatin1(manager.binary), manager.arguments);
-        ready_ = waitUntil([&] { return windowManagerName().contains(QLatin1String(manager.name)); });
-    }
-    ~ReplacedWindowManager() {
-        if (process_.state() == QProcess::NotRunning) return;
-        startDetached(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
-        waitUntil([] { return windowManagerName().contains(QLatin1String("Openbox")); });
-        process_.waitForFinished(20000);
-    }
-    bool isReady() const { return ready_; }
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
 
 // Xfce's panel with the layout it writes at its first start: a panel along the top.
 class XfcePanel {
@@ -267,11 +211,7 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     hoverOpensTheNotch(desktop, program, topEdge, "at the top edge during a focus session");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowManagers, TopPanelJourney,
-    ::testing::Values(WindowManager{"Openbox", "openbox", {QStringLiteral("--replace"), QStringLiteral("--sm-disable")}},
-                      WindowManager{"Xfwm4", "xfwm4", {QStringLiteral("--replace"), QStringLiteral("--compositor=off")}},
-                      WindowManager{"Metacity", "metacity", {QStringLiteral("--replace")}}),
-    [](const ::testing::TestParamInfo<WindowManager>& info) { return std::string(info.param.binary); });
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TopPanelJourney, ::testing::ValuesIn(windowManagers()),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return testName(info.param); });
 
 } // namespace

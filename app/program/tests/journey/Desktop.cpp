@@ -178,6 +178,19 @@ WindowId Desktop::activeWindow() const {
     return values.empty() ? 0 : values.front();
 }
 
+bool Desktop::hasKeyboard(WindowId id) const {
+    const Reply focus(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    if (!focus || id == 0) return false;
+    // Up from the focused window to the root.
+    for (WindowId window = focus->focus; window != XCB_WINDOW_NONE && window != root_;) {
+        if (window == id) return true;
+        const Reply tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+        if (!tree) return false;
+        window = tree->parent;
+    }
+    return false;
+}
+
 std::vector<WindowId> Desktop::stacking() const {
     return cardinals(root_, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
 }

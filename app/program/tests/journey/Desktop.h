@@ -57,6 +57,9 @@ public:
     // when it does not settle in time.
     std::optional<QRect> settledFrame(WindowId id) const;
     WindowId activeWindow() const;
+    // Whether the keyboard is in the window (the X input focus is it or a window inside it),
+    // whatever the window manager names active.
+    bool hasKeyboard(WindowId id) const;
     // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top.
     std::vector<WindowId> stacking() const;
     // Whether `upper` is stacked above `lower` as the X server stacks them (windows the manager

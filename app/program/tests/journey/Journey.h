@@ -3,12 +3,13 @@
 // Journeys through the real quenlot program on the headless desktop: start it (Program), drive
 // and watch the desktop (Desktop, TestWindow), find its notch on screen (Notch), be its tray
 // (TrayHost, or XEmbedTray for the older kind), read its store (StoreReader), keep pictures
-// (saveArtifact).
+// (saveArtifact), run it under the window managers users have (WindowManagers).
 #include "Desktop.h"
 #include "Notch.h"
 #include "Program.h"
 #include "StoreReader.h"
 #include "TrayHost.h"
+#include "WindowManagers.h"
 #include "XEmbedTray.h"
 
 #include "platform/testing/Wait.h"
