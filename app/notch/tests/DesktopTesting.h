@@ -165,12 +165,14 @@ struct ViewsOnDesktop : NotchOnDesktop {
     }
 
     // The surface hangs at the top centre of the screen, black where nothing is drawn on it,
-    // with the backdrop beside it.
+    // with the backdrop beside it. Its left end is looked at just inside its edge, halfway down,
+    // where no view draws: further in, a toast's symbol sits at a height that follows the
+    // font's line height.
     static bool blackAtTopCentre(const QImage& image, QRect s) {
         const QPoint centre(s.center().x(), s.top() + 3);
         return std::abs(s.center().x() - image.width() / 2) <= 1 && s.top() < 40 &&
-               isBlack(image.pixelColor(s.left() + s.height() / 2, s.top() + s.height() / 2)) &&
-               isBlack(image.pixelColor(centre)) && !isBlack(image.pixelColor(s.left() - 20, centre.y()));
+               isBlack(image.pixelColor(s.left() + 4, s.top() + s.height() / 2)) && isBlack(image.pixelColor(centre)) &&
+               !isBlack(image.pixelColor(s.left() - 20, centre.y()));
     }
 };
 

@@ -3,6 +3,7 @@
 // portal stubbed on a private bus.
 #include "notch/MotionPreference.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
-#include <QProcess>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -153,31 +153,6 @@ TEST(MotionPreference, FollowsGnomeSetting) {
     g_object_unref(settings);
 }
 
-// A private message bus for one test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-        if (!daemon_.waitForStarted(30000)) return;
-        platform::testing::waitUntil([&] { return daemon_.canReadLine(); }, 30000);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const auto& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished(30000);
-    }
-    QDBusConnection connect(const QString& name) {
-        names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-    QStringList names_;
-};
-
 // The portal's settings interface: the values it holds, ReadOne (or only Read, as its first
 // version), and SettingChanged when the test changes one. A held portal answers only when the
 // test releases it.
@@ -231,8 +206,8 @@ private:
 };
 
 TEST(MotionPreference, FollowsTheSettingsPortal) {
-    PrivateBus bus;
-    QDBusConnection service = bus.connect("portal");
+    platform::testing::PrivateBus bus;
+    QDBusConnection service = bus.connect();
     ASSERT_TRUE(service.isConnected()) << "no private bus";
     for (const bool firstVersion : {false, true}) {
         SCOPED_TRACE(firstVersion ? "Read only" : "ReadOne");
@@ -243,7 +218,7 @@ TEST(MotionPreference, FollowsTheSettingsPortal) {
         ASSERT_TRUE(service.registerService("org.freedesktop.portal.Desktop"));
 
         MotionPreference preference;
-        preference.followPortal(bus.connect(firstVersion ? "client1" : "client2"));
+        preference.followPortal(bus.connect());
         EXPECT_EQ(preference.source(), MotionPreference::Source::portal);
         EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
 
@@ -265,8 +240,8 @@ TEST(MotionPreference, FollowsTheSettingsPortal) {
 // on the lost connection no longer, and its answer to a read from before the return, coming
 // after the new portal's, changes nothing.
 TEST(MotionPreference, FollowsThePortalOnTheSessionBusThatCameBack) {
-    PrivateBus lost, back;
-    QDBusConnection oldService = lost.connect("old-portal"), service = back.connect("portal");
+    platform::testing::PrivateBus lost, back;
+    QDBusConnection oldService = lost.connect(), service = back.connect();
     ASSERT_TRUE(oldService.isConnected() && service.isConnected()) << "no private bus";
     PortalStub oldPortal(oldService), portal(service);
     oldPortal.values[{"org.gnome.desktop.interface", "enable-animations"}] = true;
@@ -278,10 +253,10 @@ TEST(MotionPreference, FollowsThePortalOnTheSessionBusThatCameBack) {
     }
 
     MotionPreference preference;
-    auto oldClient = lost.connect("old-client");
+    auto oldClient = lost.connect();
     preference.followPortal(oldClient);
     ASSERT_TRUE(platform::testing::waitUntil([&] { return oldPortal.held.size() == 2; }));
-    preference.moveToBus(back.connect("client"));
+    preference.moveToBus(back.connect());
     EXPECT_TRUE(platform::testing::waitUntil([&] { return preference.reduceMotion(); }));
 
     // Once a call from the old portal's connection and then one from ours are answered, what

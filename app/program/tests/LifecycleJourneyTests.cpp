@@ -4,6 +4,7 @@
 #include "journey/Journey.h"
 
 #include "platform/testing/FakeSessionServices.h"
+#include "platform/testing/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -53,22 +54,7 @@ struct PrivateBus {
     QString address;
     // A bus at `at` (an address), or at one of its own choosing.
     bool start(const QString& at = {}) {
-        const QString config = folder.filePath(QStringLiteral("bus.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                   "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        file.close();
-        QStringList arguments{QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                              QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")};
-        if (!at.isEmpty()) arguments << QStringLiteral("--address=") + at;
-        daemon.start(QStringLiteral("dbus-daemon"), arguments);
-        if (!daemon.waitForStarted(10000)) return false;
-        waitUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10); });
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = platform::testing::startPrivateBus(daemon, folder.path(), at);
         return !address.isEmpty();
     }
     std::optional<qint64> ownerPid() {

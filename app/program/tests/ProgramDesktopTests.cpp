@@ -192,7 +192,9 @@ TEST(ProgramDesktopTests, AParkAsTheFirstLaunchSaysWhetherTheThoughtWasSaved) {
             EXPECT_TRUE(program.waitForLog(notSaved)) << program.log().toStdString();
             EXPECT_EQ(program.output(), "");
         }
-        if (folder == Folder::unwritable) EXPECT_FALSE(std::filesystem::is_directory(program.dataFolder()));
+        if (folder == Folder::unwritable) {
+            EXPECT_FALSE(std::filesystem::is_directory(program.dataFolder()));
+        }
         EXPECT_TRUE(program.isRunning());
         program.stop();
         EXPECT_FALSE(program.isRunning());

@@ -10,6 +10,7 @@
 #include "ModelHarness.h"
 
 #include "platform/fake/FakeHotKeys.h"
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
@@ -22,7 +23,6 @@
 #include <QDBusVirtualObject>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QQuickItem>
@@ -584,28 +584,6 @@ TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) 
     EXPECT_EQ(focus->width(), 200);
 }
 
-// A session bus of the test's own, which it may end.
-struct OwnBus {
-    QProcess daemon;
-    QString address;
-    QStringList names;
-    OwnBus() {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        if (daemon.waitForStarted(20000) && daemon.waitForReadyRead(20000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~OwnBus() {
-        for (const auto& name : names) QDBusConnection::disconnectFromBus(name);
-        daemon.terminate();
-        daemon.waitForFinished(20000);
-    }
-    QDBusConnection connect() {
-        names << QStringLiteral("own-bus-%1").arg(names.size()) + address;
-        return QDBusConnection::connectToBus(address, names.back());
-    }
-};
-
 // A background portal that takes requests and never answers them; a held one does not even
 // reply to the call until the test makes it fail.
 struct SilentPortal : QDBusVirtualObject {
@@ -632,7 +610,7 @@ struct SilentPortal : QDBusVirtualObject {
 // of for ever, the next ones go to the portal on the new bus, and the lost portal's late reply
 // to the old request does not end the new one.
 TEST(BackgroundPortal, ARequestLeftOnTheLostBusEndsAndTheNextGoToTheNewBus) {
-    OwnBus lost, back;
+    platform::testing::PrivateBus lost, back;
     auto lostService = lost.connect(), service = back.connect();
     ASSERT_TRUE(lostService.isConnected() && service.isConnected()) << "dbus-daemon did not start";
     SilentPortal lostPortal, portal;

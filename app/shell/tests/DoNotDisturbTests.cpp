@@ -1,10 +1,10 @@
 // Do-not-disturb across a return of the session bus: what the notification server on the lost
 // bus answers late does not override what the one on the new bus said.
 #include "FakeNotificationServer.h"
-#include "PrivateBus.h"
 
 #include "shell/FocusFilter.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,7 @@ private:
 };
 
 TEST(DoNotDisturb, ALateAnswerFromTheLostBusDoesNotOverrideTheNewBus) {
-    quenlot::testing::PrivateBus lost, back;
+    platform::testing::PrivateBus lost, back;
     auto oldConnection = lost.connect();
     auto oldServerConnection = lost.connect();
     ASSERT_TRUE(oldConnection.isConnected()) << "dbus-daemon did not start";

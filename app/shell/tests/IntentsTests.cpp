@@ -2,7 +2,6 @@
 // desktop: the clamp of the focus length, parking (blank, long, typed wrong), opening windows,
 // and the switch "Remind me when I drift" following the desktop's do-not-disturb.
 #include "FakeNotificationServer.h"
-#include "PrivateBus.h"
 
 #include "ModelHarness.h"
 
@@ -11,6 +10,7 @@
 #include "shell/DBusCall.h"
 #include "shell/Shell.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QCoreApplication>
@@ -34,7 +34,7 @@ namespace {
 using platform::testing::waitUntil;
 
 struct IntentsTests : testing::ModelHarness {
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
     // Outlives the shell: stopping it, in TearDown, lets go of the delegate's handler.
@@ -338,7 +338,7 @@ TEST_F(IntentsTests, TheSwitchKeptFromLastTimeCountsAtStartUpWhenDoNotDisturbIsO
 // The session bus came back as another daemon: do-not-disturb is read from the server there,
 // and the server on the lost connection is no longer heard.
 TEST(DoNotDisturb, FollowsTheNotificationServerOnTheBusThatCameBack) {
-    quenlot::testing::PrivateBus lost, back;
+    platform::testing::PrivateBus lost, back;
     auto oldConnection = lost.connect();
     quenlot::testing::FakeNotificationServer oldServer(lost.connect());
     oldServer.setInhibited(true);

@@ -1,10 +1,9 @@
 // A bus that goes away under the program, again and again: none of GIO's connections ends the
 // program as its bus closes, and a signal watched on a connection that has just died fails
 // quietly instead of aborting the process.
-#include "PrivateBus.h"
-
 #include "shell/SessionBus.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QDBusMessage>
@@ -42,7 +41,7 @@ TEST(SessionBusGuard, NoGioConnectionEndsTheProgramWhenItsBusCloses) {
     terminations = 0;
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE(::testing::Message() << "bus " << round);
-        quenlot::testing::PrivateBus bus;
+        platform::testing::PrivateBus bus;
         ASSERT_FALSE(bus.address().isEmpty());
         GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
             bus.address().toUtf8().constData(),
@@ -75,7 +74,7 @@ TEST(SessionBusGuard, NoGioConnectionEndsTheProgramWhenItsBusCloses) {
 TEST(SessionBusGuard, ASignalWatchedOnAConnectionThatJustDiedFailsQuietly) {
     for (const bool deathSeen : {false, true}) {
         SCOPED_TRACE(deathSeen ? "after its death was seen" : "before its death was seen");
-        quenlot::testing::PrivateBus bus;
+        platform::testing::PrivateBus bus;
         auto connection = bus.connect();
         ASSERT_TRUE(connection.isConnected());
         bus.kill();
@@ -104,8 +103,8 @@ TEST(SessionBusGuard, HearsALossFromGioAndHoldsGiosNewConnectionAfterAReturn) {
     const QByteArray previousAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", at.toUtf8());
     // Qt's connection to a bus that stays; GIO's to the session's, which goes.
-    quenlot::testing::PrivateBus other;
-    auto session = std::make_unique<quenlot::testing::PrivateBus>(at);
+    platform::testing::PrivateBus other;
+    auto session = std::make_unique<platform::testing::PrivateBus>(at);
     ASSERT_FALSE(session->address().isEmpty());
     auto sink = std::make_shared<platform::RecordingLogSink>();
     const platform::Logger logger{"com.quenlot.app", "Shell", platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
@@ -121,7 +120,7 @@ TEST(SessionBusGuard, HearsALossFromGioAndHoldsGiosNewConnectionAfterAReturn) {
     EXPECT_TRUE(waitUntil([&] { return said("Bus de session perdu") == 1; }));
     session.reset();
     QFile::remove(folder.path() + QStringLiteral("/bus"));
-    session = std::make_unique<quenlot::testing::PrivateBus>(at);
+    session = std::make_unique<platform::testing::PrivateBus>(at);
     EXPECT_TRUE(waitUntil([&] { return said("Bus de session revenu") == 1; }));
     EXPECT_EQ(rebinds, 1);
     GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);

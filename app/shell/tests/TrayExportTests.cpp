@@ -5,12 +5,11 @@
 // registration again with a watcher that restarts. Both objects take calls from any process:
 // wrong types, unknown ids and names and huge lists are each answered, and the menu is rebuilt
 // at most once a call.
-#include "PrivateBus.h"
-
 #include "shell/DBusCall.h"
 #include "shell/DBusMenuExporter.h"
 #include "shell/StatusNotifierItem.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QAction>
@@ -95,7 +94,7 @@ QDBusMessage callAndWait(QDBusConnection& client, const QDBusMessage& call) {
 }
 
 struct DBusMenuExporterTests : ::testing::Test {
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
     QMenu menu;
@@ -507,7 +506,7 @@ public slots:
 
 // The tray item on a private bus, with a caller beside it.
 struct StatusNotifierItemCallTests : ::testing::Test {
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
     StatusNotifierItem item{QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath};
@@ -610,7 +609,7 @@ public:
 };
 
 TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWithANewWatcher) {
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
     ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
@@ -660,7 +659,7 @@ TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWi
 // the item's first call; a host registering with it shows that it answers now, and the item
 // registers again then.
 TEST(StatusNotifierItemTests, AnItemRefusedByAWatcherNotReadyYetRegistersOnceAHostDoes) {
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection panel = bus.connect();
     ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";

@@ -2,7 +2,6 @@
 // ids, so a change that keeps the menu's shape must keep its items, with their texts and their
 // commands brought up to date.
 #include "ModelHarness.h"
-#include "PrivateBus.h"
 
 #include "shell/DBusMenuExporter.h"
 #include "shell/ShellActions.h"
@@ -10,6 +9,7 @@
 #include "shell/StatusNotifierItem.h"
 #include "shell/TrayMenu.h"
 
+#include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
 #include <QAction>
@@ -155,8 +155,8 @@ TEST_F(TrayMenuTests, OnANewBusTheItemAndItsMenuAreServedThereAndLeaveTheOldOne)
     PanelThread panelThread;
     oldWatcher.moveToThread(&panelThread);
     watcher.moveToThread(&panelThread);
-    quenlot::testing::PrivateBus gone;
-    quenlot::testing::PrivateBus back;
+    platform::testing::PrivateBus gone;
+    platform::testing::PrivateBus back;
     QDBusConnection oldConnection = gone.connect();
     QDBusConnection oldPanel = gone.connect();
     QDBusConnection fresh = back.connect();

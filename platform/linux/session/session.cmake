@@ -22,7 +22,7 @@ if(BUILD_TESTING)
   )
   quenlot_add_desktop_test(IdleSessionDesktopTests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/SessionDesktopTests.cpp
-    LIBS platform platform_testing
+    LIBS platform platform_private_bus
     QT_MAIN
   )
   add_dependencies(IdleSessionDesktopTests quenlot-fake-session)

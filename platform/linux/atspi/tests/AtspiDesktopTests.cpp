@@ -5,16 +5,15 @@
 #include "Processes.h"
 #include "Tree.h"
 
+#include "platform/testing/PrivateBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryFile>
-#include <QUuid>
 
 #include <unistd.h>
 
@@ -80,28 +79,15 @@ TEST_F(AtspiDesktop, TrustedWhenTheDisplayAndTheBusAnswerAndTheDesktopSwitchIsWa
 // The session bus came back as another daemon: the switch is read there, the launcher is
 // watched there, and the lost connection's switch is no longer heard.
 TEST_F(AtspiDesktop, TheSwitchAndTheLauncherAreFollowedOnTheSessionBusThatCameBack) {
-    // A bus that starts no service on demand: the desktop's launcher would answer on it.
-    QTemporaryFile config;
-    ASSERT_TRUE(config.open());
-    config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>)");
-    config.flush();
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                 QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(20000) && daemon.waitForReadyRead(20000));
-    const auto address = QString::fromUtf8(daemon.readLine()).trimmed();
-    const auto freshName = QUuid::createUuid().toString(), launcherName = QUuid::createUuid().toString();
+    // A private bus starts no service on demand: the desktop's launcher would answer on it.
+    platform::testing::PrivateBus privateBus;
     {
         DesktopAccessibilityTrust trust(bus);
         const auto before = trust.documentsExposed();
         ASSERT_TRUE(before.has_value());
         QSignalSpy changed(&trust, &AccessibilityTrust::accessibilityChanged);
 
-        trust.followSessionBus(QDBusConnection::connectToBus(address, freshName));
+        trust.followSessionBus(privateBus.connect());
         EXPECT_EQ(changed.count(), 1);
         EXPECT_EQ(trust.documentsExposed(), std::nullopt) << "no launcher on the new bus";
 
@@ -111,14 +97,10 @@ TEST_F(AtspiDesktop, TheSwitchAndTheLauncherAreFollowedOnTheSessionBusThatCameBa
         EXPECT_EQ(changed.count(), 1);
         setDocumentsExposed(*before);
 
-        auto launcher = QDBusConnection::connectToBus(address, launcherName);
+        auto launcher = privateBus.connect();
         ASSERT_TRUE(launcher.registerService(QStringLiteral("org.a11y.Bus")));
         EXPECT_TRUE(waitUntil([&] { return changed.count() == 2; }));
     }
-    QDBusConnection::disconnectFromBus(freshName);
-    QDBusConnection::disconnectFromBus(launcherName);
-    daemon.terminate();
-    daemon.waitForFinished(20000);
 }
 
 // Windows need no grant on X11: without the accessibility bus they are still read, and only

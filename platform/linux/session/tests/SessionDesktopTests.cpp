@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxIdleSession.h"
 
 #include "platform/testing/FakeSessionServices.h"
+#include "platform/testing/PrivateBus.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
-#include <QUuid>
 
 #include <span>
 
@@ -185,15 +185,10 @@ TEST(LinuxIdleSession, AMissingServiceIsLoggedOnceAndItsSignalsStillCountOnceItC
 TEST(LinuxIdleSession, FollowsTheScreenSaversOnTheSessionBusThatCameBack) {
     FakeServices services;
     ASSERT_TRUE(services.isReady());
-    QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                 QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(daemon.waitForStarted(20000) && daemon.waitForReadyRead(20000));
-    const auto address = QString::fromUtf8(daemon.readLine()).trimmed();
-    const auto freshName = QUuid::createUuid().toString(), saverName = QUuid::createUuid().toString();
+    testing::PrivateBus bus;
     {
-        auto fresh = QDBusConnection::connectToBus(address, freshName);
-        auto saver = QDBusConnection::connectToBus(address, saverName);
+        auto fresh = bus.connect();
+        auto saver = bus.connect();
         ASSERT_TRUE(fresh.isConnected() && saver.isConnected());
         ASSERT_TRUE(saver.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
         const auto saverSays = [&](bool active) {
@@ -263,10 +258,6 @@ TEST(LinuxIdleSession, FollowsTheScreenSaversOnTheSessionBusThatCameBack) {
         EXPECT_TRUE(waitUntil([&] { return !recorder.heard.empty(); }));
         EXPECT_THAT(recorder.heard, ElementsAre("unlocked"));
     }
-    QDBusConnection::disconnectFromBus(freshName);
-    QDBusConnection::disconnectFromBus(saverName);
-    daemon.terminate();
-    daemon.waitForFinished(20000);
 }
 
 } // namespace

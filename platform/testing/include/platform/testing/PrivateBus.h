@@ -1,0 +1,79 @@
+#pragma once
+
+// A message bus of a test's own: a dbus-daemon started for the test and stopped with it, so that
+// names and objects never meet the desktop's. Its configuration (private-bus.conf beside this
+// library) reads no service file of the machine: a call to a name that nobody owns fails at once,
+// instead of starting whatever the machine's desktop declares for it. Targets that include this
+// link platform_private_bus.
+#include "platform/testing/Wait.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace platform::testing {
+
+// Starts `daemon` as a private session bus whose configuration and socket are in `folder`, a
+// folder of the caller's that outlives the daemon. The bus listens at `at` where given (an
+// address where it can come back) and starts services only from `services`, a folder of the
+// test's own, where given. Returns its address, empty if it did not start.
+inline QString startPrivateBus(QProcess& daemon, const QString& folder, const QString& at = {},
+                               const QString& services = {}) {
+    const QString listen = at.isEmpty() ? QStringLiteral("unix:dir=") + folder : at;
+    QString config = QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                    "<busconfig><include>%1</include><listen>%2</listen>")
+                         .arg(QStringLiteral(QUENLOT_PRIVATE_BUS_CONFIG).toHtmlEscaped(), listen.toHtmlEscaped());
+    if (!services.isEmpty()) config += QStringLiteral("<servicedir>%1</servicedir>").arg(services.toHtmlEscaped());
+    config += QStringLiteral("</busconfig>\n");
+    QFile file(folder + QStringLiteral("/bus.conf"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) return {};
+    file.close();
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + file.fileName(), QStringLiteral("--nofork"),
+                                                 QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
+    if (!daemon.waitForStarted(20000)) return {};
+    if (!waitUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(10) || daemon.state() == QProcess::NotRunning; }))
+        return {};
+    return QString::fromUtf8(daemon.readLine()).trimmed();
+}
+
+class PrivateBus {
+public:
+    // A bus at `at` (an address, where it can come back), or at one of its own choosing; it
+    // starts services from `services` only, where given.
+    explicit PrivateBus(const QString& at = {}, const QString& services = {}) {
+        if (folder_.isValid()) address_ = startPrivateBus(daemon_, folder_.path(), at, services);
+    }
+    ~PrivateBus() {
+        for (const auto& name : names_) QDBusConnection::disconnectFromBus(name);
+        daemon_.terminate();
+        daemon_.waitForFinished(20000);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty if the daemon did not start.
+    const QString& address() const { return address_; }
+    // The daemon ends as a crashed bus does, its connections left to find out.
+    void kill() {
+        daemon_.kill();
+        daemon_.waitForFinished(20000);
+    }
+    // A new connection of its own to the bus.
+    QDBusConnection connect() {
+        names_ << QUuid::createUuid().toString();
+        return QDBusConnection::connectToBus(address_, names_.back());
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
+
+} // namespace platform::testing
