@@ -387,7 +387,7 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     ASSERT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }, 30000));
     const QRect island = waitForIsland(desktop, panel->frame);
     ASSERT_FALSE(island.isEmpty()) << "no island over the full-screen window";
-    EXPECT_TRUE(desktop.isAbove(panel->id, window.id()));
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
     saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 80)), QStringLiteral("island-over-full-screen"));
     since = program.log().size();
     ASSERT_TRUE(desktop.movePointerSlowly(island.center(), 25, 15));
@@ -409,8 +409,9 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     // Closed, the island alone is left over the full-screen window, which has the keyboard again.
     ASSERT_TRUE(desktop.key(QStringLiteral("Escape")));
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; })) << program.log().toStdString();
-    EXPECT_TRUE(desktop.isAbove(panel->id, window.id()));
+    // The window manager raises the window it activates: the island goes back above it.
     EXPECT_TRUE(waitUntil([&] { return desktop.activeWindow() == window.id(); }));
+    EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
 }
 
 } // namespace
