@@ -180,16 +180,35 @@ std::optional<DefaultsValue> FileUserDefaults::value(std::string_view key) const
 
 DefaultsWrite FileUserDefaults::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
-    file_.values.insert_or_assign(std::string(key), std::move(value));
-    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    return save();
+    auto before = takeEntry(key);
+    file_.values.emplace(std::string(key), std::move(value));
+    auto written = save();
+    if (!written.saved()) {
+        file_.values.erase(file_.values.find(key));
+        putBack(std::move(before));
+    }
+    return written;
 }
 
 DefaultsWrite FileUserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (const auto it = file_.values.find(key); it != file_.values.end()) file_.values.erase(it);
-    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    return save();
+    auto before = takeEntry(key);
+    auto written = save();
+    if (!written.saved()) putBack(std::move(before));
+    return written;
+}
+
+FileUserDefaults::Entry FileUserDefaults::takeEntry(std::string_view key) {
+    Entry entry;
+    if (const auto it = file_.values.find(key); it != file_.values.end()) entry.value = file_.values.extract(it);
+    if (const auto it = file_.unreadable.find(key); it != file_.unreadable.end())
+        entry.unreadable = file_.unreadable.extract(it);
+    return entry;
+}
+
+void FileUserDefaults::putBack(Entry entry) {
+    if (entry.value) file_.values.insert(std::move(entry.value));
+    if (entry.unreadable) file_.unreadable.insert(std::move(entry.unreadable));
 }
 
 void FileUserDefaults::load() {

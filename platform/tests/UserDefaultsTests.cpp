@@ -143,29 +143,60 @@ TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
 }
 
-// A write that fails keeps the value for this run and tells the caller why, each time; the log
-// hears of it once, until a write succeeds (some values are written every minute).
+// A write that fails tells the caller why, each time; the log hears of it once, until a write
+// succeeds (some values are written every minute).
 TEST_F(DefaultsFolder, AFailedWriteIsToldToEachCallerAndToTheLogOnce) {
     fs::create_directories(folder.parent_path());
     writeFile(folder, "a file where the folder should be");
     auto defaults = open();
     const DefaultsWrite notAFolder{std::system_category().message(ENOTDIR)};
     EXPECT_EQ(defaults.set("k", true), notAFolder);
-    EXPECT_EQ(defaults.value("k"), DefaultsValue(true));
     EXPECT_EQ(defaults.set("lastActive", 1), notAFolder);
     EXPECT_EQ(defaults.remove("k"), notAFolder);
     ASSERT_EQ(sink->entries().size(), 1u);
     EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
     EXPECT_EQ(readFile(folder), "a file where the folder should be");
 
-    // Once the folder can be made, what was kept is written; a failure after that is logged.
+    // Once the folder can be made, a write goes through; a failure after that is logged.
     fs::remove(folder);
     EXPECT_EQ(defaults.set("k", false), DefaultsWrite{});
-    EXPECT_EQ(open().value("lastActive"), DefaultsValue(1));
+    EXPECT_EQ(open().value("k"), DefaultsValue(false));
     fs::remove_all(folder);
     writeFile(folder, "in the way again");
     EXPECT_EQ(defaults.set("k", true), notAFolder);
     EXPECT_EQ(sink->entries().size(), 2u);
+}
+
+// A change that did not reach the file is undone, whatever the key held (nothing, a value, an
+// entry kept as written): readers have it as it was, and so does the file when a write of
+// another key goes through later. A switch told "not saved" is not saved a minute after.
+TEST_F(DefaultsFolder, AChangeThatWasNotSavedIsUndone) {
+    fs::create_directories(folder);
+    const std::string odd = R"({"type":"colour","value":"red"})";
+    writeFile(folder / "defaults.json",
+              R"({"version":1,"values":{"kept":{"type":"integer","value":7},"odd":)" + odd + "}}");
+    auto defaults = open();
+    const auto aside = root / "aside";
+    fs::rename(folder, aside);
+    writeFile(folder, "in the way");
+
+    EXPECT_FALSE(defaults.set("remindsWhenDrifting", true).saved());
+    EXPECT_FALSE(defaults.set("kept", 8).saved());
+    EXPECT_FALSE(defaults.set("odd", true).saved());
+    EXPECT_FALSE(defaults.remove("kept").saved());
+    EXPECT_FALSE(defaults.remove("odd").saved());
+    EXPECT_EQ(defaults.value("remindsWhenDrifting"), std::nullopt);
+    EXPECT_EQ(defaults.value("kept"), DefaultsValue(7));
+    EXPECT_EQ(defaults.value("odd"), std::nullopt);
+
+    fs::remove(folder);
+    fs::rename(aside, folder);
+    EXPECT_EQ(defaults.set("lastActive", 1), DefaultsWrite{});
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("remindsWhenDrifting"), std::nullopt);
+    EXPECT_EQ(reopened.value("kept"), DefaultsValue(7));
+    EXPECT_EQ(reopened.value("lastActive"), DefaultsValue(1));
+    EXPECT_EQ(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"]["odd"], quenlot::Json::parse(odd));
 }
 
 class CorruptFile : public DefaultsFolder, public ::testing::WithParamInterface<std::string> {};
@@ -482,7 +513,7 @@ TEST_F(DefaultsFolder, ALinkIntoAFolderThatCannotBeWrittenIsReplacedByTheFile) {
 }
 
 // What the store writes it reads back: a write that would make the file larger than what is
-// read is refused, the file as it was is kept, and the value lives on until the program ends.
+// read is refused, the file as it was is kept, and the change is undone.
 TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
     const auto path = folder / "defaults.json";
     auto defaults = open();
@@ -497,8 +528,8 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
 
     EXPECT_FALSE(defaults.set("padding", fits + "x").saved());
     EXPECT_FALSE(defaults.set("focusMinutes", 25).saved());
-    EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits + "x"));
-    EXPECT_EQ(defaults.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits));
+    EXPECT_EQ(defaults.value("focusMinutes"), std::nullopt);
     // Said once, not at every write that follows.
     ASSERT_EQ(sink->entries().size(), 1u);
     EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
@@ -512,8 +543,9 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
         EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
     }
 
-    // Small enough again, everything is written; too large again, that is said again.
+    // Small enough again, a change is written; too large again, that is said again.
     EXPECT_EQ(defaults.remove("padding"), DefaultsWrite{});
+    EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
     auto reopened = open();
     EXPECT_EQ(reopened.value("padding"), std::nullopt);
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));

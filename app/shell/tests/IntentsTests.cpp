@@ -468,10 +468,13 @@ TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
 
 // A switch that did not reach the settings file is not told as done: the bus answers that it
 // was not saved and why, a second launch prints it and fails, and so does the first launch.
-// The switch holds for this run, and asked again it is written again.
+// The switch stays as it was (its readers hear of no change), and asked again it is written
+// again.
 TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     launchWithShell();
     DriftFocusFilter* filter = shell->focusFilter();
+    int notified = 0;
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
     defaults.failure = "Read-only file system";
     const std::string notSaved = "Not saved: Quenlot can\u2019t write its settings file (Read-only file system).";
 
@@ -482,7 +485,8 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(1, std::string(), "quenlot: " + notSaved + "\n"));
     const auto firstLaunch = performCommand(*shell->actions(), std::get<ShellCommand>(parseCommandLine({"focus-filter", "on"})), filter);
     EXPECT_EQ(firstLaunch, (CommandAnswer{notSaved, true}));
-    EXPECT_TRUE(filter->switchValue());
+    EXPECT_FALSE(filter->switchValue());
+    EXPECT_EQ(notified, 0);
     EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 3);
 
     // Written at last, and then not again.
@@ -490,6 +494,8 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(0, std::string(), std::string()));
     EXPECT_EQ(setSwitch(true).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 4);
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(notified, 1);
 }
 
 TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
