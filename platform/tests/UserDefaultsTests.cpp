@@ -390,6 +390,43 @@ TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
     EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
 }
 
+// A top-level member whose name is no text cannot be written back under any name: it costs that
+// member only, whatever its value and wherever it stands. The settings are read, the file is not
+// set aside, and a rewrite leaves the member out and keeps the others.
+TEST_F(DefaultsFolder, ATopLevelNameThatIsNoTextCostsThatMemberOnly) {
+    const std::string values =
+        R"("values":{"hasCompletedOnboarding":{"type":"boolean","value":true},"sensitivity":{"type":"string","value":"strict"}})";
+    const std::pair<std::string, std::string> cases[] = {
+        // The file as written, and the top-level members other than "version" and "values" kept.
+        {R"({"version":1,)" + values + ",\"n\xffote\":1}", "{}"},
+        {"{\"n\xffote\": {\"a\":[\"\xff\",\"}\"]} ,\"version\":1," + values + "}", "{}"},
+        {R"({"version":1,"profiles":["work"],)" "\"\xfe\":\"caf\xe9\"," + values + R"(,"note":"x"})",
+         R"({"profiles":["work"],"note":"x"})"},
+        {"{\"\xff\":true , \"\xfe\" : [1,2],\"version\":1," + values + ",\"\xfd\":null}", "{}"},
+        {R"({"version":1,)" + values + ",\"caf\xe9\":" + nested(100'000) + R"(,"note":"x"})", R"({"note":"x"})"},
+    };
+    for (const auto& [text, others] : cases) {
+        SCOPED_TRACE(others);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(folder / "defaults.json", text);
+        auto defaults = open();
+        EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+
+        EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
+        auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+        rewritten.erase("version");
+        rewritten.erase("values");
+        EXPECT_EQ(unordered(rewritten), unordered(others.c_str()));
+        auto reopened = open();
+        EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    }
+    EXPECT_TRUE(sink->entries().empty());
+}
+
 // What stands at the file's path may be anything a user or a dotfile manager put there. A link
 // to a regular file is read through it; anything else (a named pipe, a folder, a device, a link
 // to one) is set aside like an unreadable file, at once: a pipe that nobody writes never holds
