@@ -40,8 +40,8 @@ constexpr std::string_view linkReplacedText =
     "Écriture impossible à travers le lien des préférences, le lien est remplacé par le fichier : %s";
 
 // What each write names its temporary file: the writer's process id, then mkostemp's six
-// characters. Beside a linked file, in a folder other programs use, only such a file whose
-// writer is gone is ours to sweep.
+// characters. In a folder other programs use (beside a linked file, or behind a linked folder),
+// only such a file whose writer is gone is ours to sweep.
 constexpr std::string_view temporaryPrefix = "defaults.json.quenlot-";
 // What earlier versions named theirs, with no writer in the name: swept in the store's own
 // folder only.
@@ -211,10 +211,17 @@ void FileUserDefaults::putBack(Entry entry) {
     if (entry.unreadable) file_.unreadable.insert(std::move(entry.unreadable));
 }
 
+// A folder that is a link leads where other programs may keep their files too (a dotfile
+// manager's shared folder): it is not the store's own.
+bool FileUserDefaults::ownsFolder() const {
+    std::error_code error;
+    return !std::filesystem::is_symlink(folder_, error);
+}
+
 void FileUserDefaults::load() {
     // Temporary files are only ever renamed into place whole; one still lying here, or beside
     // the file a link leads to, was left by a write that never finished, and is never read.
-    sweepTemporaries(folder_, true);
+    sweepTemporaries(folder_, ownsFolder());
     if (const auto linked = writtenPath().parent_path(); linked != folder_) sweepTemporaries(linked, false);
 
     // Only a regular file is read, through a link when it is one (dotfile managers link these
@@ -329,9 +336,14 @@ DefaultsWrite FileUserDefaults::save() {
             linkFailure = e.what();
         }
     }
+    // In a folder of its own the file is the store's, owner-only; in a shared one it keeps
+    // the mode it has.
+    mode_t mode = 0600;
+    if (struct stat info {}; !ownsFolder() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        mode = info.st_mode & 0777;
     try {
         ensurePrivateFolder(folder_);
-        replaceFile(path, bytes, 0600);
+        replaceFile(path, bytes, mode);
     } catch (const std::system_error& e) {
         return failed(e.code().message(), std::string(e.what()));
     } catch (const std::exception& e) {

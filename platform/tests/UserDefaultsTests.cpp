@@ -484,35 +484,59 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
     }
 }
 
-// Writing through a link keeps the linked file's mode. Beside that file, in a folder other
-// programs use too, a start sweeps only what this program's writes left, once their writer is
-// gone: not another program's file of a like name, nor the temporary of a write still running.
-TEST_F(DefaultsFolder, BesideALinkedFileOnlyWhatThisProgramLeftIsSwept) {
-    const auto dotfiles = root / "dotfiles";
-    fs::create_directories(dotfiles);
-    fs::create_directories(folder);
-    writeFile(dotfiles / "quenlot.json", R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
-    fs::permissions(dotfiles / "quenlot.json", fs::perms(0640));
-    fs::create_symlink(dotfiles / "quenlot.json", folder / "defaults.json");
-    const auto gone = endedProcess();
-    const std::string left = "defaults.json.quenlot-" + gone + "-Ab12Cd";
-    const std::vector<std::string> notOurs{
-        "defaults.json.tmp-Ab12Cd",  // no writer named: another program's, as far as is known
-        "defaults.json.quenlot-" + std::to_string(::getpid()) + "-Ab12Cd",  // still being written
-        "defaults.json.quenlot-" + gone + "-Ab12C",
-        "defaults.json.quenlot-" + gone + "-Ab12Cd.bak",
-        "defaults.json.quenlot--Ab12Cd",
+// A settings file or folder that is a link leads into a folder other programs use too. Writing
+// through the link keeps the file's mode. A start sweeps there only what this program's writes
+// left, once their writer is gone: not another program's file of a like name (earlier versions'
+// name included), nor the temporary of a write still running.
+TEST_F(DefaultsFolder, InAFolderReachedThroughALinkOnlyWhatThisProgramLeftIsSwept) {
+    const auto shared = root / "shared";
+    const std::pair<std::string, std::function<fs::path()>> layouts[] = {
+        {"a linked file",
+         [&] {
+             fs::create_directories(folder);
+             fs::create_symlink(shared / "quenlot.json", folder / "defaults.json");
+             return shared / "quenlot.json";
+         }},
+        {"a linked folder",
+         [&] {
+             fs::create_directories(folder.parent_path());
+             fs::create_directory_symlink(shared, folder);
+             return shared / "defaults.json";
+         }},
     };
-    for (const auto& name : notOurs) writeFile(dotfiles / name, "{");
-    writeFile(dotfiles / left, "{");
+    for (const auto& [name, link] : layouts) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / "config");
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        const auto file = link();
+        writeFile(file, R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
+        fs::permissions(file, fs::perms(0640));
+        const auto gone = endedProcess();
+        const std::string left = "defaults.json.quenlot-" + gone + "-Ab12Cd";
+        const std::vector<std::string> notOurs{
+            "defaults.json.tmp-Ab12Cd",  // no writer named: another program's, as far as is known
+            "defaults.json.tmp-foo",
+            "defaults.json.quenlot-" + std::to_string(::getpid()) + "-Ab12Cd",  // still being written
+            "defaults.json.quenlot-" + gone + "-Ab12C",
+            "defaults.json.quenlot-" + gone + "-Ab12Cd.bak",
+            "defaults.json.quenlot--Ab12Cd",
+        };
+        for (const auto& other : notOurs) writeFile(shared / other, "{");
+        writeFile(shared / left, "{");
 
-    auto defaults = open();
-    EXPECT_FALSE(fs::exists(dotfiles / left));
-    for (const auto& name : notOurs) EXPECT_TRUE(fs::exists(dotfiles / name)) << name;
-    EXPECT_EQ(defaults.set("k", 8), DefaultsWrite{});
-    EXPECT_TRUE(fs::is_symlink(folder / "defaults.json"));
-    EXPECT_EQ(mode(dotfiles / "quenlot.json"), 0640u);
-    EXPECT_EQ(open().value("k"), DefaultsValue(8));
+        auto defaults = open();
+        EXPECT_FALSE(fs::exists(shared / left));
+        for (const auto& other : notOurs) EXPECT_TRUE(fs::exists(shared / other)) << other;
+        EXPECT_EQ(defaults.set("k", 8), DefaultsWrite{});
+        EXPECT_TRUE(fs::is_symlink(folder) || fs::is_symlink(folder / "defaults.json"));
+        EXPECT_EQ(mode(file), 0640u);
+        EXPECT_EQ(open().value("k"), DefaultsValue(8));
+    }
+    // A file the store makes there is its own: owner-only.
+    fs::remove(shared / "defaults.json");
+    open().set("k", 9);
+    EXPECT_EQ(mode(shared / "defaults.json"), 0600u);
     EXPECT_TRUE(sink->entries().empty());
 }
 
