@@ -213,11 +213,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Delays count the time asleep: what fell due during a suspend runs as soon as the machine wakes.
-    QObject::connect(&desktop->idleSession(), &platform::IdleSession::didWake, &desktop->idleSession(),
-                     [&scheduler] {
-                         scheduler.recheck();
-                         quenlot::Log::engine().info(quenlot::LogText::delaysRecheckedOnWake);
-                     });
+    scheduler.recheckWhenWaking(desktop->idleSession(),
+                                [] { quenlot::Log::engine().info(quenlot::LogText::delaysRecheckedOnWake); });
 
     // The update bridge is made with the model's services below; the menu reads it from then on.
     quenlot::update::Updater* updateBridge = nullptr;
