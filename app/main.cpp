@@ -111,8 +111,7 @@ void awaitHandover() {
 bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
     for (int attempt = 0; attempt < 40; ++attempt) {
         if (quenlot::claimServiceName(bus)) return true;
-        // Without a handover the owner is there for good (a copy of an older version, which
-        // takes no lock): the launch goes to it.
+        // Without a handover the owner is there for good.
         if (!handedOver) return false;
         QThread::msleep(50);
     }
@@ -170,8 +169,13 @@ int main(int argc, char** argv) {
     }
     auto attempt = platform::InstanceLock::acquire(*file);
     if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-        // Only to that copy: whoever else took the name while its bus was away gets nothing.
-        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr, held->pid);
+        // A command goes only to a process known to be Quenlot: the one that wrote its id in the
+        // lock, not whoever else took the name while its bus was away.
+        if (!held->pid) {
+            std::cerr << quenlot::unknownHolderText(command, file->string());
+            return 1;
+        }
+        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr, *held->pid);
         std::cerr << quenlot::unreachableCopyText(command, held->pid);
         return 1;
     }
@@ -187,8 +191,12 @@ int main(int argc, char** argv) {
         std::cerr << "quenlot: cannot listen for signals\n";
         return 1;
     }
-    if (bus.isConnected() && !claimServiceNameSoon(bus, handedOver))
-        return quenlot::forwardCommand(bus, command, std::cout, std::cerr);
+    // Holding the lock, this is the only Quenlot: whoever holds the name is another program, and
+    // gets nothing.
+    if (bus.isConnected() && !claimServiceNameSoon(bus, handedOver)) {
+        std::cerr << quenlot::nameTakenText(command, quenlot::serviceNameOwner(bus));
+        return 1;
+    }
 
     // Before the first Qt Quick window: OpenGL where the display has it, else software.
     quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
@@ -205,11 +213,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Delays count the time asleep: what fell due during a suspend runs as soon as the machine wakes.
-    QObject::connect(&desktop->idleSession(), &platform::IdleSession::didWake, &desktop->idleSession(),
-                     [&scheduler] {
-                         scheduler.recheck();
-                         quenlot::Log::engine().info(quenlot::LogText::delaysRecheckedOnWake);
-                     });
+    scheduler.recheckWhenWaking(desktop->idleSession(),
+                                [] { quenlot::Log::engine().info(quenlot::LogText::delaysRecheckedOnWake); });
 
     // The update bridge is made with the model's services below; the menu reads it from then on.
     quenlot::update::Updater* updateBridge = nullptr;

@@ -150,36 +150,33 @@ bool isApplicationURL(std::string_view text) {
 }
 
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::optional<std::int64_t> runningCopy, int timeoutMs) {
+                   std::int64_t runningCopy, int timeoutMs) {
     const QString service = QString::fromLatin1(intents::serviceName);
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
         // Whoever holds the name gets the command, a thought to park among them: it goes only to
         // the connection that holds the name now, once that is known to be the running copy's,
         // so that the name changing hands in between cannot divert it.
-        QString destination = service;
-        if (runningCopy) {
-            auto* daemon = bus.interface();
-            const QDBusReply<QString> owner = daemon ? daemon->serviceOwner(service) : QDBusReply<QString>();
-            if (!owner.isValid()) {
-                // The running copy has not taken its name yet (it starts, or its bus came back).
-                if (deadline.hasExpired()) {
-                    err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
-                        << " on the session bus\n";
-                    return 1;
-                }
-                QThread::msleep(50);
-                continue;
-            }
-            const QDBusReply<uint> pid = daemon->servicePid(owner.value());
-            if (!pid.isValid() || static_cast<std::int64_t>(pid.value()) != *runningCopy) {
-                const std::string process = pid.isValid() ? " (process " + std::to_string(pid.value()) + ")" : "";
-                err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
-                    << " on the session bus, not the running Quenlot (process " << *runningCopy << ")\n";
+        auto* daemon = bus.interface();
+        const QDBusReply<QString> owner = daemon ? daemon->serviceOwner(service) : QDBusReply<QString>();
+        if (!owner.isValid()) {
+            // The running copy has not taken its name yet (it starts, or its bus came back).
+            if (deadline.hasExpired()) {
+                err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
+                    << " on the session bus\n";
                 return 1;
             }
-            destination = owner.value();
+            QThread::msleep(50);
+            continue;
         }
+        const QDBusReply<uint> pid = daemon->servicePid(owner.value());
+        if (!pid.isValid() || static_cast<std::int64_t>(pid.value()) != runningCopy) {
+            const std::string process = pid.isValid() ? " (process " + std::to_string(pid.value()) + ")" : "";
+            err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
+                << " on the session bus, not the running Quenlot (process " << runningCopy << ")\n";
+            return 1;
+        }
+        const QString destination = owner.value();
         const QDBusMessage reply =
             bus.call(callFor(command, destination), QDBus::Block, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
         if (reply.type() == QDBusMessage::ReplyMessage) {
@@ -217,6 +214,33 @@ std::string unreachableCopyText(const ShellCommand& command, std::optional<std::
                " cannot be reached without the session bus\n";
     }
     return "quenlot: Nothing was done: the running Quenlot" + process + " cannot be reached without the session bus\n";
+}
+
+std::string unknownHolderText(const ShellCommand& command, const std::string& lockFile) {
+    using Kind = ShellCommand::Kind;
+    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
+        return "quenlot: Quenlot cannot start: its lock file " + lockFile + " is held by a process it does not name\n";
+    }
+    return "quenlot: Not sent: the lock file " + lockFile +
+           " is held by a process it does not name, so no running Quenlot is known to take the command\n";
+}
+
+std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_t> owner) {
+    using Kind = ShellCommand::Kind;
+    const std::string program = "another program" + (owner ? " (process " + std::to_string(*owner) + ")" : std::string()) +
+                                " holds " + std::string(intents::serviceName) + " on the session bus";
+    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
+        return "quenlot: Quenlot cannot start: " + program + "\n";
+    }
+    return "quenlot: Not sent: " + program + ", and no Quenlot runs to take the command\n";
+}
+
+std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus) {
+    auto* daemon = bus.interface();
+    if (!daemon) return std::nullopt;
+    const QDBusReply<uint> pid = daemon->servicePid(QString::fromLatin1(intents::serviceName));
+    if (!pid.isValid()) return std::nullopt;
+    return static_cast<std::int64_t>(pid.value());
 }
 
 std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,

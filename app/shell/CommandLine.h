@@ -46,18 +46,31 @@ const char* commandLineUsage();
 // A command, or the reason the arguments (without the program's name) are not one.
 std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::string>& arguments);
 
-// Runs the command in the copy that holds the bus name, waiting up to `timeoutMs` for it to
-// answer (it may still be starting). With `runningCopy`, the process that holds the instance
-// lock, the command goes only to that process: when another one holds the name, nothing is
-// sent and `err` says so. Prints the answer of "park" to `out`; returns the exit status: 0 done,
-// 1 not reached or refused (the reason on `err`).
+// Runs the command in the running copy, `runningCopy` the process that holds the instance lock,
+// waiting up to `timeoutMs` for it to own the bus name and answer (it may still be starting).
+// The command goes only to that process: when another one holds the name, nothing is sent and
+// `err` says so. Prints the answer of "park" to `out`; returns the exit status: 0 done, 1 not
+// reached or refused (the reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::optional<std::int64_t> runningCopy = std::nullopt, int timeoutMs = 20000);
+                   std::int64_t runningCopy, int timeoutMs = 20000);
 
 // What a launch says when another copy holds the lock and the session bus, the only way to
 // it, is gone (`pid`: that copy's process, when known): a plain launch is refused, and a
 // command was not carried out. Ends with a line break.
 std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid);
+
+// What a launch says when the lock file (`lockFile`) is held by a process that wrote no id in
+// it: no process is known to be Quenlot, so a plain launch does not start and a command is sent
+// to no one. Ends with a line break.
+std::string unknownHolderText(const ShellCommand& command, const std::string& lockFile);
+
+// What a launch that holds the lock says when another program holds the bus name (`owner`: its
+// process, when known): no other Quenlot runs, so a plain launch does not start, and a command
+// is not given to that program. Ends with a line break.
+std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_t> owner);
+
+// The process that owns the program's name on `bus`; none when no one does or it is not told.
+std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus);
 
 // Whether `text` is an address of this application's own scheme ("quenlot:"), the only
 // kind the desktop hands to it.

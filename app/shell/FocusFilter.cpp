@@ -118,11 +118,11 @@ platform::Task<std::optional<bool>> DriftFocusFilter::remindsWhenDrifting() {
 bool DriftFocusFilter::switchValue() const { return defaults_.boolValue(defaultsKey); }
 
 platform::DefaultsWrite DriftFocusFilter::switchTo(bool value) {
-    if (value == switchValue() && defaults_.value(defaultsKey) && !unsaved_) return {};
-    const bool changed = value != switchValue();
+    // A switch that did not reach the file was undone there: asked again, it is written again.
+    if (value == switchValue() && defaults_.value(defaultsKey)) return {};
+    const bool before = switchValue();
     auto written = defaults_.set(defaultsKey, value);
-    unsaved_ = !written.saved();
-    if (changed) emit switchValueChanged();
+    if (switchValue() != before) emit switchValueChanged();
     update();
     return written;
 }

@@ -76,7 +76,7 @@ public:
     bool switchValue() const;
     void setSwitchValue(bool value) { switchTo(value); }
     // Sets the switch and writes it to the user defaults: what the write came to, for a caller
-    // that tells the user. The switch holds the value for this run either way.
+    // that tells the user. A switch that did not reach the file stays as it was.
     platform::DefaultsWrite switchTo(bool value);
     // "Reminders when I drift" or "Reminders as usual".
     QString displayRepresentation() const;
@@ -93,8 +93,6 @@ private:
     platform::UserDefaults& defaults_;
     DoNotDisturb& doNotDisturb_;
     bool lastDeclares_ = false;
-    // The last write of the switch did not reach the file: the same value is written again.
-    bool unsaved_ = false;
 };
 
 // What the user is told of a setting that did not reach the file, and `why`: "Not saved: ...".

@@ -40,8 +40,8 @@ constexpr std::string_view linkReplacedText =
     "Écriture impossible à travers le lien des préférences, le lien est remplacé par le fichier : %s";
 
 // What each write names its temporary file: the writer's process id, then mkostemp's six
-// characters. Beside a linked file, in a folder other programs use, only such a file whose
-// writer is gone is ours to sweep.
+// characters. In a folder other programs use (beside a linked file, or behind a linked folder),
+// only such a file whose writer is gone is ours to sweep.
 constexpr std::string_view temporaryPrefix = "defaults.json.quenlot-";
 // What earlier versions named theirs, with no writer in the name: swept in the store's own
 // folder only.
@@ -180,22 +180,48 @@ std::optional<DefaultsValue> FileUserDefaults::value(std::string_view key) const
 
 DefaultsWrite FileUserDefaults::set(std::string_view key, DefaultsValue value) {
     std::lock_guard lock(mutex_);
-    file_.values.insert_or_assign(std::string(key), std::move(value));
-    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    return save();
+    auto before = takeEntry(key);
+    file_.values.emplace(std::string(key), std::move(value));
+    auto written = save();
+    if (!written.saved()) {
+        file_.values.erase(file_.values.find(key));
+        putBack(std::move(before));
+    }
+    return written;
 }
 
 DefaultsWrite FileUserDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (const auto it = file_.values.find(key); it != file_.values.end()) file_.values.erase(it);
-    if (const auto kept = file_.unreadable.find(key); kept != file_.unreadable.end()) file_.unreadable.erase(kept);
-    return save();
+    auto before = takeEntry(key);
+    auto written = save();
+    if (!written.saved()) putBack(std::move(before));
+    return written;
+}
+
+FileUserDefaults::Entry FileUserDefaults::takeEntry(std::string_view key) {
+    Entry entry;
+    if (const auto it = file_.values.find(key); it != file_.values.end()) entry.value = file_.values.extract(it);
+    if (const auto it = file_.unreadable.find(key); it != file_.unreadable.end())
+        entry.unreadable = file_.unreadable.extract(it);
+    return entry;
+}
+
+void FileUserDefaults::putBack(Entry entry) {
+    if (entry.value) file_.values.insert(std::move(entry.value));
+    if (entry.unreadable) file_.unreadable.insert(std::move(entry.unreadable));
+}
+
+// A folder that is a link leads where other programs may keep their files too (a dotfile
+// manager's shared folder): it is not the store's own.
+bool FileUserDefaults::ownsFolder() const {
+    std::error_code error;
+    return !std::filesystem::is_symlink(folder_, error);
 }
 
 void FileUserDefaults::load() {
     // Temporary files are only ever renamed into place whole; one still lying here, or beside
     // the file a link leads to, was left by a write that never finished, and is never read.
-    sweepTemporaries(folder_, true);
+    sweepTemporaries(folder_, ownsFolder());
     if (const auto linked = writtenPath().parent_path(); linked != folder_) sweepTemporaries(linked, false);
 
     // Only a regular file is read, through a link when it is one (dotfile managers link these
@@ -310,9 +336,14 @@ DefaultsWrite FileUserDefaults::save() {
             linkFailure = e.what();
         }
     }
+    // In a folder of its own the file is the store's, owner-only; in a shared one it keeps
+    // the mode it has.
+    mode_t mode = 0600;
+    if (struct stat info {}; !ownsFolder() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        mode = info.st_mode & 0777;
     try {
         ensurePrivateFolder(folder_);
-        replaceFile(path, bytes, 0600);
+        replaceFile(path, bytes, mode);
     } catch (const std::system_error& e) {
         return failed(e.code().message(), std::string(e.what()));
     } catch (const std::exception& e) {

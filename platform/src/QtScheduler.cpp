@@ -1,5 +1,7 @@
 #include "platform/Scheduler.h"
 
+#include "platform/IdleSession.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -208,6 +210,13 @@ Timer QtScheduler::every(Duration interval, std::function<void()> action) {
 }
 
 void QtScheduler::recheck() { context_->wheel->fire(); }
+
+void QtScheduler::recheckWhenWaking(IdleSession& session, std::function<void()> rechecked) {
+    QObject::connect(&session, &IdleSession::didWake, &context_->object, [this, rechecked = std::move(rechecked)] {
+        recheck();
+        if (rechecked) rechecked();
+    });
+}
 
 void QtScheduler::post(std::function<void()> action) {
     QMetaObject::invokeMethod(&context_->object, std::move(action), Qt::QueuedConnection);

@@ -86,33 +86,87 @@ bool isText(std::string_view literal) {
 constexpr std::string_view nestedTooDeeply = "values are nested too deeply";
 constexpr std::string_view notText = "a string is not valid UTF-8 text";
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the JSON value that starts at `at` (blanks before it skipped) ends: past its closing
+// quote or bracket, or at the end of its number or word; the text's end when it is cut short.
+std::size_t valueEnd(std::string_view text, std::size_t at) {
+    while (at < text.size() && isBlank(text[at])) ++at;
+    if (at == text.size()) return at;
+    if (text[at] != '"' && text[at] != '{' && text[at] != '[') {
+        while (at < text.size() && !isBlank(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
+        return at;
+    }
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+                if (depth == 0) return i + 1;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
 // A value of a member of a top-level member (an entry of "values"), or a top-level member's
 // string, that cannot be parsed or copied safely: where it is in the text, the names that lead
 // to it as written (quoted, escapes and all; `name` empty for a top-level member), and why.
+// A top-level member whose name is no text goes whole, with one comma beside it (`removed`).
 struct UnreadableMember {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string_view outerName;
     std::string_view name;
     std::string_view reason;
+    bool removed = false;
 };
 
 // The members, as above, that nest deeper than `limit` or hold a string that is no text, found
-// without parsing like nestsDeeperThan(). One left open at the end of the text is not among
-// them, nor a name that is no text: the parser refuses those.
+// without parsing like nestsDeeperThan(), in the order of the text and apart from each other.
+// One left open at the end of the text is not among them, nor an entry's name that is no text:
+// the parser refuses those.
 std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit) {
     std::vector<UnreadableMember> found;
+    // The end of the last top-level member taken out whole: what is within it goes with it.
+    std::size_t removedUpTo = 0;
     // The last string met at the first and second levels: the name of the member that follows.
     std::string_view outerName;
     std::string_view name;
     UnreadableMember member;
     int deepest = 0;
     bool holdsNoText = false;
+    const auto afterBlanks = [&](std::size_t at) {
+        while (at < text.size() && isBlank(text[at])) ++at;
+        return at;
+    };
     const auto isName = [&](std::string_view literal) {
-        auto after = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
-        while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r'))
-            ++after;
+        const auto after = afterBlanks(static_cast<std::size_t>(literal.data() + literal.size() - text.data()));
         return after < text.size() && text[after] == ':';
+    };
+    // A top-level member whose name is no text, from its name to the end of its value, with the
+    // comma before it, or after it when none before is left.
+    const auto wholeMember = [&](std::string_view name) {
+        auto begin = static_cast<std::size_t>(name.data() - text.data());
+        auto end = valueEnd(text, afterBlanks(begin + name.size()) + 1);
+        auto before = begin;
+        while (before > removedUpTo && isBlank(text[before - 1])) --before;
+        if (before > removedUpTo && text[before - 1] == ',') {
+            begin = before - 1;
+        } else if (const auto after = afterBlanks(end); after < text.size() && text[after] == ',') {
+            end = after + 1;
+        }
+        return UnreadableMember{begin, end, {}, {}, notText, true};
     };
     walkJsonStructure(
         text,
@@ -123,7 +177,7 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
         },
         [&](std::size_t at, int depth) {
             if (depth != 3) return;
-            if (deepest > limit || holdsNoText) {
+            if (at >= removedUpTo && (deepest > limit || holdsNoText)) {
                 member.end = at + 1;
                 member.reason = deepest > limit ? nestedTooDeeply : notText;
                 found.push_back(member);
@@ -133,7 +187,12 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
         },
         [&](std::string_view literal, int depth) {
             const auto at = static_cast<std::size_t>(literal.data() - text.data());
-            if (depth == 1 && isName(literal)) {
+            if (at < removedUpTo) return;
+            if (depth == 1 && isName(literal) && !isText(literal)) {
+                // No copy of it can be written, under any name: it costs that member only.
+                found.push_back(wholeMember(literal));
+                removedUpTo = found.back().end;
+            } else if (depth == 1 && isName(literal)) {
                 outerName = literal;
             } else if (depth == 1 && !isText(literal)) {
                 // A top-level member's value is this string itself: it costs that member only.
@@ -438,15 +497,16 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
     // An entry nested too deeply, or holding a string that is no text, costs that entry only:
     // it is read as null, so it reads as absent and is written back as null, as no copy of it
-    // could be kept safely. So does another top-level member, or a member of one. Nesting that
-    // is deep anywhere else, or a name that is no text, is no file of ours.
+    // could be kept safely. So does another top-level member, or a member of one; one whose
+    // name is no text is left out whole. Nesting that is deep anywhere else, or an entry's name
+    // that is no text, is no file of ours.
     const auto unreadable = unreadableMembers(text, maximumJsonDepth);
     std::string kept;
     std::map<std::string, std::string_view, std::less<>> voidedEntries;
     if (!unreadable.empty()) {
         std::size_t from = 0;
         for (const auto& member : unreadable) {
-            kept.append(text.substr(from, member.begin - from)).append("null");
+            kept.append(text.substr(from, member.begin - from)).append(member.removed ? "" : "null");
             from = member.end;
             const auto outer = stringLiteral(member.outerName);
             const auto name = stringLiteral(member.name);

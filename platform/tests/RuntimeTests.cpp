@@ -2,6 +2,7 @@
 #include "platform/Channel.h"
 #include "platform/SerialWorker.h"
 #include "platform/VirtualScheduler.h"
+#include "platform/fake/FakeDesktop.h"
 #include "platform/testing/Wait.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +430,22 @@ TEST(QtSchedulerTests, TheNextWakeUpAfterASuspendRunsWhatFellDue) {
     clock.sleep(3600);
     ASSERT_TRUE(testing::waitUntil([&] { return reminded; }));
     EXPECT_FALSE(tenMinutes.isActive());
+}
+
+// The session says the machine woke: what fell due asleep runs then and there, before the word
+// that it has (the program's log line), not at the thread's next wake-up.
+TEST(QtSchedulerTests, WhatFellDueAsleepRunsAsTheSessionSaysTheMachineWoke) {
+    SleepingClock clock;
+    QtScheduler scheduler(clock);
+    fake::FakeIdleSession session;
+    std::vector<std::string> ran;
+    scheduler.recheckWhenWaking(session, [&] { ran.push_back("rechecked"); });
+    auto tenMinutes = scheduler.after(600, [&] { ran.push_back("10 min"); });
+    auto twoHours = scheduler.after(7200, [&] { ran.push_back("2 h"); });
+    clock.sleep(3600);
+    session.wake();
+    EXPECT_EQ(ran, (std::vector<std::string>{"10 min", "rechecked"}));
+    EXPECT_TRUE(twoHours.isActive());
 }
 
 } // namespace

@@ -143,29 +143,60 @@ TEST_F(DefaultsFolder, LeftoverTemporaryNeverReplacesTheGoodFile) {
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
 }
 
-// A write that fails keeps the value for this run and tells the caller why, each time; the log
-// hears of it once, until a write succeeds (some values are written every minute).
+// A write that fails tells the caller why, each time; the log hears of it once, until a write
+// succeeds (some values are written every minute).
 TEST_F(DefaultsFolder, AFailedWriteIsToldToEachCallerAndToTheLogOnce) {
     fs::create_directories(folder.parent_path());
     writeFile(folder, "a file where the folder should be");
     auto defaults = open();
     const DefaultsWrite notAFolder{std::system_category().message(ENOTDIR)};
     EXPECT_EQ(defaults.set("k", true), notAFolder);
-    EXPECT_EQ(defaults.value("k"), DefaultsValue(true));
     EXPECT_EQ(defaults.set("lastActive", 1), notAFolder);
     EXPECT_EQ(defaults.remove("k"), notAFolder);
     ASSERT_EQ(sink->entries().size(), 1u);
     EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
     EXPECT_EQ(readFile(folder), "a file where the folder should be");
 
-    // Once the folder can be made, what was kept is written; a failure after that is logged.
+    // Once the folder can be made, a write goes through; a failure after that is logged.
     fs::remove(folder);
     EXPECT_EQ(defaults.set("k", false), DefaultsWrite{});
-    EXPECT_EQ(open().value("lastActive"), DefaultsValue(1));
+    EXPECT_EQ(open().value("k"), DefaultsValue(false));
     fs::remove_all(folder);
     writeFile(folder, "in the way again");
     EXPECT_EQ(defaults.set("k", true), notAFolder);
     EXPECT_EQ(sink->entries().size(), 2u);
+}
+
+// A change that did not reach the file is undone, whatever the key held (nothing, a value, an
+// entry kept as written): readers have it as it was, and so does the file when a write of
+// another key goes through later. A switch told "not saved" is not saved a minute after.
+TEST_F(DefaultsFolder, AChangeThatWasNotSavedIsUndone) {
+    fs::create_directories(folder);
+    const std::string odd = R"({"type":"colour","value":"red"})";
+    writeFile(folder / "defaults.json",
+              R"({"version":1,"values":{"kept":{"type":"integer","value":7},"odd":)" + odd + "}}");
+    auto defaults = open();
+    const auto aside = root / "aside";
+    fs::rename(folder, aside);
+    writeFile(folder, "in the way");
+
+    EXPECT_FALSE(defaults.set("remindsWhenDrifting", true).saved());
+    EXPECT_FALSE(defaults.set("kept", 8).saved());
+    EXPECT_FALSE(defaults.set("odd", true).saved());
+    EXPECT_FALSE(defaults.remove("kept").saved());
+    EXPECT_FALSE(defaults.remove("odd").saved());
+    EXPECT_EQ(defaults.value("remindsWhenDrifting"), std::nullopt);
+    EXPECT_EQ(defaults.value("kept"), DefaultsValue(7));
+    EXPECT_EQ(defaults.value("odd"), std::nullopt);
+
+    fs::remove(folder);
+    fs::rename(aside, folder);
+    EXPECT_EQ(defaults.set("lastActive", 1), DefaultsWrite{});
+    auto reopened = open();
+    EXPECT_EQ(reopened.value("remindsWhenDrifting"), std::nullopt);
+    EXPECT_EQ(reopened.value("kept"), DefaultsValue(7));
+    EXPECT_EQ(reopened.value("lastActive"), DefaultsValue(1));
+    EXPECT_EQ(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"]["odd"], quenlot::Json::parse(odd));
 }
 
 class CorruptFile : public DefaultsFolder, public ::testing::WithParamInterface<std::string> {};
@@ -359,6 +390,43 @@ TEST_F(DefaultsFolder, AValueThatIsNoTextCostsThatValueOnly) {
     EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
 }
 
+// A top-level member whose name is no text cannot be written back under any name: it costs that
+// member only, whatever its value and wherever it stands. The settings are read, the file is not
+// set aside, and a rewrite leaves the member out and keeps the others.
+TEST_F(DefaultsFolder, ATopLevelNameThatIsNoTextCostsThatMemberOnly) {
+    const std::string values =
+        R"("values":{"hasCompletedOnboarding":{"type":"boolean","value":true},"sensitivity":{"type":"string","value":"strict"}})";
+    const std::pair<std::string, std::string> cases[] = {
+        // The file as written, and the top-level members other than "version" and "values" kept.
+        {R"({"version":1,)" + values + ",\"n\xffote\":1}", "{}"},
+        {"{\"n\xffote\": {\"a\":[\"\xff\",\"}\"]} ,\"version\":1," + values + "}", "{}"},
+        {R"({"version":1,"profiles":["work"],)" "\"\xfe\":\"caf\xe9\"," + values + R"(,"note":"x"})",
+         R"({"profiles":["work"],"note":"x"})"},
+        {"{\"\xff\":true , \"\xfe\" : [1,2],\"version\":1," + values + ",\"\xfd\":null}", "{}"},
+        {R"({"version":1,)" + values + ",\"caf\xe9\":" + nested(100'000) + R"(,"note":"x"})", R"({"note":"x"})"},
+    };
+    for (const auto& [text, others] : cases) {
+        SCOPED_TRACE(others);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(folder / "defaults.json", text);
+        auto defaults = open();
+        EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+
+        EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
+        auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+        rewritten.erase("version");
+        rewritten.erase("values");
+        EXPECT_EQ(unordered(rewritten), unordered(others.c_str()));
+        auto reopened = open();
+        EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    }
+    EXPECT_TRUE(sink->entries().empty());
+}
+
 // What stands at the file's path may be anything a user or a dotfile manager put there. A link
 // to a regular file is read through it; anything else (a named pipe, a folder, a device, a link
 // to one) is set aside like an unreadable file, at once: a pipe that nobody writes never holds
@@ -416,35 +484,59 @@ TEST_F(DefaultsFolder, OnlyARegularFileIsRead) {
     }
 }
 
-// Writing through a link keeps the linked file's mode. Beside that file, in a folder other
-// programs use too, a start sweeps only what this program's writes left, once their writer is
-// gone: not another program's file of a like name, nor the temporary of a write still running.
-TEST_F(DefaultsFolder, BesideALinkedFileOnlyWhatThisProgramLeftIsSwept) {
-    const auto dotfiles = root / "dotfiles";
-    fs::create_directories(dotfiles);
-    fs::create_directories(folder);
-    writeFile(dotfiles / "quenlot.json", R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
-    fs::permissions(dotfiles / "quenlot.json", fs::perms(0640));
-    fs::create_symlink(dotfiles / "quenlot.json", folder / "defaults.json");
-    const auto gone = endedProcess();
-    const std::string left = "defaults.json.quenlot-" + gone + "-Ab12Cd";
-    const std::vector<std::string> notOurs{
-        "defaults.json.tmp-Ab12Cd",  // no writer named: another program's, as far as is known
-        "defaults.json.quenlot-" + std::to_string(::getpid()) + "-Ab12Cd",  // still being written
-        "defaults.json.quenlot-" + gone + "-Ab12C",
-        "defaults.json.quenlot-" + gone + "-Ab12Cd.bak",
-        "defaults.json.quenlot--Ab12Cd",
+// A settings file or folder that is a link leads into a folder other programs use too. Writing
+// through the link keeps the file's mode. A start sweeps there only what this program's writes
+// left, once their writer is gone: not another program's file of a like name (earlier versions'
+// name included), nor the temporary of a write still running.
+TEST_F(DefaultsFolder, InAFolderReachedThroughALinkOnlyWhatThisProgramLeftIsSwept) {
+    const auto shared = root / "shared";
+    const std::pair<std::string, std::function<fs::path()>> layouts[] = {
+        {"a linked file",
+         [&] {
+             fs::create_directories(folder);
+             fs::create_symlink(shared / "quenlot.json", folder / "defaults.json");
+             return shared / "quenlot.json";
+         }},
+        {"a linked folder",
+         [&] {
+             fs::create_directories(folder.parent_path());
+             fs::create_directory_symlink(shared, folder);
+             return shared / "defaults.json";
+         }},
     };
-    for (const auto& name : notOurs) writeFile(dotfiles / name, "{");
-    writeFile(dotfiles / left, "{");
+    for (const auto& [name, link] : layouts) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / "config");
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        const auto file = link();
+        writeFile(file, R"({"version":1,"values":{"k":{"type":"integer","value":7}}})");
+        fs::permissions(file, fs::perms(0640));
+        const auto gone = endedProcess();
+        const std::string left = "defaults.json.quenlot-" + gone + "-Ab12Cd";
+        const std::vector<std::string> notOurs{
+            "defaults.json.tmp-Ab12Cd",  // no writer named: another program's, as far as is known
+            "defaults.json.tmp-foo",
+            "defaults.json.quenlot-" + std::to_string(::getpid()) + "-Ab12Cd",  // still being written
+            "defaults.json.quenlot-" + gone + "-Ab12C",
+            "defaults.json.quenlot-" + gone + "-Ab12Cd.bak",
+            "defaults.json.quenlot--Ab12Cd",
+        };
+        for (const auto& other : notOurs) writeFile(shared / other, "{");
+        writeFile(shared / left, "{");
 
-    auto defaults = open();
-    EXPECT_FALSE(fs::exists(dotfiles / left));
-    for (const auto& name : notOurs) EXPECT_TRUE(fs::exists(dotfiles / name)) << name;
-    EXPECT_EQ(defaults.set("k", 8), DefaultsWrite{});
-    EXPECT_TRUE(fs::is_symlink(folder / "defaults.json"));
-    EXPECT_EQ(mode(dotfiles / "quenlot.json"), 0640u);
-    EXPECT_EQ(open().value("k"), DefaultsValue(8));
+        auto defaults = open();
+        EXPECT_FALSE(fs::exists(shared / left));
+        for (const auto& other : notOurs) EXPECT_TRUE(fs::exists(shared / other)) << other;
+        EXPECT_EQ(defaults.set("k", 8), DefaultsWrite{});
+        EXPECT_TRUE(fs::is_symlink(folder) || fs::is_symlink(folder / "defaults.json"));
+        EXPECT_EQ(mode(file), 0640u);
+        EXPECT_EQ(open().value("k"), DefaultsValue(8));
+    }
+    // A file the store makes there is its own: owner-only.
+    fs::remove(shared / "defaults.json");
+    open().set("k", 9);
+    EXPECT_EQ(mode(shared / "defaults.json"), 0600u);
     EXPECT_TRUE(sink->entries().empty());
 }
 
@@ -482,7 +574,7 @@ TEST_F(DefaultsFolder, ALinkIntoAFolderThatCannotBeWrittenIsReplacedByTheFile) {
 }
 
 // What the store writes it reads back: a write that would make the file larger than what is
-// read is refused, the file as it was is kept, and the value lives on until the program ends.
+// read is refused, the file as it was is kept, and the change is undone.
 TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
     const auto path = folder / "defaults.json";
     auto defaults = open();
@@ -497,8 +589,8 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
 
     EXPECT_FALSE(defaults.set("padding", fits + "x").saved());
     EXPECT_FALSE(defaults.set("focusMinutes", 25).saved());
-    EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits + "x"));
-    EXPECT_EQ(defaults.value("focusMinutes"), DefaultsValue(25));
+    EXPECT_EQ(defaults.value("padding"), DefaultsValue(fits));
+    EXPECT_EQ(defaults.value("focusMinutes"), std::nullopt);
     // Said once, not at every write that follows.
     ASSERT_EQ(sink->entries().size(), 1u);
     EXPECT_EQ(sink->entries()[0].level, LogLevel::error);
@@ -512,8 +604,9 @@ TEST_F(DefaultsFolder, WritesNoFileLargerThanItReads) {
         EXPECT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
     }
 
-    // Small enough again, everything is written; too large again, that is said again.
+    // Small enough again, a change is written; too large again, that is said again.
     EXPECT_EQ(defaults.remove("padding"), DefaultsWrite{});
+    EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
     auto reopened = open();
     EXPECT_EQ(reopened.value("padding"), std::nullopt);
     EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));

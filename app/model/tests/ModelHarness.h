@@ -33,18 +33,18 @@ public:
 namespace testing {
 
 // User defaults in memory that count the writes of each key (removals too), and fail them all
-// with `failure` when it is set (the value kept all the same, as the file store keeps it).
+// with `failure` when it is set (the key left as it was, as the file store leaves it).
 class CountingDefaults final : public platform::UserDefaults {
 public:
     std::optional<platform::DefaultsValue> value(std::string_view key) const override { return values.value(key); }
     platform::DefaultsWrite set(std::string_view key, platform::DefaultsValue value) override {
         ++writes[std::string(key)];
-        values.set(key, std::move(value));
+        if (!failure) values.set(key, std::move(value));
         return {failure};
     }
     platform::DefaultsWrite remove(std::string_view key) override {
         ++writes[std::string(key)];
-        values.remove(key);
+        if (!failure) values.remove(key);
         return {failure};
     }
     int writesOf(std::string_view key) const {

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,19 +209,21 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// Another program that holds the program's name and answers every call as the program would.
+struct StandIn final : QDBusVirtualObject {
+    QStringList heard;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
+        connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
+        return true;
+    }
+};
+
 // Another program that takes the name while the running copy's bus is away, and answers every
 // call as the copy would, gets no command: the command line knows the copy by its lock, so
 // "quenlot park" says the thought went nowhere instead of "Parked for later.".
 TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
-    struct StandIn final : QDBusVirtualObject {
-        QStringList heard;
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
-            connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
-            return true;
-        }
-    };
     ReturningBus returning;
     ASSERT_TRUE(returning.start());
     Program program(returning.options());
@@ -258,6 +263,55 @@ TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
     QDBusConnection::disconnectFromBus(standInName);
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// No Quenlot runs, and another program holds the name: a command goes to no process not known
+// to be Quenlot. The launch takes the lock, cannot take the name, and gives that program
+// nothing; nor, when another process holds the lock without naming itself in it, does a launch
+// give its command to whoever holds the name. Each says why and fails, and nothing runs on.
+TEST(SessionBusJourney, WithNoQuenlotRunningNothingIsSentToAnotherProgram) {
+    const QString holderName = QStringLiteral("journey-name-holder");
+    StandIn standIn;
+    auto holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, holderName);
+    ASSERT_TRUE(holder.registerService(serviceName));
+    ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/com/quenlot/app/Intents"), &standIn));
+    ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/com/quenlot/app"), &standIn));
+    const auto self = QString::number(QCoreApplication::applicationPid());
+    const std::filesystem::path lockFile = qEnvironmentVariable("XDG_RUNTIME_DIR").toStdString() + "/com.quenlot.app.lock";
+    ASSERT_FALSE(lockFile.parent_path().empty());
+
+    Program program;
+    const auto expectRefused = [&](const QStringList& arguments, const QString& error) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const auto run = program.run(arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.error.toStdString(), error.toStdString());
+    };
+    const QString taken = QStringLiteral("another program (process ") + self + QStringLiteral(") holds com.quenlot.app on the session bus");
+    expectRefused({QStringLiteral("park"), QStringLiteral("secret")},
+                  QStringLiteral("quenlot: Not sent: ") + taken + QStringLiteral(", and no Quenlot runs to take the command\n"));
+    expectRefused({}, QStringLiteral("quenlot: Quenlot cannot start: ") + taken + QStringLiteral("\n"));
+
+    {
+        // The lock held, empty: no process is named in it.
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ASSERT_EQ(::ftruncate(fd, 0), 0);
+        const QString held = QStringLiteral("lock file ") + QString::fromStdString(lockFile.string()) +
+                             QStringLiteral(" is held by a process it does not name");
+        expectRefused({QStringLiteral("park"), QStringLiteral("secret")},
+                      QStringLiteral("quenlot: Not sent: the ") + held +
+                          QStringLiteral(", so no running Quenlot is known to take the command\n"));
+        expectRefused({}, QStringLiteral("quenlot: Quenlot cannot start: its ") + held + QStringLiteral("\n"));
+        ::close(fd);
+    }
+    EXPECT_EQ(standIn.heard, QStringList());
+    holder.unregisterObject(QStringLiteral("/com/quenlot/app/Intents"));
+    holder.unregisterObject(QStringLiteral("/com/quenlot/app"));
+    QDBusConnection::disconnectFromBus(holderName);
 }
 
 // The tray item and its menu belong to the connection that went with the bus: a panel that

@@ -6,6 +6,12 @@
 
 #include "platform/testing/UnwritableFolder.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +19,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -127,6 +135,63 @@ TEST(SettingsFileJourney, ASwitchThatCannotBeSavedSaysSo) {
     // The first launch's own command was not saved: its status, given at its end, says so.
     program.stop();
     EXPECT_EQ(program.exitCode(), 1) << program.log().toStdString();
+}
+
+// The focus filter's switch as the running program goes by it, asked over the bus.
+std::optional<bool> remindsWhenDrifting() {
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("com.quenlot.app"), QStringLiteral("/com/quenlot/app/FocusFilter"),
+                                               QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("com.quenlot.app.FocusFilter") << QStringLiteral("RemindsWhenDrifting");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return reply.arguments().front().value<QDBusVariant>().variant().toBool();
+}
+
+// A switch told "not saved" is not saved later either. The first launch switches the filter on
+// while the settings folder cannot be written; the folder can be written again before the
+// program writes a setting of its own (the day plan's, offered some seconds after the start to
+// a user at the computer). The program never goes by the switch, the file never holds it, and
+// the next start has it off.
+TEST(SettingsFileJourney, ASwitchToldNotSavedIsNotSavedByALaterWrite) {
+    ProgramOptions options;
+    options.arguments = {QStringLiteral("focus-filter"), QStringLiteral("on")};
+    Program program(options);
+    auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
+    if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
+    // The user at the computer: a program that finds the desktop idle offers no day plan.
+    int moves = 0;
+    const auto movePointer = [&] {
+        const auto at = QString::number(3 + moves++ % 2);
+        return xdotool({QStringLiteral("mousemove"), at, at});
+    };
+    ASSERT_TRUE(movePointer());
+
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog("quenlot: Not saved: Quenlot can\u2019t write its settings file (")) << program.log().toStdString();
+    readOnly.reset();
+    EXPECT_EQ(remindsWhenDrifting(), false);
+    QElapsedTimer sinceMove;
+    sinceMove.start();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (sinceMove.hasExpired(1000) && movePointer()) sinceMove.restart();
+            return program.defaultsValue("lastDayPlan").has_value();
+        },
+        90000))
+        << program.log().toStdString();
+    program.stop();
+    EXPECT_EQ(program.exitCode(), 1) << program.log().toStdString();
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), std::nullopt);
+
+    QProcess again;
+    again.setProcessEnvironment(program.environment());
+    again.start(QStringLiteral(QUENLOT_PROGRAM), {});
+    ASSERT_TRUE(again.waitForStarted(20000));
+    ASSERT_TRUE(waitUntil([&] { return busNameOwnerPid() == again.processId() || again.state() == QProcess::NotRunning; }))
+        << again.readAllStandardError().toStdString();
+    EXPECT_EQ(remindsWhenDrifting(), false);
+    ::kill(static_cast<pid_t>(again.processId()), SIGINT);
+    EXPECT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning || again.waitForFinished(10); }));
 }
 
 // The settings file linked into a folder that cannot be written (a read-only dotfile store):

@@ -14,7 +14,12 @@ LabeledRow {
         id: control
         objectName: "switch"
         checked: row.checked
-        onToggled: row.toggled(checked)
+        // Then it shows what the setting has become: a change that was not saved, and so did
+        // not happen, puts it back.
+        onToggled: {
+            row.toggled(checked)
+            checked = Qt.binding(() => row.checked)
+        }
         Accessible.name: row.title
     }
 }

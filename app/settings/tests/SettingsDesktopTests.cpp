@@ -82,14 +82,16 @@ public slots:
     }
 };
 
-// Stands in for the shell's focus filter: its one switch.
+// Stands in for the shell's focus filter: its one switch, which stays as it is while the
+// settings cannot be written (`refuses`).
 class FakeFocusFilter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool switchValue READ switchValue WRITE setSwitchValue NOTIFY switchValueChanged)
 public:
+    bool refuses = false;
     bool switchValue() const { return value_; }
     void setSwitchValue(bool value) {
-        if (value == value_) return;
+        if (value == value_ || refuses) return;
         value_ = value;
         emit switchValueChanged();
     }
@@ -307,7 +309,8 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
 }
 
 // The Do Not Disturb row's switch is the focus filter's: a click turns the filter on, and a
-// change made elsewhere (the command line, the bus) shows at once.
+// change made elsewhere (the command line, the bus) shows at once. A click the filter could not
+// take (its switch not saved) leaves the switch showing what the filter is.
 TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     auto& model = make();
     FakeFocusFilter filter;
@@ -340,6 +343,13 @@ TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     EXPECT_TRUE(toggle->property("checked").toBool());
     filter.setSwitchValue(false);
     EXPECT_TRUE(waitUntil([&] { return !toggle->property("checked").toBool(); }));
+    filter.refuses = true;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, sceneRect(toggle).center().toPoint());
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    filter.refuses = false;
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, sceneRect(toggle).center().toPoint());
+    EXPECT_TRUE(waitUntil([&] { return filter.switchValue(); }));
+    EXPECT_TRUE(toggle->property("checked").toBool());
     // Without a filter the row is not offered.
     services.focusFilter = nullptr;
     SettingsWindow bare(model, services);

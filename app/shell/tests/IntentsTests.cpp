@@ -19,6 +19,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QProcess>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -83,13 +85,15 @@ struct IntentsTests : testing::ModelHarness {
                      QVariant::fromValue(QDBusVariant(on))});
     }
     std::vector<ParkedThought> parked() const { return store->openParkedThoughts(Date::distantPast()); }
+    // This process: it holds the name, as the running copy does.
+    static std::int64_t self() { return QCoreApplication::applicationPid(); }
     // `quenlot ARGUMENTS...` as a second launch, which blocks on its call beside this copy's
     // event loop: its exit status, standard output and standard error.
     std::tuple<int, std::string, std::string> secondLaunch(const std::vector<std::string>& arguments) {
         std::ostringstream out, err;
         std::atomic<int> status = -1;
         std::thread second([&] {
-            status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine(arguments)), out, err);
+            status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine(arguments)), out, err, self());
         });
         EXPECT_TRUE(waitUntil([&] { return status != -1; }));
         second.join();
@@ -280,7 +284,9 @@ TEST_F(IntentsTests, AddressesGoThroughTheApplicationDelegateToTheirWindow) {
 
     std::ostringstream out, err;
     std::atomic<int> status = -1;
-    std::thread second([&] { status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"quenlot:settings"})), out, err); });
+    std::thread second([&] {
+        status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"quenlot:settings"})), out, err, self());
+    });
     EXPECT_TRUE(waitUntil([&] { return status != -1; }));
     second.join();
     EXPECT_EQ(status.load(), 0) << err.str();
@@ -367,7 +373,7 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     // The second launch blocks on its call, so it runs beside this copy's event loop.
     std::ostringstream out, err;
     std::atomic<int> status = -1;
-    const auto forward = [&](std::optional<std::int64_t> runningCopy) {
+    const auto forward = [&](std::int64_t runningCopy) {
         out.str({});
         err.str({});
         status = -1;
@@ -398,7 +404,7 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     status = -1;
     std::thread third([&] {
         const auto command = std::get<ShellCommand>(parseCommandLine({"park", "call", "mum"}));
-        status = forwardCommand(client, command, notSavedOut, notSavedErr);
+        status = forwardCommand(client, command, notSavedOut, notSavedErr, self);
     });
     EXPECT_TRUE(waitUntil([&] { return status != -1; }));
     third.join();
@@ -406,6 +412,56 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     EXPECT_EQ(notSavedOut.str(), "");
     EXPECT_EQ(notSavedErr.str(), "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
     sqlite3_commit_hook(StoreTestAccess::handle(*store), nullptr, nullptr);
+}
+
+// A second launch made while the running copy starts (it holds the lock, not its name yet)
+// waits for the name, rather than failing at once, and its command then reaches that copy.
+TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
+    struct StandIn final : QDBusVirtualObject {
+        QStringList heard;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
+            connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
+            return true;
+        }
+    };
+    quenlot::testing::PrivateBus bus;
+    auto client = bus.connect();
+    auto copy = bus.connect();
+    ASSERT_TRUE(copy.isConnected()) << "dbus-daemon did not start";
+    // Tells when the second launch has asked who holds the name: only then is it taken.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), bus.address(),
+                                                   QStringLiteral("type='method_call',member='GetNameOwner'")});
+    QByteArray seen;
+    const auto monitorSees = [&](const char* text) {
+        return waitUntil([&] {
+            monitor.waitForReadyRead(10);
+            seen += monitor.readAllStandardOutput();
+            return seen.contains(text);
+        });
+    };
+    ASSERT_TRUE(monitorSees("member=NameLost")) << "dbus-monitor did not start: " << seen.toStdString();
+
+    std::ostringstream out, err;
+    std::atomic<int> status = -1;
+    std::thread second([&] {
+        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
+        status = forwardCommand(client, command, out, err, QCoreApplication::applicationPid());
+    });
+    EXPECT_TRUE(monitorSees("member=GetNameOwner"));
+    StandIn standIn;
+    ASSERT_TRUE(copy.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &standIn));
+    ASSERT_TRUE(claimServiceName(copy));
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    second.join();
+    monitor.kill();
+    monitor.waitForFinished();
+    EXPECT_EQ(status.load(), 0) << err.str();
+    EXPECT_EQ(out.str(), "Parked for later.\n");
+    EXPECT_EQ(standIn.heard, QStringList{QStringLiteral("ParkThought buy milk")});
+    copy.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
@@ -468,10 +524,13 @@ TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
 
 // A switch that did not reach the settings file is not told as done: the bus answers that it
 // was not saved and why, a second launch prints it and fails, and so does the first launch.
-// The switch holds for this run, and asked again it is written again.
+// The switch stays as it was (its readers hear of no change), and asked again it is written
+// again.
 TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     launchWithShell();
     DriftFocusFilter* filter = shell->focusFilter();
+    int notified = 0;
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
     defaults.failure = "Read-only file system";
     const std::string notSaved = "Not saved: Quenlot can\u2019t write its settings file (Read-only file system).";
 
@@ -482,7 +541,8 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(1, std::string(), "quenlot: " + notSaved + "\n"));
     const auto firstLaunch = performCommand(*shell->actions(), std::get<ShellCommand>(parseCommandLine({"focus-filter", "on"})), filter);
     EXPECT_EQ(firstLaunch, (CommandAnswer{notSaved, true}));
-    EXPECT_TRUE(filter->switchValue());
+    EXPECT_FALSE(filter->switchValue());
+    EXPECT_EQ(notified, 0);
     EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 3);
 
     // Written at last, and then not again.
@@ -490,6 +550,8 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(0, std::string(), std::string()));
     EXPECT_EQ(setSwitch(true).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), 4);
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(notified, 1);
 }
 
 TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {

@@ -51,17 +51,20 @@ struct DefaultsFile {
 // fsync, rename and an fsync of the folder, so a crash leaves either the old file or the new
 // one. A link to a regular file (a dotfile manager's) is written through, the file keeping its
 // mode; where that write fails (the file's folder read-only or full), the link is replaced by
-// the store's own file, as the log says. What a write that never finished left is swept at the
-// next start: in the store's folder, and beside a linked file only what this program's writers,
-// now gone, named as theirs. The file is read once, when the object is made, and only when it
-// is a regular file (a link to one is read through): opening it never blocks. Each entry is read on its own: one
+// the store's own file, as the log says. A folder that is itself a link leads to a folder other
+// programs may share: the file there keeps its mode too. What a write that never finished left
+// is swept at the next start: in the store's own folder, and in a folder it shares (beside a
+// linked file, or behind a linked folder) only what this program's writers, now gone, named as
+// theirs. The file is read once, when the object is made, and only when it is a regular file
+// (a link to one is read through): opening it never blocks. Each entry is read on its own: one
 // that cannot be read is absent to readers and written back as it was (one nested too deeply
 // to keep a copy of, or holding a string that is no text, as null). A file that cannot be
 // read as ours at all, or that is no regular file, is moved aside (renamed with the time) and
-// the store starts empty: it is never overwritten. A write that would make the file larger
-// than what is read is not made: the file keeps its last content, and the values set live on
-// in memory until the program ends. A write that fails is told to the caller each time, and to
-// the log once until a write succeeds or the reason changes.
+// the store starts empty: it is never overwritten. A change that does not reach the file (a
+// write that fails, or one that would make the file larger than what is read) is undone: the
+// file keeps its last content, and readers and later writes have the value as it was. A write
+// that fails is told to the caller each time, and to the log once until a write succeeds or
+// the reason changes.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
@@ -81,6 +84,15 @@ public:
     DefaultsWrite remove(std::string_view key) override;
 
 private:
+    // A key's entry taken out of the file's content, to put back when a change is undone.
+    struct Entry {
+        decltype(DefaultsFile::values)::node_type value;
+        decltype(DefaultsFile::unreadable)::node_type unreadable;
+    };
+    Entry takeEntry(std::string_view key);
+    void putBack(Entry entry);
+
+    bool ownsFolder() const;
     void load();
     void moveAside(const std::string& reason);
     DefaultsWrite save();

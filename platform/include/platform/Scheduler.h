@@ -12,6 +12,8 @@
 
 namespace platform {
 
+class IdleSession;
+
 namespace detail {
 class TimerEntry {
 public:
@@ -78,6 +80,9 @@ public:
     void post(std::function<void()> action) override;
     // Runs at once what fell due while the machine slept; called when it wakes.
     void recheck();
+    // Rechecks each time `session` says the machine woke, then calls `rechecked`; for as long as
+    // both live.
+    void recheckWhenWaking(IdleSession& session, std::function<void()> rechecked = {});
 
 private:
     struct Context;

@@ -64,8 +64,9 @@ private:
 // value has no Boolean reading.
 std::optional<bool> looseBoolean(const DefaultsValue& value);
 
-// What became of a change. The store keeps it for this run either way; `failure` says in a few
-// words, for the user, why it did not reach the file, and is none when it did.
+// What became of a change. One that did not reach the file is undone: the store holds the value
+// as it was. `failure` says in a few words, for the user, why it did not, and is none when it
+// did.
 struct DefaultsWrite {
     std::optional<std::string> failure;
 
@@ -79,7 +80,7 @@ public:
 
     // None when the key is absent.
     virtual std::optional<DefaultsValue> value(std::string_view key) const = 0;
-    // Stores the value and makes it durable at once.
+    // Stores the value and makes it durable at once, or leaves the key as it was.
     virtual DefaultsWrite set(std::string_view key, DefaultsValue value) = 0;
     virtual DefaultsWrite remove(std::string_view key) = 0;
 
