@@ -426,7 +426,7 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
             return true;
         }
     };
-    quenlot::testing::PrivateBus bus;
+    platform::testing::PrivateBus bus;
     auto client = bus.connect();
     auto copy = bus.connect();
     ASSERT_TRUE(copy.isConnected()) << "dbus-daemon did not start";
