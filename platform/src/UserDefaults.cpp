@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
@@ -29,9 +30,20 @@ constexpr int maximumDepth = 64;
 // below the file's own object and its "values".
 constexpr int maximumJsonDepth = 2 * (maximumDepth + 1) + 2;
 
+// Calls `f` with `arguments`: false, to stop a walk, only where `f` returns false.
+template <class F, class... Arguments>
+bool goesOn(F& f, Arguments... arguments) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, Arguments...>>) {
+        f(arguments...);
+        return true;
+    } else {
+        return f(arguments...);
+    }
+}
+
 // Walks the JSON text's structure without parsing, strings and their escapes skipped: `open`
 // and `close` get each bracket's offset and the depth it opens or closes, `string` each string
-// literal as written and the depth it stands at. The walk stops when `open` returns false.
+// literal as written and the depth it stands at. The walk stops where one of them returns false.
 template <class Open, class Close, class String>
 void walkJsonStructure(std::string_view text, Open open, Close close, String string) {
     int depth = 0;
@@ -44,15 +56,15 @@ void walkJsonStructure(std::string_view text, Open open, Close close, String str
                 ++i;
             } else if (c == '"') {
                 inString = false;
-                string(text.substr(stringStart, i + 1 - stringStart), depth);
+                if (!goesOn(string, text.substr(stringStart, i + 1 - stringStart), depth)) return;
             }
         } else if (c == '"') {
             inString = true;
             stringStart = i;
         } else if (c == '[' || c == '{') {
-            if (!open(i, ++depth)) return;
+            if (!goesOn(open, i, ++depth)) return;
         } else if (c == ']' || c == '}') {
-            close(i, depth--);
+            if (!goesOn(close, i, depth--)) return;
         }
     }
 }
@@ -97,26 +109,19 @@ std::size_t valueEnd(std::string_view text, std::size_t at) {
         while (at < text.size() && !isBlank(text[at]) && text[at] != ',' && text[at] != '}' && text[at] != ']') ++at;
         return at;
     }
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = at; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-                if (depth == 0) return i + 1;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if ((c == ']' || c == '}') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return text.size();
+    // A string or a bracket: where the walk is back at the level it started at.
+    std::size_t end = text.size();
+    walkJsonStructure(
+        text.substr(at), [](std::size_t, int) {},
+        [&](std::size_t i, int depth) {
+            if (depth == 1) end = at + i + 1;
+            return depth != 1;
+        },
+        [&](std::string_view literal, int depth) {
+            if (depth == 0) end = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+            return depth != 0;
+        });
+    return end;
 }
 
 // A value of a member of a top-level member (an entry of "values"), or a top-level member's

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace platform::testing {
 
 // Starts `daemon` as a private session bus whose configuration and socket are in `folder`, a
@@ -33,6 +37,8 @@ inline QString startPrivateBus(QProcess& daemon, const QString& folder, const QS
     QFile file(folder + QStringLiteral("/bus.conf"));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) return {};
     file.close();
+    // A test that crashes takes its bus with it, rather than leaving it to the machine.
+    daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + file.fileName(), QStringLiteral("--nofork"),
                                                  QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
     if (!daemon.waitForStarted(20000)) return {};
