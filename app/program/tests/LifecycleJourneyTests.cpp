@@ -10,7 +10,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -209,16 +208,6 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
-// Another program that holds the program's name and answers every call as the program would.
-struct StandIn final : QDBusVirtualObject {
-    QStringList heard;
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
-        connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
-        return true;
-    }
-};
 
 // Another program that takes the name while the running copy's bus is away, and answers every
 // call as the copy would, gets no command: the command line knows the copy by its lock, so
@@ -237,7 +226,8 @@ TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
     const QString aside = returning.folder.path() + QStringLiteral("/aside");
     ASSERT_TRUE(back.start(QStringLiteral("unix:path=") + aside));
     const QString standInName = QStringLiteral("journey-stand-in");
-    StandIn standIn;
+    // Another program that holds the program's name and answers every call as the program would.
+    platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
     {
         auto connection = QDBusConnection::connectToBus(back.address, standInName);
         ASSERT_TRUE(connection.registerService(serviceName));
@@ -271,7 +261,8 @@ TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
 // give its command to whoever holds the name. Each says why and fails, and nothing runs on.
 TEST(SessionBusJourney, WithNoQuenlotRunningNothingIsSentToAnotherProgram) {
     const QString holderName = QStringLiteral("journey-name-holder");
-    StandIn standIn;
+    // Another program that holds the program's name and answers every call as the program would.
+    platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
     auto holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, holderName);
     ASSERT_TRUE(holder.registerService(serviceName));
     ASSERT_TRUE(holder.registerVirtualObject(QStringLiteral("/com/quenlot/app/Intents"), &standIn));

@@ -19,7 +19,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QProcess>
 #include <QWindow>
 
@@ -417,15 +416,6 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
 // A second launch made while the running copy starts (it holds the lock, not its name yet)
 // waits for the name, rather than failing at once, and its command then reaches that copy.
 TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
-    struct StandIn final : QDBusVirtualObject {
-        QStringList heard;
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
-            connection.send(message.createReply(QVariantList{QStringLiteral("Parked for later.")}));
-            return true;
-        }
-    };
     platform::testing::PrivateBus bus;
     auto client = bus.connect();
     auto copy = bus.connect();
@@ -451,7 +441,7 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
         status = forwardCommand(client, command, out, err, QCoreApplication::applicationPid());
     });
     EXPECT_TRUE(monitorSees("member=GetNameOwner"));
-    StandIn standIn;
+    platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
     ASSERT_TRUE(copy.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &standIn));
     ASSERT_TRUE(claimServiceName(copy));
     EXPECT_TRUE(waitUntil([&] { return status != -1; }));

@@ -8,6 +8,8 @@
 #include "platform/testing/Wait.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -16,6 +18,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <utility>
 
 #include <sys/prctl.h>
 
@@ -80,6 +83,20 @@ private:
     QProcess daemon_;
     QString address_;
     QStringList names_;
+};
+
+// Another program's object where one of ours is expected: it hears every call (its member and
+// first argument, as text) and answers each with `answer`.
+struct AnsweringStandIn final : QDBusVirtualObject {
+    explicit AnsweringStandIn(QString answer) : answer(std::move(answer)) {}
+    QString answer;
+    QStringList heard;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        heard << message.member() + QLatin1Char(' ') + message.arguments().value(0).toString();
+        connection.send(message.createReply(QVariantList{answer}));
+        return true;
+    }
 };
 
 } // namespace platform::testing
