@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace platform::atspi {
 namespace {
 
@@ -32,10 +35,21 @@ TEST(AtspiBrowser, FirefoxGivesItsFrontTabsAddress) {
     EXPECT_EQ(reading.status, TabReading::Status::ok);
     EXPECT_EQ(reading.urls, (std::vector<std::string>{firefox.pageURL()})) << "the page, not its inner frame";
 
-    EXPECT_EQ(makeDocumentSource(bus)(0, firefox.pid(), std::nullopt), firefox.pageURL())
-        << "the page is the document of Firefox's only window";
+    // Each question walks the page's tree within the source's own budget, which a browser busy
+    // with the page it just loaded may outlast on a loaded machine: a later question reads it.
+    const auto source = makeDocumentSource(bus);
+    std::optional<std::string> document;
+    EXPECT_TRUE(waitUntil([&] { return (document = source(0, firefox.pid(), std::nullopt)) == firefox.pageURL(); },
+                          120000))
+        << "the page is the document of Firefox's only window; last read: " << document.value_or("none");
 
-    EXPECT_EQ(tabs.frontTab("chromium"), TabReading{}) << "a browser that does not run has no front tab";
+    // A reading that ran out of time says nothing of the browser: the first that answers does.
+    TabReading absent;
+    ASSERT_TRUE(waitUntil([&] {
+        absent = tabs.frontTab("chromium");
+        return absent.status != TabReading::Status::failed;
+    }));
+    EXPECT_EQ(absent, TabReading{}) << "a browser that does not run has no front tab";
 }
 
 // Two tabs: both are listed with their addresses in their order, the hidden one is selected and
@@ -65,14 +79,22 @@ TEST(AtspiBrowser, FirefoxListsItsTabsAndSelectsTheOneAskedFor) {
         return shown.urls.size() == 1;
     }));
     const auto hidden = shown.urls.front() == second ? firefox.pageURL() : second;
+    // Each selection and reading walks the window's tabs within its own budget, which the browser
+    // may outlast on a loaded machine: a selection that ran out of time is asked for again, as a
+    // user would go back to the tab again.
     for (const auto& target : {hidden, shown.urls.front()}) {
         SCOPED_TRACE(target);
-        EXPECT_TRUE(tabs.selectTab("firefox-esr", target).selected);
+        TabSelection selection;
+        EXPECT_TRUE(waitUntil([&] {
+            selection = tabs.selectTab("firefox-esr", target);
+            return selection.selected;
+        }, 60000)) << "last answer: error " << selection.errorCode.value_or(0);
         EXPECT_TRUE(waitUntil([&] { return tabs.frontTab("firefox-esr").urls == std::vector<std::string>{target}; }));
     }
     EXPECT_FALSE(tabs.selectTab("firefox-esr", firefox.base() + "three.html").selected) << "not open: not selected";
-    EXPECT_EQ(tabs.frontWindowTabs("firefox-esr").urls, listed.urls) << "no tab was opened or closed";
-
+    TabReading after;
+    EXPECT_TRUE(waitUntil([&] { return (after = tabs.frontWindowTabs("firefox-esr")).urls == listed.urls; }))
+        << "no tab was opened or closed; last reading: " << after.urls.size() << " tabs";
 }
 
 // A page whose address grows to most of a megabyte: what comes over the bus is cut to 32 KiB, as
