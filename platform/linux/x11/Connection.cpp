@@ -33,6 +33,8 @@ constexpr auto connectDeadline = std::chrono::seconds(5);
 constexpr auto stopDeadline = std::chrono::seconds(1);
 // How long the rest of a window manager's burst of changes is waited for.
 constexpr auto burstPause = std::chrono::milliseconds(3);
+// A window list that could not be read in time is read again this long after.
+constexpr auto clientListRetry = std::chrono::milliseconds(250);
 
 // Pauses between looks at a pending reply: short at first, since the server usually answers
 // within a fraction of a millisecond.
@@ -47,6 +49,11 @@ std::chrono::microseconds nextPause(std::chrono::microseconds pause) {
 // else the event thread reads it and queues the answer, and only looks between pauses find it.
 void* awaitOn(xcb_connection_t* c, unsigned int sequence, ReplyBudget& budget, bool ownReader) {
     xcb_flush(c);
+    if (budget.isNone()) {
+        budget.spend(longestPause);
+        xcb_discard_reply(c, sequence);
+        return nullptr;
+    }
     std::chrono::microseconds pause{0};
     for (;;) {
         void* answer = nullptr;
@@ -488,12 +495,19 @@ std::optional<Point> Connection::pointer(ReplyBudget& budget) const {
 
 void Connection::run() {
     pthread_setname_np(pthread_self(), "quenlot-x11");
+    bool clientsOwed = false;
     for (;;) {
-        // Blocks on the connection's socket: no work at all while nothing changes.
-        xcb_generic_event_t* first = xcb_wait_for_event(c_);
-        if (!first) {
+        // Blocks on the connection's socket: no work at all while nothing changes, but for a
+        // window list still owed.
+        xcb_generic_event_t* first = nextEvent(clientsOwed ? std::optional(clientListRetry) : std::nullopt);
+        if (!first && xcb_connection_has_error(c_)) {
             if (!stopping_) logger_.error(lostText);
             break;
+        }
+        if (!first) {
+            if (stopping_) break;
+            clientsOwed = !refreshClients();
+            continue;
         }
         Batch batch;
         for (auto* event = first; event; event = xcb_poll_for_queued_event(c_)) {
@@ -511,11 +525,20 @@ void Connection::run() {
             }
         }
         if (stopping_) break;
-        finish(batch);
+        if (clientsOwed) batch.clients = true;
+        clientsOwed = !finish(batch);
     }
     std::lock_guard lock(exitMutex_);
     threadDone_ = true;
     exited_.notify_all();
+}
+
+xcb_generic_event_t* Connection::nextEvent(std::optional<std::chrono::milliseconds> retry) {
+    if (!retry) return xcb_wait_for_event(c_);
+    if (auto* event = xcb_poll_for_event(c_)) return event;
+    pollfd socket{xcb_get_file_descriptor(c_), POLLIN, 0};
+    ::poll(&socket, 1, static_cast<int>(retry->count()));
+    return xcb_poll_for_event(c_);
 }
 
 void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
@@ -551,15 +574,15 @@ void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
     }
 }
 
-void Connection::finish(const Batch& batch) {
+bool Connection::finish(const Batch& batch) {
     // The list first, so that a new window that is at once active has its process known.
-    if (batch.clients) refreshClients();
+    const bool clientsRead = !batch.clients || refreshClients();
     if (batch.active) refreshActive();
     if (batch.screens) tell([](DesktopListener& l) { l.screenLayoutChanged(); });
     if (batch.pointer) {
         {
             std::lock_guard lock(watchMutex_);
-            if (!tracking_) return;
+            if (!tracking_) return clientsRead;
         }
         ReplyBudget budget;
         if (auto position = pointer(budget); position && position != lastPointer_) {
@@ -567,12 +590,13 @@ void Connection::finish(const Batch& batch) {
             tell([&](DesktopListener& l) { l.pointerMovedTo(*position); });
         }
     }
+    return clientsRead;
 }
 
-void Connection::refreshClients() {
-    ReplyBudget budget;
+bool Connection::refreshClients() {
+    ReplyBudget budget(clientListBudget_);
     auto list = property(root_, atoms_.netClientList, budget, XCB_ATOM_WINDOW);
-    if (!list) return;  // unreadable for now: keep what we know
+    if (!list) return false;  // unreadable for now: keep what we know
     const auto ids = words(list.get());
     const std::vector<xcb_window_t> windows(ids.begin(), ids.end());
     // Every window's process, not only the new ones': the server reuses the ids of windows that
@@ -618,6 +642,7 @@ void Connection::refreshClients() {
     for (const auto& client : added) {
         tell([&](DesktopListener& l) { l.clientAdded(client.window, client.pid); });
     }
+    return !budget.ranOut();
 }
 
 void Connection::refreshActive() {

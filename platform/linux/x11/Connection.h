@@ -42,7 +42,11 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 // is spent by the pauses between looks at the connection rather than read off a clock.
 class ReplyBudget {
 public:
-    explicit ReplyBudget(std::chrono::microseconds total = std::chrono::milliseconds(500)) : left_(total) {}
+    static constexpr std::chrono::microseconds standard = std::chrono::milliseconds(500);
+    explicit ReplyBudget(std::chrono::microseconds total = standard) : left_(total), none_(total.count() == 0) {}
+    // A budget of nothing takes no answer at all, not even one already there: a server that
+    // never answers in time, for the tests.
+    bool isNone() const { return none_; }
     // False once the budget cannot pay for `pause`.
     bool spend(std::chrono::microseconds pause) {
         if (pause > left_) {
@@ -57,6 +61,7 @@ public:
 
 private:
     std::chrono::microseconds left_;
+    bool none_;
     bool ranOut_ = false;
 };
 
@@ -139,6 +144,9 @@ public:
     // The first event number of RandR, none without it.
     std::optional<std::uint8_t> randrFirstEvent() const { return randrFirstEvent_; }
     bool hasMonitors() const { return hasMonitors_; }
+    // How long one look at the window list may wait for the server: a look that runs out (a
+    // loaded machine) is taken again a little later, until one is whole. Tests shorten it.
+    void setClientListBudget(std::chrono::microseconds budget) { clientListBudget_ = budget; }
 
     // Waits for the answer to a request already made, within what is left of `budget`.
     template <class R, class Cookie>
@@ -214,15 +222,21 @@ private:
         bool pointer = false;
     };
     void run();
+    // The next event; none when `retry` passed without one, or the connection broke.
+    xcb_generic_event_t* nextEvent(std::optional<std::chrono::milliseconds> retry);
     void handle(const xcb_generic_event_t& event, Batch& batch);
-    void finish(const Batch& batch);
-    void refreshClients();
+    // False when the window list is owed (see refreshClients).
+    bool finish(const Batch& batch);
+    // False when the list, or a process of it, could not be read in time: it is read again.
+    bool refreshClients();
     void refreshActive();
     template <class F>
     void tell(F&& call) {
         std::lock_guard lock(listenersMutex_);
         for (auto* l : listeners_) call(*l);
     }
+
+    std::atomic<std::chrono::microseconds> clientListBudget_{ReplyBudget::standard};
 
     xcb_connection_t* c_;  // events
     xcb_connection_t* r_;  // requests

@@ -42,6 +42,7 @@ if(BUILD_TESTING)
     LIBS platform_x11 platform_testing PkgConfig::X11_BACKEND
     QT_MAIN
   )
+  target_include_directories(X11BackendDesktopTests PRIVATE ${X11_DIR})
   add_dependencies(X11BackendDesktopTests quenlot-test-window)
   target_compile_definitions(X11BackendDesktopTests PRIVATE
     QUENLOT_TEST_WINDOW="$<TARGET_FILE:quenlot-test-window>")

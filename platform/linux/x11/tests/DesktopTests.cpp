@@ -1,5 +1,7 @@
 // The X11 backend against a real X server and window manager (the headless desktop): xterm
 // windows and our own Qt test window, driven with xdotool and xrandr.
+#include "Connection.h"
+
 #include "platform/linux/X11Desktop.h"
 #include "platform/testing/Wait.h"
 
@@ -310,6 +312,21 @@ TEST_F(X11Desktop, AWindowWithoutItsProcessIdIsTiedToItsProcessByTheServer) {
     activate(window);
     EXPECT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
     EXPECT_EQ(windows_->title(window), "No pid");
+}
+
+TEST_F(X11Desktop, AWindowListThatCouldNotBeReadInTimeIsReadAgain) {
+    // A server too slow to answer, as on a loaded machine: every look at the list runs out.
+    connection_->setClientListBudget(std::chrono::microseconds(0));
+    auto& program = xterm(QStringLiteral("Listed late"));
+    // Listed by the manager, as another client sees it.
+    ASSERT_FALSE(run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"),
+                                                 QString::number(program.pid())})
+                     .trimmed()
+                     .isEmpty());
+    EXPECT_TRUE(windows_->windows(program.pid()).empty());
+    // The server answers again; nothing else changes on the desktop.
+    connection_->setClientListBudget(platform::x11::ReplyBudget::standard);
+    EXPECT_NE(windowOf(program), 0u);
 }
 
 TEST_F(X11Desktop, FullScreenIsTheManagersMark) {
