@@ -232,9 +232,24 @@ void Desktop::sendStateMessage(WindowId id, std::uint32_t action, const char* st
     sendToManager(id, "_NET_WM_STATE", {action, atom(state), second ? atom(second) : 0u, 2, 0});
 }
 
+namespace {
+
+// Asks until `done` holds, again every two seconds, as a user clicks again: a window manager that
+// has just started (the journeys change managers) may drop a request made in its first moments.
+bool askUntil(const std::function<void()>& ask, const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    do {
+        ask();
+        if (waitUntil(done, 2000)) return true;
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+} // namespace
+
 bool Desktop::activate(WindowId id) const {
-    sendToManager(id, "_NET_ACTIVE_WINDOW", {2 /* a pager's request */, XCB_CURRENT_TIME, 0, 0, 0});
-    return waitUntil([&] { return activeWindow() == id; });
+    return askUntil([&] { sendToManager(id, "_NET_ACTIVE_WINDOW", {2 /* a pager's request */, XCB_CURRENT_TIME, 0, 0, 0}); },
+                    [&] { return activeWindow() == id; });
 }
 
 bool Desktop::close(WindowId id, int timeoutMs) const {
@@ -258,17 +273,21 @@ bool Desktop::close(WindowId id, int timeoutMs) const {
 }
 
 bool Desktop::setFullScreen(WindowId id, bool on) const {
-    sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_FULLSCREEN");
-    return waitUntil([&] { return wmState(id).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) == on; });
+    return askUntil([&] { sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_FULLSCREEN"); },
+                    [&] { return wmState(id).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")) == on; });
 }
 
 bool Desktop::setMaximized(WindowId id, bool on) const {
-    sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
-    return waitUntil([&] {
-        const auto state = wmState(id);
-        return state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) == on &&
-               state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")) == on;
-    });
+    return askUntil(
+        [&] {
+            sendStateMessage(id, on ? stateAdd : stateRemove, "_NET_WM_STATE_MAXIMIZED_VERT",
+                             "_NET_WM_STATE_MAXIMIZED_HORZ");
+        },
+        [&] {
+            const auto state = wmState(id);
+            return state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")) == on &&
+                   state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_HORZ")) == on;
+        });
 }
 
 QPoint Desktop::pointer() const {
