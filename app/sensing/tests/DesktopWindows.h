@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace quenlot::testing {
 
 // _NET_ACTIVE_WINDOW as the window manager publishes it.
@@ -19,6 +21,14 @@ inline platform::WindowHandle activeWindow() {
     bool ok = false;
     const auto id = words.isEmpty() ? 0 : words.last().toULongLong(&ok, 16);
     return ok ? id : 0;
+}
+
+// The windows the manager lists, with their processes, for a failure's message.
+inline std::string managedWindows() {
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"), {QStringLiteral("-lp")});
+    wmctrl.waitForFinished(20000);
+    return wmctrl.readAllStandardOutput().toStdString();
 }
 
 // Returns once the window manager has handled every request sent before: it handles them in

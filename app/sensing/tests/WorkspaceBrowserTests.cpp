@@ -28,6 +28,7 @@ namespace {
 using platform::testing::waitUntil;
 using testing::activeWindow;
 using testing::settleManager;
+using testing::managedWindows;
 
 constexpr auto firefoxId = "firefox-esr";
 
@@ -125,11 +126,16 @@ protected:
                                                 QStringLiteral("sleep"), QStringLiteral("600")});
             ASSERT_NE(xterm, nullptr) << "xterm is needed";
             const auto pid = static_cast<std::int32_t>(xterm->processId());
-            ASSERT_TRUE(waitUntil([&] {
-                const auto own = windowSystem_->windows(pid);
-                if (!own.empty()) xterm_ = own.front();
-                return xterm_ != 0;
-            }));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    const auto own = windowSystem_->windows(pid);
+                    if (!own.empty()) xterm_ = own.front();
+                    return xterm_ != 0;
+                },
+                60000))
+                << "no window for the xterm " << pid << " (" << (xterm->state() == QProcess::Running ? "running" : "gone")
+                << "); the manager lists:\n"
+                << managedWindows();
         } else {
             windowSystem_->raise(xterm_);
         }
