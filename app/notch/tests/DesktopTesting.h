@@ -11,14 +11,21 @@
 #include "platform/linux/X11Desktop.h"
 #include "platform/linux/X11Panel.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -95,6 +102,72 @@ struct NotchOnDesktop : ::testing::Test {
         return notch->model().surfaceFrame().toAlignedRect().translated(notch->panel().geometry().topLeft());
     }
 };
+
+namespace detail {
+
+inline xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+inline xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
+
+inline xcb_atom_t atom(const char* name) {
+    auto* reply = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return a;
+}
+
+inline std::vector<std::uint32_t> words(xcb_window_t window, const char* name, xcb_atom_t type) {
+    auto* reply = xcb_get_property_reply(x(), xcb_get_property(x(), 0, window, atom(name), type, 0, 1024), nullptr);
+    std::vector<std::uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+inline xcb_window_t activeWindow() {
+    const auto v = words(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return v.empty() ? 0 : v.front();
+}
+
+// The window the manager shows for the process `pid`, once it is mapped; 0 before.
+inline xcb_window_t shownWindowOf(std::uint32_t pid) {
+    for (const xcb_window_t client : words(root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+        const auto pids = words(client, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+        if (pids.empty() || pids.front() != pid) continue;
+        auto* attributes = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), client), nullptr);
+        const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        return mapped ? client : 0;
+    }
+    return 0;
+}
+
+} // namespace detail
+
+// Starts an xterm and returns its window once the manager has made it active; 0 if it never did.
+// A manager may hold a new window back from the focus when the user clicked elsewhere moments
+// before (the last test's card): the user then clicks it, asked here as a pager asks.
+inline xcb_window_t startFocusedXterm(QProcess& xterm, const QStringList& arguments) {
+    using namespace detail;
+    xterm.start("xterm", arguments);
+    if (!xterm.waitForStarted(60000)) return 0;
+    const auto pid = static_cast<std::uint32_t>(xterm.processId());
+    xcb_window_t window = 0;
+    if (!platform::testing::waitUntil([&] { return (window = shownWindowOf(pid)) != 0; }, 60000)) return 0;
+    QDeadlineTimer deadline(60000);
+    while (activeWindow() != window) {
+        if (deadline.hasExpired()) return 0;
+        const xcb_client_message_event_t ask{XCB_CLIENT_MESSAGE, 32, 0, window, atom("_NET_ACTIVE_WINDOW"),
+                                             {.data32 = {2, XCB_CURRENT_TIME, 0, 0, 0}}};
+        xcb_send_event(x(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&ask));
+        xcb_flush(x());
+        platform::testing::waitUntil([&] { return activeWindow() == window; }, 2000);
+    }
+    return window;
+}
 
 // Pixels of the screen's picture, and the real views in the real panel over a white backdrop.
 inline bool isBlack(QColor c) { return c.red() < 16 && c.green() < 16 && c.blue() < 16; }

@@ -33,30 +33,11 @@ namespace {
 
 xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 
-std::optional<std::uint32_t> cardinal(xcb_window_t window, const char* name) {
-    auto* a = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, std::strlen(name), name), nullptr);
-    if (!a) return std::nullopt;
-    auto* reply = xcb_get_property_reply(x(), xcb_get_property(x(), 0, window, a->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    std::free(a);
-    std::optional<std::uint32_t> value;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-        value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    std::free(reply);
-    return value;
-}
-
 xcb_window_t inputFocus() {
     auto* reply = xcb_get_input_focus_reply(x(), xcb_get_input_focus(x()), nullptr);
     const xcb_window_t focus = reply ? reply->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
     std::free(reply);
     return focus;
-}
-
-bool isMapped(xcb_window_t window) {
-    auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
-    const bool mapped = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return mapped;
 }
 
 struct ControllerOnDesktop : notchtest::NotchOnDesktop {
@@ -70,15 +51,9 @@ struct ControllerOnDesktop : notchtest::NotchOnDesktop {
         workspace = platform::x11::makeWorkspace(connection);
 
         // The user's window, with the keyboard.
-        xterm.start("xterm", {"-geometry", "80x24+40+300", "-T", "the user's window", "-e", "sleep", "600"});
-        ASSERT_TRUE(xterm.waitForStarted(60000));
-        const auto pid = static_cast<std::uint32_t>(xterm.processId());
-        ASSERT_TRUE(waitUntil([&] {
-            const auto active = focus->activeWindow();
-            if (active == 0 || cardinal(active, "_NET_WM_PID") != pid || !isMapped(active)) return false;
-            xtermWindow = active;
-            return true;
-        })) << "the xterm never got the keyboard";
+        xtermWindow = notchtest::startFocusedXterm(xterm, {"-geometry", "80x24+40+300", "-T", "the user's window", "-e",
+                                                           "sleep", "600"});
+        ASSERT_NE(xtermWindow, 0u) << "the xterm never got the keyboard";
 
         notch = std::make_unique<NotchController>(scheduler, *screens, *focus, haptics,
                                                   QUrl::fromLocalFile(QStringLiteral(QUENLOT_TEST_ROOT_VIEW)));

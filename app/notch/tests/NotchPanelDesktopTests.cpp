@@ -11,7 +11,6 @@
 
 #include "DesktopTesting.h"
 
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -98,15 +97,6 @@ bool exists(xcb_window_t window) {
 
 // Taken in by the window manager.
 bool isManaged(xcb_window_t window) { return !property(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty(); }
-
-// The window the manager lists for the process `pid`, if any.
-xcb_window_t clientOf(std::uint32_t pid) {
-    for (const xcb_window_t client : property(root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
-        const auto pids = property(client, "_NET_WM_PID", XCB_ATOM_CARDINAL);
-        if (!pids.empty() && pids.front() == pid) return client;
-    }
-    return 0;
-}
 
 bool isOverrideRedirect(xcb_window_t window) {
     auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
@@ -247,28 +237,9 @@ struct Panel : testing::Test {
 
     void SetUp() override {
         // The user's window, with the focus, under where the panel goes.
-        xterm.start("xterm", {"-geometry", "80x24+300+0", "-T", "below the notch", "-e", "sleep", "600"});
-        ASSERT_TRUE(xterm.waitForStarted(60000));
-        const auto pid = static_cast<std::uint32_t>(xterm.processId());
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                xtermWindow = clientOf(pid);
-                return xtermWindow != 0 && isMapped(xtermWindow) && isManaged(xtermWindow);
-            },
-            60000))
-            << "the xterm never showed";
-        // The manager may hold a new window back from the focus (a click on the last test's
-        // panel is recent); the user then clicks it, as a pager asks.
-        QDeadlineTimer deadline(60000);
-        while (activeWindow() != xtermWindow && !deadline.hasExpired()) {
-            const xcb_client_message_event_t ask{XCB_CLIENT_MESSAGE, 32, 0, xtermWindow, atom("_NET_ACTIVE_WINDOW"),
-                                                 {.data32 = {2, XCB_CURRENT_TIME, 0, 0, 0}}};
-            xcb_send_event(x(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&ask));
-            sync();
-            waitUntil([&] { return activeWindow() == xtermWindow; }, 2000);
-        }
-        ASSERT_EQ(activeWindow(), xtermWindow) << "the xterm never got the focus";
+        xtermWindow = notchtest::startFocusedXterm(xterm, {"-geometry", "80x24+300+0", "-T", "below the notch", "-e",
+                                                           "sleep", "600"});
+        ASSERT_NE(xtermWindow, 0u) << "the xterm never got the focus";
 
         panel = std::make_unique<NotchPanel>();
         // The panel's own behaviour, under a root view without animations.
