@@ -103,7 +103,8 @@ struct NotchOnDesktop : ::testing::Test {
     }
 };
 
-namespace detail {
+// The X server read over the application's own connection.
+namespace xserver {
 
 inline xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
 inline xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
@@ -144,13 +145,13 @@ inline xcb_window_t shownWindowOf(std::uint32_t pid) {
     return 0;
 }
 
-} // namespace detail
+} // namespace xserver
 
 // Starts an xterm and returns its window once the manager has made it active; 0 if it never did.
 // A manager may hold a new window back from the focus when the user clicked elsewhere moments
 // before (the last test's card): the user then clicks it, asked here as a pager asks.
 inline xcb_window_t startFocusedXterm(QProcess& xterm, const QStringList& arguments) {
-    using namespace detail;
+    using namespace xserver;
     xterm.start("xterm", arguments);
     if (!xterm.waitForStarted(60000)) return 0;
     const auto pid = static_cast<std::uint32_t>(xterm.processId());

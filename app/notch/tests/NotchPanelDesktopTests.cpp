@@ -43,33 +43,14 @@ namespace {
 
 // ---- reading the X server ----------------------------------------------------------------------
 
-xcb_connection_t* x() { return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection(); }
+using notchtest::xserver::activeWindow;
+using notchtest::xserver::atom;
+using notchtest::xserver::root;
+using notchtest::xserver::x;
 
-xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(x())).data->root; }
-
-xcb_atom_t atom(const std::string& name) {
-    auto* reply = xcb_intern_atom_reply(x(), xcb_intern_atom(x(), 0, name.size(), name.c_str()), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return a;
-}
-
-std::vector<std::uint32_t> property(xcb_window_t window, const std::string& name, xcb_atom_t type) {
-    xcb_generic_error_t* error = nullptr;
-    auto* reply = xcb_get_property_reply(x(), xcb_get_property(x(), 0, window, atom(name), type, 0, 1024), &error);
-    std::free(error);
-    std::vector<std::uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
-xcb_window_t activeWindow() {
-    const auto v = property(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-    return v.empty() ? 0 : v.front();
+// Taken in by the window manager.
+bool isManaged(xcb_window_t window) {
+    return !notchtest::xserver::words(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty();
 }
 
 std::optional<QPoint> rootPosition(xcb_window_t window) {
@@ -95,8 +76,6 @@ bool exists(xcb_window_t window) {
     return reply != nullptr;
 }
 
-// Taken in by the window manager.
-bool isManaged(xcb_window_t window) { return !property(window, "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM).empty(); }
 
 bool isOverrideRedirect(xcb_window_t window) {
     auto* reply = xcb_get_window_attributes_reply(x(), xcb_get_window_attributes(x(), window), nullptr);
