@@ -228,7 +228,9 @@ public:
     int raise(WindowHandle window) override {
         if (connection_->isBroken()) return noConnection;
         ReplyBudget budget;
-        if (!connection_->exists(xid(window), budget)) return noSuchWindow;
+        // A server too busy to answer in time is no sign that the window went: ask all the same
+        // (the manager drops a request for a window that is no more).
+        if (!connection_->exists(xid(window), budget) && !budget.ranOut()) return noSuchWindow;
         connection_->sendToManager(xid(window), connection_->atoms().netActiveWindow,
                                    {sourcePager, XCB_CURRENT_TIME, XCB_NONE, 0, 0});
         return 0;

@@ -532,12 +532,26 @@ TEST(X11Connection, AnsweringNothingOnceTheServerStopsAnsweringOrGoes) {
     auto screens = platform::x11::makeScreens(connection);
     ASSERT_EQ(screens->screens().size(), 1u);
 
-    // A server that hangs: every request gives up after its bounded wait.
+    // A window of another client's, and one that does not exist.
+    xcb_connection_t* other = xcb_connect(display.name().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_window_t window = xcb_generate_id(other);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    EXPECT_EQ(windows->raise(window), 0);
+    EXPECT_NE(windows->raise(1), 0);
+
+    // A server that hangs: every request gives up after its bounded wait. A window it cannot
+    // confirm is still asked for: a busy server is no sign that the window went.
     display.pause();
     EXPECT_EQ(windows->title(1), std::nullopt);
     EXPECT_EQ(windows->position(1), std::nullopt);
     EXPECT_FALSE(windows->setPosition(1, {0, 0}));
+    EXPECT_EQ(windows->raise(window), 0);
     display.resume();
+    xcb_disconnect(other);
 
     // A server that is gone: one line, then nothing but absent answers.
     display.end();
