@@ -135,17 +135,18 @@ void restackDirectly(xcb_window_t window, std::uint32_t mode) {
 }
 
 // A window of another program's kind, made over the test's own connection: a dock along the top
-// (a top panel, as one that restarts maps it) or a menu, which no window manager manages.
+// (a top panel, as one that restarts maps it), the same that no window manager manages (a tiling
+// desktop's bar) or a menu, which no window manager manages either.
 class OtherWindow {
 public:
-    enum class Kind { dock, menu };
+    enum class Kind { dock, unmanagedDock, menu };
     OtherWindow(Kind kind, QRect frame) : id_(xcb_generate_id(x())) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x())).data;
-        const std::uint32_t values[] = {screen->black_pixel, kind == Kind::menu ? 1u : 0u};
+        const std::uint32_t values[] = {screen->black_pixel, kind == Kind::dock ? 0u : 1u};
         xcb_create_window(x(), XCB_COPY_FROM_PARENT, id_, screen->root, std::int16_t(frame.x()), std::int16_t(frame.y()),
                           std::uint16_t(frame.width()), std::uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        if (kind == Kind::dock) {
+        if (kind != Kind::menu) {
             const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DOCK");
             xcb_change_property(x(), XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
         }
@@ -396,8 +397,8 @@ TEST_F(Panel, KeepsAFrameThatReachesAboveTheScreen) {
 }
 
 // Where the panel goes among the root's children (P the panel, W a managed window that shows, M
-// a menu, U a window that does not show), bottom to top.
-TEST(PanelPlace, RightAboveTheTopmostManagedWindowBelowMenus) {
+// a menu, D a bar no manager manages, U a window that does not show), bottom to top.
+TEST(PanelPlace, RightAboveTheTopmostManagedWindowOrBarBelowMenus) {
     using Stacked = platform::x11::PanelStacking::StackedWindow;
     struct Case {
         const char* stack;
@@ -407,11 +408,12 @@ TEST(PanelPlace, RightAboveTheTopmostManagedWindowBelowMenus) {
         {"WP", std::nullopt},   {"WUUP", std::nullopt}, {"PW", 1},  {"PWW", 2}, {"WPW", 2},
         {"WMP", 0},             {"PWM", 1},             {"P", std::nullopt}, {"MP", std::nullopt},
         {"UPU", std::nullopt},  {"W", std::nullopt},    {"WMUP", 0},
+        {"WDP", std::nullopt},  {"WPD", 2},             {"PDW", 2}, {"DMP", 0}, {"PDM", 1}, {"MDP", std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<Stacked> stack;
         for (const char kind : std::string_view(c.stack))
-            stack.push_back({std::uint32_t(stack.size() + 1), kind == 'M', kind != 'U'});
+            stack.push_back({std::uint32_t(stack.size() + 1), kind == 'M' || kind == 'D', kind != 'U', kind == 'D'});
         const auto self = std::find_if(stack.begin(), stack.end(), [&](const Stacked& w) {
             return c.stack[w.id - 1] == 'P';
         });
@@ -444,6 +446,20 @@ TEST_F(Panel, PutsItselfBackAboveWhatTheManagerRaisesOrMaps) {
     ASSERT_FALSE(isAbove(panelWindow(), xtermWindow));
     panel->orderFront();
     EXPECT_TRUE(isAbove(panelWindow(), dock.id()));
+    EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
+}
+
+// A bar that no window manager manages is mapped and raised over the panel with nobody restacking
+// anything else: the panel notices by itself and goes back above it.
+TEST_F(Panel, PutsItselfBackAboveABarNoManagerManages) {
+    show();
+    OtherWindow bar(OtherWindow::Kind::unmanagedDock, QRect(0, 0, 400, 30));
+    bar.map();
+    EXPECT_TRUE(waitUntil([&] { return isAbove(panelWindow(), bar.id()); })) << "a new bar stays above the panel";
+
+    // It raises itself again, as such bars do.
+    restackDirectly(bar.id(), XCB_STACK_MODE_ABOVE);
+    EXPECT_TRUE(waitUntil([&] { return isAbove(panelWindow(), bar.id()); })) << "a raised bar stays above the panel";
     EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
 }
 

@@ -4,6 +4,7 @@
 // panel's centre, above it, and opens from the screen's top edge, after a click in the panel, a
 // restarted panel and a focus session alike.
 #include "journey/Journey.h"
+#include "journey/Xcb.h"
 
 #include <gtest/gtest.h>
 
@@ -213,5 +214,72 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TopPanelJourney, ::testing::ValuesIn(windowManagers()),
                          [](const ::testing::TestParamInfo<WindowManager>& info) { return testName(info.param); });
+
+// A grey bar along the top that no window manager manages (an override-redirect dock, as tiling
+// desktops run theirs), mapped over whatever is there on a connection of its own; it goes with
+// the object.
+class UnmanagedBar {
+public:
+    explicit UnmanagedBar(int height) : x_(xcb::connect()) {
+        if (!x_.connection) return;
+        id_ = xcb_generate_id(x_.connection);
+        const std::uint32_t values[] = {0x808080, 1};
+        xcb_create_window(x_.connection, XCB_COPY_FROM_PARENT, id_, x_.screen->root, 0, 0, x_.screen->width_in_pixels,
+                          std::uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x_.screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        const std::uint32_t dock = xcb::atom(x_.connection, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(x_.connection, XCB_PROP_MODE_REPLACE, id_, xcb::atom(x_.connection, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        xcb_map_window(x_.connection, id_);
+        xcb_flush(x_.connection);
+    }
+    UnmanagedBar(const UnmanagedBar&) = delete;
+    UnmanagedBar& operator=(const UnmanagedBar&) = delete;
+    ~UnmanagedBar() {
+        if (x_.connection) xcb_disconnect(x_.connection);
+    }
+    WindowId id() const { return id_; }
+
+private:
+    xcb::Screen x_;
+    WindowId id_ = 0;
+};
+
+// The island is drawn over such a bar, whether the bar was there first or came later, and the
+// switcher opens from it over the bar.
+TEST(UnmanagedBarJourney, TheIslandIsDrawnOverABarNoManagerManages) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    TestWindow background(desktop);
+    ASSERT_TRUE(background.isShown());
+    ASSERT_TRUE(background.maximize());
+    auto bar = std::make_unique<UnmanagedBar>(30);
+    ASSERT_TRUE(desktop.waitForWindow([&](const WindowInfo& info) { return info.id == bar->id(); })) << "the bar never showed";
+
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel) << program.log().toStdString();
+    const auto expectIslandOverTheBar = [&](const char* when) {
+        EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, bar->id()); })) << "the bar covers the island " << when;
+        const QRect island = waitForIsland(desktop, panel->frame);
+        EXPECT_FALSE(island.isEmpty()) << "no island drawn " << when;
+        EXPECT_LE(island.top(), 8) << when;
+        return island;
+    };
+    const QRect island = expectIslandOverTheBar("with the bar there first");
+    ASSERT_FALSE(island.isEmpty());
+    saveArtifact(desktop.grab(QRect(0, 0, desktop.screen().width(), 80)), QStringLiteral("island-over-unmanaged-bar"));
+
+    hoverOpensTheNotch(desktop, program, island.center(), "on the island over the bar");
+    if (HasFatalFailure()) return;
+
+    // A bar that restarts maps a new window over the island, and no manager restacks anything.
+    bar = std::make_unique<UnmanagedBar>(30);
+    ASSERT_TRUE(desktop.waitForWindow([&](const WindowInfo& info) { return info.id == bar->id(); }))
+        << "the new bar never showed";
+    expectIslandOverTheBar("after the bar came back");
+}
 
 } // namespace

@@ -3,7 +3,7 @@
 // The X11 side of a panel window that floats over the desktop: its place among windows, which
 // part of it takes the mouse and which part is drawn at all, and the keyboard it borrows.
 // Everything goes through Qt's own connection to the X server, on the GUI thread. Off X11
-// (another Qt platform) these do nothing and answer "unknown".
+// (another Qt platform) these do nothing: no server, no compositor, no active window.
 #include "platform/DesktopFocus.h"
 
 #include <QRegion>
@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <vector>
 
 class QWindow;
 struct xcb_connection_t;
@@ -35,8 +37,10 @@ void setVisibleRegion(QWindow& window, const std::optional<QRegion>& region);
 
 // Keeps a panel that the window manager does not manage (an override-redirect window, which no
 // manager moves, constrains to its work area or stacks below its docks) in its place among the
-// windows: right above the topmost managed window, a top panel, a dock or a full-screen window
-// included, after whatever the manager raises or maps later. Menus and tooltips stay above it.
+// windows: right above the topmost bar or managed window, a top panel, a dock or a full-screen
+// window included, after whatever the manager raises or anyone maps later. A bar the manager
+// does not manage either (an override-redirect dock, as tiling desktops run theirs) counts as a
+// bar; menus, tooltips and other unmanaged windows stay above the panel.
 // On the GUI thread, over Qt's connection; it must not outlive the window.
 class PanelStacking {
 public:
@@ -51,22 +55,28 @@ public:
     // One of the root's children, as the X server stacks them.
     struct StackedWindow {
         std::uint32_t id = 0;
-        bool overrideRedirect = false;  // a menu, a tooltip: no manager's
+        bool overrideRedirect = false;  // a menu, a tooltip, a bar of its own: no manager's
         bool viewable = false;
+        bool dock = false;  // typed _NET_WM_WINDOW_TYPE_DOCK
     };
     // The window `self` goes right above, given the root's children from bottom to top: the
-    // topmost managed one that shows. None when `self` is right above it already (but for
-    // windows that do not show), or no managed window shows.
+    // topmost one that shows and is managed or an unmanaged dock. None when `self` is right
+    // above it already (but for windows that do not show), or no such window shows.
     static std::optional<std::uint32_t> siblingToGoAbove(std::span<const StackedWindow> stack, std::uint32_t self);
 
 private:
     class Watch;
     void noticed(const void* event);
+    // Marks the unmanaged windows of `stack` that say they are docks, and keeps them.
+    void markDocks(std::vector<StackedWindow>& stack);
 
     QWindow& window_;
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
+    std::uint32_t windowTypeAtom_ = 0;
+    std::uint32_t dockAtom_ = 0;
     bool pending_ = false;
+    std::set<std::uint32_t> unmanagedDocks_;  // as of the last look
     std::unique_ptr<Watch> watch_;
 };
 
