@@ -75,6 +75,12 @@ bool NotchHoverSensor::eventFilter(QObject* watched, QEvent* event) {
                                   : desktop_.pointerPosition();
         // The desktop may report the same move as well; one move is handled once.
         if (screens_.coordinates.pointer(desktop) != lastPosition_) handleMouseMoveAt(desktop);
+    } else if (type == QEvent::Leave && watched->isWindowType()) {
+        // The pointer left one of our windows: where to, only the server knows. Taken away at
+        // once it moves no device, and the zone it left must not count as entered still, or
+        // putting it back would open nothing.
+        const Point desktop = desktop_.pointerPosition();
+        if (screens_.coordinates.pointer(desktop) != lastPosition_) handleMouseMoveAt(desktop);
     }
     return false;  // the window still gets its event
 }

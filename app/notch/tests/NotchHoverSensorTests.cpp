@@ -166,3 +166,32 @@ TEST_F(Sensor, FollowsMovesOverOurOwnWindows) {
     moveOverWindow(600, 10);
     EXPECT_EQ(moves, 2);
 }
+
+// A pointer put somewhere at once (a warp) moves no device: our window hears it arrive and
+// leave, and nothing else does.
+TEST_F(Sensor, APointerTakenAwayAndPutBackAtOnceEntersAgain) {
+    QWindow window;
+    const auto warp = [&](double x, double y, QEvent::Type type) {
+        desktop.stopPointerTracking();
+        desktop.movePointer({x, y});
+        desktop.startPointerTracking();
+        if (type == QEvent::Enter) {
+            QEnterEvent event(QPointF(x, y), QPointF(x, y), QPointF(x, y));
+            QCoreApplication::sendEvent(&window, &event);
+        } else {
+            QEvent event(type);
+            QCoreApplication::sendEvent(&window, &event);
+        }
+    };
+    for (const double back : {756.0, 764.0, 786.0}) {
+        SCOPED_TRACE(back);
+        hovers.clear();
+        warp(756, 10, QEvent::Enter);
+        ASSERT_EQ(hovers.size(), 1u);
+        warp(756, 400, QEvent::Leave);
+        EXPECT_FALSE(sensor->isInside());
+        warp(back, 10, QEvent::Enter);
+        EXPECT_EQ(hovers.size(), 2u) << "put back on the notch, the pointer opened nothing";
+        warp(756, 400, QEvent::Leave);
+    }
+}

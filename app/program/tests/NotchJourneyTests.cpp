@@ -159,6 +159,36 @@ TEST(NotchJourneyTests, APointerPutOnTheIslandAtOnceOpensTheSwitcherToo) {
     EXPECT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since)) << setup.program->log().toStdString();
 }
 
+// After the switcher closed behind a pointer taken away at once, putting it back at once opens it
+// again, on the same point or beside it.
+TEST(NotchJourneyTests, APointerTakenAwayAndPutBackAtOnceOpensTheSwitcherEachTime) {
+    IslandDesktop setup;
+    startWithIsland(setup);
+    if (HasFatalFailure()) return;
+    const QRect below(setup.panel.x(), 0, setup.panel.width(), setup.desktop.screen().height() / 2);
+    const QPoint away(setup.island.center().x(), 400);
+    auto since = setup.program->log().size();
+    ASSERT_TRUE(setup.desktop.movePointer(setup.desktop.screen().center()));
+    ASSERT_TRUE(setup.desktop.movePointerSlowly(setup.island.center(), 30, 15));
+    ASSERT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since)) << setup.program->log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return darkShape(setup.desktop, below).height() >= 40; })) << "no switcher drawn";
+
+    for (const int offset : {0, 8, std::min(30, setup.island.width() / 2 - 4)}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(setup.desktop.warpPointer(away));
+        ASSERT_TRUE(waitUntil([&] { return darkShape(setup.desktop, below).height() < 40; }))
+            << "the switcher stayed open with the pointer away";
+        since = setup.program->log().size();
+        ASSERT_TRUE(setup.desktop.warpPointer(setup.island.center() + QPoint(offset, 0)));
+        EXPECT_TRUE(setup.program->waitForLog("[Notch] info: Notch déplié", 20000, since))
+            << "the pointer put back on the island opened nothing\n"
+            << setup.program->log().toStdString();
+        const QRect card = waitForDarkShape(setup.desktop, below, {300, 100});
+        EXPECT_FALSE(card.isEmpty()) << "no switcher drawn";
+        if (offset == 8) saveArtifact(setup.desktop.grab(card.adjusted(-20, 0, 20, 20)), QStringLiteral("switcher-after-warp"));
+    }
+}
+
 TEST(NotchJourneyTests, ThePointerOnTheIslandOpensTheSwitcher) {
     IslandDesktop setup;
     startWithIsland(setup);
