@@ -17,8 +17,9 @@ namespace quenlot {
 using notch_controller::takesTyping;
 
 bool NotchController::panelIsKey() const {
-    // The window manager answers an activation later; a panel that was let take the keyboard
-    // counts as having it from the request on.
+    // The panel takes the X input focus itself, and Qt hears it has it only once the server's
+    // focus event comes back: a panel that was let take the keyboard counts as having it from
+    // the request on.
     return panel_->isActive() || panel_->allowsKey();
 }
 
