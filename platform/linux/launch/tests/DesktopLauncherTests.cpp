@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,8 +20,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Task<> keep(Task<LaunchResult> task, std::optional<LaunchResult>& into) { into = co_await std::move(task); }
-Task<> keep(Task<bool> task, std::optional<bool>& into) { into = co_await std::move(task); }
+// The launcher's answer, kept where the test reads it; shared, so that an answer that comes only
+// as the launcher goes (it abandons its calls) writes into nothing that has gone.
+template <class T>
+using Answer = std::shared_ptr<std::optional<T>>;
+template <class T>
+Task<> keep(Task<T> task, Answer<T> into) {
+    *into = co_await std::move(task);
+}
+template <class T>
+Answer<T> asked(Task<T> task) {
+    auto answer = std::make_shared<std::optional<T>>();
+    detach(keep(std::move(task), answer));
+    return answer;
+}
+
+// The launcher answers every call within its deadline, "no answer" at the latest: a test waits for
+// that answer, however slow a loaded machine makes the launch, rather than giving up before it.
+constexpr Duration launcherDeadline = 30;
+constexpr int answerWaitMs = 2 * 1000 * int(launcherDeadline) + 10000;  // two calls queued at most
 
 class DesktopLauncherTest : public ::testing::Test {
 protected:
@@ -60,7 +78,8 @@ protected:
     std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
     SystemClock clock;
     QtScheduler scheduler{clock};
-    DesktopLauncher launcher{scheduler, Logger("test", "Restore", LogConfiguration{LogLevel::debug, false, sink})};
+    DesktopLauncher launcher{scheduler, Logger("test", "Restore", LogConfiguration{LogLevel::debug, false, sink}),
+                             launcherDeadline};
 
     static std::vector<fs::path> runs() {
         std::vector<fs::path> found;
@@ -78,10 +97,9 @@ protected:
     }
 
     LaunchResult open(std::vector<std::string> urls, std::string id = "org.quenlot.TestRecorder") {
-        std::optional<LaunchResult> result;
-        detach(keep(launcher.open(std::move(urls), std::move(id), false), result));
-        EXPECT_TRUE(testing::waitUntil([&] { return result.has_value(); }));
-        return result.value_or(LaunchResult{});
+        const auto result = asked(launcher.open(std::move(urls), std::move(id), false));
+        EXPECT_TRUE(testing::waitUntil([&] { return result->has_value(); }, answerWaitMs));
+        return result->value_or(LaunchResult{});
     }
 };
 
@@ -95,13 +113,11 @@ TEST_F(DesktopLauncherTest, AFileWithSpacesAndASemicolonArrivesAsOneIntactArgume
 }
 
 TEST_F(DesktopLauncherTest, LaunchingStartsTheEntryWithoutArgumentsAndAnUnknownIdIsNotFound) {
-    std::optional<LaunchResult> started;
-    detach(keep(launcher.launch("org.quenlot.TestRecorder.desktop", true), started));
-    std::optional<LaunchResult> unknown;
-    detach(keep(launcher.launch("org.quenlot.NoSuchThing", true), unknown));
-    ASSERT_TRUE(testing::waitUntil([&] { return started && unknown; }));
-    EXPECT_TRUE(started->ok()) << started->error;
-    EXPECT_EQ(unknown->status, LaunchResult::Status::notFound);
+    const auto started = asked(launcher.launch("org.quenlot.TestRecorder.desktop", true));
+    const auto unknown = asked(launcher.launch("org.quenlot.NoSuchThing", true));
+    ASSERT_TRUE(testing::waitUntil([&] { return *started && *unknown; }, answerWaitMs));
+    EXPECT_TRUE((*started)->ok()) << (*started)->error;
+    EXPECT_EQ((*unknown)->status, LaunchResult::Status::notFound);
     ASSERT_TRUE(testing::waitUntil([] { return !runs().empty(); }));
     EXPECT_EQ(argumentsOf(runs().front()), std::vector<std::string>{});
 }
@@ -119,10 +135,9 @@ TEST_F(DesktopLauncherTest, RefusedAddressesStartNothingAndAreLogged) {
         const auto result = open(urls);
         EXPECT_EQ(result.status, LaunchResult::Status::failed) << urls.front();
     }
-    std::optional<bool> page;
-    detach(keep(launcher.openURL("javascript:alert(1)"), page));
-    ASSERT_TRUE(testing::waitUntil([&] { return page.has_value(); }));
-    EXPECT_FALSE(*page);
+    const auto page = asked(launcher.openURL("javascript:alert(1)"));
+    ASSERT_TRUE(testing::waitUntil([&] { return page->has_value(); }, answerWaitMs));
+    EXPECT_FALSE(**page);
 
     // Launches run one after another, so once this one has run, any refused one would have too.
     ASSERT_TRUE(open({"file://" + root.string() + "/kept.txt"}).ok());
@@ -142,13 +157,11 @@ TEST_F(DesktopLauncherTest, RefusedAddressesStartNothingAndAreLogged) {
 }
 
 TEST_F(DesktopLauncherTest, AWebPageGoesToTheDefaultHandlerOfItsScheme) {
-    std::optional<bool> opened;
-    detach(keep(launcher.openURL("https://example.com/a;b?q=1&r=2"), opened));
-    std::optional<bool> unhandled;
-    detach(keep(launcher.openURL("mailto:ana@example.com"), unhandled));
-    ASSERT_TRUE(testing::waitUntil([&] { return opened && unhandled; }));
-    EXPECT_TRUE(*opened);
-    EXPECT_FALSE(*unhandled);  // allowed, but nobody handles mail here
+    const auto opened = asked(launcher.openURL("https://example.com/a;b?q=1&r=2"));
+    const auto unhandled = asked(launcher.openURL("mailto:ana@example.com"));
+    ASSERT_TRUE(testing::waitUntil([&] { return *opened && *unhandled; }, answerWaitMs));
+    EXPECT_TRUE(**opened);
+    EXPECT_FALSE(**unhandled);  // allowed, but nobody handles mail here
     ASSERT_TRUE(testing::waitUntil([] { return !runs().empty(); }));
     EXPECT_EQ(argumentsOf(runs().front()), std::vector<std::string>{"https://example.com/a;b?q=1&r=2"});
 }
