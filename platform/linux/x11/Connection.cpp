@@ -412,17 +412,21 @@ std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& 
     for (auto w : windows) cookies.push_back(requestProperty(w, atoms_.netWmPid, XCB_ATOM_CARDINAL, 1));
     std::vector<std::int32_t> pids;
     pids.reserve(windows.size());
+    std::vector<bool> answered;  // the window was there to answer
+    answered.reserve(windows.size());
     for (const auto& cookie : cookies) {
         auto pid = reply<xcb_get_property_reply_t>(cookie, budget);
         const auto values = words(pid.get());
         pids.push_back(values.empty() ? 0 : static_cast<std::int32_t>(values.front()));
+        answered.push_back(pid != nullptr);
     }
     if (!hasClientIds_) return pids;
     // A window without _NET_WM_PID (older toolkits, some terminals): the server knows the process
-    // of the local client that made it.
+    // of the local client that made it. It answers by the id's range, whether or not the window
+    // is there: for a window that has gone, it would name whichever client holds its range now.
     std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (pids[i] != 0 || windows[i] == XCB_NONE) continue;
+        if (pids[i] != 0 || !answered[i]) continue;
         const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         asked.emplace_back(i, xcb_res_query_client_ids(r_, 1, &spec));
     }

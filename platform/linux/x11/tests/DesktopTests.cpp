@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 
 using platform::Point;
@@ -506,7 +508,8 @@ public:
         server_.waitForFinished(5000);
     }
     std::string name() const { return name_.toStdString(); }
-    void pause() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    pid_t pid() const { return pid_t(server_.processId()); }
+    void pause() { ::kill(pid(), SIGSTOP); }
     void resume() {
         if (server_.state() != QProcess::NotRunning) ::kill(pid_t(server_.processId()), SIGCONT);
     }
@@ -567,6 +570,91 @@ TEST(X11Connection, AnsweringNothingOnceTheServerStopsAnsweringOrGoes) {
     const auto errors = std::count_if(entries.begin(), entries.end(),
                                       [](const auto& e) { return e.level == platform::LogLevel::error; });
     EXPECT_EQ(errors, 1);
+}
+
+// A client of a private display that keeps the root's lists as a window manager does, with
+// windows of its own that say the process the test gives them.
+class StandInManager {
+public:
+    explicit StandInManager(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~StandInManager() { xcb_disconnect(c_); }
+    StandInManager(const StandInManager&) = delete;
+    StandInManager& operator=(const StandInManager&) = delete;
+
+    bool isConnected() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_connection_t* xcb() const { return c_; }
+    // An id of this client's that no window has (yet).
+    xcb_window_t unusedId() const { return xcb_generate_id(c_); }
+    // A window with that id (or a new one), saying `pid` unless it is 0.
+    xcb_window_t window(std::int32_t pid, xcb_window_t id = XCB_NONE) {
+        if (id == XCB_NONE) id = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (pid != 0) {
+            const auto value = static_cast<std::uint32_t>(pid);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &value);
+        }
+        xcb_flush(c_);
+        return id;
+    }
+    // Root properties, sent without waiting for the server, which a test may have stopped.
+    void list(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST", windows); }
+    void stacking(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST_STACKING", windows); }
+    void activate(xcb_window_t window) { setWindows("_NET_ACTIVE_WINDOW", {window}); }
+    // A root property that no one reads.
+    void mark() { setWindows("_QUENLOT_TEST_MARK", {}); }
+    // Until the server has carried out what was sent.
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+    void setWindows(const char* property, const std::vector<xcb_window_t>& windows) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom(property), XCB_ATOM_WINDOW, 32,
+                            std::uint32_t(windows.size()), windows.data());
+        xcb_flush(c_);
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+platform::Logger quietLogger() {
+    return platform::Logger("com.quenlot.tests", "Activity",
+                            {platform::LogLevel::debug, true, std::make_shared<platform::RecordingLogSink>()});
+}
+
+// The server names the process behind an id by the id's range: a window that has gone must not
+// take the process of the client that holds its range now.
+TEST(X11Connection, AWindowThatIsNotThereHasNoProcess) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    // As a manager that has not caught up would leave it: the active window is not there.
+    const auto id = manager.unusedId();
+    manager.activate(id);
+    manager.sync();
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    EXPECT_EQ(workspace->frontmostApplication(), std::nullopt);
+    platform::x11::ReplyBudget budget;
+    EXPECT_EQ(connection->pidOf(id, budget), 0);
+
+    // A new window with that id, which does not say its process, is tied to its client's.
+    manager.window(0, id);
+    manager.list({id});
+    manager.activate(id);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == ::getpid();
+    }));
 }
 
 TEST(X11Connection, ClosesWhileTheServerHangs) {
