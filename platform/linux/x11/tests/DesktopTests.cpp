@@ -17,11 +17,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 using platform::Point;
 using platform::Size;
@@ -625,9 +627,134 @@ private:
     xcb_window_t root_ = XCB_NONE;
 };
 
+// Counts what the event thread does.
+class CountingProbe : public platform::x11::EventThreadProbe {
+public:
+    std::atomic<int> wakes{0};
+    std::atomic<int> looks{0};
+    std::atomic<int> wholeLooks{0};
+    std::atomic<int> activeReads{0};
+    void woke() override { ++wakes; }
+    void lookEnded(bool whole) override {
+        ++looks;
+        if (whole) ++wholeLooks;
+    }
+    void activeRead() override { ++activeReads; }
+};
+
+std::int32_t listedPid(const platform::x11::Connection& connection, xcb_window_t window) {
+    for (const auto& client : connection.state().clients) {
+        if (client.window == window) return client.pid;
+    }
+    return -1;
+}
+
 platform::Logger quietLogger() {
     return platform::Logger("com.quenlot.tests", "Activity",
                             {platform::LogLevel::debug, true, std::make_shared<platform::RecordingLogSink>()});
+}
+
+// On a loaded machine the server may answer the list and then nothing more in time: the new
+// window must not stay without its application.
+TEST(X11Connection, AWindowWhoseProcessCouldNotBeReadInTimeIsReadAgain) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    // The server stops right after it answered the list, before the windows' processes.
+    struct StopAfterTheList : CountingProbe {
+        pid_t server = 0;
+        std::atomic<bool> stopped{false};
+        void listRead() override {
+            if (!stopped.exchange(true)) ::kill(server, SIGSTOP);
+        }
+    } probe;
+    probe.server = display.pid();
+    // Made after the probe, so that it goes first, and its event thread with it.
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->setProbe(&probe);
+    const auto window = manager.window(4242);
+    manager.list({window});
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 0; }));
+    EXPECT_EQ(probe.wholeLooks, 0);
+    display.resume();
+    EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 4242; }))
+        << "listed with pid " << listedPid(*connection, window);
+}
+
+// A look owed is taken with the next event of any kind, and the event thread does not look
+// again and again meanwhile while the server is busy.
+TEST(X11Connection, AnOwedLookAtTheWindowListWaitsForTheRetryOrTheNextEvent) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    CountingProbe probe;
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->setProbe(&probe);
+    connection->setClientListBudget(std::chrono::microseconds(0));  // a server too busy to answer
+    connection->setClientListRetry(std::chrono::hours(1));           // no retry within the test
+
+    const auto window = manager.window(4343);
+    manager.list({window});
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 0; }));
+    manager.mark();
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 1; })) << "the owed look was dropped";
+    EXPECT_EQ(probe.looks, 2) << "looked again without an event";
+    EXPECT_EQ(probe.wholeLooks, 0);
+
+    connection->setClientListBudget(platform::x11::ReplyBudget::standard);
+    manager.mark();
+    EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 4343; }));
+}
+
+// A manager switching windows changes the root's properties one after another; what they say is
+// read once, at the end of the burst.
+TEST(X11Connection, AManagersBurstIsReadOnceInOneWakeUp) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    struct Told : platform::x11::DesktopListener {
+        std::mutex mutex;
+        std::vector<xcb_window_t> active;
+        void activeWindowChanged(xcb_window_t window, std::int32_t, std::int32_t) override {
+            std::lock_guard lock(mutex);
+            active.push_back(window);
+        }
+        std::vector<xcb_window_t> seen() {
+            std::lock_guard lock(mutex);
+            return active;
+        }
+    } told;
+    // The rest of the burst comes once the event thread woke for its start: the server has sent
+    // it before it answers the manager (xcb queues the events it reads with the answer).
+    struct RestOfTheBurst : CountingProbe {
+        StandInManager* manager = nullptr;
+        xcb_window_t second = XCB_NONE;
+        void woke() override {
+            if (++wakes > 1) return;
+            manager->stacking({second});
+            manager->activate(XCB_NONE);
+            manager->activate(second);
+            manager->sync();
+        }
+    } probe;
+    probe.manager = &manager;
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    const auto first = manager.window(101);
+    const auto second = manager.window(102);
+    manager.list({first, second});
+    ASSERT_TRUE(waitUntil([&] { return listedPid(*connection, second) == 102; }));
+
+    probe.second = second;
+    connection->addListener(&told);
+    connection->setProbe(&probe);
+    manager.stacking({first, second});
+    ASSERT_TRUE(waitUntil([&] { return !told.seen().empty(); }));
+    EXPECT_EQ(told.seen(), std::vector<xcb_window_t>{second});
+    EXPECT_EQ(probe.wakes, 1);
+    EXPECT_EQ(probe.activeReads, 1);
 }
 
 // The server names the process behind an id by the id's range: a window that has gone must not
