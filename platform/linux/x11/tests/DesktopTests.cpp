@@ -163,6 +163,9 @@ TEST_F(X11Desktop, FrontmostFollowsASwitchBetweenTwoWindows) {
     const auto termWindow = windowOf(term);
     auto& qt = testWindow(QStringLiteral("Quenlot window"), QString::fromLatin1(testWindowId));
     const auto qtWindow = windowOf(qt);
+    // The manager gives a new window the keyboard once it has taken it on, which may come after
+    // it lists it: the switch below is made once the new window is in front, not before.
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
 
     activate(termWindow);
     ASSERT_TRUE(waitUntil([&] { return frontPid() == term.pid() && !activated.empty() && activated.back() == term.pid(); }));
