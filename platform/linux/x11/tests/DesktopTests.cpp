@@ -6,6 +6,7 @@
 #include "platform/testing/Wait.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -158,7 +159,9 @@ protected:
 
 TEST_F(X11Desktop, FrontmostFollowsASwitchBetweenTwoWindows) {
     std::vector<int> activated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, [&](int pid) { activated.push_back(pid); });
+    const QObject whileActivatedLives;  // the workspace outlives the test's body
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, &whileActivatedLives,
+                     [&](int pid) { activated.push_back(pid); });
     auto& term = xterm(QStringLiteral("Quenlot xterm"));
     const auto termWindow = windowOf(term);
     auto& qt = testWindow(QStringLiteral("Quenlot window"), QString::fromLatin1(testWindowId));
@@ -203,7 +206,9 @@ TEST_F(X11Desktop, TitleChangeOfTheWatchedWindowIsNotifiedInNfc) {
     // Shown windows get the focus: wait for it, so that its notification comes before ours.
     ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
     std::vector<int> changed;
-    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    const QObject whileChangedLives;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, &whileChangedLives,
+                     [&](int pid) { changed.push_back(pid); });
     ASSERT_TRUE(windows_->observe(qt.pid()));
     windows_->watchTitle(qt.pid(), window);
 
@@ -234,7 +239,9 @@ TEST_F(X11Desktop, XtermTitleComesFromWmName) {
     EXPECT_EQ(windows_->title(window), "Quenlot xterm");
 
     std::vector<int> changed;
-    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    const QObject whileChangedLives;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, &whileChangedLives,
+                     [&](int pid) { changed.push_back(pid); });
     ASSERT_TRUE(windows_->observe(term.pid()));
     windows_->watchTitle(term.pid(), window);
     // xdotool writes WM_NAME only, as UTF-8 bytes under the Latin-1 type.
@@ -371,7 +378,9 @@ TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
     EXPECT_FALSE(workspace_->hasApplication("org.quenlot.Missing"));
 
     std::vector<int> terminated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    const QObject whileTerminatedLives;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, &whileTerminatedLives,
+                     [&](int pid) { terminated.push_back(pid); });
     const int pid = qt.pid();
     qt.send(QStringLiteral("quit"));
     ASSERT_TRUE(waitUntil([&] { return contains(terminated, pid); }));
@@ -406,7 +415,9 @@ TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     auto& secondHolder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
     ASSERT_TRUE(waitUntil([&] { return secondHolder.hasOutput(); }));
     std::vector<int> terminated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    const QObject whileTerminatedLives;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, &whileTerminatedLives,
+                     [&](int pid) { terminated.push_back(pid); });
     auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
     const auto firstWindow = windowOf(first);
     const int firstPid = first.pid();
@@ -449,7 +460,8 @@ TEST_F(X11Desktop, ScreensFromRandR) {
 
     // Two monitors side by side on the one output.
     int changes = 0;
-    QObject::connect(screens_.get(), &platform::Screens::screensChanged, [&] { ++changes; });
+    const QObject whileChangesLives;
+    QObject::connect(screens_.get(), &platform::Screens::screensChanged, &whileChangesLives, [&] { ++changes; });
     const int half = int(screen.frame.width) / 2;
     const int height = int(screen.frame.height);
     struct Restore {
@@ -486,7 +498,9 @@ TEST_F(X11Desktop, ScreensFromRandR) {
 
 TEST_F(X11Desktop, PointerMovesAreReportedWhileTracking) {
     std::vector<Point> moves;
-    QObject::connect(screens_.get(), &platform::Screens::pointerMoved, [&](double x, double y) { moves.push_back({x, y}); });
+    const QObject whileMovesLive;
+    QObject::connect(screens_.get(), &platform::Screens::pointerMoved, &whileMovesLive,
+                     [&](double x, double y) { moves.push_back({x, y}); });
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
     screens_->startPointerTracking();
     // A relative move, as a mouse makes: an absolute one is a warp, which brings no raw motion.
