@@ -138,9 +138,20 @@ protected:
     // The program's window, once the manager lists it.
     WindowHandle windowOf(const Program& program) {
         EXPECT_TRUE(waitUntil([&] { return !windows_->windows(program.pid()).empty(); }))
-            << "no window for pid " << program.pid();
+            << "no window for pid " << program.pid() << "; known " << known() << "; the manager lists "
+            << run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}).toStdString()
+            << "; its windows "
+            << run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.pid())})
+                   .toStdString();
         const auto list = windows_->windows(program.pid());
         return list.empty() ? 0 : list.front();
+    }
+    // The windows the connection knows, with their processes, and the active one.
+    std::string known() const {
+        const auto state = connection_->state();
+        std::string text;
+        for (const auto& client : state.clients) text += std::to_string(client.window) + ":" + std::to_string(client.pid) + " ";
+        return text + "active " + std::to_string(state.active) + ":" + std::to_string(state.activePid);
     }
     static void activate(WindowHandle window) { run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)}); }
     std::int32_t frontPid() const {
