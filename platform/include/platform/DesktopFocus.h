@@ -1,7 +1,7 @@
 #pragma once
 
 // The keyboard focus among the desktop's windows, as a panel that takes the keyboard for a
-// moment needs it: which window has it, handing it back to a window, and the user switching
+// moment needs it: which window the manager names active, handing the keyboard back to a window, and the user switching
 // to another workspace (after which a floating panel is put in front again).
 #include "platform/WindowSystem.h"
 
@@ -14,7 +14,9 @@ class DesktopFocus : public QObject {
 public:
     using QObject::QObject;
 
-    // The window that has the keyboard (the window manager's active window); 0 when none.
+    // The window the window manager names active; 0 when it names none. That window has the
+    // keyboard unless one no manager manages (such as our panel) took it: the manager then names
+    // none (Openbox, xfwm4) or that window (Metacity).
     virtual WindowHandle activeWindow() const = 0;
     // Asks the window manager to make `window` the active window, which gives it the keyboard.
     virtual void activate(WindowHandle window) = 0;

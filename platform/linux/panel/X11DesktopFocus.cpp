@@ -59,9 +59,10 @@ public:
         xcb_send_event(connection_, 0, root_,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
-        // A window of ours that no manager manages took the keyboard without the manager, which
-        // still counts `window` as active and may do nothing about the request: the keyboard is
-        // handed back here as well. A window gone meanwhile answers an error, taken here.
+        // A window of ours that no manager manages took the keyboard itself. Meanwhile the manager
+        // names no window active (Openbox, xfwm4) or that window of ours (Metacity), and may leave
+        // the keyboard where it is, so it is handed to `window` here as well. A window gone
+        // meanwhile answers an error, taken here.
         const QWindow* focused = QGuiApplication::focusWindow();
         if (focused && focused->flags().testFlag(Qt::BypassWindowManagerHint)) {
             std::free(xcb_request_check(connection_, xcb_set_input_focus_checked(connection_, XCB_INPUT_FOCUS_PARENT,

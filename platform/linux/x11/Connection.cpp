@@ -33,8 +33,6 @@ constexpr auto connectDeadline = std::chrono::seconds(5);
 constexpr auto stopDeadline = std::chrono::seconds(1);
 // How long the rest of a window manager's burst of changes is waited for.
 constexpr auto burstPause = std::chrono::milliseconds(3);
-// A window list that could not be read in time is read again this long after.
-constexpr auto clientListRetry = std::chrono::milliseconds(250);
 
 // Pauses between looks at a pending reply: short at first, since the server usually answers
 // within a fraction of a millisecond.
@@ -412,17 +410,21 @@ std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& 
     for (auto w : windows) cookies.push_back(requestProperty(w, atoms_.netWmPid, XCB_ATOM_CARDINAL, 1));
     std::vector<std::int32_t> pids;
     pids.reserve(windows.size());
+    std::vector<bool> answered;  // the window was there to answer
+    answered.reserve(windows.size());
     for (const auto& cookie : cookies) {
         auto pid = reply<xcb_get_property_reply_t>(cookie, budget);
         const auto values = words(pid.get());
         pids.push_back(values.empty() ? 0 : static_cast<std::int32_t>(values.front()));
+        answered.push_back(pid != nullptr);
     }
     if (!hasClientIds_) return pids;
     // A window without _NET_WM_PID (older toolkits, some terminals): the server knows the process
-    // of the local client that made it.
+    // of the local client that made it. It answers by the id's range, whether or not the window
+    // is there: for a window that has gone, it would name whichever client holds its range now.
     std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (pids[i] != 0 || windows[i] == XCB_NONE) continue;
+        if (pids[i] != 0 || !answered[i]) continue;
         const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         asked.emplace_back(i, xcb_res_query_client_ids(r_, 1, &spec));
     }
@@ -499,7 +501,7 @@ void Connection::run() {
     for (;;) {
         // Blocks on the connection's socket: no work at all while nothing changes, but for a
         // window list still owed.
-        xcb_generic_event_t* first = nextEvent(clientsOwed ? std::optional(clientListRetry) : std::nullopt);
+        xcb_generic_event_t* first = nextEvent(clientsOwed ? std::optional(clientListRetry_.load()) : std::nullopt);
         if (!first && xcb_connection_has_error(c_)) {
             if (!stopping_) logger_.error(lostText);
             break;
@@ -514,6 +516,7 @@ void Connection::run() {
             handle(*event, batch);
             std::free(event);
         }
+        probe([](EventThreadProbe& p) { p.woke(); });
         // A manager changes the root's properties in a burst when it switches windows (the
         // stacking list, then the active window, often twice): the burst is taken in one
         // wake-up, and what needs reading is read once after it, not once per change.
@@ -596,7 +599,11 @@ bool Connection::finish(const Batch& batch) {
 bool Connection::refreshClients() {
     ReplyBudget budget(clientListBudget_);
     auto list = property(root_, atoms_.netClientList, budget, XCB_ATOM_WINDOW);
-    if (!list) return false;  // unreadable for now: keep what we know
+    if (!list) {  // unreadable for now: keep what we know
+        probe([](EventThreadProbe& p) { p.lookEnded(false); });
+        return false;
+    }
+    probe([](EventThreadProbe& p) { p.listRead(); });
     const auto ids = words(list.get());
     const std::vector<xcb_window_t> windows(ids.begin(), ids.end());
     // Every window's process, not only the new ones': the server reuses the ids of windows that
@@ -642,12 +649,15 @@ bool Connection::refreshClients() {
     for (const auto& client : added) {
         tell([&](DesktopListener& l) { l.clientAdded(client.window, client.pid); });
     }
-    return !budget.ranOut();
+    const bool whole = !budget.ranOut();
+    probe([&](EventThreadProbe& p) { p.lookEnded(whole); });
+    return whole;
 }
 
 void Connection::refreshActive() {
     ReplyBudget budget;
     auto reply = property(root_, atoms_.netActiveWindow, budget, XCB_ATOM_WINDOW);
+    probe([](EventThreadProbe& p) { p.activeRead(); });
     const auto values = words(reply.get());
     const xcb_window_t window = values.empty() ? XCB_NONE : values.front();
     // The manager clears the property on its way to the next window: not an activation.

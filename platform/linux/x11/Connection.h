@@ -127,6 +127,20 @@ struct WindowFlags {
     bool fullScreen = false;
 };
 
+// For tests: what the event thread does, told on that thread as it goes.
+class EventThreadProbe {
+public:
+    virtual ~EventThreadProbe() = default;
+    // It woke for events and took those already come, before any pause for the rest of a burst.
+    virtual void woke() {}
+    // A look at the window list has the list; the windows' processes are still to be read.
+    virtual void listRead() {}
+    // A look at the window list ended: whole, or not (it is owed, and taken again).
+    virtual void lookEnded(bool /*whole*/) {}
+    // The active window was read.
+    virtual void activeRead() {}
+};
+
 class Connection {
 public:
     // Logs and gives nothing when the display cannot be reached or does not answer.
@@ -147,6 +161,12 @@ public:
     // How long one look at the window list may wait for the server: a look that runs out (a
     // loaded machine) is taken again a little later, until one is whole. Tests shorten it.
     void setClientListBudget(std::chrono::microseconds budget) { clientListBudget_ = budget; }
+    // How long after a look that was not whole the list is looked at again, unless an event
+    // comes first. Tests lengthen it.
+    void setClientListRetry(std::chrono::milliseconds retry) { clientListRetry_ = retry; }
+    // Told from the event thread from now on; none: nothing is told. A call in progress is not
+    // waited for: the probe outlives the connection.
+    void setProbe(EventThreadProbe* probe) { probe_ = probe; }
 
     // Waits for the answer to a request already made, within what is left of `budget`.
     template <class R, class Cookie>
@@ -237,6 +257,12 @@ private:
     }
 
     std::atomic<std::chrono::microseconds> clientListBudget_{ReplyBudget::standard};
+    std::atomic<std::chrono::milliseconds> clientListRetry_{std::chrono::milliseconds(250)};
+    std::atomic<EventThreadProbe*> probe_{nullptr};
+    template <class F>
+    void probe(F&& call) {
+        if (auto* p = probe_.load()) call(*p);
+    }
 
     xcb_connection_t* c_;  // events
     xcb_connection_t* r_;  // requests

@@ -59,7 +59,8 @@ TEST_F(PulseDesktopTests, ARecordingOnTheDefaultSourceFlipsItToInUseAndBack) {
     const auto mic = audio.defaultInput().device;
     audio.watchRunning(mic);
     std::vector<quint32> changes;
-    QObject::connect(&audio, &AudioInput::runningChanged, [&](quint32 device) { changes.push_back(device); });
+    const QObject whileChangesLive;  // the source outlives what the note writes into
+    QObject::connect(&audio, &AudioInput::runningChanged, &whileChangesLive, [&](quint32 device) { changes.push_back(device); });
     EXPECT_EQ(audio.isRunningSomewhere(mic), false);
 
     Recording recording;
@@ -74,7 +75,8 @@ TEST_F(PulseDesktopTests, ARecordingOnTheDefaultSourceFlipsItToInUseAndBack) {
 TEST_F(PulseDesktopTests, ANewDefaultSourceIsAnnouncedAndAMonitorSourceIsNeverInUse) {
     PulseAudioInput audio(scheduler, logger());
     int announced = 0;
-    QObject::connect(&audio, &AudioInput::defaultInputChanged, [&] { ++announced; });
+    const QObject whileAnnouncedLives;
+    QObject::connect(&audio, &AudioInput::defaultInputChanged, &whileAnnouncedLives, [&] { ++announced; });
     // The first news: the server's default source, where there was none.
     ASSERT_TRUE(waitUntil([&] { return announced == 1; }));
     const auto mic = audio.defaultInput().device;

@@ -32,14 +32,16 @@ struct FakeServices : testing::FakeSessionServices {
 
 struct Recorder {
     std::vector<std::string> heard;
+    // Goes before `heard`, and with it the connections: the session outlives the recorder.
+    QObject alive;
     explicit Recorder(IdleSession& session) {
         auto note = [this](const char* what) { return [this, what] { heard.emplace_back(what); }; };
-        QObject::connect(&session, &IdleSession::screenLocked, note("locked"));
-        QObject::connect(&session, &IdleSession::screenUnlocked, note("unlocked"));
-        QObject::connect(&session, &IdleSession::willSleep, note("sleep"));
-        QObject::connect(&session, &IdleSession::didWake, note("wake"));
-        QObject::connect(&session, &IdleSession::sessionResignedActive, note("away"));
-        QObject::connect(&session, &IdleSession::sessionBecameActive, note("back"));
+        QObject::connect(&session, &IdleSession::screenLocked, &alive, note("locked"));
+        QObject::connect(&session, &IdleSession::screenUnlocked, &alive, note("unlocked"));
+        QObject::connect(&session, &IdleSession::willSleep, &alive, note("sleep"));
+        QObject::connect(&session, &IdleSession::didWake, &alive, note("wake"));
+        QObject::connect(&session, &IdleSession::sessionResignedActive, &alive, note("away"));
+        QObject::connect(&session, &IdleSession::sessionBecameActive, &alive, note("back"));
     }
 };
 

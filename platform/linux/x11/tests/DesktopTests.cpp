@@ -6,6 +6,7 @@
 #include "platform/testing/Wait.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,13 +14,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 
 using platform::Point;
 using platform::Size;
@@ -133,9 +138,20 @@ protected:
     // The program's window, once the manager lists it.
     WindowHandle windowOf(const Program& program) {
         EXPECT_TRUE(waitUntil([&] { return !windows_->windows(program.pid()).empty(); }))
-            << "no window for pid " << program.pid();
+            << "no window for pid " << program.pid() << "; known " << known() << "; the manager lists "
+            << run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")}).toStdString()
+            << "; its windows "
+            << run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.pid())})
+                   .toStdString();
         const auto list = windows_->windows(program.pid());
         return list.empty() ? 0 : list.front();
+    }
+    // The windows the connection knows, with their processes, and the active one.
+    std::string known() const {
+        const auto state = connection_->state();
+        std::string text;
+        for (const auto& client : state.clients) text += std::to_string(client.window) + ":" + std::to_string(client.pid) + " ";
+        return text + "active " + std::to_string(state.active) + ":" + std::to_string(state.activePid);
     }
     static void activate(WindowHandle window) { run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)}); }
     std::int32_t frontPid() const {
@@ -154,11 +170,16 @@ protected:
 
 TEST_F(X11Desktop, FrontmostFollowsASwitchBetweenTwoWindows) {
     std::vector<int> activated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, [&](int pid) { activated.push_back(pid); });
+    const QObject whileActivatedLives;  // the workspace outlives the test's body
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, &whileActivatedLives,
+                     [&](int pid) { activated.push_back(pid); });
     auto& term = xterm(QStringLiteral("Quenlot xterm"));
     const auto termWindow = windowOf(term);
     auto& qt = testWindow(QStringLiteral("Quenlot window"), QString::fromLatin1(testWindowId));
     const auto qtWindow = windowOf(qt);
+    // The manager gives a new window the keyboard once it has taken it on, which may come after
+    // it lists it: the switch below is made once the new window is in front, not before.
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
 
     activate(termWindow);
     ASSERT_TRUE(waitUntil([&] { return frontPid() == term.pid() && !activated.empty() && activated.back() == term.pid(); }));
@@ -196,7 +217,9 @@ TEST_F(X11Desktop, TitleChangeOfTheWatchedWindowIsNotifiedInNfc) {
     // Shown windows get the focus: wait for it, so that its notification comes before ours.
     ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); })) << "front pid " << frontPid();
     std::vector<int> changed;
-    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    const QObject whileChangedLives;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, &whileChangedLives,
+                     [&](int pid) { changed.push_back(pid); });
     ASSERT_TRUE(windows_->observe(qt.pid()));
     windows_->watchTitle(qt.pid(), window);
 
@@ -227,7 +250,9 @@ TEST_F(X11Desktop, XtermTitleComesFromWmName) {
     EXPECT_EQ(windows_->title(window), "Quenlot xterm");
 
     std::vector<int> changed;
-    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, [&](int pid) { changed.push_back(pid); });
+    const QObject whileChangedLives;
+    QObject::connect(windows_.get(), &platform::WindowSystem::windowChanged, &whileChangedLives,
+                     [&](int pid) { changed.push_back(pid); });
     ASSERT_TRUE(windows_->observe(term.pid()));
     windows_->watchTitle(term.pid(), window);
     // xdotool writes WM_NAME only, as UTF-8 bytes under the Latin-1 type.
@@ -364,7 +389,9 @@ TEST_F(X11Desktop, NamesAnApplicationByItsExecutableAndTellsItsEnd) {
     EXPECT_FALSE(workspace_->hasApplication("org.quenlot.Missing"));
 
     std::vector<int> terminated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    const QObject whileTerminatedLives;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, &whileTerminatedLives,
+                     [&](int pid) { terminated.push_back(pid); });
     const int pid = qt.pid();
     qt.send(QStringLiteral("quit"));
     ASSERT_TRUE(waitUntil([&] { return contains(terminated, pid); }));
@@ -399,7 +426,9 @@ TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {
     auto& secondHolder = start(QStringLiteral("xprop"), {QStringLiteral("-spy"), QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")});
     ASSERT_TRUE(waitUntil([&] { return secondHolder.hasOutput(); }));
     std::vector<int> terminated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, [&](int pid) { terminated.push_back(pid); });
+    const QObject whileTerminatedLives;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationTerminated, &whileTerminatedLives,
+                     [&](int pid) { terminated.push_back(pid); });
     auto& first = testWindow(QStringLiteral("First"), QString::fromLatin1(testWindowId));
     const auto firstWindow = windowOf(first);
     const int firstPid = first.pid();
@@ -442,7 +471,8 @@ TEST_F(X11Desktop, ScreensFromRandR) {
 
     // Two monitors side by side on the one output.
     int changes = 0;
-    QObject::connect(screens_.get(), &platform::Screens::screensChanged, [&] { ++changes; });
+    const QObject whileChangesLives;
+    QObject::connect(screens_.get(), &platform::Screens::screensChanged, &whileChangesLives, [&] { ++changes; });
     const int half = int(screen.frame.width) / 2;
     const int height = int(screen.frame.height);
     struct Restore {
@@ -479,7 +509,9 @@ TEST_F(X11Desktop, ScreensFromRandR) {
 
 TEST_F(X11Desktop, PointerMovesAreReportedWhileTracking) {
     std::vector<Point> moves;
-    QObject::connect(screens_.get(), &platform::Screens::pointerMoved, [&](double x, double y) { moves.push_back({x, y}); });
+    const QObject whileMovesLive;
+    QObject::connect(screens_.get(), &platform::Screens::pointerMoved, &whileMovesLive,
+                     [&](double x, double y) { moves.push_back({x, y}); });
     run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("100"), QStringLiteral("100")});
     screens_->startPointerTracking();
     // A relative move, as a mouse makes: an absolute one is a warp, which brings no raw motion.
@@ -506,7 +538,8 @@ public:
         server_.waitForFinished(5000);
     }
     std::string name() const { return name_.toStdString(); }
-    void pause() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    pid_t pid() const { return pid_t(server_.processId()); }
+    void pause() { ::kill(pid(), SIGSTOP); }
     void resume() {
         if (server_.state() != QProcess::NotRunning) ::kill(pid_t(server_.processId()), SIGCONT);
     }
@@ -567,6 +600,216 @@ TEST(X11Connection, AnsweringNothingOnceTheServerStopsAnsweringOrGoes) {
     const auto errors = std::count_if(entries.begin(), entries.end(),
                                       [](const auto& e) { return e.level == platform::LogLevel::error; });
     EXPECT_EQ(errors, 1);
+}
+
+// A client of a private display that keeps the root's lists as a window manager does, with
+// windows of its own that say the process the test gives them.
+class StandInManager {
+public:
+    explicit StandInManager(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    }
+    ~StandInManager() { xcb_disconnect(c_); }
+    StandInManager(const StandInManager&) = delete;
+    StandInManager& operator=(const StandInManager&) = delete;
+
+    bool isConnected() const { return xcb_connection_has_error(c_) == 0; }
+    xcb_connection_t* xcb() const { return c_; }
+    // An id of this client's that no window has (yet).
+    xcb_window_t unusedId() const { return xcb_generate_id(c_); }
+    // A window with that id (or a new one), saying `pid` unless it is 0.
+    xcb_window_t window(std::int32_t pid, xcb_window_t id = XCB_NONE) {
+        if (id == XCB_NONE) id = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, root_, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (pid != 0) {
+            const auto value = static_cast<std::uint32_t>(pid);
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &value);
+        }
+        xcb_flush(c_);
+        return id;
+    }
+    // Root properties, sent without waiting for the server, which a test may have stopped.
+    void list(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST", windows); }
+    void stacking(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST_STACKING", windows); }
+    void activate(xcb_window_t window) { setWindows("_NET_ACTIVE_WINDOW", {window}); }
+    // A root property that no one reads.
+    void mark() { setWindows("_QUENLOT_TEST_MARK", {}); }
+    // Until the server has carried out what was sent.
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+    void setWindows(const char* property, const std::vector<xcb_window_t>& windows) {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, atom(property), XCB_ATOM_WINDOW, 32,
+                            std::uint32_t(windows.size()), windows.data());
+        xcb_flush(c_);
+    }
+
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_NONE;
+};
+
+// Counts what the event thread does.
+class CountingProbe : public platform::x11::EventThreadProbe {
+public:
+    std::atomic<int> wakes{0};
+    std::atomic<int> looks{0};
+    std::atomic<int> wholeLooks{0};
+    std::atomic<int> activeReads{0};
+    void woke() override { ++wakes; }
+    void lookEnded(bool whole) override {
+        ++looks;
+        if (whole) ++wholeLooks;
+    }
+    void activeRead() override { ++activeReads; }
+};
+
+std::int32_t listedPid(const platform::x11::Connection& connection, xcb_window_t window) {
+    for (const auto& client : connection.state().clients) {
+        if (client.window == window) return client.pid;
+    }
+    return -1;
+}
+
+platform::Logger quietLogger() {
+    return platform::Logger("com.quenlot.tests", "Activity",
+                            {platform::LogLevel::debug, true, std::make_shared<platform::RecordingLogSink>()});
+}
+
+// On a loaded machine the server may answer the list and then nothing more in time: the new
+// window must not stay without its application.
+TEST(X11Connection, AWindowWhoseProcessCouldNotBeReadInTimeIsReadAgain) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    // The server stops right after it answered the list, before the windows' processes.
+    struct StopAfterTheList : CountingProbe {
+        pid_t server = 0;
+        std::atomic<bool> stopped{false};
+        void listRead() override {
+            if (!stopped.exchange(true)) ::kill(server, SIGSTOP);
+        }
+    } probe;
+    probe.server = display.pid();
+    // Made after the probe, so that it goes first, and its event thread with it.
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->setProbe(&probe);
+    const auto window = manager.window(4242);
+    manager.list({window});
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 0; }));
+    EXPECT_EQ(probe.wholeLooks, 0);
+    display.resume();
+    EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 4242; }))
+        << "listed with pid " << listedPid(*connection, window);
+}
+
+// A look owed is taken with the next event of any kind, and the event thread does not look
+// again and again meanwhile while the server is busy.
+TEST(X11Connection, AnOwedLookAtTheWindowListWaitsForTheRetryOrTheNextEvent) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    CountingProbe probe;
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->setProbe(&probe);
+    connection->setClientListBudget(std::chrono::microseconds(0));  // a server too busy to answer
+    connection->setClientListRetry(std::chrono::hours(1));           // no retry within the test
+
+    const auto window = manager.window(4343);
+    manager.list({window});
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 0; }));
+    manager.mark();
+    ASSERT_TRUE(waitUntil([&] { return probe.looks > 1; })) << "the owed look was dropped";
+    EXPECT_EQ(probe.looks, 2) << "looked again without an event";
+    EXPECT_EQ(probe.wholeLooks, 0);
+
+    connection->setClientListBudget(platform::x11::ReplyBudget::standard);
+    manager.mark();
+    EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 4343; }));
+}
+
+// A manager switching windows changes the root's properties one after another; what they say is
+// read once, at the end of the burst.
+TEST(X11Connection, AManagersBurstIsReadOnceInOneWakeUp) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    struct Told : platform::x11::DesktopListener {
+        std::mutex mutex;
+        std::vector<xcb_window_t> active;
+        void activeWindowChanged(xcb_window_t window, std::int32_t, std::int32_t) override {
+            std::lock_guard lock(mutex);
+            active.push_back(window);
+        }
+        std::vector<xcb_window_t> seen() {
+            std::lock_guard lock(mutex);
+            return active;
+        }
+    } told;
+    // The rest of the burst comes once the event thread woke for its start: the server has sent
+    // it before it answers the manager (xcb queues the events it reads with the answer).
+    struct RestOfTheBurst : CountingProbe {
+        StandInManager* manager = nullptr;
+        xcb_window_t second = XCB_NONE;
+        void woke() override {
+            if (++wakes > 1) return;
+            manager->stacking({second});
+            manager->activate(XCB_NONE);
+            manager->activate(second);
+            manager->sync();
+        }
+    } probe;
+    probe.manager = &manager;
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    const auto first = manager.window(101);
+    const auto second = manager.window(102);
+    manager.list({first, second});
+    ASSERT_TRUE(waitUntil([&] { return listedPid(*connection, second) == 102; }));
+
+    probe.second = second;
+    connection->addListener(&told);
+    connection->setProbe(&probe);
+    manager.stacking({first, second});
+    ASSERT_TRUE(waitUntil([&] { return !told.seen().empty(); }));
+    EXPECT_EQ(told.seen(), std::vector<xcb_window_t>{second});
+    EXPECT_EQ(probe.wakes, 1);
+    EXPECT_EQ(probe.activeReads, 1);
+}
+
+// The server names the process behind an id by the id's range: a window that has gone must not
+// take the process of the client that holds its range now.
+TEST(X11Connection, AWindowThatIsNotThereHasNoProcess) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    // As a manager that has not caught up would leave it: the active window is not there.
+    const auto id = manager.unusedId();
+    manager.activate(id);
+    manager.sync();
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    EXPECT_EQ(workspace->frontmostApplication(), std::nullopt);
+    platform::x11::ReplyBudget budget;
+    EXPECT_EQ(connection->pidOf(id, budget), 0);
+
+    // A new window with that id, which does not say its process, is tied to its client's.
+    manager.window(0, id);
+    manager.list({id});
+    manager.activate(id);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == ::getpid();
+    }));
 }
 
 TEST(X11Connection, ClosesWhileTheServerHangs) {
