@@ -1,8 +1,9 @@
 #pragma once
 
 // The keyboard focus among the desktop's windows, as a panel that takes the keyboard for a
-// moment needs it: which window the manager names active, handing the keyboard back to a window, and the user switching
-// to another workspace (after which a floating panel is put in front again).
+// moment needs it: which window the manager names active, handing the keyboard back to a
+// window, and the user switching to another workspace (after which a floating panel is put in
+// front again).
 #include "platform/WindowSystem.h"
 
 #include <QObject>
