@@ -34,6 +34,8 @@ constexpr std::string_view cannotWriteText = "Écriture des préférences imposs
 // of the entry in the file: kept as written, or null where no copy could be kept.
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
 constexpr std::string_view entryReplacedText = "Préférence %{public}s illisible, remplacée par null dans le fichier : %s";
+// An entry whose name is no text: it cannot be named in the log, nor written back.
+constexpr std::string_view entryLeftOutText = "Préférence au nom illisible, retirée du fichier : %s";
 
 // A write through a link failed and the store's own file took the link's place.
 constexpr std::string_view linkReplacedText =
@@ -271,6 +273,8 @@ void FileUserDefaults::load() {
         moveAside(e.what());
         return;
     }
+    for (std::size_t i = 0; i < file_.namelessEntries; ++i)
+        logger_.notice(entryLeftOutText, StaticText("a name is not valid UTF-8 text"));
     for (const auto& [key, entry] : file_.unreadable) {
         if (entry.keptAsWritten) {
             logger_.notice(entryUnreadableText, key, entry.reason);

@@ -237,8 +237,6 @@ INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          ::testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
-                                         // an entry's name that is no text: no key of ours
-                                         "{\"version\":1,\"values\":{\"\xff\":{\"type\":\"string\",\"value\":\"x\"}}}",
                                          "[" + nested(100'000) + "]",
                                          // an entry that nests deeply and is never closed
                                          R"({"version":1,"values":{"k":)" + std::string(100'000, '['),
@@ -425,6 +423,48 @@ TEST_F(DefaultsFolder, ATopLevelNameThatIsNoTextCostsThatMemberOnly) {
         EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
     }
     EXPECT_TRUE(sink->entries().empty());
+}
+
+// An entry whose name is no text (a byte that is not UTF-8, a raw control character, half a
+// surrogate pair) costs that entry only, wherever it stands: the settings beside it are read, the
+// file is not set aside, the log says an entry was left out, and a rewrite leaves it out.
+TEST_F(DefaultsFolder, AnEntryNameThatIsNoTextCostsThatEntryOnly) {
+    const std::string onboarded = R"("hasCompletedOnboarding":{"type":"boolean","value":true})";
+    const std::string strict = R"("sensitivity":{"type":"string","value":"strict"})";
+    const std::string bad = "{\"type\":\"string\",\"value\":\"x\"}";
+    const std::pair<std::string, std::size_t> cases[] = {
+        // The values as written, and how many entries are left out.
+        {onboarded + ",\"caf\xe9\":" + bad + "," + strict, 1},
+        {"\"\xff\":" + bad + "," + onboarded + "," + strict, 1},
+        {onboarded + "," + strict + ",\"a\tb\" : " + bad, 1},
+        {onboarded + ",\"\x01\":{\"type\":\"array\",\"value\":[" + bad + "]}," + strict, 1},
+        {onboarded + R"(,"\ud800":)" + bad + "," + strict, 1},
+        {"\"\xfe\":true , \"\xfd\" :" + bad + "," + onboarded + ",\"\xfc\":[\"\xff\"]," + strict, 3},
+    };
+    for (const auto& [values, leftOut] : cases) {
+        SCOPED_TRACE(leftOut);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        sink = std::make_shared<RecordingLogSink>();
+        writeFile(folder / "defaults.json", R"({"version":1,"values":{)" + values + R"(},"profiles":["work"]})");
+        auto defaults = open();
+        EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+        ASSERT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+        ASSERT_EQ(sink->entries().size(), leftOut);
+        EXPECT_EQ(sink->entries()[0].level, LogLevel::notice);
+        EXPECT_EQ(sink->entries()[0].message,
+                  "Préférence au nom illisible, retirée du fichier : a name is not valid UTF-8 text");
+
+        EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
+        const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+        EXPECT_EQ(unordered(rewritten["values"]).size(), 3u);
+        EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"(["work"])"));
+        auto reopened = open();
+        EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    }
 }
 
 // What stands at the file's path may be anything a user or a dotfile manager put there. A link
