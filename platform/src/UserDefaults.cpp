@@ -222,6 +222,21 @@ std::optional<std::string> stringLiteral(std::string_view literal) {
     return parsed.get<std::string>();
 }
 
+// How many members of the text's top-level object are named `wanted`, however the name is
+// written (escapes and all).
+std::size_t topLevelMembersNamed(std::string_view text, std::string_view wanted) {
+    std::size_t count = 0;
+    walkJsonStructure(
+        text, [](std::size_t, int) {}, [](std::size_t, int) {},
+        [&](std::string_view literal, int depth) {
+            if (depth != 1) return;
+            auto after = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+            while (after < text.size() && isBlank(text[after])) ++after;
+            if (after < text.size() && text[after] == ':' && stringLiteral(literal) == wanted) ++count;
+        });
+    return count;
+}
+
 constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string encodeBase64(const DefaultsValue::Data& data) {
@@ -527,6 +542,9 @@ DefaultsFile decodeDefaults(std::string_view text) {
     Parsed file = Parsed::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");
+    // The parser keeps the last of two members of one name: the settings of the other would be
+    // gone with the first write.
+    if (topLevelMembersNamed(text, "values") > 1) malformed("the file holds its values twice");
     const auto version = file.find("version");
     const auto values = file.find("values");
     if (version == file.end() || !version->is_number_integer() || version->get<std::int64_t>() < formatVersion)

@@ -237,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          ::testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
+                                         // two sets of values: whichever were read, the first
+                                         // write would lose the others
+                                         R"({"version":1,"values":{"a":{"type":"integer","value":1}},"values":{}})",
+                                         R"({"values":{},"version":1, "valu\u0065s" :{"b":{"type":"integer","value":2}}})",
                                          "[" + nested(100'000) + "]",
                                          // an entry that nests deeply and is never closed
                                          R"({"version":1,"values":{"k":)" + std::string(100'000, '['),

@@ -62,8 +62,9 @@ struct DefaultsFile {
 // (a link to one is read through): opening it never blocks. Each entry is read on its own: one
 // that cannot be read is absent to readers and written back as it was (one nested too deeply
 // to keep a copy of, or holding a string that is no text, as null; one whose name is no text is
-// left out). A file that cannot be read as ours at all, or that is no regular file, is moved
-// aside (renamed with the time) and the store starts empty: it is never overwritten. A change that does not reach the file (a write that fails, or
+// left out). A file that cannot be read as ours at all (its values written twice among them),
+// or that is no regular file, is moved aside (renamed with the time) and the store starts
+// empty: it is never overwritten. A change that does not reach the file (a write that fails, or
 // one that would make the file larger than what is read) is undone: the file keeps its last
 // content, and readers and later writes have the value as it was. A write that fails is told to
 // the caller each time, and to the log once until a write succeeds or the reason changes.
