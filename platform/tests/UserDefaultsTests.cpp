@@ -584,6 +584,42 @@ TEST_F(DefaultsFolder, InAFolderReachedThroughALinkOnlyWhatThisProgramLeftIsSwep
     EXPECT_TRUE(sink->entries().empty());
 }
 
+// A settings folder that is a link to a folder not yet made (dotfiles set up before the first
+// start): the folder it names is made as a missing folder is, owner-only, with the folders above
+// it, and the settings are saved there through the link.
+TEST_F(DefaultsFolder, ALinkToAFolderNotYetMadeIsFollowedAndTheFolderMade) {
+    const auto made = root / "dotfiles" / "config" / "quenlot";
+    const std::pair<std::string, std::function<void()>> links[] = {
+        {"absolute", [&] { fs::create_directory_symlink(made, folder); }},
+        {"relative", [&] { fs::create_directory_symlink("../dotfiles/config/quenlot", folder); }},
+        {"with a closing slash", [&] { fs::create_directory_symlink(made.string() + "/", folder); }},
+        {"through another link",
+         [&] {
+             fs::create_directory_symlink(root / "elsewhere", folder);
+             fs::create_directory_symlink(made, root / "elsewhere");
+         }},
+    };
+    for (const auto& [name, link] : links) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / "config");
+        fs::remove_all(root / "dotfiles");
+        fs::remove(root / "elsewhere");
+        fs::create_directories(folder.parent_path());
+        link();
+        {
+            auto defaults = open();
+            EXPECT_EQ(defaults.value("hasCompletedOnboarding"), std::nullopt);
+            EXPECT_EQ(defaults.set("hasCompletedOnboarding", true), DefaultsWrite{});
+        }
+        EXPECT_TRUE(fs::is_symlink(folder));
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_EQ(mode(made), 0700u);
+        EXPECT_EQ(mode(made / "defaults.json"), 0600u);
+        EXPECT_EQ(open().value("hasCompletedOnboarding"), DefaultsValue(true));
+    }
+    EXPECT_TRUE(sink->entries().empty());
+}
+
 // A link into a folder that cannot be written (a read-only dotfile store, a package's folder):
 // the settings go on persisting, in the store's own file that takes the link's place, as the
 // log says once; the file linked to is left as it was.

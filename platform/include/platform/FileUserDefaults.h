@@ -55,7 +55,8 @@ struct DefaultsFile {
 // one. A link to a regular file (a dotfile manager's) is written through, the file keeping its
 // mode; where that write fails (the file's folder read-only or full), the link is replaced by
 // the store's own file, as the log says. A folder that is itself a link leads to a folder other
-// programs may share: the file there keeps its mode too. What a write that never finished left
+// programs may share: the file there keeps its mode too; where that folder is not yet made, it
+// is made as a missing folder of the store's own is. What a write that never finished left
 // is swept at the next start: in the store's own folder, and in a folder it shares (beside a
 // linked file, or behind a linked folder) only what this program's writers, now gone, named as
 // theirs. The file is read once, when the object is made, and only when it is a regular file
