@@ -5,6 +5,8 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "storage/AppSettings.h"
+
 #include "ContextCore/Url.h"
 
 #include <QDBusConnectionInterface>

@@ -127,11 +127,6 @@ platform::DefaultsWrite DriftFocusFilter::switchTo(bool value) {
     return written;
 }
 
-QString settingNotSavedText(std::string_view why) {
-    return QCoreApplication::translate("FocusFilter", "Not saved: Quenlot can\u2019t write its settings file (%1).")
-        .arg(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));
-}
-
 QString DriftFocusFilter::displayRepresentation() const {
     return switchValue() ? QCoreApplication::translate("FocusFilter", "Reminders when I drift")
                          : QCoreApplication::translate("FocusFilter", "Reminders as usual");

@@ -95,7 +95,4 @@ private:
     bool lastDeclares_ = false;
 };
 
-// What the user is told of a setting that did not reach the file, and `why`: "Not saved: ...".
-QString settingNotSavedText(std::string_view why);
-
 } // namespace quenlot

@@ -8,6 +8,8 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "storage/AppSettings.h"
+
 #include "ContextCore/Text.h"
 
 #include <QCoreApplication>

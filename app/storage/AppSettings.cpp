@@ -1,5 +1,7 @@
 #include "storage/AppSettings.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -237,10 +239,41 @@ AppSettings::AppSettings(platform::UserDefaults& defaults, const WallClock& cloc
 template <class T>
 void AppSettings::assign(T& field, const T& value, std::string_view key, void (AppSettings::*changed)()) {
     const bool differs = field != value;
+    // The session goes by the value whether or not the file takes it.
     field = value;
     // Written on every assignment, equal or not; observers hear only of real changes.
-    defaults_.set(key, stored(value));
+    write(key, stored(value));
     if (differs) emit(this->*changed)();
+}
+
+// The store undoes a change that did not reach the file, so a later write of another key (the
+// once-a-minute lastActive among them) never saves it behind the user's back, nor does it end
+// the notice: a value stays unsaved here until a write of this object's own goes through, and
+// then it is written again with it.
+void AppSettings::write(std::string_view key, DefaultsValue value) {
+    auto written = defaults_.set(key, value);
+    if (written.saved()) {
+        unsaved_.erase(std::string(key));
+        for (auto it = unsaved_.begin(); it != unsaved_.end() && written.saved();) {
+            written = defaults_.set(it->first, it->second);
+            it = written.saved() ? unsaved_.erase(it) : std::next(it);
+        }
+    } else if (defaults_.value(key) == value) {
+        // The file already holds it (a switch put back as it was): nothing of it would be lost.
+        unsaved_.erase(std::string(key));
+    } else {
+        unsaved_.insert_or_assign(std::string(key), std::move(value));
+    }
+    QString text;
+    if (!unsaved_.empty()) text = written.failure ? settingNotSavedText(*written.failure) : notSavedText_;
+    if (text == notSavedText_) return;
+    notSavedText_ = text;
+    emit notSavedTextChanged();
+}
+
+QString settingNotSavedText(std::string_view why) {
+    return QCoreApplication::translate("AppSettings", "Not saved: Quenlot can\u2019t write its settings file (%1).")
+        .arg(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));
 }
 
 void AppSettings::setDriftRemindersEnabled(bool value) {

@@ -2,8 +2,9 @@
 
 // Every user option of the program, over the user defaults. Each option is read once, when
 // the object is made, from the key named like the property; every assignment writes the key at
-// once, and the NOTIFY signal fires only when the value really changed. Lives on the GUI
-// thread.
+// once, and the NOTIFY signal fires only when the value really changed. An assignment that
+// does not reach the file still holds for this session, and `notSavedText` says so until the
+// file has it. Lives on the GUI thread.
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "storage/Log.h"
@@ -17,9 +18,11 @@
 #endif
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +57,9 @@ class AppSettings final : public QObject {
     Q_PROPERTY(bool meetingCountdownEnabled READ meetingCountdownEnabled WRITE setMeetingCountdownEnabled NOTIFY meetingCountdownEnabledChanged)
     Q_PROPERTY(quenlot::Date firstLaunchDate READ firstLaunchDate CONSTANT)
     Q_PROPERTY(bool demoMode READ demoMode WRITE setDemoMode NOTIFY demoModeChanged)
+    // What the settings window tells while this session holds a setting the file does not:
+    // "Not saved: ..." with why, as the command line tells it; empty once the file has them all.
+    Q_PROPERTY(QString notSavedText READ notSavedText NOTIFY notSavedTextChanged)
 
 public:
     enum class DisplayTarget { activeWindow, builtIn, main };
@@ -110,6 +116,7 @@ public:
     bool meetingCountdownEnabled() const { return meetingCountdownEnabled_; }
     Date firstLaunchDate() const { return firstLaunchDate_; }
     bool demoMode() const { return demoMode_; }
+    QString notSavedText() const { return notSavedText_; }
 
     void setDriftRemindersEnabled(bool value);
     void setSensitivity(Sensitivity value);
@@ -173,10 +180,12 @@ signals:
     void focusMinutesChanged();
     void meetingCountdownEnabledChanged();
     void demoModeChanged();
+    void notSavedTextChanged();
 
 private:
     template <class T>
     void assign(T& field, const T& value, std::string_view key, void (AppSettings::*changed)());
+    void write(std::string_view key, platform::DefaultsValue value);
 
     platform::UserDefaults& defaults_;
     const WallClock& clock_;
@@ -209,6 +218,14 @@ private:
     bool meetingCountdownEnabled_ = true;
     Date firstLaunchDate_;
     bool demoMode_ = false;
+
+    // The values this session holds that did not reach the file, by key, in their stored form:
+    // written again with the next write that goes through.
+    std::map<std::string, platform::DefaultsValue, std::less<>> unsaved_;
+    QString notSavedText_;
 };
+
+// What the user is told of a setting that did not reach the file, and `why`: "Not saved: ...".
+QString settingNotSavedText(std::string_view why);
 
 } // namespace quenlot

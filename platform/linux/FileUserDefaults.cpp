@@ -34,6 +34,8 @@ constexpr std::string_view cannotWriteText = "Écriture des préférences imposs
 // of the entry in the file: kept as written, or null where no copy could be kept.
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
 constexpr std::string_view entryReplacedText = "Préférence %{public}s illisible, remplacée par null dans le fichier : %s";
+// An entry whose name is no text: it cannot be named in the log, nor written back.
+constexpr std::string_view entryLeftOutText = "Préférence au nom illisible, retirée du fichier : %s";
 
 // A write through a link failed and the store's own file took the link's place.
 constexpr std::string_view linkReplacedText =
@@ -65,9 +67,28 @@ private:
     int fd_;
 };
 
-// Makes the folder owner-only when it makes it; an existing folder keeps the mode its owner
-// gave it (made read-only, it then refuses the write, which is logged).
-void ensurePrivateFolder(const std::filesystem::path& folder) {
+// Where a link that leads nowhere yet points: the end of a chain of such links (a dotfile
+// manager's link made before the folder it names), or `path` itself when it is no such link.
+std::filesystem::path danglingTarget(std::filesystem::path path) {
+    std::error_code error;
+    // As many links as the system follows in one path.
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(path, error) &&
+                        !std::filesystem::exists(path, error);
+         ++links) {
+        auto target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        // "dotfiles/quenlot/" names the folder "quenlot".
+        if (!target.has_filename()) target = target.parent_path();
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// Makes the folder owner-only when it makes it, as it makes the folder a link to a folder not
+// yet made names; an existing folder keeps the mode its owner gave it (made read-only, it then
+// refuses the write, which is logged).
+void ensurePrivateFolder(const std::filesystem::path& path) {
+    const auto folder = danglingTarget(path);
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     if (::mkdir(folder.c_str(), 0700) == 0) return;
@@ -271,6 +292,8 @@ void FileUserDefaults::load() {
         moveAside(e.what());
         return;
     }
+    for (std::size_t i = 0; i < file_.namelessEntries; ++i)
+        logger_.notice(entryLeftOutText, StaticText("a name is not valid UTF-8 text"));
     for (const auto& [key, entry] : file_.unreadable) {
         if (entry.keptAsWritten) {
             logger_.notice(entryUnreadableText, key, entry.reason);

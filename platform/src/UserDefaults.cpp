@@ -127,7 +127,9 @@ std::size_t valueEnd(std::string_view text, std::size_t at) {
 // A value of a member of a top-level member (an entry of "values"), or a top-level member's
 // string, that cannot be parsed or copied safely: where it is in the text, the names that lead
 // to it as written (quoted, escapes and all; `name` empty for a top-level member), and why.
-// A top-level member whose name is no text goes whole, with one comma beside it (`removed`).
+// A member whose name is no text, at the top level or within a top-level member (an entry of
+// "values"), goes whole, with one comma beside it (`removed`); `outerName` is then the name of
+// the member it was within, if any.
 struct UnreadableMember {
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -137,10 +139,9 @@ struct UnreadableMember {
     bool removed = false;
 };
 
-// The members, as above, that nest deeper than `limit` or hold a string that is no text, found
-// without parsing like nestsDeeperThan(), in the order of the text and apart from each other.
-// One left open at the end of the text is not among them, nor an entry's name that is no text:
-// the parser refuses those.
+// The members, as above, that nest deeper than `limit`, hold a string that is no text or are
+// named by one, found without parsing like nestsDeeperThan(), in the order of the text and apart
+// from each other. One left open at the end of the text is not among them: the parser refuses it.
 std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit) {
     std::vector<UnreadableMember> found;
     // The end of the last top-level member taken out whole: what is within it goes with it.
@@ -159,9 +160,9 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
         const auto after = afterBlanks(static_cast<std::size_t>(literal.data() + literal.size() - text.data()));
         return after < text.size() && text[after] == ':';
     };
-    // A top-level member whose name is no text, from its name to the end of its value, with the
-    // comma before it, or after it when none before is left.
-    const auto wholeMember = [&](std::string_view name) {
+    // A member whose name is no text, from its name to the end of its value, with the comma
+    // before it, or after it when none before is left.
+    const auto wholeMember = [&](std::string_view name, std::string_view within) {
         auto begin = static_cast<std::size_t>(name.data() - text.data());
         auto end = valueEnd(text, afterBlanks(begin + name.size()) + 1);
         auto before = begin;
@@ -171,7 +172,7 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
         } else if (const auto after = afterBlanks(end); after < text.size() && text[after] == ',') {
             end = after + 1;
         }
-        return UnreadableMember{begin, end, {}, {}, notText, true};
+        return UnreadableMember{begin, end, within, {}, notText, true};
     };
     walkJsonStructure(
         text,
@@ -193,9 +194,9 @@ std::vector<UnreadableMember> unreadableMembers(std::string_view text, int limit
         [&](std::string_view literal, int depth) {
             const auto at = static_cast<std::size_t>(literal.data() - text.data());
             if (at < removedUpTo) return;
-            if (depth == 1 && isName(literal) && !isText(literal)) {
+            if (depth <= 2 && isName(literal) && !isText(literal)) {
                 // No copy of it can be written, under any name: it costs that member only.
-                found.push_back(wholeMember(literal));
+                found.push_back(wholeMember(literal, depth == 2 ? outerName : std::string_view()));
                 removedUpTo = found.back().end;
             } else if (depth == 1 && isName(literal)) {
                 outerName = literal;
@@ -219,6 +220,21 @@ std::optional<std::string> stringLiteral(std::string_view literal) {
     const Json parsed = Json::parse(literal.begin(), literal.end(), nullptr, /*allow_exceptions=*/false);
     if (!parsed.is_string()) return std::nullopt;
     return parsed.get<std::string>();
+}
+
+// How many members of the text's top-level object are named `wanted`, however the name is
+// written (escapes and all).
+std::size_t topLevelMembersNamed(std::string_view text, std::string_view wanted) {
+    std::size_t count = 0;
+    walkJsonStructure(
+        text, [](std::size_t, int) {}, [](std::size_t, int) {},
+        [&](std::string_view literal, int depth) {
+            if (depth != 1) return;
+            auto after = static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+            while (after < text.size() && isBlank(text[after])) ++after;
+            if (after < text.size() && text[after] == ':' && stringLiteral(literal) == wanted) ++count;
+        });
+    return count;
 }
 
 constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -502,12 +518,13 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (text.size() > maximumDefaultsFileBytes) malformed("the file is too large");
     // An entry nested too deeply, or holding a string that is no text, costs that entry only:
     // it is read as null, so it reads as absent and is written back as null, as no copy of it
-    // could be kept safely. So does another top-level member, or a member of one; one whose
-    // name is no text is left out whole. Nesting that is deep anywhere else, or an entry's name
-    // that is no text, is no file of ours.
+    // could be kept safely. So does another top-level member, or a member of one. An entry or a
+    // top-level member whose name is no text is left out whole. Nesting that is deep anywhere
+    // else is no file of ours.
     const auto unreadable = unreadableMembers(text, maximumJsonDepth);
     std::string kept;
     std::map<std::string, std::string_view, std::less<>> voidedEntries;
+    std::size_t namelessEntries = 0;
     if (!unreadable.empty()) {
         std::size_t from = 0;
         for (const auto& member : unreadable) {
@@ -516,6 +533,7 @@ DefaultsFile decodeDefaults(std::string_view text) {
             const auto outer = stringLiteral(member.outerName);
             const auto name = stringLiteral(member.name);
             if (outer == "values" && name) voidedEntries.emplace(*name, member.reason);
+            if (outer == "values" && member.removed) ++namelessEntries;
         }
         kept.append(text.substr(from));
         text = kept;
@@ -524,6 +542,9 @@ DefaultsFile decodeDefaults(std::string_view text) {
     Parsed file = Parsed::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) malformed("not valid JSON");
     if (!file.is_object()) malformed("not a defaults file");
+    // The parser keeps the last of two members of one name: the settings of the other would be
+    // gone with the first write.
+    if (topLevelMembersNamed(text, "values") > 1) malformed("the file holds its values twice");
     const auto version = file.find("version");
     const auto values = file.find("values");
     if (version == file.end() || !version->is_number_integer() || version->get<std::int64_t>() < formatVersion)
@@ -531,6 +552,7 @@ DefaultsFile decodeDefaults(std::string_view text) {
     if (values == file.end() || !values->is_object()) malformed("not a defaults file");
     DefaultsFile out;
     out.version = version->get<std::int64_t>();
+    out.namelessEntries = namelessEntries;
     // The parsed members come in key order: each is added at the end.
     for (const auto& [key, value] : values->items()) {
         if (const auto voided = voidedEntries.find(key); value.is_null() && voided != voidedEntries.end()) {

@@ -237,8 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, CorruptFile,
                          ::testing::Values("", "not json at all", "[]", R"({"version":1})",
                                          R"({"version":0,"values":{}})", R"({"version":"2","values":{}})",
                                          R"({"version":1,"values":[]})",
-                                         // an entry's name that is no text: no key of ours
-                                         "{\"version\":1,\"values\":{\"\xff\":{\"type\":\"string\",\"value\":\"x\"}}}",
+                                         // two sets of values: whichever were read, the first
+                                         // write would lose the others
+                                         R"({"version":1,"values":{"a":{"type":"integer","value":1}},"values":{}})",
+                                         R"({"values":{},"version":1, "valu\u0065s" :{"b":{"type":"integer","value":2}}})",
                                          "[" + nested(100'000) + "]",
                                          // an entry that nests deeply and is never closed
                                          R"({"version":1,"values":{"k":)" + std::string(100'000, '['),
@@ -427,6 +429,48 @@ TEST_F(DefaultsFolder, ATopLevelNameThatIsNoTextCostsThatMemberOnly) {
     EXPECT_TRUE(sink->entries().empty());
 }
 
+// An entry whose name is no text (a byte that is not UTF-8, a raw control character, half a
+// surrogate pair) costs that entry only, wherever it stands: the settings beside it are read, the
+// file is not set aside, the log says an entry was left out, and a rewrite leaves it out.
+TEST_F(DefaultsFolder, AnEntryNameThatIsNoTextCostsThatEntryOnly) {
+    const std::string onboarded = R"("hasCompletedOnboarding":{"type":"boolean","value":true})";
+    const std::string strict = R"("sensitivity":{"type":"string","value":"strict"})";
+    const std::string bad = "{\"type\":\"string\",\"value\":\"x\"}";
+    const std::pair<std::string, std::size_t> cases[] = {
+        // The values as written, and how many entries are left out.
+        {onboarded + ",\"caf\xe9\":" + bad + "," + strict, 1},
+        {"\"\xff\":" + bad + "," + onboarded + "," + strict, 1},
+        {onboarded + "," + strict + ",\"a\tb\" : " + bad, 1},
+        {onboarded + ",\"\x01\":{\"type\":\"array\",\"value\":[" + bad + "]}," + strict, 1},
+        {onboarded + R"(,"\ud800":)" + bad + "," + strict, 1},
+        {"\"\xfe\":true , \"\xfd\" :" + bad + "," + onboarded + ",\"\xfc\":[\"\xff\"]," + strict, 3},
+    };
+    for (const auto& [values, leftOut] : cases) {
+        SCOPED_TRACE(leftOut);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        sink = std::make_shared<RecordingLogSink>();
+        writeFile(folder / "defaults.json", R"({"version":1,"values":{)" + values + R"(},"profiles":["work"]})");
+        auto defaults = open();
+        EXPECT_EQ(defaults.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+        ASSERT_EQ(filesInFolder(), std::vector<fs::path>{"defaults.json"});
+        ASSERT_EQ(sink->entries().size(), leftOut);
+        EXPECT_EQ(sink->entries()[0].level, LogLevel::notice);
+        EXPECT_EQ(sink->entries()[0].message,
+                  "Préférence au nom illisible, retirée du fichier : a name is not valid UTF-8 text");
+
+        EXPECT_EQ(defaults.set("focusMinutes", 25), DefaultsWrite{});
+        const auto rewritten = quenlot::Json::parse(readFile(folder / "defaults.json"));
+        EXPECT_EQ(unordered(rewritten["values"]).size(), 3u);
+        EXPECT_EQ(rewritten["profiles"], quenlot::Json::parse(R"(["work"])"));
+        auto reopened = open();
+        EXPECT_EQ(reopened.value("hasCompletedOnboarding"), DefaultsValue(true));
+        EXPECT_EQ(reopened.value("sensitivity"), DefaultsValue("strict"));
+        EXPECT_EQ(reopened.value("focusMinutes"), DefaultsValue(25));
+    }
+}
+
 // What stands at the file's path may be anything a user or a dotfile manager put there. A link
 // to a regular file is read through it; anything else (a named pipe, a folder, a device, a link
 // to one) is set aside like an unreadable file, at once: a pipe that nobody writes never holds
@@ -537,6 +581,42 @@ TEST_F(DefaultsFolder, InAFolderReachedThroughALinkOnlyWhatThisProgramLeftIsSwep
     fs::remove(shared / "defaults.json");
     open().set("k", 9);
     EXPECT_EQ(mode(shared / "defaults.json"), 0600u);
+    EXPECT_TRUE(sink->entries().empty());
+}
+
+// A settings folder that is a link to a folder not yet made (dotfiles set up before the first
+// start): the folder it names is made as a missing folder is, owner-only, with the folders above
+// it, and the settings are saved there through the link.
+TEST_F(DefaultsFolder, ALinkToAFolderNotYetMadeIsFollowedAndTheFolderMade) {
+    const auto made = root / "dotfiles" / "config" / "quenlot";
+    const std::pair<std::string, std::function<void()>> links[] = {
+        {"absolute", [&] { fs::create_directory_symlink(made, folder); }},
+        {"relative", [&] { fs::create_directory_symlink("../dotfiles/config/quenlot", folder); }},
+        {"with a closing slash", [&] { fs::create_directory_symlink(made.string() + "/", folder); }},
+        {"through another link",
+         [&] {
+             fs::create_directory_symlink(root / "elsewhere", folder);
+             fs::create_directory_symlink(made, root / "elsewhere");
+         }},
+    };
+    for (const auto& [name, link] : links) {
+        SCOPED_TRACE(name);
+        fs::remove_all(root / "config");
+        fs::remove_all(root / "dotfiles");
+        fs::remove(root / "elsewhere");
+        fs::create_directories(folder.parent_path());
+        link();
+        {
+            auto defaults = open();
+            EXPECT_EQ(defaults.value("hasCompletedOnboarding"), std::nullopt);
+            EXPECT_EQ(defaults.set("hasCompletedOnboarding", true), DefaultsWrite{});
+        }
+        EXPECT_TRUE(fs::is_symlink(folder));
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_EQ(mode(made), 0700u);
+        EXPECT_EQ(mode(made / "defaults.json"), 0600u);
+        EXPECT_EQ(open().value("hasCompletedOnboarding"), DefaultsValue(true));
+    }
     EXPECT_TRUE(sink->entries().empty());
 }
 

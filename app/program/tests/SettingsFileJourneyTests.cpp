@@ -111,6 +111,30 @@ TEST(SettingsFileJourney, ASettingSwitchedAmongManyEntriesIsThereAtTheNextStart)
     EXPECT_EQ(program.defaultsValue("recent.162499"), platform::DefaultsValue("x162499"));
 }
 
+// A settings folder that is a link to a folder not yet made (dotfiles set up before the first
+// start): the switch asked from the command line is saved, in the folder the link names, made
+// for it, and the link stays.
+TEST(SettingsFileJourney, ASettingsFolderLinkedToAFolderNotYetMadeIsSavedThere) {
+    ProgramOptions options;
+    options.onboardingCompleted = false;
+    Program program(options);
+    const auto dotfiles = program.configFolder().parent_path().parent_path() / "dotfiles";
+    fs::remove_all(program.configFolder());
+    fs::create_directories(program.configFolder().parent_path());
+    fs::create_directory_symlink(dotfiles / "quenlot", program.configFolder());
+
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    ASSERT_TRUE(switched.finished) << "the program does not answer";
+    EXPECT_EQ(switched.exitCode, 0) << switched.error.toStdString();
+    ASSERT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_FALSE(program.log().contains("Écriture des préférences impossible")) << program.log().toStdString();
+    EXPECT_TRUE(fs::is_symlink(program.configFolder()));
+    EXPECT_TRUE(fs::is_regular_file(dotfiles / "quenlot" / "defaults.json"));
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(true));
+    EXPECT_TRUE(program.defaultsValue("firstLaunchDate").has_value());
+}
+
 // A settings folder that cannot be made (a file stands where it should be, which stops root
 // too): the switch asked from the command line, at the first launch as at a second, says that
 // it was not saved and why, and fails; the program goes on running, and ends with status 1.

@@ -14,8 +14,10 @@ LabeledRow {
         id: control
         objectName: "switch"
         checked: row.checked
-        // Then it shows what the setting has become: a change that was not saved, and so did
-        // not happen, puts it back.
+        // Then it follows the setting again and shows what it has become: a switch whose owner
+        // kept the value it had (the Do Not Disturb filter's, not saved; a login item the desktop
+        // refused) goes back. A setting the file could not take holds for the session, so its
+        // switch stays, and the window says it was not saved.
         onToggled: {
             row.toggled(checked)
             checked = Qt.binding(() => row.checked)

@@ -93,7 +93,11 @@ ChromeWindow {
         ScrollView {
             id: scroller
             objectName: "scroller"
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: notSaved.visible ? notSaved.top : parent.bottom
+            anchors.bottomMargin: notSaved.visible ? 6 : 0
             contentWidth: availableWidth
             // The form with 8 points above it and 28 below; given, since the view does not
             // measure its content by itself.
@@ -110,6 +114,41 @@ ChromeWindow {
                     general: generalPane, reminders: remindersPane, resume: resumePane,
                     day: dayPane, privacy: privacyPane, about: aboutPane,
                 })[root.pane.raw]
+            }
+        }
+
+        // A change this session goes by but the settings file does not have: told under every
+        // pane, whichever control made it, until a later write saves it.
+        Rectangle {
+            id: notSaved
+            objectName: "notSaved"
+            visible: root.settings.notSavedText.length > 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 28
+            anchors.rightMargin: 28
+            anchors.bottomMargin: 14
+            height: notSavedLine.implicitHeight + 16
+            radius: 8
+            color: Qt.rgba(1, 0.23, 0.19, 0.12)
+            border.width: 1
+            border.color: "#ff3b30"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: notSavedLine.text
+
+            Text {
+                id: notSavedLine
+                anchors.fill: parent
+                anchors.margins: 8
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                verticalAlignment: Text.AlignVCenter
+                text: root.settings.notSavedText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 12
+                color: "#ff3b30"
             }
         }
     }

@@ -19,18 +19,21 @@ using Array = DefaultsValue::Array;
 
 namespace {
 
-// In-memory defaults that count the writes of each key.
+// In-memory defaults that count the writes of each key. While `refuses` holds a reason, a
+// write does not happen and says why, as the file's store does when its file cannot be written.
 class CountingDefaults final : public platform::UserDefaults {
 public:
     std::optional<DefaultsValue> value(std::string_view key) const override { return inner.value(key); }
     platform::DefaultsWrite set(std::string_view key, DefaultsValue value) override {
         ++writes[std::string(key)];
+        if (refuses) return {refuses};
         return inner.set(key, std::move(value));
     }
     platform::DefaultsWrite remove(std::string_view key) override { return inner.remove(key); }
 
     platform::MemoryUserDefaults inner;
     std::map<std::string, int> writes;
+    std::optional<std::string> refuses;
 };
 
 // Counts the emissions of one NOTIFY signal.
@@ -292,6 +295,55 @@ TEST_F(Settings, EveryAssignmentWritesItsKeyAndNotifiesOnlyOnChange) {
         EXPECT_EQ(counter.count, 1) << a.property;
         EXPECT_EQ(defaults.writes[a.property], 2) << a.property;
     }
+}
+
+// An assignment that did not reach the file holds for the session, and the settings say it
+// was not saved, and why, as the command line says it. A write of another key by someone else
+// does not end that: the file still lacks the value. The next assignment that is saved writes
+// it again with its own, and then the notice goes; a value put back as the file has it is lost
+// to no one.
+TEST_F(Settings, AnAssignmentNotSavedHoldsAndIsToldUntilTheFileHasIt) {
+    auto s = make();
+    s->setSensitivity(Sensitivity::strict);
+    SignalCounter told;
+    QObject::connect(s.get(), &AppSettings::notSavedTextChanged, &told, &SignalCounter::hit);
+    SignalCounter quiet;
+    QObject::connect(s.get(), &AppSettings::quietInFullScreenChanged, &quiet, &SignalCounter::hit);
+
+    defaults.refuses = "Permission denied";
+    s->setQuietInFullScreen(false);
+    EXPECT_FALSE(s->quietInFullScreen());
+    EXPECT_EQ(quiet.count, 1);
+    EXPECT_EQ(defaults.value("quietInFullScreen"), std::nullopt);
+    const QString notSaved = QString::fromUtf8("Not saved: Quenlot can\u2019t write its settings file (Permission denied).");
+    EXPECT_EQ(s->notSavedText(), notSaved);
+    EXPECT_EQ(s->property("notSavedText").toString(), notSaved);
+    EXPECT_EQ(told.count, 1);
+    // Strict again: the file has it already.
+    s->setSensitivity(Sensitivity::gentle);
+    s->setSensitivity(Sensitivity::strict);
+    EXPECT_EQ(s->notSavedText(), notSaved);
+
+    defaults.refuses = "No space left on device";
+    s->setDriftRemindersEnabled(false);
+    EXPECT_FALSE(s->driftRemindersEnabled());
+    EXPECT_TRUE(s->notSavedText().contains("(No space left on device)")) << s->notSavedText().toStdString();
+    EXPECT_EQ(told.count, 2);
+
+    defaults.refuses.reset();
+    defaults.set("lastActive", Date(1));
+    EXPECT_EQ(defaults.value("quietInFullScreen"), std::nullopt);
+    EXPECT_EQ(s->notSavedText(), s->property("notSavedText").toString());
+    EXPECT_FALSE(s->notSavedText().isEmpty());
+
+    s->setSwitcherOnHover(false);
+    EXPECT_EQ(s->notSavedText(), QString());
+    EXPECT_EQ(told.count, 3);
+    EXPECT_EQ(defaults.value("switcherOnHover"), DefaultsValue(false));
+    EXPECT_EQ(defaults.value("quietInFullScreen"), DefaultsValue(false));
+    EXPECT_EQ(defaults.value("driftRemindersEnabled"), DefaultsValue(false));
+    EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
+    EXPECT_EQ(quiet.count, 1);
 }
 
 TEST_F(Settings, RoundTripAcrossTwoInstancesOnOneFile) {

@@ -39,6 +39,9 @@ struct DefaultsFile {
     std::map<std::string, DefaultsValue, std::less<>> values;
     // By key; a key is in one of the two maps only.
     std::map<std::string, Unreadable, std::less<>> unreadable;
+    // Entries whose name is no text (not UTF-8, a raw control character, an escape that is no
+    // character): no copy of them can be written under any name, so they are left out.
+    std::size_t namelessEntries = 0;
     // A newer file keeps its version and its other top-level members when rewritten.
     std::int64_t version = 1;
     quenlot::Json otherMembers = quenlot::Json::object();
@@ -52,19 +55,20 @@ struct DefaultsFile {
 // one. A link to a regular file (a dotfile manager's) is written through, the file keeping its
 // mode; where that write fails (the file's folder read-only or full), the link is replaced by
 // the store's own file, as the log says. A folder that is itself a link leads to a folder other
-// programs may share: the file there keeps its mode too. What a write that never finished left
+// programs may share: the file there keeps its mode too; where that folder is not yet made, it
+// is made as a missing folder of the store's own is. What a write that never finished left
 // is swept at the next start: in the store's own folder, and in a folder it shares (beside a
 // linked file, or behind a linked folder) only what this program's writers, now gone, named as
 // theirs. The file is read once, when the object is made, and only when it is a regular file
 // (a link to one is read through): opening it never blocks. Each entry is read on its own: one
 // that cannot be read is absent to readers and written back as it was (one nested too deeply
-// to keep a copy of, or holding a string that is no text, as null). A file that cannot be
-// read as ours at all, or that is no regular file, is moved aside (renamed with the time) and
-// the store starts empty: it is never overwritten. A change that does not reach the file (a
-// write that fails, or one that would make the file larger than what is read) is undone: the
-// file keeps its last content, and readers and later writes have the value as it was. A write
-// that fails is told to the caller each time, and to the log once until a write succeeds or
-// the reason changes.
+// to keep a copy of, or holding a string that is no text, as null; one whose name is no text is
+// left out). A file that cannot be read as ours at all (its values written twice among them),
+// or that is no regular file, is moved aside (renamed with the time) and the store starts
+// empty: it is never overwritten. A change that does not reach the file (a write that fails, or
+// one that would make the file larger than what is read) is undone: the file keeps its last
+// content, and readers and later writes have the value as it was. A write that fails is told to
+// the caller each time, and to the log once until a write succeeds or the reason changes.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
