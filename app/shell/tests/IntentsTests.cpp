@@ -454,6 +454,46 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
     copy.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
+// A copy that quits gives up its name before its lock: a launch from then on finds no copy to
+// call and waits for it to end, rather than finding the name held and the lock free.
+TEST_F(IntentsTests, AStoppedShellGivesUpTheName) {
+    launchWithShell();
+    ASSERT_TRUE(client.interface()->isServiceRegistered(QString::fromLatin1(intents::serviceName)).value());
+    shell->stop();
+    EXPECT_FALSE(client.interface()->isServiceRegistered(QString::fromLatin1(intents::serviceName)).value());
+}
+
+// The copy read from the lock ends before it takes the command (it quits, and may be followed
+// by another copy that holds the name): the launch is told so, sends nothing, and says nothing,
+// to look at the lock again.
+TEST(CommandLineTests, ACommandForACopyThatHasEndedComesBackToTheLaunch) {
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    auto other = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
+    const std::int64_t self = QCoreApplication::applicationPid();
+    for (const bool nameHeld : {false, true}) {
+        SCOPED_TRACE(nameHeld ? "the name held by another process" : "no one holds the name");
+        if (nameHeld) {
+            ASSERT_TRUE(other.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &standIn));
+            ASSERT_TRUE(claimServiceName(other));
+        }
+        std::ostringstream out, err;
+        int asked = 0;
+        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
+        // Without the name, the launch waits and looks again: the copy ends at its second look.
+        // With the name held by another process, it looks once before refusing.
+        const int looks = nameHeld ? 1 : 2;
+        const int status = forwardCommand(client, command, out, err, self + 1, 20000, [&] { return ++asked == looks; });
+        EXPECT_EQ(status, runningCopyEnded);
+        EXPECT_EQ(asked, looks);
+        EXPECT_EQ(out.str() + err.str(), "");
+    }
+    EXPECT_EQ(standIn.heard, QStringList());
+    other.unregisterObject(QString::fromLatin1(intents::intentsPath));
+}
+
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
 // what a second launch would have printed, a thought not saved included.
 TEST_F(IntentsTests, AParkAtTheFirstLaunchIsToldAsASecondLaunchIsTold) {
