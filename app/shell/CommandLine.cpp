@@ -196,6 +196,13 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             err << "quenlot: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
+        // The call went out and its answer did not come back: the copy may have carried it out.
+        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+            err << lostAnswerText(command, reply.errorMessage().toStdString());
+            return 1;
+        }
         // The running copy may not have put its objects on the bus yet.
         const bool starting = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
@@ -207,6 +214,15 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
         }
         QThread::msleep(50);
     }
+}
+
+std::string lostAnswerText(const ShellCommand& command, const std::string& reason) {
+    const std::string lost = "the running Quenlot took the command but its answer was lost (" + reason + ")";
+    if (command.kind == ShellCommand::Kind::park && command.text) {
+        return "quenlot: The thought may have been parked: " + lost +
+               ". Look at your parked thoughts before parking it again.\n";
+    }
+    return "quenlot: The command may have been carried out: " + lost + ".\n";
 }
 
 std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid) {

@@ -61,6 +61,11 @@ inline constexpr int runningCopyEnded = -2;
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
                    std::int64_t runningCopy, int timeoutMs = 20000, const std::function<bool()>& hasEnded = {});
 
+// What a launch says when its command reached the running copy but no answer came back (the
+// copy ended or hung during the call, `reason`): the command may have been carried out, so
+// running it again is the user's choice. Ends with a line break.
+std::string lostAnswerText(const ShellCommand& command, const std::string& reason);
+
 // What a launch says when another copy holds the lock and the session bus, the only way to
 // it, is gone (`pid`: that copy's process, when known): a plain launch is refused, and a
 // command was not carried out. Ends with a line break.

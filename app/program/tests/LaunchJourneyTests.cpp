@@ -1,6 +1,6 @@
 // A later launch meets the running copy at the edges of its life: starting (the lock taken, its
 // id not written yet), quitting (its name given up, the lock not yet), with its lock file deleted,
-// or unable to write its id. The real program on the
+// killed while it carries out the command, or unable to write its id. The real program on the
 // command line; where the running copy must be held at one moment of its life, this test plays
 // it, holding the lock file and the name as it does.
 #include "journey/Journey.h"
@@ -240,6 +240,42 @@ TEST(LaunchJourney, ACommandMadeWhileTheCopyQuitsStartsTheNextCopy) {
     ::kill(static_cast<pid_t>(launch.process.processId()), SIGINT);
     ASSERT_TRUE(launch.end());
     EXPECT_EQ(launch.exitCode(), 0);
+}
+
+// The running copy takes the thought and is killed before it answers: the launch cannot say it
+// was not parked, and says it may have been.
+TEST(LaunchJourney, AThoughtWhoseAnswerWasLostMayHaveBeenParked) {
+    platform::testing::PrivateBus bus;
+    Program program(on(bus));
+    ASSERT_TRUE(startOn(bus, program));
+
+    // Tells when the thought has been handed to the copy.
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), bus.address(), QStringLiteral("type='method_call',member='ParkThought'")});
+    QByteArray seen;
+    const auto monitorSees = [&](const char* text) {
+        return waitUntil([&] {
+            monitor.waitForReadyRead(10);
+            seen += monitor.readAllStandardOutput();
+            return seen.contains(text);
+        });
+    };
+    ASSERT_TRUE(monitorSees("member=NameLost")) << "dbus-monitor did not start: " << seen.toStdString();
+
+    ::kill(static_cast<pid_t>(program.pid()), SIGSTOP);
+    Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
+    EXPECT_TRUE(monitorSees("member=ParkThought"));
+    ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
+    ASSERT_TRUE(launch.end());
+    monitor.kill();
+    monitor.waitForFinished();
+    EXPECT_EQ(launch.exitCode(), 1);
+    EXPECT_EQ(launch.process.readAllStandardOutput(), "");
+    EXPECT_EQ(launch.process.readAllStandardError().toStdString(),
+              "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was "
+              "lost (Message recipient disconnected from message bus without replying). Look at your parked thoughts "
+              "before parking it again.\n");
 }
 
 // A first launch that cannot write its id in the lock file (a full disk; here, no file may grow)

@@ -494,6 +494,55 @@ TEST(CommandLineTests, ACommandForACopyThatHasEndedComesBackToTheLaunch) {
     other.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
+// The running copy takes the command and ends (killed) before it answers: the launch cannot say
+// it was not done. A thought may have been parked, so parking it again is the user's choice.
+TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    // Hears the call, and never answers it.
+    struct SilentCopy final : QDBusVirtualObject {
+        QStringList heard;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+            heard << message.member();
+            return true;
+        }
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"park", "buy", "milk"},
+         "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was lost "
+         "(Message recipient disconnected from message bus without replying). Look at your parked thoughts before "
+         "parking it again.\n"},
+        {{"where-was-i"},
+         "quenlot: The command may have been carried out: the running Quenlot took the command but its answer was lost "
+         "(Message recipient disconnected from message bus without replying).\n"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const QString copyName = QStringLiteral("lost-answer-copy");
+        SilentCopy copy;
+        {
+            auto connection = QDBusConnection::connectToBus(bus.address(), copyName);
+            ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
+            ASSERT_TRUE(claimServiceName(connection));
+        }
+        std::ostringstream out, err;
+        std::atomic<int> status = -1;
+        const auto command = std::get<ShellCommand>(parseCommandLine(arguments));
+        std::thread second([&] {
+            status = forwardCommand(client, command, out, err, QCoreApplication::applicationPid());
+        });
+        EXPECT_TRUE(waitUntil([&] { return !copy.heard.isEmpty(); }));
+        QDBusConnection::disconnectFromBus(copyName);
+        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+        second.join();
+        EXPECT_EQ(status.load(), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), said);
+    }
+}
+
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
 // what a second launch would have printed, a thought not saved included.
 TEST_F(IntentsTests, AParkAtTheFirstLaunchIsToldAsASecondLaunchIsTold) {
