@@ -95,15 +95,10 @@ struct LockEvents {
 // The lock as a copy holds it, taken by this test; an id written when told.
 struct HeldLock {
     int fd = -1;
-    // Taken as soon as no one else holds it (a waiting launch takes it for a moment at a time).
+    // Taken now: no one else holds it.
     bool take(const std::string& content) {
-        return waitUntil([&] {
-            fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return write(content);
-            if (fd >= 0) ::close(fd);
-            fd = -1;
-            return false;
-        });
+        fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && write(content);
     }
     // Taken the moment the one who holds it lets it go.
     bool takeWhenFree(const std::string& content) {
