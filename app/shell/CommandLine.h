@@ -55,9 +55,10 @@ inline constexpr int runningCopyEnded = -2;
 // waiting up to `timeoutMs` for it to own the bus name and answer (it may still be starting).
 // The command goes only to that process: when another one holds the name, nothing is sent and
 // `err` says so. `hasEnded`, where given, tells whether the running copy has let the lock go (it
-// quits) or another process holds it now; it is asked while the name has no owner or the wrong
-// one, and runningCopyEnded is returned when it says so. Prints the answer of "park" to `out`;
-// returns the exit status: 0 done, 1 not reached, refused or not answered (the reason on `err`).
+// quits) or another process holds it now; it is asked while the name has no owner, the wrong one
+// or no objects yet, and runningCopyEnded is returned when it says so. Prints the answer of
+// "park" to `out`; returns the exit status: 0 done, 1 not reached, refused or not answered (the
+// reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
                    std::int64_t runningCopy, int timeoutMs = 20000, const std::function<bool()>& hasEnded = {});
 
