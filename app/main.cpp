@@ -16,6 +16,7 @@
 #include "notch/SwitcherTexts.h"
 #include "shell/CommandLine.h"
 #include "shell/Intents.h"
+#include "shell/LockFileKeeper.h"
 #include "shell/SessionBus.h"
 #include "shell/Shell.h"
 #include "settings/AboutPaneModel.h"
@@ -42,6 +43,7 @@
 #include <QApplication>
 #include <QThread>
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QIcon>
 #include <QLocale>
@@ -49,6 +51,7 @@
 #include <QQmlEngine>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -118,6 +121,25 @@ bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
     return false;
 }
 
+// Waits, until `deadline` or at most InstanceLock::idWait, for a process to hold the lock of
+// `file` with its id in it: a running copy whose lock file was deleted locks the new one once
+// this launch has let it go. That holder; or the lock, when it is free and the name on `bus`
+// could be claimed with it (its owner has ended); or none.
+std::optional<platform::InstanceLock::Result> awaitLockHolder(const std::filesystem::path& file,
+                                                             const QDBusConnection& bus,
+                                                             const QDeadlineTimer& deadline) {
+    QDeadlineTimer bound(std::min<qint64>(deadline.remainingTime(),
+                                          std::chrono::milliseconds(platform::InstanceLock::idWait).count()));
+    for (;;) {
+        auto look = platform::InstanceLock::acquire(file, std::chrono::milliseconds(0));
+        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&look); held && held->pid) return look;
+        if (std::holds_alternative<platform::InstanceLock>(look) && quenlot::claimServiceName(bus)) return look;
+        // Free (let go again at once) or held by a process still unnamed.
+        if (bound.hasExpired()) return std::nullopt;
+        QThread::msleep(20);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -167,36 +189,71 @@ int main(int argc, char** argv) {
         std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
         return 1;
     }
+    // A launch may meet a copy at either end of its life: one that starts (the lock taken, its
+    // id or name not yet), one that quits (its name given up, the lock not yet), or one whose
+    // lock file was deleted and that is locking the new one. It looks again until it reaches a
+    // copy or takes its place, within this time.
+    QDeadlineTimer launchDeadline(20000);
     auto attempt = platform::InstanceLock::acquire(*file);
-    if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-        // A command goes only to a process known to be Quenlot: the one that wrote its id in the
-        // lock, not whoever else took the name while its bus was away.
-        if (!held->pid) {
-            std::cerr << quenlot::unknownHolderText(command, file->string());
+    std::optional<platform::InstanceLock> lock;
+    for (;;) {
+        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
+            // A command goes only to a process known to be Quenlot: the one that wrote its id in
+            // the lock, not whoever else took the name while its bus was away.
+            if (!held->pid) {
+                std::cerr << quenlot::unknownHolderText(command, file->string());
+                return 1;
+            }
+            if (!bus.isConnected()) {
+                std::cerr << quenlot::unreachableCopyText(command, held->pid);
+                return 1;
+            }
+            const auto runningCopy = *held->pid;
+            // The running copy has ended once the lock is free (this launch keeps it then) or
+            // another process holds it.
+            std::optional<platform::InstanceLock> freed;
+            const auto hasEnded = [&] {
+                auto look = platform::InstanceLock::acquire(*file, std::chrono::milliseconds(0));
+                if (auto* taken = std::get_if<platform::InstanceLock>(&look)) freed.emplace(std::move(*taken));
+                const auto* other = std::get_if<platform::InstanceLock::Held>(&look);
+                return freed.has_value() || (other && other->pid != runningCopy);
+            };
+            const int status = quenlot::forwardCommand(bus, command, std::cout, std::cerr, runningCopy,
+                                                       static_cast<int>(std::max<qint64>(1, launchDeadline.remainingTime())),
+                                                       hasEnded);
+            if (status != quenlot::runningCopyEnded) return status;
+            attempt = freed ? platform::InstanceLock::Result(std::move(*freed)) : platform::InstanceLock::acquire(*file);
+            continue;
+        }
+        if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
+            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
             return 1;
         }
-        if (bus.isConnected()) return quenlot::forwardCommand(bus, command, std::cout, std::cerr, *held->pid);
-        std::cerr << quenlot::unreachableCopyText(command, held->pid);
+        lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+        // Holding the lock, this is the only Quenlot, unless the running copy's lock file was
+        // deleted: that copy still holds the name, and locks the new file as soon as this launch
+        // lets it go. Whoever else holds the name is another program, and gets nothing.
+        if (!bus.isConnected() || claimServiceNameSoon(bus, handedOver)) break;
+        lock.reset();
+        if (auto holder = awaitLockHolder(*file, bus, launchDeadline)) {
+            if (auto* mine = std::get_if<platform::InstanceLock>(&*holder)) {
+                lock.emplace(std::move(*mine));
+                break;
+            }
+            attempt = std::move(*holder);
+            continue;
+        }
+        std::cerr << quenlot::nameTakenText(command, quenlot::serviceNameOwner(bus));
         return 1;
     }
-    if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-        std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
-        return 1;
-    }
-    std::optional<platform::InstanceLock> lock;
-    lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
-    // Before anyone can reach this copy (its name on the bus): Ctrl+C from then on ends it
-    // cleanly, however early.
+    // Before anything that must be closed is made: Ctrl+C from then on ends it cleanly, however
+    // early.
     if (!quitOnSignals()) {
         std::cerr << "quenlot: cannot listen for signals\n";
         return 1;
     }
-    // Holding the lock, this is the only Quenlot: whoever holds the name is another program, and
-    // gets nothing.
-    if (bus.isConnected() && !claimServiceNameSoon(bus, handedOver)) {
-        std::cerr << quenlot::nameTakenText(command, quenlot::serviceNameOwner(bus));
-        return 1;
-    }
+    // The lock follows its file: deleted or replaced, it is made and locked again.
+    quenlot::LockFileKeeper lockKeeper(std::move(*lock), *file, quenlot::Log::make("Shell"));
 
     // Before the first Qt Quick window: OpenGL where the display has it, else software.
     quenlot::chooseSceneGraphBackend(quenlot::Log::notch());

@@ -152,17 +152,20 @@ bool isApplicationURL(std::string_view text) {
 }
 
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::int64_t runningCopy, int timeoutMs) {
+                   std::int64_t runningCopy, int timeoutMs, const std::function<bool()>& hasEnded) {
     const QString service = QString::fromLatin1(intents::serviceName);
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        // Whoever holds the name gets the command, a thought to park among them: it goes only to
-        // the connection that holds the name now, once that is known to be the running copy's,
-        // so that the name changing hands in between cannot divert it.
+        // The command, a thought to park among them, goes to the connection that holds the name
+        // only once the bus says that connection belongs to the running copy (the process that
+        // holds the lock), and is addressed to that connection itself, so that the name changing
+        // hands in between cannot divert it.
         auto* daemon = bus.interface();
         const QDBusReply<QString> owner = daemon ? daemon->serviceOwner(service) : QDBusReply<QString>();
         if (!owner.isValid()) {
-            // The running copy has not taken its name yet (it starts, or its bus came back).
+            // The running copy has not taken its name yet (it starts, or its bus came back), or
+            // has given it up as it quits.
+            if (hasEnded && hasEnded()) return runningCopyEnded;
             if (deadline.hasExpired()) {
                 err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
                     << " on the session bus\n";
@@ -173,6 +176,8 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
         }
         const QDBusReply<uint> pid = daemon->servicePid(owner.value());
         if (!pid.isValid() || static_cast<std::int64_t>(pid.value()) != runningCopy) {
+            // The copy read from the lock has ended, and a new one may hold both lock and name.
+            if (hasEnded && hasEnded()) return runningCopyEnded;
             const std::string process = pid.isValid() ? " (process " + std::to_string(pid.value()) + ")" : "";
             err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
                 << " on the session bus, not the running Quenlot (process " << runningCopy << ")\n";
@@ -193,16 +198,33 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             err << "quenlot: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
+        // The call went out and its answer did not come back: the copy may have carried it out.
+        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+            err << lostAnswerText(command, reply.errorMessage().toStdString());
+            return 1;
+        }
         // The running copy may not have put its objects on the bus yet.
         const bool starting = name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
+        if (starting && hasEnded && hasEnded()) return runningCopyEnded;
         if (!starting || deadline.hasExpired()) {
             err << "quenlot: the running copy did not answer: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
         QThread::msleep(50);
     }
+}
+
+std::string lostAnswerText(const ShellCommand& command, const std::string& reason) {
+    const std::string lost = "the running Quenlot took the command but its answer was lost (" + reason + ")";
+    if (command.kind == ShellCommand::Kind::park && command.text) {
+        return "quenlot: The thought may have been parked: " + lost +
+               ". Look at your parked thoughts before parking it again.\n";
+    }
+    return "quenlot: The command may have been carried out: " + lost + ".\n";
 }
 
 std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid) {

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -46,13 +47,25 @@ const char* commandLineUsage();
 // A command, or the reason the arguments (without the program's name) are not one.
 std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::string>& arguments);
 
+// forwardCommand's status when the running copy ended (or another took its place) before it took
+// the command: the launch looks at the lock again, and may start in its place.
+inline constexpr int runningCopyEnded = -2;
+
 // Runs the command in the running copy, `runningCopy` the process that holds the instance lock,
 // waiting up to `timeoutMs` for it to own the bus name and answer (it may still be starting).
 // The command goes only to that process: when another one holds the name, nothing is sent and
-// `err` says so. Prints the answer of "park" to `out`; returns the exit status: 0 done, 1 not
-// reached or refused (the reason on `err`).
+// `err` says so. `hasEnded`, where given, tells whether the running copy has let the lock go (it
+// quits) or another process holds it now; it is asked while the name has no owner, the wrong one
+// or no objects yet, and runningCopyEnded is returned when it says so. Prints the answer of
+// "park" to `out`; returns the exit status: 0 done, 1 not reached, refused or not answered (the
+// reason on `err`).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::int64_t runningCopy, int timeoutMs = 20000);
+                   std::int64_t runningCopy, int timeoutMs = 20000, const std::function<bool()>& hasEnded = {});
+
+// What a launch says when its command reached the running copy but no answer came back (the
+// copy ended or hung during the call, `reason`): the command may have been carried out, so
+// running it again is the user's choice. Ends with a line break.
+std::string lostAnswerText(const ShellCommand& command, const std::string& reason);
 
 // What a launch says when another copy holds the lock and the session bus, the only way to
 // it, is gone (`pid`: that copy's process, when known): a plain launch is refused, and a

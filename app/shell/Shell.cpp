@@ -82,6 +82,10 @@ void Shell::stop() {
     busGuard_.reset();
     if (auto* delegate = options_.appDelegate) delegate->openURL = nullptr;
     if (bus_.isConnected()) {
+        // The name goes first, and before the lock (held until the process ends): a launch from
+        // now on finds no copy to call, and waits for this one to end to start in its place,
+        // rather than calling objects that are gone or finding the name held with the lock free.
+        bus_.unregisterService(QString::fromLatin1(intents::serviceName));
         bus_.unregisterObject(QString::fromLatin1(intents::intentsPath));
         bus_.unregisterObject(QString::fromLatin1(intents::applicationPath));
         bus_.unregisterObject(QString::fromLatin1(intents::focusFilterPath));

@@ -52,7 +52,8 @@ public:
     // window requests open windows, the launch windows open, and then `command` runs; returns
     // its answer for the terminal.
     std::optional<CommandAnswer> start(AppModel& model, const ShellCommand& command = {});
-    // Lets go of the model; the focus filter and the window opener stay with it.
+    // Lets go of the program's name on the bus, then of the model; the focus filter and the window
+    // opener stay with the model.
     void stop();
 
     ShellWindows& windows() { return windows_; }

@@ -454,6 +454,95 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
     copy.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
+// A copy that quits gives up its name before its lock: a launch from then on finds no copy to
+// call and waits for it to end, rather than finding the name held and the lock free.
+TEST_F(IntentsTests, AStoppedShellGivesUpTheName) {
+    launchWithShell();
+    ASSERT_TRUE(client.interface()->isServiceRegistered(QString::fromLatin1(intents::serviceName)).value());
+    shell->stop();
+    EXPECT_FALSE(client.interface()->isServiceRegistered(QString::fromLatin1(intents::serviceName)).value());
+}
+
+// The copy read from the lock ends before it takes the command (it quits, and may be followed
+// by another copy that holds the name): the launch is told so, sends nothing, and says nothing,
+// to look at the lock again.
+TEST(CommandLineTests, ACommandForACopyThatHasEndedComesBackToTheLaunch) {
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    auto other = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
+    const std::int64_t self = QCoreApplication::applicationPid();
+    for (const bool nameHeld : {false, true}) {
+        SCOPED_TRACE(nameHeld ? "the name held by another process" : "no one holds the name");
+        if (nameHeld) {
+            ASSERT_TRUE(other.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &standIn));
+            ASSERT_TRUE(claimServiceName(other));
+        }
+        std::ostringstream out, err;
+        int asked = 0;
+        const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
+        // Without the name, the launch waits and looks again: the copy ends at its second look.
+        // With the name held by another process, it looks once before refusing.
+        const int looks = nameHeld ? 1 : 2;
+        const int status = forwardCommand(client, command, out, err, self + 1, 20000, [&] { return ++asked == looks; });
+        EXPECT_EQ(status, runningCopyEnded);
+        EXPECT_EQ(asked, looks);
+        EXPECT_EQ(out.str() + err.str(), "");
+    }
+    EXPECT_EQ(standIn.heard, QStringList());
+    other.unregisterObject(QString::fromLatin1(intents::intentsPath));
+}
+
+// The running copy takes the command and ends (killed) before it answers: the launch cannot say
+// it was not done. A thought may have been parked, so parking it again is the user's choice.
+TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    // Hears the call, and never answers it.
+    struct SilentCopy final : QDBusVirtualObject {
+        QStringList heard;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+            heard << message.member();
+            return true;
+        }
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"park", "buy", "milk"},
+         "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was lost "
+         "(Message recipient disconnected from message bus without replying). Look at your parked thoughts before "
+         "parking it again.\n"},
+        {{"where-was-i"},
+         "quenlot: The command may have been carried out: the running Quenlot took the command but its answer was lost "
+         "(Message recipient disconnected from message bus without replying).\n"},
+    };
+    for (const auto& [arguments, said] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const QString copyName = QStringLiteral("lost-answer-copy");
+        SilentCopy copy;
+        {
+            auto connection = QDBusConnection::connectToBus(bus.address(), copyName);
+            ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
+            ASSERT_TRUE(claimServiceName(connection));
+        }
+        std::ostringstream out, err;
+        std::atomic<int> status = -1;
+        const auto command = std::get<ShellCommand>(parseCommandLine(arguments));
+        std::thread second([&] {
+            status = forwardCommand(client, command, out, err, QCoreApplication::applicationPid());
+        });
+        EXPECT_TRUE(waitUntil([&] { return !copy.heard.isEmpty(); }));
+        QDBusConnection::disconnectFromBus(copyName);
+        EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+        second.join();
+        EXPECT_EQ(status.load(), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), said);
+    }
+}
+
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
 // what a second launch would have printed, a thought not saved included.
 TEST_F(IntentsTests, AParkAtTheFirstLaunchIsToldAsASecondLaunchIsTold) {

@@ -2,12 +2,14 @@
 
 // One running copy of the program per user: an exclusive lock on a file of the user's own
 // runtime folder, held for the life of the process and released by the system when the process
-// ends, however it ends.
+// ends, however it ends. The holder writes its process id in the file right after taking it.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace platform {
@@ -18,18 +20,25 @@ public:
     struct Held {
         std::optional<std::int64_t> pid;
     };
-    // The lock file could not be made or locked.
+    // The lock file could not be made, locked, or given this process's id.
     struct Failed {
         std::string reason;
     };
     using Result = std::variant<InstanceLock, Held, Failed>;
 
+    // How long a launch waits for a holder that has not written its id yet: the running copy
+    // writes it right after taking the lock, so a holder still silent by then names no one.
+    static constexpr std::chrono::milliseconds idWait{3000};
+
     // "<bundle identifier>.lock" in $XDG_RUNTIME_DIR (an absolute one only); none without it.
     static std::optional<std::filesystem::path> standardFile(std::string_view bundleIdentifier);
 
     // Takes the lock of `file`, made with mode 0600 when missing; a symbolic link in its place
-    // is refused. On success the file holds this process's id.
-    static Result acquire(const std::filesystem::path& file);
+    // is refused. On success the file holds this process's id; an id that could not be written
+    // fails, with the lock let go. When another process holds the lock without a live id in the
+    // file (it has just taken it), this waits up to `waitForId` for its id, or for the lock to
+    // be let go.
+    static Result acquire(const std::filesystem::path& file, std::chrono::milliseconds waitForId = idWait);
 
     InstanceLock(InstanceLock&& other) noexcept;
     InstanceLock& operator=(InstanceLock&& other) noexcept;
@@ -38,9 +47,14 @@ public:
     // Releases the lock.
     ~InstanceLock();
 
+    // Whether the file at the lock's path is still the one locked: false once it was deleted or
+    // replaced, when a later launch would lock a new file there and not see this holder.
+    bool isInPlace() const;
+
 private:
-    explicit InstanceLock(int fd) : fd_(fd) {}
+    InstanceLock(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {}
     int fd_ = -1;
+    std::filesystem::path file_;
 };
 
 } // namespace platform
