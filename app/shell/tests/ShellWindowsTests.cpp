@@ -13,8 +13,8 @@ namespace quenlot {
 namespace {
 
 struct ShellWindowsTests : ::testing::Test {
+    std::vector<QString> built;  // before the windows, whose connection writes it, so that it goes after them
     ShellWindows windows;
-    std::vector<QString> built;
     void SetUp() override {
         QObject::connect(&windows, &ShellWindows::opened, [this](const QString& id) { built.push_back(id); });
     }
