@@ -1,6 +1,7 @@
 #include "shell/ShellWindows.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -40,6 +41,29 @@ void centre(QWindow& window) {
     frame.moveCenter(screen->availableGeometry().center());
     window.setPosition(frame.topLeft());
 }
+
+// Centres each window that shows while it watches, as it shows: before the window manager maps
+// it. The windows' own factories show them; one moved once mapped is seen at the screen's corner
+// first, and jumps.
+class CentreAsShown final : public QObject {
+public:
+    CentreAsShown() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CentreAsShown() override { QCoreApplication::instance()->removeEventFilter(this); }
+    CentreAsShown(const CentreAsShown&) = delete;
+    CentreAsShown& operator=(const CentreAsShown&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Sent before the window is mapped. Popups, tool tips and the notch's panel place
+        // themselves.
+        if (event->type() == QEvent::Show) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (window && window->isTopLevel() && (window->type() == Qt::Window || window->type() == Qt::Dialog) &&
+                !window->flags().testFlag(Qt::BypassWindowManagerHint))
+                centre(*window);
+        }
+        return false;
+    }
+};
 
 void bringForward(QObject& object) {
     if (auto* window = qobject_cast<QWindow*>(&object)) {
@@ -129,6 +153,7 @@ std::vector<std::string> ShellWindows::openAtLaunch(bool hasCompletedOnboarding,
 QObject* ShellWindows::build(std::string_view id) {
     QObject* built = nullptr;
     if (const auto factory = factories_.find(id); factory != factories_.end() && factory->second) {
+        const CentreAsShown centring;
         built = factory->second();
     }
     if (!built) built = new EmptyWindow();

@@ -117,7 +117,8 @@ TEST_F(PresentingTests, ACardOnAnotherScreenMovesTheHomeScreenAndTheCompactActiv
 
 TEST_F(PresentingTests, TheTrayDimsWhilePausedOrWithoutThePermission) {
     int changes = 0;
-    QObject::connect(&m(), &AppModel::isInactiveChanged, [&] { ++changes; });
+    QObject counting;  // ends the connection before `changes` goes: the model outlives the test's body
+    QObject::connect(&m(), &AppModel::isInactiveChanged, &counting, [&] { ++changes; });
     EXPECT_FALSE(m().isInactive());
 
     // A date already past still counts until the tick resumes.

@@ -267,9 +267,10 @@ TEST_F(Controller, SetsTheCompactActivityOnlyWhenItChanges) {
     notch->setCompact(focusActivity(), builtIn(), false, true);
     EXPECT_FALSE(model().showsIsland());  // a notched screen draws no island
     int notifications = 0;
-    QObject::connect(&model(), &NotchModel::compactChanged, [&] { ++notifications; });
-    QObject::connect(&model(), &NotchModel::showsIslandChanged, [&] { ++notifications; });
-    QObject::connect(&model(), &NotchModel::styleChanged, [&] { ++notifications; });
+    QObject counting;  // ends the connections before `notifications` goes: the model outlives the test's body
+    QObject::connect(&model(), &NotchModel::compactChanged, &counting, [&] { ++notifications; });
+    QObject::connect(&model(), &NotchModel::showsIslandChanged, &counting, [&] { ++notifications; });
+    QObject::connect(&model(), &NotchModel::styleChanged, &counting, [&] { ++notifications; });
     for (int i = 0; i < 3; ++i) notch->setCompact(focusActivity(), builtIn(), false, true);
     EXPECT_EQ(notifications, 0);
 

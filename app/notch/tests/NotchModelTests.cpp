@@ -112,7 +112,8 @@ TEST_F(Model, ObserversSeeTheWholeChange) {
     model.setContent(breadcrumb(1));
     std::optional<NotchContent> seenLast;
     NotchChange seenChange = NotchChange::opening;
-    QObject::connect(&model, &NotchModel::contentChanged, [&] {
+    QObject watching;  // ends the connection before what it writes goes: the model outlives the test's body
+    QObject::connect(&model, &NotchModel::contentChanged, &watching, [&] {
         seenLast = model.lastContent();
         seenChange = model.change();
     });

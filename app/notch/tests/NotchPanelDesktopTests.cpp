@@ -270,7 +270,10 @@ struct Panel : testing::Test {
     // Shown and drawn.
     void show() {
         bool swapped = false;
-        QObject::connect(panel.get(), &QQuickWindow::frameSwapped, panel.get(), [&] { swapped = true; });
+        // The panel draws on after this returns: the connection ends with the flag it sets. (The
+        // render thread swaps; the flag is set on this one.)
+        QObject swaps;
+        QObject::connect(panel.get(), &QQuickWindow::frameSwapped, &swaps, [&] { swapped = true; });
         panel->orderFront();
         ASSERT_TRUE(waitUntil([&] { return swapped && isMapped(panelWindow()); })) << "the panel never showed";
         ASSERT_TRUE(waitUntil([&] { return !panel->surface().isEmpty(); })) << "the view never reported its surface";

@@ -141,7 +141,8 @@ TEST(CalendarMonitor, ARequestRefreshesTheStatusAndAGrantResetsTheStore) {
         store.statusAfterRequest = c.after;
         CalendarMonitor monitor(store);
         int notified = 0;
-        QObject::connect(&monitor, &CalendarMonitor::statusChanged, [&] { ++notified; });
+        QObject counting;  // ends the connection before `notified` goes, and the monitor after it
+        QObject::connect(&monitor, &CalendarMonitor::statusChanged, &counting, [&] { ++notified; });
         bool done = false;
         platform::detach([](CalendarMonitor& m, bool& done) -> platform::Task<> {
             co_await m.requestAccess();

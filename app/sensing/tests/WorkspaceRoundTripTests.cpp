@@ -344,7 +344,11 @@ TEST_F(WorkspaceRoundTrip, AQuietLaunchSendsBackTheWindowOfAChildOfTheStartedPro
     ASSERT_TRUE(waitUntil([&] { return frontmostPid() == front.pid(); }));
     const auto frontWindow = activeWindow();
     std::vector<int> activated;
-    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, [&](int pid) { activated.push_back(pid); });
+    // The workspace outlives the test's body and hears the windows closing after it: the
+    // connection ends before `activated` goes.
+    QObject listening;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationActivated, &listening,
+                     [&](int pid) { activated.push_back(pid); });
 
     std::optional<bool> started;
     platform::detach(into(WorkspaceRestorer::launch(services(), scriptId, false), started));

@@ -580,7 +580,8 @@ TEST_F(IntentsTests, TheFocusFilterVerbSwitchesTheFilterOfTheRunningCopy) {
     DriftFocusFilter* filter = shell->focusFilter();
     ASSERT_NE(filter, nullptr);
     int notified = 0;
-    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
+    QObject counting;  // ends the connection before `notified` goes: the shell outlives the test's body
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, &counting, [&] { ++notified; });
     const auto forward = [&](const char* value) {
         EXPECT_EQ(secondLaunch({"focus-filter", value}), std::tuple(0, std::string(), std::string()));
     };
@@ -609,7 +610,8 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     launchWithShell();
     DriftFocusFilter* filter = shell->focusFilter();
     int notified = 0;
-    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, [&] { ++notified; });
+    QObject counting;  // ends the connection before `notified` goes
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, &counting, [&] { ++notified; });
     defaults.failure = "Read-only file system";
     const std::string notSaved = "Not saved: Quenlot can\u2019t write its settings file (Read-only file system).";
 

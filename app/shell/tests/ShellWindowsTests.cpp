@@ -4,17 +4,20 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quenlot {
 namespace {
 
 struct ShellWindowsTests : ::testing::Test {
+    std::vector<QString> built;  // before the windows, whose connection writes it, so that it goes after them
     ShellWindows windows;
-    std::vector<QString> built;
     void SetUp() override {
         QObject::connect(&windows, &ShellWindows::opened, [this](const QString& id) { built.push_back(id); });
     }
@@ -97,6 +100,29 @@ TEST_F(ShellWindowsTests, AClosedWindowIsBuiltAfreshByItsFactory) {
     EXPECT_EQ(windows.window("history"), nullptr);
     windows.open("history");
     EXPECT_EQ(made, 2);
+}
+
+// The program's factories show the windows they build: each is already centred on the screen
+// when it shows, before the window manager maps it, and is not moved there once mapped.
+TEST_F(ShellWindowsTests, AWindowItsFactoryShowsIsCentredBeforeItMaps) {
+    // Where the window was as it showed: its platform window is mapped right after.
+    struct Watched final : QWindow {
+        std::optional<QPoint> shownAt;
+        void showEvent(QShowEvent*) override { shownAt = position(); }
+    };
+    Watched* made = nullptr;
+    ASSERT_TRUE(windows.setFactory("onboarding", [&made]() -> QObject* {
+        made = new Watched();
+        made->resize(640, 540);
+        made->show();
+        return made;
+    }));
+    ASSERT_TRUE(windows.open("onboarding"));
+    ASSERT_NE(made, nullptr);
+    QRect centred(QPoint(), QSize(640, 540));
+    centred.moveCenter(made->screen()->availableGeometry().center());
+    EXPECT_EQ(made->shownAt, centred.topLeft());
+    EXPECT_EQ(made->position(), centred.topLeft());
 }
 
 // Opened again at once after a close, before the closed window is gone: a new window is built

@@ -247,7 +247,8 @@ TEST_F(DBusMenuExporterTests, AClickTriggersItsActionAndOpeningBringsTheMenuUpTo
 
     // The menu rebuilds itself as it opens: the panel is told to read it again, once.
     int opened = 0;
-    QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+    QObject opening;  // ends the connection before `opened` goes: the menu outlives the test's body
+    QObject::connect(&menu, &QMenu::aboutToShow, &opening, [&] {
         if (++opened == 1) menu.addAction(QStringLiteral("Update to Version 2.0"));
     });
     auto answer = call(QStringLiteral("AboutToShow"), {0});
@@ -347,7 +348,8 @@ TEST_F(DBusMenuExporterTests, APropertyAnItemLeavesOutIsAnsweredWithItsDefault) 
 
 TEST_F(DBusMenuExporterTests, HugeListsAreRefusedAndRepeatsRebuildTheMenuOnce) {
     int opened = 0;
-    QObject::connect(&menu, &QMenu::aboutToShow, [&] { ++opened; });
+    QObject counting;  // ends the connection before `opened` goes
+    QObject::connect(&menu, &QMenu::aboutToShow, &counting, [&] { ++opened; });
     QStringList names;
     for (int i = 0; i <= 1'000'000; ++i) names << QString::number(i);
     const QList<int> manyIds(1'000'000, 1);

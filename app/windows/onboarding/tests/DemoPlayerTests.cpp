@@ -43,7 +43,9 @@ TEST_F(Player, AppliesAtOnceThenEveryIntervalAndWraps) {
 
     // The next scene clears the mark before its content is set.
     bool markedWhenContentChanged = true;
-    QObject::connect(&notch, &NotchModel::contentChanged, [&] { markedWhenContentChanged = notch.draftIsSuggestion(); });
+    QObject watching;  // ends the connection before the flag goes, and the player after it
+    QObject::connect(&notch, &NotchModel::contentChanged, &watching,
+                     [&] { markedWhenContentChanged = notch.draftIsSuggestion(); });
     scheduler.advance(DemoPlayer::sceneInterval);
     EXPECT_EQ(player->index(), 2);
     EXPECT_TRUE(std::holds_alternative<ResumeOffer>(*notch.content()));

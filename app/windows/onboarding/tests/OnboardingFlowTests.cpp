@@ -168,7 +168,8 @@ TEST_F(Flow, ANewFlowStartsAtWelcomeWithLaunchAtLoginOn) {
 TEST_F(Flow, AppearingActivatesAndClearsTheTour) {
     model->setTour(TourProgress{true, true, false});
     int tourSignals = 0;
-    QObject::connect(flow.get(), &OnboardingFlow::tourChanged, [&] { ++tourSignals; });
+    QObject counting;  // ends the connection before `tourSignals` goes: the flow outlives the test's body
+    QObject::connect(flow.get(), &OnboardingFlow::tourChanged, &counting, [&] { ++tourSignals; });
     flow->appear();
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(model->tour(), TourProgress{});
