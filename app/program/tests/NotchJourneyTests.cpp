@@ -313,14 +313,24 @@ TEST(NotchJourneyTests, DuringTheTourThePointerOpensTheSwitcherAndTheRowsPinPins
     const int oneTick = settledTicks(desktop, frame, 40, tourShot);
     EXPECT_GT(oneTick, 0);
 
-    // Down the card onto the task's row, which lights up and shows its buttons at its right end.
-    QRect row;
-    for (int y = card.top() + 30; y < card.top() + 200 && row.isEmpty(); y += 8) {
-        const QPoint onRow(card.center().x(), y);
-        ASSERT_TRUE(desktop.movePointerSlowly(onRow, 4, 15));
-        waitUntil([&] { return !(row = litRow(desktop, card, onRow)).isEmpty(); }, 400);
+    // Down the card onto the task's row, found by its title (the card's first line of white
+    // letters, under the header's grey one; clear of the rounded corners, which show the window
+    // behind), which lights up and shows its buttons at its right end. Lit the same in two
+    // looks: its light has come in whole.
+    const QImage cardShot = desktop.grab(card);
+    int title = -1;
+    for (int y = 0; y < cardShot.height() && title < 0; ++y) {
+        if (brightPixels(cardShot, QRect(40, y, cardShot.width() - 80, 1), 200) > 3) title = y;
     }
-    ASSERT_FALSE(row.isEmpty()) << "no row lit up under the pointer";
+    ASSERT_GE(title, 0) << "no task's title in the switcher";
+    const QPoint onRow(card.center().x(), card.top() + title);
+    ASSERT_TRUE(desktop.movePointerSlowly(onRow, 8, 15));
+    QRect row;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect before = row;
+        row = litRow(desktop, card, onRow);
+        return !row.isEmpty() && row == before && row.contains(onRow);
+    })) << "no row lit up under the pointer";
     // The last button is the pin (the task's row offers no restore): 18 points wide, 8 from the
     // row's end, centred on it.
     const QRect pin(row.right() - 8 - 18, row.center().y() - 9, 18, 18);
