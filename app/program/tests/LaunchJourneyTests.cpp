@@ -245,26 +245,14 @@ TEST(LaunchJourney, AThoughtWhoseAnswerWasLostMayHaveBeenParked) {
     ASSERT_TRUE(startOn(bus, program));
 
     // Tells when the thought has been handed to the copy.
-    QProcess monitor;
-    monitor.start(QStringLiteral("dbus-monitor"),
-                  {QStringLiteral("--address"), bus.address(), QStringLiteral("type='method_call',member='ParkThought'")});
-    QByteArray seen;
-    const auto monitorSees = [&](const char* text) {
-        return waitUntil([&] {
-            monitor.waitForReadyRead(10);
-            seen += monitor.readAllStandardOutput();
-            return seen.contains(text);
-        });
-    };
-    ASSERT_TRUE(monitorSees("member=NameLost")) << "dbus-monitor did not start: " << seen.toStdString();
+    platform::testing::BusMonitor monitor(bus.address(), QStringLiteral("type='method_call',member='ParkThought'"));
+    ASSERT_TRUE(monitor.sees("member=NameLost")) << "dbus-monitor did not start: " << monitor.seen().toStdString();
 
     ::kill(static_cast<pid_t>(program.pid()), SIGSTOP);
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
-    EXPECT_TRUE(monitorSees("member=ParkThought"));
+    EXPECT_TRUE(monitor.sees("member=ParkThought"));
     ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
     ASSERT_TRUE(launch.end());
-    monitor.kill();
-    monitor.waitForFinished();
     EXPECT_EQ(launch.exitCode(), 1);
     EXPECT_EQ(launch.process.readAllStandardOutput(), "");
     EXPECT_EQ(launch.process.readAllStandardError().toStdString(),

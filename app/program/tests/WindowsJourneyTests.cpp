@@ -38,6 +38,14 @@ double shareOf(const QImage& image, const QRect& area, const std::function<bool(
     return all == 0 ? 0 : double(matching) / all;
 }
 
+// The settings window of `program` where the window manager has put it, once it stays there;
+// none when it never showed or never settled.
+std::optional<QRect> settledSettingsWindow(const Desktop& desktop, const Program& program) {
+    const auto settings = desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
+    return settings ? desktop.settledFrame(settings->id) : std::nullopt;
+}
+
 TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
@@ -47,11 +55,7 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
     ASSERT_FALSE(items.empty()) << program.log().toStdString();
     ASSERT_TRUE(tray.aboutToShow());
     ASSERT_TRUE(tray.click(items.at(QStringLiteral("Settings…"))));
-    const auto settings = desktop.waitForWindow(
-        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
-    ASSERT_TRUE(settings.has_value()) << program.log().toStdString();
-    // Where the window manager has put it, once it stays there.
-    const auto settledAt = desktop.settledFrame(settings->id);
+    const auto settledAt = settledSettingsWindow(desktop, program);
     ASSERT_TRUE(settledAt) << program.log().toStdString();
     const QRect frame = *settledAt;
     EXPECT_EQ(frame.size(), QSize(800, 620));
@@ -101,10 +105,7 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
     ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
-    const auto settings = desktop.waitForWindow(
-        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
-    ASSERT_TRUE(settings.has_value()) << program.log().toStdString();
-    const auto settledAt = desktop.settledFrame(settings->id);
+    const auto settledAt = settledSettingsWindow(desktop, program);
     ASSERT_TRUE(settledAt) << program.log().toStdString();
     const QRect frame = *settledAt;
 

@@ -421,18 +421,8 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
     auto copy = bus.connect();
     ASSERT_TRUE(copy.isConnected()) << "dbus-daemon did not start";
     // Tells when the second launch has asked who holds the name: only then is it taken.
-    QProcess monitor;
-    monitor.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), bus.address(),
-                                                   QStringLiteral("type='method_call',member='GetNameOwner'")});
-    QByteArray seen;
-    const auto monitorSees = [&](const char* text) {
-        return waitUntil([&] {
-            monitor.waitForReadyRead(10);
-            seen += monitor.readAllStandardOutput();
-            return seen.contains(text);
-        });
-    };
-    ASSERT_TRUE(monitorSees("member=NameLost")) << "dbus-monitor did not start: " << seen.toStdString();
+    platform::testing::BusMonitor monitor(bus.address(), QStringLiteral("type='method_call',member='GetNameOwner'"));
+    ASSERT_TRUE(monitor.sees("member=NameLost")) << "dbus-monitor did not start: " << monitor.seen().toStdString();
 
     std::ostringstream out, err;
     std::atomic<int> status = -1;
@@ -440,14 +430,12 @@ TEST(CommandLineTests, ASecondLaunchWaitsForTheRunningCopyToTakeItsName) {
         const auto command = std::get<ShellCommand>(parseCommandLine({"park", "buy", "milk"}));
         status = forwardCommand(client, command, out, err, QCoreApplication::applicationPid());
     });
-    EXPECT_TRUE(monitorSees("member=GetNameOwner"));
+    EXPECT_TRUE(monitor.sees("member=GetNameOwner"));
     platform::testing::AnsweringStandIn standIn(QStringLiteral("Parked for later."));
     ASSERT_TRUE(copy.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &standIn));
     ASSERT_TRUE(claimServiceName(copy));
     EXPECT_TRUE(waitUntil([&] { return status != -1; }));
     second.join();
-    monitor.kill();
-    monitor.waitForFinished();
     EXPECT_EQ(status.load(), 0) << err.str();
     EXPECT_EQ(out.str(), "Parked for later.\n");
     EXPECT_EQ(standIn.heard, QStringList{QStringLiteral("ParkThought buy milk")});

@@ -99,4 +99,27 @@ struct AnsweringStandIn final : QDBusVirtualObject {
     }
 };
 
+// dbus-monitor on a bus, for the messages that match `rule`: a test waits until the bus has
+// carried one, as a sign of another process's progress.
+class BusMonitor {
+public:
+    BusMonitor(const QString& address, const QString& rule) {
+        process_.start(QStringLiteral("dbus-monitor"), {QStringLiteral("--address"), address, rule});
+    }
+    // Whether the monitor prints `text` in time; it has started once it tells its own
+    // "member=NameLost".
+    bool sees(const char* text) {
+        return waitUntil([&] {
+            process_.waitForReadyRead(10);
+            seen_ += process_.readAllStandardOutput();
+            return seen_.contains(text);
+        });
+    }
+    const QByteArray& seen() const { return seen_; }
+
+private:
+    QProcess process_;
+    QByteArray seen_;
+};
+
 } // namespace platform::testing
