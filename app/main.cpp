@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
     QDeadlineTimer launchDeadline(20000);
     auto attempt = platform::InstanceLock::acquire(*file);
     std::optional<platform::InstanceLock> lock;
+    bool signalsTaken = false;
     for (;;) {
         if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
             // A command goes only to a process known to be Quenlot: the one that wrote its id in
@@ -230,6 +231,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
+        // Before anyone can reach this copy (its name on the bus): Ctrl+C from then on ends it
+        // cleanly, however early. (A launch that goes back to handing its command over then
+        // ends within the start's grace.)
+        if (!signalsTaken) {
+            if (!quitOnSignals()) {
+                std::cerr << "quenlot: cannot listen for signals\n";
+                return 1;
+            }
+            signalsTaken = true;
+        }
         // Holding the lock, this is the only Quenlot, unless the running copy's lock file was
         // deleted: that copy still holds the name, and locks the new file as soon as this launch
         // lets it go. Whoever else holds the name is another program, and gets nothing.
@@ -244,12 +255,6 @@ int main(int argc, char** argv) {
             continue;
         }
         std::cerr << quenlot::nameTakenText(command, quenlot::serviceNameOwner(bus));
-        return 1;
-    }
-    // Before anything that must be closed is made: Ctrl+C from then on ends it cleanly, however
-    // early.
-    if (!quitOnSignals()) {
-        std::cerr << "quenlot: cannot listen for signals\n";
         return 1;
     }
     // The lock follows its file: deleted or replaced, it is made and locked again.
