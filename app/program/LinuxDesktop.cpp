@@ -11,6 +11,7 @@
 #include "platform/linux/X11Desktop.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 
 namespace quenlot {
@@ -25,7 +26,14 @@ constexpr std::string_view waylandSession =
 
 std::unique_ptr<platform::UserDefaults> userDefaults(std::string_view bundleIdentifier, const platform::Clock& clock) {
     if (const auto folder = platform::FileUserDefaults::standardFolder(bundleIdentifier)) {
-        return std::make_unique<platform::FileUserDefaults>(*folder, clock, Log::persistence());
+        auto defaults = std::make_unique<platform::FileUserDefaults>(*folder, clock, Log::persistence());
+        // The log may go where the user never looks, and every setting changed this session will
+        // be refused: the one who started the program hears why, once.
+        if (const auto& problem = defaults->folderProblem()) {
+            std::cerr << "quenlot: cannot read the settings folder " << folder->string() << " (" << *problem
+                      << "): this session runs on the default settings and writes nothing there\n";
+        }
+        return defaults;
     }
     // Without a home folder nothing can be kept: the options live as long as the process.
     return std::make_unique<platform::MemoryUserDefaults>();

@@ -30,6 +30,11 @@ namespace {
 constexpr std::string_view unreadableText = "Préférences illisibles, mises de côté sous %{public}s : %s";
 constexpr std::string_view cannotMoveAsideText = "Préférences illisibles et impossibles à mettre de côté : %s";
 constexpr std::string_view cannotWriteText = "Écriture des préférences impossible : %s";
+// The folder could not be searched at start (its mode, a link loop): what the file holds is out
+// of reach, so the session runs on the defaults and nothing is written there. The reason is the
+// system's, without the path.
+constexpr std::string_view folderUnreadableText =
+    "Dossier des préférences illisible (%{public}s) : réglages par défaut pour cette session, rien n'y est écrit";
 // The key is the application's own or a newer version's; the value is not shown. What becomes
 // of the entry in the file: kept as written, or null where no copy could be kept.
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
@@ -252,7 +257,10 @@ void FileUserDefaults::load() {
     const auto path = filePath();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) moveAside(systemError(errno));
+        // Absent: the store starts empty. Any other failure means the path cannot be followed
+        // (a folder on it that cannot be searched, a link loop): the file may well be there, and
+        // neither moving it aside nor writing over it can be right.
+        if (errno != ENOENT && errno != ENOTDIR) cannotReadFolder(errno);
         return;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -303,12 +311,23 @@ void FileUserDefaults::load() {
     }
 }
 
+void FileUserDefaults::cannotReadFolder(int code) {
+    folderProblem_ = systemError(code);
+    refusal_ = "the settings folder could not be read at start: " + *folderProblem_;
+    logger_.error(folderUnreadableText, *folderProblem_);
+    // Said once: the writes refused for the same reason are not logged again.
+    loggedFailure_ = refusal_;
+}
+
 void FileUserDefaults::moveAside(const std::string& reason) {
     const std::string stem = std::string(fileName) + ".corrupt-" + timestamp(clock_.now());
     std::filesystem::path aside = folder_ / stem;
-    for (int n = 2; std::filesystem::exists(aside); ++n) aside = folder_ / (stem + "-" + std::to_string(n));
+    // A name that cannot be looked at reads as free: the rename below then fails and says why.
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n)
+        aside = folder_ / (stem + "-" + std::to_string(n));
     if (::rename(filePath().c_str(), aside.c_str()) != 0) {
-        writable_ = false;
+        refusal_ = "an unreadable settings file is in the way";
         logger_.fault(cannotMoveAsideText, reason + " / " + systemError(errno));
         return;
     }
@@ -333,9 +352,7 @@ DefaultsWrite FileUserDefaults::save() {
         loggedFailure_ = why;
         return DefaultsWrite{std::move(why)};
     };
-    if (!writable_)
-        return failed("an unreadable settings file is in the way",
-                      StaticText("le fichier illisible est toujours en place"));
+    if (refusal_) return failed(*refusal_, StaticText("le fichier illisible est toujours en place"));
     const std::string bytes = encodeDefaults(file_);
     // A file the next start would refuse to read would cost every setting: the last one
     // written stays, and this run keeps the values in memory.

@@ -199,6 +199,106 @@ TEST_F(DefaultsFolder, AChangeThatWasNotSavedIsUndone) {
     EXPECT_EQ(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"]["odd"], quenlot::Json::parse(odd));
 }
 
+// Runs `check` in a child process that file modes bind (root becomes nobody there, and `tree`
+// and what is in it become nobody's); what it printed when it returned false.
+std::optional<std::string> failsUnprivileged(const fs::path& tree, const std::function<std::string()>& check) {
+    if (::geteuid() == 0) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end; it.increment(error))
+            ::lchown(it->path().c_str(), 65534, 65534);
+        ::chown(tree.c_str(), 65534, 65534);
+    }
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        std::string why;
+        try {
+            why = check();
+        } catch (const std::exception& e) {
+            why = std::string("it threw: ") + e.what();
+        }
+        (void)!::write(pipe[1], why.data(), why.size());
+        ::_exit(why.empty() ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+    return said.empty() ? "the child ended with status " + std::to_string(status) : said;
+}
+
+// A settings folder that cannot be searched (its mode, or a link loop) ends nothing: the store
+// starts empty, the log says why once, and every write of the session is refused with that
+// reason, also once the folder can be searched again: the file it could not read is there, and a
+// write would replace the user's settings with the session's defaults. Nothing there is touched.
+TEST_F(DefaultsFolder, AFolderThatCannotBeSearchedIsLeftAsItWas) {
+    const std::string file = R"({"version":1,"values":{"k":{"type":"integer","value":7}}})";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& folder, const fs::path& real)> block;
+        std::function<void(const fs::path& folder, const fs::path& real)> mend;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder its owner cannot search",
+         [](const fs::path&, const fs::path& real) { fs::permissions(real, fs::perms::none); },
+         [](const fs::path&, const fs::path& real) { fs::permissions(real, fs::perms::owner_all); },
+         std::system_category().message(EACCES)},
+        {"a link loop",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory_symlink(folder.parent_path() / "loop", folder);
+             fs::create_directory_symlink(folder, folder.parent_path() / "loop");
+         },
+         [](const fs::path& folder, const fs::path& real) {
+             fs::remove(folder);
+             fs::create_directory_symlink(real, folder);
+         },
+         std::system_category().message(ELOOP)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::create_directories(root / "config");
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        // For the link loop, the user's folder lives elsewhere, and the link is put back later.
+        const auto real = std::string_view(c.name) == "a link loop" ? root / "dotfiles" : folder;
+        fs::create_directories(real);
+        writeFile(real / "defaults.json", file);
+        c.block(folder, real);
+
+        const auto failure = failsUnprivileged(root, [&]() -> std::string {
+            sink = std::make_shared<RecordingLogSink>();
+            auto defaults = open();
+            const DefaultsWrite refused{"the settings folder could not be read at start: " + c.reason};
+            std::ostringstream why;
+            if (defaults.value("k")) why << "a value was read; ";
+            if (defaults.folderProblem() != c.reason) why << "problem: " << defaults.folderProblem().value_or("none") << "; ";
+            if (defaults.set("k", 8) != refused) why << "the first write: " << defaults.set("k", 8).failure.value_or("saved") << "; ";
+            c.mend(folder, real);
+            if (defaults.set("k", 9) != refused || defaults.remove("k") != refused) why << "a write once mended; ";
+            const auto entries = sink->entries();
+            if (entries.size() != 1 || entries[0].level != LogLevel::error ||
+                entries[0].message != "Dossier des préférences illisible (" + c.reason +
+                                          ") : réglages par défaut pour cette session, rien n'y est écrit")
+                why << entries.size() << " log entries, the first: " << (entries.empty() ? "" : entries[0].message);
+            return why.str();
+        });
+        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(readFile(real / "defaults.json"), file);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(real)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"defaults.json"});
+        fs::permissions(real, fs::perms::owner_all);
+    }
+}
+
 class CorruptFile : public DefaultsFolder, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,49 @@ TEST(SettingsFileJourney, ASettingsFolderLinkedToAFolderNotYetMadeIsSavedThere) 
     EXPECT_TRUE(fs::is_regular_file(dotfiles / "quenlot" / "defaults.json"));
     EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(true));
     EXPECT_TRUE(program.defaultsValue("firstLaunchDate").has_value());
+}
+
+// A settings folder that cannot be searched, here a link loop (a folder's mode does the same to
+// a user, though not to root): the program starts and says once why it runs on the defaults,
+// a switch asked from the command line says it was not saved and why, and a thought is parked.
+// Once the folder is there again, nothing of the session is written over the user's file.
+TEST(SettingsFileJourney, ASettingsFolderThatCannotBeSearchedIsLeftAsItWas) {
+    Program program;
+    const auto folder = program.configFolder();
+    const auto kept = folder.parent_path() / "kept";
+    const auto loop = folder.parent_path() / "loop";
+    fs::rename(folder, kept);
+    fs::create_directory_symlink(loop, folder);
+    fs::create_directory_symlink(folder, loop);
+    const auto file = readFile(kept / "defaults.json");
+    const std::string reason = std::system_category().message(ELOOP);
+
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(switched.finished) << "the program does not answer";
+    EXPECT_EQ(switched.exitCode, 1);
+    EXPECT_EQ(switched.error.toStdString(),
+              "quenlot: Not saved: Quenlot can\u2019t write its settings file (the settings folder could not be read at "
+              "start: " + reason + ").\n");
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
+    EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+
+    // The user mends the folder: the session's settings still go nowhere.
+    fs::remove(folder);
+    fs::remove(loop);
+    fs::rename(kept, folder);
+    const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+    EXPECT_EQ(again.exitCode, 1) << again.error.toStdString();
+    ASSERT_TRUE(program.stop()) << program.log().toStdString();
+    const auto told = "quenlot: cannot read the settings folder " + folder.string() + " (" + reason +
+                      "): this session runs on the default settings and writes nothing there\n";
+    EXPECT_EQ(program.log().count(QByteArray::fromStdString(told)), 1) << program.log().toStdString();
+    EXPECT_EQ(program.log().count("Dossier des préférences illisible (" + QByteArray::fromStdString(reason) + ")"), 1)
+        << program.log().toStdString();
+    EXPECT_EQ(readFile(folder / "defaults.json"), file);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"defaults.json"});
 }
 
 // A settings folder that cannot be made (a file stands where it should be, which stops root

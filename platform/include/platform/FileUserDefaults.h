@@ -65,9 +65,11 @@ struct DefaultsFile {
 // to keep a copy of, or holding a string that is no text, as null; one whose name is no text is
 // left out). A file that cannot be read as ours at all (its values written twice among them),
 // or that is no regular file, is moved aside (renamed with the time) and the store starts
-// empty: it is never overwritten. A change that does not reach the file (a write that fails, or
-// one that would make the file larger than what is read) is undone: the file keeps its last
-// content, and readers and later writes have the value as it was. A write that fails is told to
+// empty: it is never overwritten. A folder that cannot be searched at start (its mode, a link
+// loop) is left alone: the store starts empty and refuses every write of the session, since the
+// file it could not read may be there. A change that does not reach the file (a write that
+// fails, or one that would make the file larger than what is read) is undone: the file keeps its
+// last content, and readers and later writes have the value as it was. A write that fails is told to
 // the caller each time, and to the log once until a write succeeds or the reason changes.
 class FileUserDefaults final : public UserDefaults {
 public:
@@ -81,6 +83,9 @@ public:
     FileUserDefaults(std::filesystem::path folder, const quenlot::WallClock& clock, Logger logger);
 
     std::filesystem::path filePath() const { return folder_ / fileName; }
+    // Why the folder could not be searched at start (the system's words), for the program to
+    // tell the user once; none when it could.
+    const std::optional<std::string>& folderProblem() const { return folderProblem_; }
     std::filesystem::path writtenPath() const;
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
@@ -98,6 +103,7 @@ private:
 
     bool ownsFolder() const;
     void load();
+    void cannotReadFolder(int code);
     void moveAside(const std::string& reason);
     DefaultsWrite save();
 
@@ -106,8 +112,11 @@ private:
     Logger logger_;
     mutable std::mutex mutex_;
     DefaultsFile file_;
-    // False when an unreadable file could not be moved aside: writing would destroy it.
-    bool writable_ = true;
+    // Why every write of the session is refused, as callers are told: writing would replace a
+    // file this store could not read (one it could not move aside, or one behind a folder it
+    // could not search).
+    std::optional<std::string> refusal_;
+    std::optional<std::string> folderProblem_;
     // Why the last write failed, as logged: the same failure again is not logged again until a
     // write succeeds.
     std::optional<std::string> loggedFailure_;
