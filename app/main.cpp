@@ -121,25 +121,6 @@ bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
     return false;
 }
 
-// Waits, until `deadline` or at most InstanceLock::idWait, for a process to hold the lock of
-// `file` with its id in it: a running copy whose lock file was deleted locks the new one once
-// this launch has let it go. That holder; or the lock, when it is free and the name on `bus`
-// could be claimed with it (its owner has ended); or none.
-std::optional<platform::InstanceLock::Result> awaitLockHolder(const std::filesystem::path& file,
-                                                             const QDBusConnection& bus,
-                                                             const QDeadlineTimer& deadline) {
-    QDeadlineTimer bound(std::min<qint64>(deadline.remainingTime(),
-                                          std::chrono::milliseconds(platform::InstanceLock::idWait).count()));
-    for (;;) {
-        auto look = platform::InstanceLock::acquire(file, std::chrono::milliseconds(0));
-        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&look); held && held->pid) return look;
-        if (std::holds_alternative<platform::InstanceLock>(look) && quenlot::claimServiceName(bus)) return look;
-        // Free (let go again at once) or held by a process still unnamed.
-        if (bound.hasExpired()) return std::nullopt;
-        QThread::msleep(20);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +214,7 @@ int main(int argc, char** argv) {
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
         // Before anyone can reach this copy (its name on the bus): Ctrl+C from then on ends it
         // cleanly, however early. (A launch that goes back to handing its command over then
-        // ends within the start's grace.)
+        // ends within startGrace.)
         if (!signalsTaken) {
             if (!quitOnSignals()) {
                 std::cerr << "quenlot: cannot listen for signals\n";
@@ -246,7 +227,17 @@ int main(int argc, char** argv) {
         // lets it go. Whoever else holds the name is another program, and gets nothing.
         if (!bus.isConnected() || claimServiceNameSoon(bus, handedOver)) break;
         lock.reset();
-        if (auto holder = awaitLockHolder(*file, bus, launchDeadline)) {
+        // The running copy locks the new file the moment it hears of it; one that does not by
+        // then names no one.
+        const QDeadlineTimer bound(std::min<qint64>(launchDeadline.remainingTime(),
+                                                    std::chrono::milliseconds(platform::InstanceLock::idWait).count()));
+        const auto claimName = [&bus] { return quenlot::claimServiceName(bus); };
+        const auto pause = [&bound] {
+            if (bound.hasExpired()) return false;
+            QThread::msleep(20);
+            return true;
+        };
+        if (auto holder = quenlot::awaitLockHolder(*file, claimName, pause)) {
             if (auto* mine = std::get_if<platform::InstanceLock>(&*holder)) {
                 lock.emplace(std::move(*mine));
                 break;

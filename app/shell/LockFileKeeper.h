@@ -5,7 +5,7 @@
 // take the running copy for another program. The folder is watched: when the file there is no
 // longer the one locked, the copy locks the file at that path again and writes its id in it. A
 // launch that took the new file first lets it go when it cannot take the name, and waits for
-// this copy's lock.
+// this copy's lock (awaitLockHolder).
 #include "platform/InstanceLock.h"
 #include "platform/Log.h"
 
@@ -14,19 +14,21 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace quenlot {
 
 class LockFileKeeper final : public QObject {
 public:
-    // `lock`: this copy's lock of `file`. `retryMs`: the time between two attempts while another
-    // process holds the new file for a moment.
+    // `lock`: this copy's lock of `file`. `retryMs`: the first wait before trying again while
+    // another process holds the new file; each failed attempt doubles it, up to 5 s.
     LockFileKeeper(platform::InstanceLock lock, std::filesystem::path file, platform::Logger logger,
                    int retryMs = 100, QObject* parent = nullptr);
 
 private:
     void check();
+    void watch(bool renewed);
 
     std::optional<platform::InstanceLock> lock_;
     std::filesystem::path file_;
@@ -36,5 +38,15 @@ private:
     QTimer retry_;
     bool reported_ = false;
 };
+
+// A launch that locked a new lock file and found the program's name taken waits here for the
+// running copy, whose file was deleted, to lock the new one. It looks at the lock, holding it
+// only while it looks, so that the copy can take it meanwhile; between two looks `pause` waits
+// a moment and says whether to look again. What it found: the lock's holder, with its id; or the
+// lock, when it was free and `claimName` took the program's name with it (the copy had ended);
+// or none once `pause` says to stop.
+std::optional<platform::InstanceLock::Result> awaitLockHolder(const std::filesystem::path& file,
+                                                             const std::function<bool()>& claimName,
+                                                             const std::function<bool()>& pause);
 
 } // namespace quenlot

@@ -102,4 +102,9 @@ bool InstanceLock::isInPlace() const {
     return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
+bool InstanceLock::keepId() {
+    if (fd_ < 0) return false;
+    return readPid(fd_) == ::getpid() || !writePid(fd_);
+}
+
 } // namespace platform

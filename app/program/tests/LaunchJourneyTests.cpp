@@ -214,6 +214,46 @@ TEST(LaunchJourney, ACommandReachesTheRunningCopyAfterItsLockFileWasDeleted) {
     EXPECT_EQ(running.copy.heard, QStringList{QStringLiteral("ParkThought call mum")});
 }
 
+// The running copy stopped a moment (a debugger, a loaded machine) while its lock file is
+// deleted and a thought is parked: the launch locks a new file, finds the name held, and waits
+// for the copy to lock the file, letting it go between its looks; the copy, let go on, locks it
+// and the thought reaches it. Round after round, with one copy running throughout.
+TEST(LaunchJourney, AParkMadeWhileTheRunningCopyIsStoppedReachesItOnceItGoesOn) {
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    // Its start done: it follows its lock file from its event loop.
+    const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    const auto copy = static_cast<pid_t>(program.pid());
+    QStringList parked;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ::kill(copy, SIGSTOP);
+        std::filesystem::remove(lockFile());
+        LockEvents opens(IN_OPEN);
+        const QString text = QStringLiteral("round %1").arg(round);
+        Launch launch(program.environment(), {QStringLiteral("park"), text});
+        // It made the file, found the name held, and looks at the lock again: it is waiting.
+        const bool waiting = opens.waitFor(3);
+        ::kill(copy, SIGCONT);
+        ASSERT_TRUE(waiting);
+        ASSERT_TRUE(launch.end());
+        EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
+        EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+        parked << text;
+        std::string named;
+        std::getline(std::ifstream(lockFile()), named);
+        EXPECT_EQ(named, std::to_string(copy));
+    }
+    EXPECT_EQ(busNameOwnerPid(), program.pid());
+    StoreReader store(program.storeFile());
+    QStringList thoughts;
+    for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
+        thoughts << row.value(0);
+    EXPECT_EQ(thoughts, parked) << store.error().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // A command made while the copy quits (its name given up, its lock not yet): the launch waits
 // for it to end and starts in its place, which parks the thought.
 TEST(LaunchJourney, ACommandMadeWhileTheCopyQuitsStartsTheNextCopy) {

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <string>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -53,6 +57,61 @@ TEST(LockFileKeeper, ALockFileDeletedUnderTheRunningCopyIsLockedAgainWithItsId) 
     ::close(watch);
     ::close(launch);
     EXPECT_TRUE(waitUntil(heldByThisCopy));
+}
+
+// What the running copy meets less often: the lock's folder deleted and made again (its watch
+// went with the old folder), and the file emptied in place (the lock is still held, but a launch
+// would find no one named in it).
+TEST(LockFileKeeper, TheIdIsWrittenAgainWhereverTheFileOrItsFolderLoseIt) {
+    QTemporaryDir top;
+    const std::filesystem::path folder = top.path().toStdString() + "/runtime";
+    const auto file = folder / "com.quenlot.app.lock";
+    std::filesystem::create_directory(folder);
+    auto first = InstanceLock::acquire(file);
+    ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+    auto sink = std::make_shared<platform::RecordingLogSink>();
+    const platform::Logger logger{"com.quenlot.app", "Shell", platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
+    LockFileKeeper keeper(std::move(std::get<InstanceLock>(first)), file, logger);
+    const auto named = [&] {
+        std::string id;
+        std::getline(std::ifstream(file), id);
+        return id == std::to_string(QCoreApplication::applicationPid());
+    };
+
+    { std::ofstream emptied(file, std::ios::trunc); }
+    EXPECT_TRUE(waitUntil(named)) << "the emptied file names no one";
+
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    EXPECT_TRUE(waitUntil(named)) << "not locked again in the folder made anew";
+    // And the new folder is watched: a deletion there is heard as before.
+    std::filesystem::remove(file);
+    EXPECT_TRUE(waitUntil(named)) << "a deletion in the folder made anew was not heard";
+}
+
+// A launch that waits for the running copy to lock the new file holds the lock only while it
+// looks: the copy (played here in the launch's pauses) takes it at its first try, and the launch
+// then finds it named. A free lock is the launch's once it takes the name with it.
+TEST(LockFileKeeper, ALaunchWaitingForTheRunningCopyLetsTheLockGoBetweenItsLooks) {
+    QTemporaryDir folder;
+    const std::filesystem::path file = folder.path().toStdString() + "/com.quenlot.app.lock";
+    std::optional<InstanceLock> copy;
+    int pauses = 0;
+    const auto held = awaitLockHolder(file, [] { return false; }, [&] {
+        auto attempt = InstanceLock::acquire(file, std::chrono::milliseconds(0));
+        if (auto* taken = std::get_if<InstanceLock>(&attempt)) copy.emplace(std::move(*taken));
+        return ++pauses < 20;
+    });
+    ASSERT_TRUE(held.has_value()) << "the copy never took the lock";
+    const auto* holder = std::get_if<InstanceLock::Held>(&*held);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(pauses, 1);
+
+    copy.reset();
+    const auto mine = awaitLockHolder(file, [] { return true; }, [] { return false; });
+    ASSERT_TRUE(mine.has_value());
+    EXPECT_TRUE(std::holds_alternative<InstanceLock>(*mine));
 }
 
 } // namespace

@@ -50,6 +50,9 @@ public:
     // Whether the file at the lock's path is still the one locked: false once it was deleted or
     // replaced, when a later launch would lock a new file there and not see this holder.
     bool isInPlace() const;
+    // Writes this process's id in the file again where it no longer names it (emptied or written
+    // over in place, when later launches would find no one named); false when it cannot.
+    bool keepId();
 
 private:
     InstanceLock(int fd, std::filesystem::path file) : fd_(fd), file_(std::move(file)) {}
