@@ -136,25 +136,34 @@ void restackDirectly(xcb_window_t window, std::uint32_t mode) {
 
 // A window of another program's kind, made over the test's own connection: a dock along the top
 // (a top panel, as one that restarts maps it), the same that no window manager manages (a tiling
-// desktop's bar) or a menu, which no window manager manages either.
+// desktop's bar) or a menu or tooltip, which no window manager manages either. Each declares its
+// type, as real ones do.
 class OtherWindow {
 public:
-    enum class Kind { dock, unmanagedDock, menu };
+    enum class Kind { dock, unmanagedDock, popupMenu, dropdownMenu, tooltip };
     OtherWindow(Kind kind, QRect frame) : id_(xcb_generate_id(x())) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x())).data;
         const std::uint32_t values[] = {screen->black_pixel, kind == Kind::dock ? 0u : 1u};
         xcb_create_window(x(), XCB_COPY_FROM_PARENT, id_, screen->root, std::int16_t(frame.x()), std::int16_t(frame.y()),
                           std::uint16_t(frame.width()), std::uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        if (kind != Kind::menu) {
-            const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE_DOCK");
-            xcb_change_property(x(), XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-        }
+        const xcb_atom_t type = atom(typeName(kind));
+        xcb_change_property(x(), XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
         sync();
     }
     ~OtherWindow() {
         xcb_destroy_window(x(), id_);
         sync();
+    }
+    static const char* typeName(Kind kind) {
+        switch (kind) {
+        case Kind::dock:
+        case Kind::unmanagedDock: return "_NET_WM_WINDOW_TYPE_DOCK";
+        case Kind::popupMenu: return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+        case Kind::dropdownMenu: return "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU";
+        case Kind::tooltip: return "_NET_WM_WINDOW_TYPE_TOOLTIP";
+        }
+        return "";
     }
     xcb_window_t id() const { return id_; }
     void map() {
@@ -468,18 +477,21 @@ TEST_F(Panel, PutsItselfBackAboveABarNoManagerManages) {
 
 TEST_F(Panel, AShownPanelDoesNotCoverAMenu) {
     show();
-    OtherWindow menu(OtherWindow::Kind::menu, QRect(island.left(), island.top(), 200, 120));
-    // Hidden, the panel was left on top of everything, the menu under it.
-    panel->hide();
-    ASSERT_TRUE(waitUntil([&] { return !isMapped(panelWindow()); }));
-    restackDirectly(panelWindow(), XCB_STACK_MODE_ABOVE);
-    menu.map();
-    ASSERT_TRUE(isAbove(panelWindow(), menu.id()));
+    for (const auto kind : {OtherWindow::Kind::popupMenu, OtherWindow::Kind::dropdownMenu, OtherWindow::Kind::tooltip}) {
+        SCOPED_TRACE(OtherWindow::typeName(kind));
+        OtherWindow menu(kind, QRect(island.left(), island.top(), 200, 120));
+        // Hidden, the panel was left on top of everything, the menu under it.
+        panel->hide();
+        ASSERT_TRUE(waitUntil([&] { return !isMapped(panelWindow()); }));
+        restackDirectly(panelWindow(), XCB_STACK_MODE_ABOVE);
+        menu.map();
+        ASSERT_TRUE(isAbove(panelWindow(), menu.id()));
 
-    panel->orderFront();
-    ASSERT_TRUE(waitUntil([&] { return isMapped(panelWindow()); }));
-    EXPECT_TRUE(isAbove(menu.id(), panelWindow())) << "the panel covers the menu";
-    EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
+        panel->orderFront();
+        ASSERT_TRUE(waitUntil([&] { return isMapped(panelWindow()); }));
+        EXPECT_TRUE(isAbove(menu.id(), panelWindow())) << "the panel covers the menu";
+        EXPECT_TRUE(isAbove(panelWindow(), xtermWindow));
+    }
 }
 
 int main(int argc, char** argv) { return notchtest::runDesktopTests(argc, argv, nullptr); }
