@@ -410,7 +410,7 @@ std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& 
     for (auto w : windows) cookies.push_back(requestProperty(w, atoms_.netWmPid, XCB_ATOM_CARDINAL, 1));
     std::vector<std::int32_t> pids;
     pids.reserve(windows.size());
-    std::vector<bool> answered;  // the window was there to answer
+    std::vector<bool> answered;  // an answer came: the window was there (none: gone, or the time ran out)
     answered.reserve(windows.size());
     for (const auto& cookie : cookies) {
         auto pid = reply<xcb_get_property_reply_t>(cookie, budget);

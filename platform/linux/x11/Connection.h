@@ -165,7 +165,7 @@ public:
     // comes first. Tests lengthen it.
     void setClientListRetry(std::chrono::milliseconds retry) { clientListRetry_ = retry; }
     // Told from the event thread from now on; none: nothing is told. A call in progress is not
-    // waited for: the probe outlives the connection.
+    // waited for: the caller keeps the probe alive as long as the connection.
     void setProbe(EventThreadProbe* probe) { probe_ = probe; }
 
     // Waits for the answer to a request already made, within what is left of `budget`.

@@ -57,7 +57,7 @@ public:
         std::uint32_t id = 0;
         bool overrideRedirect = false;  // a menu, a tooltip, a bar of its own: no manager's
         bool viewable = false;
-        bool dock = false;  // typed _NET_WM_WINDOW_TYPE_DOCK
+        bool dock = false;  // unmanaged and typed _NET_WM_WINDOW_TYPE_DOCK; a managed one is not marked
     };
     // The window `self` goes right above, given the root's children from bottom to top: the
     // topmost one that shows and is managed or an unmanaged dock. None when `self` is right
