@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,14 +26,21 @@ namespace {
 using platform::InstanceLock;
 using platform::testing::waitUntil;
 
+// The running copy's keeper of `file`, which it has just locked; none when the lock was not free.
+std::unique_ptr<LockFileKeeper> keeperOf(const std::filesystem::path& file) {
+    auto first = InstanceLock::acquire(file);
+    if (!std::holds_alternative<InstanceLock>(first)) return nullptr;
+    const platform::Logger logger{"com.quenlot.app", "Shell",
+                                  platform::LogConfiguration{platform::LogLevel::debug, true,
+                                                             std::make_shared<platform::RecordingLogSink>()}};
+    return std::make_unique<LockFileKeeper>(std::move(std::get<InstanceLock>(first)), file, logger);
+}
+
 TEST(LockFileKeeper, ALockFileDeletedUnderTheRunningCopyIsLockedAgainWithItsId) {
     QTemporaryDir folder;
     const std::filesystem::path file = folder.path().toStdString() + "/com.quenlot.app.lock";
-    auto first = InstanceLock::acquire(file);
-    ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
-    auto sink = std::make_shared<platform::RecordingLogSink>();
-    const platform::Logger logger{"com.quenlot.app", "Shell", platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
-    LockFileKeeper keeper(std::move(std::get<InstanceLock>(first)), file, logger);
+    const auto keeper = keeperOf(file);
+    ASSERT_NE(keeper, nullptr);
     const auto heldByThisCopy = [&] {
         const auto look = InstanceLock::acquire(file, std::chrono::milliseconds(0));
         const auto* held = std::get_if<InstanceLock::Held>(&look);
@@ -67,11 +75,8 @@ TEST(LockFileKeeper, TheIdIsWrittenAgainWhereverTheFileOrItsFolderLoseIt) {
     const std::filesystem::path folder = top.path().toStdString() + "/runtime";
     const auto file = folder / "com.quenlot.app.lock";
     std::filesystem::create_directory(folder);
-    auto first = InstanceLock::acquire(file);
-    ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
-    auto sink = std::make_shared<platform::RecordingLogSink>();
-    const platform::Logger logger{"com.quenlot.app", "Shell", platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
-    LockFileKeeper keeper(std::move(std::get<InstanceLock>(first)), file, logger);
+    const auto keeper = keeperOf(file);
+    ASSERT_NE(keeper, nullptr);
     const auto named = [&] {
         std::string id;
         std::getline(std::ifstream(file), id);
