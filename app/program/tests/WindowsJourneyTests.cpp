@@ -81,15 +81,18 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
-// The share of the pixels of two pictures of one size that differ clearly.
-double changedShare(const QImage& before, const QImage& after) {
+// The share of the pixels of two pictures of one size that differ by more than `level` in a
+// channel.
+double changedShare(const QImage& before, const QImage& after, int level = 40) {
     if (before.size() != after.size() || before.isNull()) return 1;
     int changed = 0;
     for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {
             const QColor a = before.pixelColor(x, y);
             const QColor b = after.pixelColor(x, y);
-            changed += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 40;
+            const int difference =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            changed += difference > level;
         }
     }
     return double(changed) / (before.width() * before.height());
@@ -348,6 +351,79 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
     })) << program.log().toStdString();
     saveArtifact(shot, QStringLiteral("settings-switch-saved"));
     EXPECT_EQ(program.defaultsValue("driftRemindersEnabled"), platform::DefaultsValue(true));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The Do Not Disturb switch, which the shell's focus filter keeps rather than the settings, is
+// no exception: clicked while the settings folder cannot be written, it stays where the user put
+// it and the window says it was not saved; once the folder can be written, the next click saves
+// it and the notice goes. It is found as a user finds it, down the pane: the one switch there
+// that looks as the drift switch above it, both off.
+TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ProgramOptions options;
+    options.defaults.emplace("driftRemindersEnabled", false);
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
+    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
+    const auto settledAt = settledSettingsWindow(desktop, program);
+    ASSERT_TRUE(settledAt) << program.log().toStdString();
+    const RemindersPane pane{desktop, *settledAt};
+    ASSERT_TRUE(pane.show()) << program.log().toStdString();
+
+    const QRect driftSwitch(700, 88, 56, 24);
+    const QImage off = pane.settled(driftSwitch);
+    // A switch off below the drift switch's place, which scrolling only moves up. Told apart
+    // from the form's plain background closely: the switch off is drawn in light greys.
+    const auto findSwitch = [&](const QImage& window) -> std::optional<QRect> {
+        for (int y = driftSwitch.bottom(); y + driftSwitch.height() <= window.height(); ++y) {
+            const QRect place(driftSwitch.left(), y, driftSwitch.width(), driftSwitch.height());
+            if (changedShare(off, window.copy(place), 16) < 0.02) return place;
+        }
+        return std::nullopt;
+    };
+    // Down the pane by its scroll bar, dragged from the top of its track a few points at a time
+    // until the switch shows where it stays in view with the notice under it: a drag moves the
+    // pane at once, where the wheel glides on.
+    const QRect column(driftSwitch.left(), 60, driftSwitch.width(), 560);
+    const QPoint bar = pane.frame.topLeft() + QPoint(795, 64);
+    ASSERT_TRUE(desktop.movePointer(bar) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    std::optional<QRect> filterSwitch;
+    for (int step = 1; step <= 100 && !filterSwitch; ++step) {
+        const QImage before = pane.grab().copy(column);
+        ASSERT_TRUE(desktop.movePointer(bar + QPoint(0, 4 * step)));
+        ASSERT_TRUE(waitUntil([&] { return changedShare(before, pane.settled(column), 0) > 0; }))
+            << "the pane does not scroll\n" << program.log().toStdString();
+        if (const auto found = findSwitch(pane.grab()); found && found->bottom() < 520) filterSwitch = found;
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    saveArtifact(pane.grab(), QStringLiteral("settings-filter-switch"));
+    ASSERT_TRUE(filterSwitch) << "no second switch down the pane\n" << program.log().toStdString();
+    const QPoint toggle = filterSwitch->center() + QPoint(7, 0);
+
+    auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
+    if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
+    ASSERT_TRUE(pane.click(toggle));
+    QImage shot;
+    const bool told = waitUntil([&] { return noticeProblem(shot = pane.grab()).empty(); });
+    const QImage on = pane.settled(*filterSwitch);
+    saveArtifact(shot, QStringLiteral("settings-filter-switch-not-saved"));
+    EXPECT_TRUE(told) << noticeProblem(shot) << "\n" << program.log().toStdString();
+    EXPECT_GT(changedShare(off, on), 0.1) << "the switch went back";
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), std::nullopt);
+
+    // Saved: the notice goes, and the file has the switch as the window shows it (the pane may
+    // have moved down into the notice's place).
+    readOnly.reset();
+    ASSERT_TRUE(pane.click(toggle));
+    EXPECT_TRUE(waitUntil([&] {
+        shot = pane.grab();
+        return !noticeFrame(shot) && findSwitch(shot);
+    })) << program.log().toStdString();
+    saveArtifact(shot, QStringLiteral("settings-filter-switch-saved"));
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(false));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
