@@ -47,7 +47,8 @@ class SettingsWindow final : public QObject {
     Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
     // The recorders' center; none means the program's shared one.
     Q_PROPERTY(quenlot::ShortcutCenter* shortcuts READ shortcuts CONSTANT)
-    // The Do Not Disturb filter, with its switch `switchValue`; none where the shell has none.
+    // The Do Not Disturb filter, with its switch `switchValue` and its `notSavedText`; none
+    // where the shell has none.
     Q_PROPERTY(QObject* focusFilter READ focusFilter CONSTANT)
 
 public:
@@ -75,7 +76,8 @@ public:
         std::function<bool()> anyScreenHasNotch = {};
         std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
         LoginItem::Environment loginItem = {};
-        // The shell's focus filter: an object with a boolean property `switchValue`.
+        // The shell's focus filter: an object with a boolean property `switchValue`, and a
+        // string `notSavedText` the window tells as it tells the settings' own.
         QObject* focusFilter = nullptr;
         // Where the login item needs the desktop's approval: the bus of its background portal,
         // how a program is found on PATH (empty: not found) and started without a shell.

@@ -1,5 +1,7 @@
 #include "shell/FocusFilter.h"
 
+#include "storage/AppSettings.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -115,16 +117,49 @@ platform::Task<std::optional<bool>> DriftFocusFilter::remindsWhenDrifting() {
     co_return value;
 }
 
-bool DriftFocusFilter::switchValue() const { return defaults_.boolValue(defaultsKey); }
+bool DriftFocusFilter::switchValue() const { return held_.value_or(savedValue()); }
+
+bool DriftFocusFilter::savedValue() const { return defaults_.boolValue(defaultsKey); }
+
+void DriftFocusFilter::setSwitchValue(bool value) {
+    const bool before = switchValue();
+    // Written on every assignment, as the window's other settings are: once the file takes
+    // writes again, the next click saves the switch.
+    const auto written = defaults_.set(defaultsKey, value);
+    // A switch put back as the file holds it loses nothing.
+    if (written.saved() || value == savedValue()) {
+        hold(std::nullopt, {});
+    } else {
+        hold(value, settingNotSavedText(*written.failure));
+    }
+    changed(before);
+}
 
 platform::DefaultsWrite DriftFocusFilter::switchTo(bool value) {
-    // A switch that did not reach the file was undone there: asked again, it is written again.
-    if (value == switchValue() && defaults_.value(defaultsKey)) return {};
     const bool before = switchValue();
-    auto written = defaults_.set(defaultsKey, value);
+    // Compared with the file, whatever the session holds. A switch that did not reach the file
+    // was undone there: asked again, it is written again.
+    platform::DefaultsWrite written;
+    if (value != savedValue() || !defaults_.value(defaultsKey)) written = defaults_.set(defaultsKey, value);
+    if (written.saved()) hold(std::nullopt, {});
+    changed(before);
+    return written;
+}
+
+void DriftFocusFilter::saveHeld() {
+    if (held_) setSwitchValue(*held_);
+}
+
+void DriftFocusFilter::changed(bool before) {
     if (switchValue() != before) emit switchValueChanged();
     update();
-    return written;
+}
+
+void DriftFocusFilter::hold(std::optional<bool> value, const QString& text) {
+    held_ = value;
+    if (text == notSavedText_) return;
+    notSavedText_ = text;
+    emit notSavedTextChanged();
 }
 
 QString DriftFocusFilter::displayRepresentation() const {

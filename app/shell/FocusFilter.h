@@ -4,7 +4,8 @@
 // system Focus: GNOME's notification banners switched off, or the notification server's
 // "Inhibited" property. The filter's one switch, "Remind me when I drift", is kept in the user
 // defaults; while do-not-disturb is on, the switch says whether the current task counts as
-// declared work, and while it is off nothing is declared.
+// declared work, and while it is off nothing is declared. A value the settings window gives it
+// that the file does not take holds for the session, as the window's other settings do.
 #ifndef Q_MOC_RUN
 #include "model/ShellServices.h"
 
@@ -65,6 +66,9 @@ class DriftFocusFilter final : public QObject, public FocusFilter {
     Q_OBJECT
     // The filter's one switch, as the settings' Do Not Disturb row shows and changes it.
     Q_PROPERTY(bool switchValue READ switchValue WRITE setSwitchValue NOTIFY switchValueChanged)
+    // "Not saved: ..." with why, while the session holds a switch the file does not have; empty
+    // once the file has it. The settings window tells it as it tells its other settings'.
+    Q_PROPERTY(QString notSavedText READ notSavedText NOTIFY notSavedTextChanged)
 public:
     static constexpr std::string_view defaultsKey = "remindsWhenDrifting";
 
@@ -73,26 +77,43 @@ public:
     // The model's start-up read: whether the task counts as declared now.
     platform::Task<std::optional<bool>> remindsWhenDrifting() override;
 
+    // What the program goes by: the value held for the session, else the file's.
     bool switchValue() const;
-    void setSwitchValue(bool value) { switchTo(value); }
-    // Sets the switch and writes it to the user defaults: what the write came to, for a caller
-    // that tells the user. A switch that did not reach the file stays as it was.
+    // The settings window's switch: written to the user defaults at every assignment, and gone
+    // by for the session even where the file does not take it, until the file has it.
+    void setSwitchValue(bool value);
+    // The commands' switch (the command line, the bus): writes it to the user defaults and says
+    // what the write came to, for a caller that tells the user. A switch that did not reach the
+    // file stays as it was; one the file has ends what the session held.
     platform::DefaultsWrite switchTo(bool value);
+    QString notSavedText() const { return notSavedText_; }
     // "Reminders when I drift" or "Reminders as usual".
     QString displayRepresentation() const;
     bool declares() const;
+
+public slots:
+    // Writes the switch the session holds again, if any: another setting reached the file.
+    void saveHeld();
 
 signals:
     // What the model's `focusModeDeclares` should now be.
     void declaresChanged(bool declares);
     void switchValueChanged();
+    void notSavedTextChanged();
 
 private:
+    bool savedValue() const;
+    // The session goes by `value` where there is one, and the window tells `text`.
+    void hold(std::optional<bool> value, const QString& text);
+    // Tells of the switch when it is no longer `before`, and of what the model should follow.
+    void changed(bool before);
     void update();
 
     platform::UserDefaults& defaults_;
     DoNotDisturb& doNotDisturb_;
     bool lastDeclares_ = false;
+    std::optional<bool> held_;
+    QString notSavedText_;
 };
 
 } // namespace quenlot

@@ -50,6 +50,9 @@ std::optional<CommandAnswer> Shell::start(AppModel& model, const ShellCommand& c
             [&model](bool declares) { model.setFocusModeDeclares(declares); });
     // The desktop may have answered only after the model's own read at its start.
     if (model.engine().focusModeDeclares != filter_->declares()) model.setFocusModeDeclares(filter_->declares());
+    // A setting that reached the file writes again the switch the window gave the filter, where
+    // the file did not take it: the file takes writes again.
+    connect(model.settings(), &AppSettings::saved, filter_, &DriftFocusFilter::saveHeld);
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
     hasTray_ = tray_->show(bus_);
@@ -90,7 +93,10 @@ void Shell::stop() {
         bus_.unregisterObject(QString::fromLatin1(intents::applicationPath));
         bus_.unregisterObject(QString::fromLatin1(intents::focusFilterPath));
     }
-    if (filter_) disconnect(filter_, nullptr, model_, nullptr);
+    if (filter_) {
+        disconnect(filter_, nullptr, model_, nullptr);
+        disconnect(model_->settings(), nullptr, filter_, nullptr);
+    }
     tray_.reset();
     hasTray_ = false;
     intentsBus_.reset();

@@ -249,10 +249,11 @@ void AppSettings::assign(T& field, const T& value, std::string_view key, void (A
 // The store undoes a change that did not reach the file, so a later write of another key (the
 // once-a-minute lastActive among them) never saves it behind the user's back, nor does it end
 // the notice: a value stays unsaved here until a write of this object's own goes through, and
-// then it is written again with it.
+// then it is written again with it, and `saved` tells those who hold one of their own.
 void AppSettings::write(std::string_view key, DefaultsValue value) {
     auto written = defaults_.set(key, value);
-    if (written.saved()) {
+    const bool reached = written.saved();
+    if (reached) {
         unsaved_.erase(std::string(key));
         for (auto it = unsaved_.begin(); it != unsaved_.end() && written.saved();) {
             written = defaults_.set(it->first, it->second);
@@ -266,9 +267,11 @@ void AppSettings::write(std::string_view key, DefaultsValue value) {
     }
     QString text;
     if (!unsaved_.empty()) text = written.failure ? settingNotSavedText(*written.failure) : notSavedText_;
-    if (text == notSavedText_) return;
-    notSavedText_ = text;
-    emit notSavedTextChanged();
+    if (text != notSavedText_) {
+        notSavedText_ = text;
+        emit notSavedTextChanged();
+    }
+    if (reached) emit saved();
 }
 
 QString settingNotSavedText(std::string_view why) {

@@ -181,6 +181,9 @@ signals:
     void meetingCountdownEnabledChanged();
     void demoModeChanged();
     void notSavedTextChanged();
+    // A write of these settings reached the file: a setting held unsaved elsewhere for the
+    // session (the focus filter's switch) is written again with it.
+    void saved();
 
 private:
     template <class T>

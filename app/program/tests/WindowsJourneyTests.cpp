@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -80,19 +81,233 @@ TEST(WindowsJourneyTests, TheTrayMenuOpensSettingsAndASidebarClickShowsThePane) 
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
-// The share of the pixels of two pictures of one size that differ clearly.
-double changedShare(const QImage& before, const QImage& after) {
+// The share of the pixels of two pictures of one size that differ by more than `level` in a
+// channel.
+double changedShare(const QImage& before, const QImage& after, int level = 40) {
     if (before.size() != after.size() || before.isNull()) return 1;
     int changed = 0;
     for (int y = 0; y < before.height(); ++y) {
         for (int x = 0; x < before.width(); ++x) {
             const QColor a = before.pixelColor(x, y);
             const QColor b = after.pixelColor(x, y);
-            changed += std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())}) > 40;
+            const int difference =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            changed += difference > level;
         }
     }
     return double(changed) / (before.width() * before.height());
 }
+
+// The settings window's notice of a setting not saved, in a picture of the window. It shows
+// under the pane, in the lower half of the window's detail side, as a frame of its text's red
+// with rounded corners.
+const QRect noticeArea(220, 300, 580, 320);
+constexpr int noticeRadius = 8;
+
+bool isNoticeRed(QColor c) { return c.red() > 220 && c.green() < 110 && c.blue() < 100; }
+
+// The notice's frame: the first and last rows of the area with a long run of red, and half way
+// down the outermost red pixels, red all round between the corners. None where there is no
+// such frame.
+std::optional<QRect> noticeFrame(const QImage& window) {
+    const QRect area = noticeArea.intersected(window.rect());
+    const auto red = [&](int x, int y) { return isNoticeRed(window.pixelColor(x, y)); };
+    const auto longestRun = [&](int y) {
+        int longest = 0;
+        int run = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            run = red(x, y) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        if (longestRun(y) < area.width() / 3) continue;
+        if (top < 0) top = y;
+        bottom = y;
+    }
+    if (top < 0 || bottom - top < 2 * noticeRadius + 4) return std::nullopt;
+    const int middle = (top + bottom) / 2;
+    int left = -1;
+    int right = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        if (!red(x, middle)) continue;
+        if (left < 0) left = x;
+        right = x;
+    }
+    if (right - left < 2 * noticeRadius + 4) return std::nullopt;
+    for (int x = left + noticeRadius + 1; x < right - noticeRadius; ++x) {
+        if (!red(x, top) || !red(x, bottom)) return std::nullopt;
+    }
+    for (int y = top + noticeRadius + 1; y < bottom - noticeRadius; ++y) {
+        if (!red(left, y) || !red(right, y)) return std::nullopt;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+std::string describe(QPoint at, QColor c) {
+    return "(" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + ") rgb(" + std::to_string(c.red()) + ", " +
+           std::to_string(c.green()) + ", " + std::to_string(c.blue()) + ")";
+}
+
+// Each channel's median over the area's pixels: the colour most of it has.
+QColor medianColour(const QImage& image, const QRect& area) {
+    std::array<std::vector<int>, 3> channels;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            channels[0].push_back(c.red());
+            channels[1].push_back(c.green());
+            channels[2].push_back(c.blue());
+        }
+    }
+    std::array<int, 3> median{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        auto& values = channels[i];
+        if (values.empty()) return {};
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        median[i] = values[values.size() / 2];
+    }
+    return QColor(median[0], median[1], median[2]);
+}
+
+// How far `c` goes from `from` (0) toward `to` (1), and how far off the line between them it
+// lies: a blend of the two, as anti-aliased text is, lies on it.
+std::pair<double, double> blendOf(QColor c, QColor from, QColor to) {
+    const std::array<double, 3> toward{double(to.red() - from.red()), double(to.green() - from.green()),
+                                       double(to.blue() - from.blue())};
+    const std::array<double, 3> at{double(c.red() - from.red()), double(c.green() - from.green()),
+                                   double(c.blue() - from.blue())};
+    double along = 0;
+    double length = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        along += at[i] * toward[i];
+        length += toward[i] * toward[i];
+    }
+    const double t = length == 0 ? 0 : std::clamp(along / length, 0.0, 1.0);
+    double off = 0;
+    for (std::size_t i = 0; i < 3; ++i) off += (at[i] - t * toward[i]) * (at[i] - t * toward[i]);
+    return {t, std::sqrt(off)};
+}
+
+// What is wrong with the notice in a picture of the settings window; empty when nothing is. As
+// the user must see it: a red frame under the pane, tinted inside, holding nothing but a line of
+// words in the frame's red across most of it (nothing of the pane drawn in it or through it),
+// and just above it a gap where the pane's scrolled content ends.
+std::string noticeProblem(const QImage& window) {
+    const auto found = noticeFrame(window);
+    if (!found) return "no red frame under the pane";
+    const QRect frame = *found;
+    const QColor red = window.pixelColor(frame.center().x(), frame.top());
+    // Inside the frame's line and its rounded corners.
+    const QRect inside = frame.adjusted(4, 4, -4, -4);
+    const QColor tint = medianColour(window, inside);
+    if (tint.red() - tint.green() < 8 || tint.green() < 150)
+        return "the frame is not tinted: " + describe(inside.center(), tint);
+
+    // Every pixel the tint, the red or a blend of them; ink where it goes more than a third of
+    // the way to the red.
+    std::vector<std::vector<bool>> ink(static_cast<std::size_t>(inside.height()),
+                                       std::vector<bool>(static_cast<std::size_t>(inside.width())));
+    for (int y = 0; y < inside.height(); ++y) {
+        for (int x = 0; x < inside.width(); ++x) {
+            const QPoint at = inside.topLeft() + QPoint(x, y);
+            const QColor c = window.pixelColor(at);
+            const auto [t, off] = blendOf(c, tint, red);
+            if (off > 24) return "something else is drawn in the notice at " + describe(at, c);
+            ink[std::size_t(y)][std::size_t(x)] = t > 0.3;
+        }
+    }
+    // Its lines of text (rows of ink apart from the next by an empty row), each cut into words
+    // where three columns or more have no ink.
+    int words = 0;
+    int widestWord = 0;
+    int longestLine = 0;
+    const auto inked = [&](int y) { return std::ranges::any_of(ink[std::size_t(y)], std::identity{}); };
+    for (int y = 0; y < inside.height();) {
+        if (!inked(y)) {
+            ++y;
+            continue;
+        }
+        const int lineTop = y;
+        while (y < inside.height() && inked(y)) ++y;
+        std::vector<int> columns;
+        for (int x = 0; x < inside.width(); ++x) {
+            for (int row = lineTop; row < y; ++row) {
+                if (ink[std::size_t(row)][std::size_t(x)]) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        longestLine = std::max(longestLine, columns.back() - columns.front() + 1);
+        int wordStart = columns.front();
+        for (std::size_t i = 1; i <= columns.size(); ++i) {
+            if (i < columns.size() && columns[i] - columns[i - 1] <= 3) continue;
+            ++words;
+            widestWord = std::max(widestWord, columns[i - 1] - wordStart + 1);
+            if (i < columns.size()) wordStart = columns[i];
+        }
+    }
+    if (words < 5) return "the notice holds " + std::to_string(words) + " words";
+    if (widestWord > inside.width() / 4)
+        return "a mark " + std::to_string(widestWord) + " px wide in the notice, no word";
+    if (longestLine < inside.width() / 2)
+        return "the notice's words span " + std::to_string(longestLine) + " of " + std::to_string(inside.width()) +
+               " px";
+
+    // Above the frame, the background alone, the same all along: the pane's content ends there.
+    const QRect gap(frame.left(), frame.top() - 5, frame.width(), 5);
+    const QColor background = medianColour(window, gap);
+    for (int y = gap.top(); y <= gap.bottom(); ++y) {
+        for (int x = gap.left(); x <= gap.right(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            if (std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
+                          std::abs(c.blue() - background.blue())}) > 12)
+                return "the pane is drawn just above the notice at " + describe(QPoint(x, y), c);
+        }
+    }
+    return {};
+}
+
+// The settings window of a program on its Reminders pane, and a user's clicks there.
+struct RemindersPane {
+    const Desktop& desktop;
+    QRect frame;
+
+    // Shows the pane with a click on the sidebar's "Reminders" row: it shows once the header's
+    // tile is orange.
+    bool show() const {
+        if (!desktop.click(frame.topLeft() + QPoint(80, 127))) return false;
+        const QRect tile(252, 18, 18, 18);
+        const auto orange = [](QColor c) {
+            return c.red() > 200 && c.green() > 100 && c.green() < 200 && c.blue() < 80;
+        };
+        return waitUntil([&] { return shareOf(desktop.grab(frame), tile, orange) > 0.3; });
+    }
+    QImage grab() const { return desktop.grab(frame); }
+    // A click as a hand gives it, a press then a release a moment later (one given in the same
+    // instant as its press turned a switch the first time only), then the pointer away, so that
+    // nothing is drawn as under it.
+    bool click(QPoint at) const {
+        return desktop.movePointer(frame.topLeft() + at) && xdotool({QStringLiteral("click"), QStringLiteral("1")}) &&
+               desktop.movePointer(frame.topLeft() + restingPoint);
+    }
+    // What the area shows once it has settled: two pictures in a row alike.
+    QImage settled(const QRect& area) const {
+        QImage last;
+        waitUntil([&] {
+            const QImage now = grab().copy(area);
+            return changedShare(std::exchange(last, now), now) == 0;
+        });
+        return last;
+    }
+
+    // Over the sidebar's empty lower part.
+    static constexpr QPoint restingPoint{110, 560};
+};
 
 // A switch whose setting the file cannot take, the settings folder having become unwritable
 // under the running program: clicked with the pointer, it stays where the user put it, as the
@@ -107,65 +322,108 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
     ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
     const auto settledAt = settledSettingsWindow(desktop, program);
     ASSERT_TRUE(settledAt) << program.log().toStdString();
-    const QRect frame = *settledAt;
+    const RemindersPane pane{desktop, *settledAt};
+    ASSERT_TRUE(pane.show()) << program.log().toStdString();
 
-    // The "Reminders" row of the sidebar; its pane is shown once the header's tile is orange.
-    ASSERT_TRUE(desktop.click(frame.topLeft() + QPoint(80, 127)));
-    const QRect tile(252, 18, 18, 18);
-    QImage shot;
-    ASSERT_TRUE(waitUntil([&] {
-        shot = desktop.grab(frame);
-        return shareOf(shot, tile, [](QColor c) { return c.red() > 200 && c.green() > 100 && c.green() < 200 && c.blue() < 80; }) > 0.3;
-    })) << program.log().toStdString();
     // The drift switch, on, at the right end of the pane's first row; drawn as the style draws it.
     const QRect switchArea(700, 88, 56, 24);
-    // A click as a hand gives it, a press then a release a moment later (one given in the same
-    // instant as its press turned the switch the first time only), then the pointer away, so that
-    // the switch is not drawn as under it.
-    const QPoint toggle = frame.topLeft() + QPoint(735, 100);
-    const auto flip = [&] {
-        return desktop.movePointer(toggle) && xdotool({QStringLiteral("click"), QStringLiteral("1")}) &&
-               desktop.movePointer(frame.topLeft() + QPoint(110, 560));
-    };
-    // The switch as it shows once it has settled: two pictures in a row alike.
-    const auto settled = [&] {
-        QImage last;
-        waitUntil([&] {
-            const QImage now = desktop.grab(frame).copy(switchArea);
-            return changedShare(std::exchange(last, now), now) == 0;
-        });
-        return last;
-    };
-    const QImage on = settled();
-    // The notice's place, under the pane: red text in a red frame.
-    const QRect notice(248, 540, 524, 66);
-    const auto red = [](QColor c) { return c.red() > 200 && c.green() < 140 && c.blue() < 140; };
-    const auto reds = [&](const QImage& image) {
-        return static_cast<int>(std::lround(shareOf(image, notice, red) * notice.width() * notice.height()));
-    };
-    EXPECT_EQ(reds(desktop.grab(frame)), 0);
+    const QPoint toggle(735, 100);
+    const QImage on = pane.settled(switchArea);
+    EXPECT_FALSE(noticeFrame(pane.grab())) << "a notice before anything was not saved";
 
     auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
     if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
-    ASSERT_TRUE(flip());
-    const bool told = waitUntil([&] { return reds(desktop.grab(frame)) > 500; });
-    const QImage off = settled();
-    shot = desktop.grab(frame);
+    ASSERT_TRUE(pane.click(toggle));
+    QImage shot;
+    const bool told = waitUntil([&] { return noticeProblem(shot = pane.grab()).empty(); });
+    const QImage off = pane.settled(switchArea);
     saveArtifact(shot, QStringLiteral("settings-switch-not-saved"));
-    ASSERT_TRUE(told) << "no notice drawn\n" << program.log().toStdString();
-    EXPECT_GT(reds(shot), 500);
+    EXPECT_TRUE(told) << noticeProblem(shot) << "\n" << program.log().toStdString();
     EXPECT_GT(changedShare(on, off), 0.1) << "the switch went back";
     EXPECT_EQ(program.defaultsValue("driftRemindersEnabled"), std::nullopt);
 
     // Saved: the notice goes, and the file has the switch as the window shows it.
     readOnly.reset();
-    ASSERT_TRUE(flip());
+    ASSERT_TRUE(pane.click(toggle));
     EXPECT_TRUE(waitUntil([&] {
-        shot = desktop.grab(frame);
-        return reds(shot) == 0 && changedShare(on, shot.copy(switchArea)) < 0.02;
+        shot = pane.grab();
+        return !noticeFrame(shot) && changedShare(on, shot.copy(switchArea)) < 0.02;
     })) << program.log().toStdString();
     saveArtifact(shot, QStringLiteral("settings-switch-saved"));
     EXPECT_EQ(program.defaultsValue("driftRemindersEnabled"), platform::DefaultsValue(true));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The Do Not Disturb switch, which the shell's focus filter keeps rather than the settings, is
+// no exception: clicked while the settings folder cannot be written, it stays where the user put
+// it and the window says it was not saved; once the folder can be written, the next click saves
+// it and the notice goes. It is found as a user finds it, down the pane: the one switch there
+// that looks as the drift switch above it, both off.
+TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ProgramOptions options;
+    options.defaults.emplace("driftRemindersEnabled", false);
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
+    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
+    const auto settledAt = settledSettingsWindow(desktop, program);
+    ASSERT_TRUE(settledAt) << program.log().toStdString();
+    const RemindersPane pane{desktop, *settledAt};
+    ASSERT_TRUE(pane.show()) << program.log().toStdString();
+
+    const QRect driftSwitch(700, 88, 56, 24);
+    const QImage off = pane.settled(driftSwitch);
+    // A switch off below the drift switch's place, which scrolling only moves up. Told apart
+    // from the form's plain background closely: the switch off is drawn in light greys.
+    const auto findSwitch = [&](const QImage& window) -> std::optional<QRect> {
+        for (int y = driftSwitch.bottom(); y + driftSwitch.height() <= window.height(); ++y) {
+            const QRect place(driftSwitch.left(), y, driftSwitch.width(), driftSwitch.height());
+            if (changedShare(off, window.copy(place), 16) < 0.02) return place;
+        }
+        return std::nullopt;
+    };
+    // Down the pane by its scroll bar, dragged from the top of its track a few points at a time
+    // until the switch shows where it stays in view with the notice under it: a drag moves the
+    // pane at once, where the wheel glides on.
+    const QRect column(driftSwitch.left(), 60, driftSwitch.width(), 560);
+    const QPoint bar = pane.frame.topLeft() + QPoint(795, 64);
+    ASSERT_TRUE(desktop.movePointer(bar) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    std::optional<QRect> filterSwitch;
+    for (int step = 1; step <= 100 && !filterSwitch; ++step) {
+        const QImage before = pane.grab().copy(column);
+        ASSERT_TRUE(desktop.movePointer(bar + QPoint(0, 4 * step)));
+        ASSERT_TRUE(waitUntil([&] { return changedShare(before, pane.settled(column), 0) > 0; }))
+            << "the pane does not scroll\n" << program.log().toStdString();
+        if (const auto found = findSwitch(pane.grab()); found && found->bottom() < 520) filterSwitch = found;
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    saveArtifact(pane.grab(), QStringLiteral("settings-filter-switch"));
+    ASSERT_TRUE(filterSwitch) << "no second switch down the pane\n" << program.log().toStdString();
+    const QPoint toggle = filterSwitch->center() + QPoint(7, 0);
+
+    auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
+    if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
+    ASSERT_TRUE(pane.click(toggle));
+    QImage shot;
+    const bool told = waitUntil([&] { return noticeProblem(shot = pane.grab()).empty(); });
+    const QImage on = pane.settled(*filterSwitch);
+    saveArtifact(shot, QStringLiteral("settings-filter-switch-not-saved"));
+    EXPECT_TRUE(told) << noticeProblem(shot) << "\n" << program.log().toStdString();
+    EXPECT_GT(changedShare(off, on), 0.1) << "the switch went back";
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), std::nullopt);
+
+    // Saved: the notice goes, and the file has the switch as the window shows it (the pane may
+    // have moved down into the notice's place).
+    readOnly.reset();
+    ASSERT_TRUE(pane.click(toggle));
+    EXPECT_TRUE(waitUntil([&] {
+        shot = pane.grab();
+        return !noticeFrame(shot) && findSwitch(shot);
+    })) << program.log().toStdString();
+    saveArtifact(shot, QStringLiteral("settings-filter-switch-saved"));
+    EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(false));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

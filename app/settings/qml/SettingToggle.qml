@@ -15,9 +15,9 @@ LabeledRow {
         objectName: "switch"
         checked: row.checked
         // Then it follows the setting again and shows what it has become: a switch whose owner
-        // kept the value it had (the Do Not Disturb filter's, not saved; a login item the desktop
-        // refused) goes back. A setting the file could not take holds for the session, so its
-        // switch stays, and the window says it was not saved.
+        // kept the value it had (a login item the desktop refused) goes back. A setting the file
+        // could not take, the Do Not Disturb filter's too, holds for the session, so its switch
+        // stays, and the window says it was not saved.
         onToggled: {
             row.toggled(checked)
             checked = Qt.binding(() => row.checked)

@@ -25,6 +25,11 @@ ChromeWindow {
     minimumHeight: 620
     maximumHeight: 620
 
+    // What the settings file lacks of this session's settings: the options' notice, else the
+    // Do Not Disturb switch's.
+    readonly property string notSavedText: root.settings.notSavedText.length > 0 ? root.settings.notSavedText
+        : root.window.focusFilter ? root.window.focusFilter.notSavedText : ""
+
     readonly property var pane: {
         const panes = window.panes;
         for (let i = 0; i < panes.length; ++i) {
@@ -122,7 +127,7 @@ ChromeWindow {
         Rectangle {
             id: notSaved
             objectName: "notSaved"
-            visible: root.settings.notSavedText.length > 0
+            visible: root.notSavedText.length > 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -144,7 +149,7 @@ ChromeWindow {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
                 verticalAlignment: Text.AlignVCenter
-                text: root.settings.notSavedText
+                text: root.notSavedText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

@@ -82,11 +82,12 @@ public slots:
     }
 };
 
-// Stands in for the shell's focus filter: its one switch, which stays as it is while the
-// settings cannot be written (`refuses`).
+// Stands in for the shell's focus filter: its one switch, which stays as it is while it
+// `refuses`, and what it tells of a switch not saved.
 class FakeFocusFilter final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool switchValue READ switchValue WRITE setSwitchValue NOTIFY switchValueChanged)
+    Q_PROPERTY(QString notSavedText READ notSavedText NOTIFY notSavedTextChanged)
 public:
     bool refuses = false;
     bool switchValue() const { return value_; }
@@ -95,11 +96,18 @@ public:
         value_ = value;
         emit switchValueChanged();
     }
+    QString notSavedText() const { return notSaved_; }
+    void setNotSavedText(const QString& text) {
+        notSaved_ = text;
+        emit notSavedTextChanged();
+    }
 signals:
     void switchValueChanged();
+    void notSavedTextChanged();
 
 private:
     bool value_ = false;
+    QString notSaved_;
 };
 
 // Whether the window shows something beyond its background: enough pixels that differ from the
@@ -309,8 +317,9 @@ TEST_F(SettingsOnScreen, EveryPaneIsDrawn) {
 }
 
 // The Do Not Disturb row's switch is the focus filter's: a click turns the filter on, and a
-// change made elsewhere (the command line, the bus) shows at once. A click the filter could not
-// take (its switch not saved) leaves the switch showing what the filter is.
+// change made elsewhere (the command line, the bus) shows at once. A click the filter did not
+// take leaves the switch showing what the filter is, and what the filter tells of a switch not
+// saved shows under the pane as the settings' own notice does.
 TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     auto& model = make();
     FakeFocusFilter filter;
@@ -350,6 +359,16 @@ TEST_F(SettingsOnScreen, TheDoNotDisturbRowSwitchesTheFocusFilter) {
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, sceneRect(toggle).center().toPoint());
     EXPECT_TRUE(waitUntil([&] { return filter.switchValue(); }));
     EXPECT_TRUE(toggle->property("checked").toBool());
+    auto* notice = view->findChild<QQuickItem*>("notSaved");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    const QString notSaved = settingNotSavedText("Read-only file system");
+    filter.setNotSavedText(notSaved);
+    EXPECT_TRUE(notice->isVisible());
+    ASSERT_EQ(notice->childItems().size(), 1);
+    EXPECT_EQ(notice->childItems().front()->property("text").toString(), notSaved);
+    filter.setNotSavedText({});
+    EXPECT_FALSE(notice->isVisible());
     // Without a filter the row is not offered.
     services.focusFilter = nullptr;
     SettingsWindow bare(model, services);

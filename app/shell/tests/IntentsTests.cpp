@@ -623,6 +623,67 @@ TEST_F(IntentsTests, ASwitchThatWasNotSavedIsToldSo) {
     EXPECT_EQ(notified, 1);
 }
 
+// The settings window's switch (its property, as the view writes it) is gone by for the session
+// where the file does not take it, as the window's other settings are: the model hears of it,
+// and the filter says why it was not saved until the file has it. Put back as the file holds
+// it, nothing is lost. The commands still answer for the file: what it already holds is done,
+// what it does not take leaves the switch as it was. A setting of the window that reaches the
+// file takes the held switch with it.
+TEST_F(IntentsTests, TheWindowsSwitchTheFileDoesNotTakeHoldsForTheSession) {
+    quenlot::testing::FakeNotificationServer notifications(bus.connect());
+    notifications.setInhibited(true);
+    defaults.values.set("remindsWhenDrifting", false);
+    launchWithShell();
+    DriftFocusFilter* filter = shell->focusFilter();
+    int notified = 0;
+    QObject counting;  // ends the connection before `notified` goes
+    QObject::connect(filter, &DriftFocusFilter::switchValueChanged, &counting, [&] { ++notified; });
+    const auto notice = [&] { return filter->property("notSavedText").toString().toStdString(); };
+    const auto stored = [&] { return defaults.values.value("remindsWhenDrifting"); };
+    defaults.failure = "Read-only file system";
+    const std::string notSaved = "Not saved: Quenlot can\u2019t write its settings file (Read-only file system).";
+
+    ASSERT_TRUE(filter->setProperty("switchValue", true));
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notice(), notSaved);
+    EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
+    EXPECT_EQ(stored(), platform::DefaultsValue(false));
+
+    EXPECT_EQ(secondLaunch({"focus-filter", "on"}), std::tuple(1, std::string(), "quenlot: " + notSaved + "\n"));
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(notice(), notSaved);
+    // "off" is what the file holds: done, written or not, and the session goes by it again.
+    const int writes = defaults.writesOf("remindsWhenDrifting");
+    EXPECT_EQ(secondLaunch({"focus-filter", "off"}), std::tuple(0, std::string(), std::string()));
+    EXPECT_EQ(defaults.writesOf("remindsWhenDrifting"), writes);
+    EXPECT_FALSE(filter->switchValue());
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(notice(), "");
+    EXPECT_FALSE(model->engine().focusModeDeclares);
+
+    // Put back by the window as the file holds it.
+    filter->setProperty("switchValue", true);
+    EXPECT_EQ(notice(), notSaved);
+    filter->setProperty("switchValue", false);
+    EXPECT_FALSE(filter->switchValue());
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(notified, 4);
+
+    // Saved with the next setting the file takes, and not before.
+    filter->setProperty("switchValue", true);
+    model->settings()->setHapticFeedback(false);
+    EXPECT_EQ(notice(), notSaved);
+    EXPECT_EQ(stored(), platform::DefaultsValue(false));
+    defaults.failure.reset();
+    model->settings()->setHapticFeedback(false);
+    EXPECT_EQ(stored(), platform::DefaultsValue(true));
+    EXPECT_EQ(notice(), "");
+    EXPECT_TRUE(filter->switchValue());
+    EXPECT_EQ(notified, 5);
+    EXPECT_TRUE(model->engine().focusModeDeclares);
+}
+
 TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
     using K = ShellCommand::Kind;
     struct Case {
