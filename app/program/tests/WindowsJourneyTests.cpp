@@ -309,6 +309,19 @@ struct RemindersPane {
     static constexpr QPoint restingPoint{110, 560};
 };
 
+// `program` started, its settings window opened from the command line and showing its
+// Reminders pane; none when any step failed.
+std::optional<RemindersPane> openReminders(const Desktop& desktop, Program& program) {
+    if (!program.start()) return std::nullopt;
+    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
+    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+    const auto settledAt = settledSettingsWindow(desktop, program);
+    if (!settledAt) return std::nullopt;
+    RemindersPane pane{desktop, *settledAt};
+    if (!pane.show()) return std::nullopt;
+    return pane;
+}
+
 // A switch whose setting the file cannot take, the settings folder having become unwritable
 // under the running program: clicked with the pointer, it stays where the user put it, as the
 // program goes by it for the session, and the window says under the pane that it was not saved,
@@ -317,26 +330,21 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
-    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
-    const auto settledAt = settledSettingsWindow(desktop, program);
-    ASSERT_TRUE(settledAt) << program.log().toStdString();
-    const RemindersPane pane{desktop, *settledAt};
-    ASSERT_TRUE(pane.show()) << program.log().toStdString();
+    const auto pane = openReminders(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
 
     // The drift switch, on, at the right end of the pane's first row; drawn as the style draws it.
     const QRect switchArea(700, 88, 56, 24);
     const QPoint toggle(735, 100);
-    const QImage on = pane.settled(switchArea);
-    EXPECT_FALSE(noticeFrame(pane.grab())) << "a notice before anything was not saved";
+    const QImage on = pane->settled(switchArea);
+    EXPECT_FALSE(noticeFrame(pane->grab())) << "a notice before anything was not saved";
 
     auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
     if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
-    ASSERT_TRUE(pane.click(toggle));
+    ASSERT_TRUE(pane->click(toggle));
     QImage shot;
-    const bool told = waitUntil([&] { return noticeProblem(shot = pane.grab()).empty(); });
-    const QImage off = pane.settled(switchArea);
+    const bool told = waitUntil([&] { return noticeProblem(shot = pane->grab()).empty(); });
+    const QImage off = pane->settled(switchArea);
     saveArtifact(shot, QStringLiteral("settings-switch-not-saved"));
     EXPECT_TRUE(told) << noticeProblem(shot) << "\n" << program.log().toStdString();
     EXPECT_GT(changedShare(on, off), 0.1) << "the switch went back";
@@ -344,9 +352,9 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
 
     // Saved: the notice goes, and the file has the switch as the window shows it.
     readOnly.reset();
-    ASSERT_TRUE(pane.click(toggle));
+    ASSERT_TRUE(pane->click(toggle));
     EXPECT_TRUE(waitUntil([&] {
-        shot = pane.grab();
+        shot = pane->grab();
         return !noticeFrame(shot) && changedShare(on, shot.copy(switchArea)) < 0.02;
     })) << program.log().toStdString();
     saveArtifact(shot, QStringLiteral("settings-switch-saved"));
@@ -365,16 +373,11 @@ TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
     ProgramOptions options;
     options.defaults.emplace("driftRemindersEnabled", false);
     Program program(options);
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
-    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString() << program.log().toStdString();
-    const auto settledAt = settledSettingsWindow(desktop, program);
-    ASSERT_TRUE(settledAt) << program.log().toStdString();
-    const RemindersPane pane{desktop, *settledAt};
-    ASSERT_TRUE(pane.show()) << program.log().toStdString();
+    const auto pane = openReminders(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
 
     const QRect driftSwitch(700, 88, 56, 24);
-    const QImage off = pane.settled(driftSwitch);
+    const QImage off = pane->settled(driftSwitch);
     // A switch off below the drift switch's place, which scrolling only moves up. Told apart
     // from the form's plain background closely: the switch off is drawn in light greys.
     const auto findSwitch = [&](const QImage& window) -> std::optional<QRect> {
@@ -388,27 +391,27 @@ TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
     // until the switch shows where it stays in view with the notice under it: a drag moves the
     // pane at once, where the wheel glides on.
     const QRect column(driftSwitch.left(), 60, driftSwitch.width(), 560);
-    const QPoint bar = pane.frame.topLeft() + QPoint(795, 64);
+    const QPoint bar = pane->frame.topLeft() + QPoint(795, 64);
     ASSERT_TRUE(desktop.movePointer(bar) && xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
     std::optional<QRect> filterSwitch;
     for (int step = 1; step <= 100 && !filterSwitch; ++step) {
-        const QImage before = pane.grab().copy(column);
+        const QImage before = pane->grab().copy(column);
         ASSERT_TRUE(desktop.movePointer(bar + QPoint(0, 4 * step)));
-        ASSERT_TRUE(waitUntil([&] { return changedShare(before, pane.settled(column), 0) > 0; }))
+        ASSERT_TRUE(waitUntil([&] { return changedShare(before, pane->settled(column), 0) > 0; }))
             << "the pane does not scroll\n" << program.log().toStdString();
-        if (const auto found = findSwitch(pane.grab()); found && found->bottom() < 520) filterSwitch = found;
+        if (const auto found = findSwitch(pane->grab()); found && found->bottom() < 520) filterSwitch = found;
     }
     ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-    saveArtifact(pane.grab(), QStringLiteral("settings-filter-switch"));
+    saveArtifact(pane->grab(), QStringLiteral("settings-filter-switch"));
     ASSERT_TRUE(filterSwitch) << "no second switch down the pane\n" << program.log().toStdString();
     const QPoint toggle = filterSwitch->center() + QPoint(7, 0);
 
     auto readOnly = std::make_unique<platform::testing::UnwritableFolder>(program.configFolder());
     if (!readOnly->holds()) GTEST_SKIP() << "no folder here stops this process making files";
-    ASSERT_TRUE(pane.click(toggle));
+    ASSERT_TRUE(pane->click(toggle));
     QImage shot;
-    const bool told = waitUntil([&] { return noticeProblem(shot = pane.grab()).empty(); });
-    const QImage on = pane.settled(*filterSwitch);
+    const bool told = waitUntil([&] { return noticeProblem(shot = pane->grab()).empty(); });
+    const QImage on = pane->settled(*filterSwitch);
     saveArtifact(shot, QStringLiteral("settings-filter-switch-not-saved"));
     EXPECT_TRUE(told) << noticeProblem(shot) << "\n" << program.log().toStdString();
     EXPECT_GT(changedShare(off, on), 0.1) << "the switch went back";
@@ -417,9 +420,9 @@ TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
     // Saved: the notice goes, and the file has the switch as the window shows it (the pane may
     // have moved down into the notice's place).
     readOnly.reset();
-    ASSERT_TRUE(pane.click(toggle));
+    ASSERT_TRUE(pane->click(toggle));
     EXPECT_TRUE(waitUntil([&] {
-        shot = pane.grab();
+        shot = pane->grab();
         return !noticeFrame(shot) && findSwitch(shot);
     })) << program.log().toStdString();
     saveArtifact(shot, QStringLiteral("settings-filter-switch-saved"));
