@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace platform {
 
@@ -93,7 +95,11 @@ std::string standardErrorLine(const LogRecord& record) {
 std::shared_ptr<LogSink> standardErrorLogSink() { return std::make_shared<StandardErrorSink>(); }
 
 std::shared_ptr<LogSink> systemLogSink() {
-    if (journalIsReachable()) return std::make_shared<JournalSink>();
+    // Standard error when asked: the journeys read the log of the program they run there, on a
+    // developer's desktop where a journal listens too.
+    const char* target = std::getenv("QUENLOT_LOG_TARGET");
+    const bool toStandardError = target != nullptr && std::string_view(target) == "stderr";
+    if (!toStandardError && journalIsReachable()) return std::make_shared<JournalSink>();
     return standardErrorLogSink();
 }
 

@@ -212,7 +212,8 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The journal when one is reachable, else standard error.
+// The journal when one is reachable, else standard error; standard error always when
+// QUENLOT_LOG_TARGET is "stderr".
 std::shared_ptr<LogSink> systemLogSink();
 std::shared_ptr<LogSink> standardErrorLogSink();
 // The line written to standard error: "<subsystem> [<category>] <level>: <message>", with

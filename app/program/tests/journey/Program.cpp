@@ -43,6 +43,8 @@ Program::Program(ProgramOptions options) : options_(std::move(options)) {
     // cannot be told from our own: journeys check behaviour, the unit tests the leaks.
     environment_.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:abort_on_error=1"));
     environment_.insert(QStringLiteral("QUENLOT_LOG_LEVEL"), options_.logLevel);
+    // The log is read from standard error, also where the machine's journal would take it.
+    environment_.insert(QStringLiteral("QUENLOT_LOG_TARGET"), QStringLiteral("stderr"));
     for (const auto& [name, value] : options_.environment) environment_.insert(name, value);
 
     auto defaults = options_.defaults;
