@@ -322,13 +322,23 @@ void FileUserDefaults::cannotReadFolder(int code) {
 void FileUserDefaults::moveAside(const std::string& reason) {
     const std::string stem = std::string(fileName) + ".corrupt-" + timestamp(clock_.now());
     std::filesystem::path aside = folder_ / stem;
-    // A name that cannot be looked at reads as free: the rename below then fails and says why.
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n)
-        aside = folder_ / (stem + "-" + std::to_string(n));
-    if (::rename(filePath().c_str(), aside.c_str()) != 0) {
+    const auto cannotMoveAside = [&](const std::string& why) {
         refusal_ = "an unreadable settings file is in the way";
-        logger_.fault(cannotMoveAsideText, reason + " / " + systemError(errno));
+        logger_.fault(cannotMoveAsideText, reason + " / " + why);
+    };
+    // A free name, never one that stands already: a rename would replace it.
+    for (int n = 2;; ++n) {
+        std::error_code error;
+        const auto there = std::filesystem::symlink_status(aside, error).type();
+        if (there == std::filesystem::file_type::not_found) break;
+        if (there == std::filesystem::file_type::none) {
+            cannotMoveAside("looking at " + aside.filename().string() + ": " + error.message());
+            return;
+        }
+        aside = folder_ / (stem + "-" + std::to_string(n));
+    }
+    if (::rename(filePath().c_str(), aside.c_str()) != 0) {
+        cannotMoveAside(systemError(errno));
         return;
     }
     logger_.error(unreadableText, aside.filename().string(), reason);

@@ -324,6 +324,28 @@ TEST_P(CorruptFile, IsKeptAsideAndReadingStartsEmpty) {
     EXPECT_EQ(readFile(folder / "defaults.json.corrupt-20240501T101500Z-2"), "{");
 }
 
+// A file that cannot be set aside, since no name for the copy can be looked at (here the folder's
+// path leaves room for the file's name, not for the copy's): it is kept, every write is refused,
+// and the log says what failed.
+TEST_F(DefaultsFolder, AFileWhoseCopysNameCannotBeLookedAtIsKeptAndSaysWhy) {
+    // The file's path fits in what the system takes (4,095 bytes), the copy's does not.
+    const std::size_t length = 4095 - std::string("/defaults.json").size() - 10;
+    while (folder.string().size() + 1 < length)
+        folder /= std::string(std::min<std::size_t>(200, length - folder.string().size() - 1), 'd');
+    fs::create_directories(folder);
+    writeFile(folder / "defaults.json", "not json at all");
+
+    FileUserDefaults defaults(folder, clock, Logger("com.example.app", "Persistence", {LogLevel::debug, true, sink}));
+    EXPECT_EQ(defaults.set("k", 1), DefaultsWrite{"an unreadable settings file is in the way"});
+    ASSERT_FALSE(sink->entries().empty());
+    EXPECT_EQ(sink->entries()[0].level, LogLevel::fault);
+    EXPECT_NE(sink->entries()[0].message.find(" / looking at defaults.json.corrupt-20240501T101500Z: " +
+                                              std::system_category().message(ENAMETOOLONG)),
+              std::string::npos)
+        << sink->entries()[0].message;
+    EXPECT_EQ(readFile(folder / "defaults.json"), "not json at all");
+}
+
 // Arrays and objects `depth` deep: the parser and every copy of the parsed value would recurse
 // through them.
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
