@@ -1,5 +1,6 @@
 #include "platform/FileUserDefaults.h"
 
+#include "platform/testing/Unprivileged.h"
 #include "platform/testing/UnwritableFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -199,41 +201,6 @@ TEST_F(DefaultsFolder, AChangeThatWasNotSavedIsUndone) {
     EXPECT_EQ(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"]["odd"], quenlot::Json::parse(odd));
 }
 
-// Runs `check` in a child process that file modes bind (root becomes nobody there, and `tree`
-// and what is in it become nobody's); what it printed when it returned false.
-std::optional<std::string> failsUnprivileged(const fs::path& tree, const std::function<std::string()>& check) {
-    if (::geteuid() == 0) {
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(tree, error), end; !error && it != end; it.increment(error))
-            ::lchown(it->path().c_str(), 65534, 65534);
-        ::chown(tree.c_str(), 65534, 65534);
-    }
-    int pipe[2];
-    if (::pipe(pipe) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        std::string why;
-        try {
-            why = check();
-        } catch (const std::exception& e) {
-            why = std::string("it threw: ") + e.what();
-        }
-        (void)!::write(pipe[1], why.data(), why.size());
-        ::_exit(why.empty() ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, std::size_t(n));
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-    return said.empty() ? "the child ended with status " + std::to_string(status) : said;
-}
-
 // A settings folder that cannot be searched (its mode, or a link loop) ends nothing: the store
 // starts empty, the log says why once, and every write of the session is refused with that
 // reason, also once the folder can be searched again: the file it could not read is there, and a
@@ -273,7 +240,8 @@ TEST_F(DefaultsFolder, AFolderThatCannotBeSearchedIsLeftAsItWas) {
         writeFile(real / "defaults.json", file);
         c.block(folder, real);
 
-        const auto failure = failsUnprivileged(root, [&]() -> std::string {
+        ASSERT_TRUE(platform::testing::handToUnprivileged(root));
+        const int status = platform::testing::runUnprivileged([&] {
             sink = std::make_shared<RecordingLogSink>();
             auto defaults = open();
             const DefaultsWrite refused{"the settings folder could not be read at start: " + c.reason};
@@ -288,9 +256,10 @@ TEST_F(DefaultsFolder, AFolderThatCannotBeSearchedIsLeftAsItWas) {
                 entries[0].message != "Dossier des préférences illisible (" + c.reason +
                                           ") : réglages par défaut pour cette session, rien n'y est écrit")
                 why << entries.size() << " log entries, the first: " << (entries.empty() ? "" : entries[0].message);
-            return why.str();
+            if (!why.str().empty()) std::fprintf(stderr, "%s: %s\n", c.name, why.str().c_str());
+            return why.str().empty();
         });
-        EXPECT_EQ(failure, std::nullopt);
+        EXPECT_EQ(status, 0);
         EXPECT_EQ(readFile(real / "defaults.json"), file);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(real)) names.push_back(entry.path().filename().string());

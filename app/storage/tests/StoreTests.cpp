@@ -7,6 +7,7 @@
 #include "ContextCore/Text.h"
 
 #include "platform/VirtualScheduler.h"
+#include "platform/testing/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -1233,27 +1234,8 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
     }
 }
 
-// Runs `check` in a child process that file permissions bind (root becomes nobody there).
-int runUnprivileged(const std::function<bool()>& check) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        ::_exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Gives `folder` and everything in it to the user runUnprivileged() runs as (nobody when the
-// test is root); false when that fails.
-bool handToUnprivileged(const std::filesystem::path& folder) {
-    if (::geteuid() != 0) return true;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (::lchown(entry.path().c_str(), 65534, 65534) != 0) return false;
-    }
-    return ::chown(folder.c_str(), 65534, 65534) == 0;
-}
+using platform::testing::handToUnprivileged;
+using platform::testing::runUnprivileged;
 
 TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) {
     struct Case {
