@@ -29,9 +29,9 @@ std::unique_ptr<platform::UserDefaults> userDefaults(std::string_view bundleIden
         auto defaults = std::make_unique<platform::FileUserDefaults>(*folder, clock, Log::persistence());
         // The log may go where the user never looks, and every setting changed this session will
         // be refused: the one who started the program hears why, once.
-        if (const auto& problem = defaults->folderProblem()) {
-            std::cerr << "quenlot: cannot read the settings folder " << folder->string() << " (" << *problem
-                      << "): this session runs on the default settings and writes nothing there\n";
+        if (const auto& problem = defaults->unreadable()) {
+            std::cerr << "quenlot: cannot read the settings " << problem->what << " " << problem->path.string() << " ("
+                      << problem->reason << "): this session runs on the default settings and writes nothing there\n";
         }
         return defaults;
     }

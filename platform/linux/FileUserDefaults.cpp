@@ -30,11 +30,13 @@ namespace {
 constexpr std::string_view unreadableText = "Préférences illisibles, mises de côté sous %{public}s : %s";
 constexpr std::string_view cannotMoveAsideText = "Préférences illisibles et impossibles à mettre de côté : %s";
 constexpr std::string_view cannotWriteText = "Écriture des préférences impossible : %s";
-// The folder could not be searched at start (its mode, a link loop): what the file holds is out
-// of reach, so the session runs on the defaults and nothing is written there. The reason is the
-// system's, without the path.
+// The folder could not be searched at start (its mode, a link loop), or the file there could not
+// be opened or read (its mode, its owner): what the file holds is out of reach, so the session
+// runs on the defaults and nothing is written there. The reason is the system's, without the path.
 constexpr std::string_view folderUnreadableText =
     "Dossier des préférences illisible (%{public}s) : réglages par défaut pour cette session, rien n'y est écrit";
+constexpr std::string_view fileUnreadableText =
+    "Fichier des préférences illisible (%{public}s) : réglages par défaut pour cette session, rien n'y est écrit";
 // The key is the application's own or a newer version's; the value is not shown. What becomes
 // of the entry in the file: kept as written, or null where no copy could be kept.
 constexpr std::string_view entryUnreadableText = "Préférence %{public}s illisible, conservée telle quelle : %s";
@@ -259,8 +261,16 @@ void FileUserDefaults::load() {
     if (::stat(path.c_str(), &info) != 0) {
         // Absent: the store starts empty. Any other failure means the path cannot be followed
         // (a folder on it that cannot be searched, a link loop): the file may well be there, and
-        // neither moving it aside nor writing over it can be right.
-        if (errno != ENOENT && errno != ENOTDIR) cannotReadFolder(errno);
+        // neither moving it aside nor writing over it can be right. Looking up "." in the folder
+        // needs what looking up the file does: where that works, the file's own link failed.
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR) return;
+        struct stat folder {};
+        if (::stat((folder_ / ".").c_str(), &folder) == 0) {
+            cannotRead("file", path, code);
+        } else {
+            cannotRead("folder", folder_, code);
+        }
         return;
     }
     if (!S_ISREG(info.st_mode)) {
@@ -268,8 +278,10 @@ void FileUserDefaults::load() {
         return;
     }
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A file there that cannot be opened or read (its mode, another user's) holds the user's
+    // settings all the same: it is left as it is.
     if (file.get() < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) moveAside(systemError(errno));
+        if (errno != ENOENT && errno != ENOTDIR) cannotRead("file", path, errno);
         return;
     }
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -282,7 +294,7 @@ void FileUserDefaults::load() {
         const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            moveAside(systemError(errno));
+            cannotRead("file", path, errno);
             return;
         }
         if (n == 0) break;
@@ -311,10 +323,14 @@ void FileUserDefaults::load() {
     }
 }
 
-void FileUserDefaults::cannotReadFolder(int code) {
-    folderProblem_ = systemError(code);
-    refusal_ = "the settings folder could not be read at start: " + *folderProblem_;
-    logger_.error(folderUnreadableText, *folderProblem_);
+void FileUserDefaults::cannotRead(std::string_view what, std::filesystem::path path, int code) {
+    unreadable_ = Unreadable{what, std::move(path), systemError(code)};
+    refusal_ = "the settings " + std::string(what) + " could not be read at start: " + unreadable_->reason;
+    if (what == "folder") {
+        logger_.error(folderUnreadableText, unreadable_->reason);
+    } else {
+        logger_.error(fileUnreadableText, unreadable_->reason);
+    }
     // Said once: the writes refused for the same reason are not logged again.
     loggedFailure_ = refusal_;
 }

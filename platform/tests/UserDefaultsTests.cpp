@@ -201,70 +201,102 @@ TEST_F(DefaultsFolder, AChangeThatWasNotSavedIsUndone) {
     EXPECT_EQ(quenlot::Json::parse(readFile(folder / "defaults.json"))["values"]["odd"], quenlot::Json::parse(odd));
 }
 
-// A settings folder that cannot be searched (its mode, or a link loop) ends nothing: the store
-// starts empty, the log says why once, and every write of the session is refused with that
-// reason, also once the folder can be searched again: the file it could not read is there, and a
-// write would replace the user's settings with the session's defaults. Nothing there is touched.
-TEST_F(DefaultsFolder, AFolderThatCannotBeSearchedIsLeftAsItWas) {
+// A settings folder that cannot be searched (its mode, a link loop), or a file there that cannot
+// be opened (its mode, another user's, a link loop) ends nothing: the store starts empty, the log
+// says why once, and every write of the session is refused with that reason, also once it can be
+// read again: the file it could not read is there, and a write would replace the user's settings
+// with the session's defaults. Nothing there is touched, nor moved aside.
+TEST_F(DefaultsFolder, SettingsThatCannotBeReadAreLeftAsTheyWere) {
     const std::string file = R"({"version":1,"values":{"k":{"type":"integer","value":7}}})";
+    using Step = std::function<void(const fs::path& folder, const fs::path& real)>;
+    const auto loop = [](const fs::path& a, const fs::path& b) {
+        fs::create_symlink(b, a);
+        fs::create_symlink(a, b);
+    };
+    const auto linkTo = [](const fs::path& link, const fs::path& target) {
+        fs::remove(link);
+        fs::create_symlink(target, link);
+    };
     struct Case {
         const char* name;
-        std::function<void(const fs::path& folder, const fs::path& real)> block;
-        std::function<void(const fs::path& folder, const fs::path& real)> mend;
-        std::string reason;
+        bool linked; // the user's folder lives elsewhere, and is reached through a link the case breaks
+        Step block;
+        Step mend;
+        std::string what;
+        int code;
+        bool othersFile = false;
     };
     const Case cases[] = {
-        {"a folder its owner cannot search",
+        {"a folder its owner cannot search", false,
          [](const fs::path&, const fs::path& real) { fs::permissions(real, fs::perms::none); },
-         [](const fs::path&, const fs::path& real) { fs::permissions(real, fs::perms::owner_all); },
-         std::system_category().message(EACCES)},
-        {"a link loop",
-         [](const fs::path& folder, const fs::path&) {
-             fs::create_directory_symlink(folder.parent_path() / "loop", folder);
-             fs::create_directory_symlink(folder, folder.parent_path() / "loop");
+         [](const fs::path&, const fs::path& real) { fs::permissions(real, fs::perms::owner_all); }, "folder",
+         EACCES},
+        {"a folder link loop", true, [&](const fs::path& folder, const fs::path&) { loop(folder, folder.parent_path() / "loop"); },
+         [&](const fs::path& folder, const fs::path& real) { linkTo(folder, real); }, "folder", ELOOP},
+        {"a file its owner cannot read", false,
+         [](const fs::path&, const fs::path& real) { fs::permissions(real / "defaults.json", fs::perms::none); },
+         [](const fs::path&, const fs::path& real) {
+             fs::permissions(real / "defaults.json", fs::perms::owner_read | fs::perms::owner_write);
          },
-         [](const fs::path& folder, const fs::path& real) {
-             fs::remove(folder);
-             fs::create_directory_symlink(real, folder);
+         "file", EACCES},
+        {"another user's file", false,
+         [](const fs::path&, const fs::path& real) {
+             fs::permissions(real / "defaults.json", fs::perms::owner_read | fs::perms::owner_write);
          },
-         std::system_category().message(ELOOP)},
+         nullptr, "file", EACCES, true},
+        {"a file link loop", true,
+         [&](const fs::path& folder, const fs::path&) {
+             fs::create_directories(folder);
+             loop(folder / "defaults.json", folder / "loop");
+         },
+         [&](const fs::path& folder, const fs::path& real) { linkTo(folder / "defaults.json", real / "defaults.json"); },
+         "file", ELOOP},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Another user's file needs root to make; an unprivileged run has the mode's case.
+        if (c.othersFile && ::geteuid() != 0) continue;
         fs::remove_all(root);
         fs::create_directories(root / "config");
         fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        // For the link loop, the user's folder lives elsewhere, and the link is put back later.
-        const auto real = std::string_view(c.name) == "a link loop" ? root / "dotfiles" : folder;
+        const auto real = c.linked ? root / "dotfiles" : folder;
         fs::create_directories(real);
         writeFile(real / "defaults.json", file);
         c.block(folder, real);
 
         ASSERT_TRUE(platform::testing::handToUnprivileged(root));
+        if (c.othersFile) ASSERT_EQ(::lchown((real / "defaults.json").c_str(), 0, 0), 0);
+        const std::string reason = std::system_category().message(c.code);
+        const auto unreadable = c.what == "folder" ? folder : folder / "defaults.json";
         const int status = platform::testing::runUnprivileged([&] {
             sink = std::make_shared<RecordingLogSink>();
             auto defaults = open();
-            const DefaultsWrite refused{"the settings folder could not be read at start: " + c.reason};
+            const DefaultsWrite refused{"the settings " + c.what + " could not be read at start: " + reason};
             std::ostringstream why;
             if (defaults.value("k")) why << "a value was read; ";
-            if (defaults.folderProblem() != c.reason) why << "problem: " << defaults.folderProblem().value_or("none") << "; ";
+            const auto& told = defaults.unreadable();
+            if (!told || told->what != c.what || told->path != unreadable || told->reason != reason)
+                why << "told: " << (told ? std::string(told->what) + " " + told->path.string() + " " + told->reason : "nothing")
+                    << "; ";
             if (defaults.set("k", 8) != refused) why << "the first write: " << defaults.set("k", 8).failure.value_or("saved") << "; ";
-            c.mend(folder, real);
+            if (c.mend) c.mend(folder, real);
             if (defaults.set("k", 9) != refused || defaults.remove("k") != refused) why << "a write once mended; ";
             const auto entries = sink->entries();
-            if (entries.size() != 1 || entries[0].level != LogLevel::error ||
-                entries[0].message != "Dossier des préférences illisible (" + c.reason +
-                                          ") : réglages par défaut pour cette session, rien n'y est écrit")
+            const std::string logged = (c.what == "folder" ? "Dossier" : "Fichier") + std::string(" des préférences illisible (") +
+                                       reason + ") : réglages par défaut pour cette session, rien n'y est écrit";
+            if (entries.size() != 1 || entries[0].level != LogLevel::error || entries[0].message != logged)
                 why << entries.size() << " log entries, the first: " << (entries.empty() ? "" : entries[0].message);
             if (!why.str().empty()) std::fprintf(stderr, "%s: %s\n", c.name, why.str().c_str());
             return why.str().empty();
         });
         EXPECT_EQ(status, 0);
+        if (::geteuid() == 0) ::lchown((real / "defaults.json").c_str(), 0, 0);
+        fs::permissions(real, fs::perms::owner_all);
+        fs::permissions(real / "defaults.json", fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(readFile(real / "defaults.json"), file);
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(real)) names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"defaults.json"});
-        fs::permissions(real, fs::perms::owner_all);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -138,47 +139,78 @@ TEST(SettingsFileJourney, ASettingsFolderLinkedToAFolderNotYetMadeIsSavedThere) 
     EXPECT_TRUE(program.defaultsValue("firstLaunchDate").has_value());
 }
 
-// A settings folder that cannot be searched, here a link loop (a folder's mode does the same to
-// a user, though not to root): the program starts and says once why it runs on the defaults,
-// a switch asked from the command line says it was not saved and why, and a thought is parked.
-// Once the folder is there again, nothing of the session is written over the user's file.
-TEST(SettingsFileJourney, ASettingsFolderThatCannotBeSearchedIsLeftAsItWas) {
-    Program program;
-    const auto folder = program.configFolder();
-    const auto kept = folder.parent_path() / "kept";
-    const auto loop = folder.parent_path() / "loop";
-    fs::rename(folder, kept);
-    fs::create_directory_symlink(loop, folder);
-    fs::create_directory_symlink(folder, loop);
-    const auto file = readFile(kept / "defaults.json");
-    const std::string reason = std::system_category().message(ELOOP);
+// Settings that cannot be read, here a link loop at the folder or at the file (a folder's or a
+// file's mode does the same to a user, though not to root): the program starts and says once
+// what it could not read and why it runs on the defaults, a switch asked from the command line
+// says it was not saved and why, and a thought is parked. Once the link is mended, nothing of
+// the session is written over the user's file, and no copy of it is made.
+TEST(SettingsFileJourney, SettingsThatCannotBeReadAreLeftAsTheyWere) {
+    struct Case {
+        std::string what;
+        std::function<fs::path(const fs::path& folder, const fs::path& kept)> block; // gives what is unreadable
+        std::function<void(const fs::path& folder, const fs::path& kept)> mend;
+    };
+    const auto loop = [](const fs::path& a, const fs::path& b) {
+        fs::create_symlink(b, a);
+        fs::create_symlink(a, b);
+    };
+    const Case cases[] = {
+        {"folder",
+         [&](const fs::path& folder, const fs::path& kept) {
+             fs::rename(folder, kept);
+             loop(folder, folder.parent_path() / "loop");
+             return folder;
+         },
+         [](const fs::path& folder, const fs::path& kept) {
+             fs::remove(folder);
+             fs::remove(folder.parent_path() / "loop");
+             fs::rename(kept, folder);
+         }},
+        {"file",
+         [&](const fs::path& folder, const fs::path& kept) {
+             fs::rename(folder, kept);
+             fs::create_directory(folder);
+             loop(folder / "defaults.json", folder / "loop");
+             return folder / "defaults.json";
+         },
+         [](const fs::path& folder, const fs::path& kept) {
+             fs::remove_all(folder);
+             fs::rename(kept, folder);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program program;
+        const auto folder = program.configFolder();
+        const auto kept = folder.parent_path() / "kept";
+        const auto file = readFile(folder / "defaults.json");
+        const auto unreadable = c.block(folder, kept);
+        const std::string reason = std::system_category().message(ELOOP);
 
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(switched.finished) << "the program does not answer";
-    EXPECT_EQ(switched.exitCode, 1);
-    EXPECT_EQ(switched.error.toStdString(),
-              "quenlot: Not saved: Quenlot can\u2019t write its settings file (the settings folder could not be read at "
-              "start: " + reason + ").\n");
-    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
-    EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
+        ASSERT_TRUE(switched.finished) << "the program does not answer";
+        EXPECT_EQ(switched.exitCode, 1);
+        EXPECT_EQ(switched.error.toStdString(), "quenlot: Not saved: Quenlot can\u2019t write its settings file (the settings " +
+                                                    c.what + " could not be read at start: " + reason + ").\n");
+        const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
+        EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
 
-    // The user mends the folder: the session's settings still go nowhere.
-    fs::remove(folder);
-    fs::remove(loop);
-    fs::rename(kept, folder);
-    const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-    EXPECT_EQ(again.exitCode, 1) << again.error.toStdString();
-    ASSERT_TRUE(program.stop()) << program.log().toStdString();
-    const auto told = "quenlot: cannot read the settings folder " + folder.string() + " (" + reason +
-                      "): this session runs on the default settings and writes nothing there\n";
-    EXPECT_EQ(program.log().count(QByteArray::fromStdString(told)), 1) << program.log().toStdString();
-    EXPECT_EQ(program.log().count("Dossier des préférences illisible (" + QByteArray::fromStdString(reason) + ")"), 1)
-        << program.log().toStdString();
-    EXPECT_EQ(readFile(folder / "defaults.json"), file);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"defaults.json"});
+        // The user mends the link: the session's settings still go nowhere.
+        c.mend(folder, kept);
+        const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
+        EXPECT_EQ(again.exitCode, 1) << again.error.toStdString();
+        ASSERT_TRUE(program.stop()) << program.log().toStdString();
+        const auto told = "quenlot: cannot read the settings " + c.what + " " + unreadable.string() + " (" + reason +
+                          "): this session runs on the default settings and writes nothing there\n";
+        EXPECT_EQ(program.log().count(QByteArray::fromStdString(told)), 1) << program.log().toStdString();
+        const auto logged = (c.what == "folder" ? "Dossier" : "Fichier") + std::string(" des préférences illisible (") + reason + ")";
+        EXPECT_EQ(program.log().count(QByteArray::fromStdString(logged)), 1) << program.log().toStdString();
+        EXPECT_EQ(readFile(folder / "defaults.json"), file);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"defaults.json"});
+    }
 }
 
 // A settings folder that cannot be made (a file stands where it should be, which stops root

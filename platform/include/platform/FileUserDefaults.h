@@ -66,8 +66,9 @@ struct DefaultsFile {
 // left out). A file that cannot be read as ours at all (its values written twice among them),
 // or that is no regular file, is moved aside (renamed with the time) and the store starts
 // empty: it is never overwritten. A folder that cannot be searched at start (its mode, a link
-// loop) is left alone: the store starts empty and refuses every write of the session, since the
-// file it could not read may be there. A change that does not reach the file (a write that
+// loop), or a file that is there but cannot be opened or read (its mode, its owner), is left
+// alone: the store starts empty and refuses every write of the session, since a write would
+// replace the user's settings with the session's defaults. A change that does not reach the file (a write that
 // fails, or one that would make the file larger than what is read) is undone: the file keeps its
 // last content, and readers and later writes have the value as it was. A write that fails is told to
 // the caller each time, and to the log once until a write succeeds or the reason changes.
@@ -83,9 +84,14 @@ public:
     FileUserDefaults(std::filesystem::path folder, const quenlot::WallClock& clock, Logger logger);
 
     std::filesystem::path filePath() const { return folder_ / fileName; }
-    // Why the folder could not be searched at start (the system's words), for the program to
-    // tell the user once; none when it could.
-    const std::optional<std::string>& folderProblem() const { return folderProblem_; }
+    // What could not be read at start, for the program to tell the user once.
+    struct Unreadable {
+        std::string_view what; // "folder" or "file"
+        std::filesystem::path path;
+        std::string reason; // the system's words
+    };
+    // None when the file was read, or is not there.
+    const std::optional<Unreadable>& unreadable() const { return unreadable_; }
     std::filesystem::path writtenPath() const;
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
@@ -103,7 +109,7 @@ private:
 
     bool ownsFolder() const;
     void load();
-    void cannotReadFolder(int code);
+    void cannotRead(std::string_view what, std::filesystem::path path, int code);
     void moveAside(const std::string& reason);
     DefaultsWrite save();
 
@@ -113,10 +119,10 @@ private:
     mutable std::mutex mutex_;
     DefaultsFile file_;
     // Why every write of the session is refused, as callers are told: writing would replace a
-    // file this store could not read (one it could not move aside, or one behind a folder it
-    // could not search).
+    // file this store could not read (one it could not move aside, could not open or read, or
+    // one behind a folder it could not search).
     std::optional<std::string> refusal_;
-    std::optional<std::string> folderProblem_;
+    std::optional<Unreadable> unreadable_;
     // Why the last write failed, as logged: the same failure again is not logged again until a
     // write succeeds.
     std::optional<std::string> loggedFailure_;
