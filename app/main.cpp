@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
     for (;;) {
         if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
             // A command goes only to a process known to be Quenlot: the one that wrote its id in
-            // the lock, not whoever else took the name while its bus was away.
+            // the lock (or the name's holder running this very executable, below), not whoever
+            // else took the name while its bus was away.
             if (!held->pid) {
                 std::cerr << quenlot::unknownHolderText(command, file->string());
                 return 1;
@@ -245,7 +246,14 @@ int main(int argc, char** argv) {
             attempt = std::move(*holder);
             continue;
         }
-        std::cerr << quenlot::nameTakenText(command, quenlot::serviceNameOwner(bus));
+        // The copy has not locked the new file in time (stopped, or its folder came back late),
+        // yet the name's holder is known for a copy of this program: the command goes to it.
+        const auto owner = quenlot::serviceNameOwner(bus);
+        if (owner && platform::InstanceLock::runsThisProgram(*owner) && !launchDeadline.hasExpired()) {
+            attempt = platform::InstanceLock::Held{owner};
+            continue;
+        }
+        std::cerr << quenlot::nameTakenText(command, owner);
         return 1;
     }
     // The lock follows its file: deleted or replaced, it is made and locked again.

@@ -1,5 +1,9 @@
 #include "shell/LockFileKeeper.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -15,36 +19,64 @@ LockFileKeeper::LockFileKeeper(platform::InstanceLock lock, std::filesystem::pat
     connect(&retry_, &QTimer::timeout, this, &LockFileKeeper::check);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LockFileKeeper::check);
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LockFileKeeper::check);
-    watch(false);
+    watch();
+}
+
+LockFileKeeper::~LockFileKeeper() {
+    stop(folder_);
+    stop(above_);
+    stop(fileWatch_);
+}
+
+bool LockFileKeeper::Watch::isCurrent() const {
+    struct stat watched {}, there {};
+    return fd >= 0 && ::fstat(fd, &watched) == 0 && ::stat(path.toLocal8Bit().constData(), &there) == 0 &&
+           watched.st_dev == there.st_dev && watched.st_ino == there.st_ino;
+}
+
+bool LockFileKeeper::start(Watch& watch, const std::filesystem::path& path) {
+    // Opened first: Qt warns of every path it is asked to watch and cannot.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    watch.path = QString::fromStdString(path.string());
+    if (!watcher_.addPath(watch.path)) {
+        ::close(fd);
+        return false;
+    }
+    watch.fd = fd;
+    return true;
+}
+
+void LockFileKeeper::stop(Watch& watch) {
+    if (watch.fd < 0) return;
+    watcher_.removePath(watch.path);
+    ::close(watch.fd);
+    watch.fd = -1;
 }
 
 // The folder, where the file's removal, renaming and making are heard, and the file, where its
-// emptying in place is. A watch follows what it watched, not the path: a folder deleted is looked
-// for from the folder above until it is made again, and the file is watched anew once `renewed`
-// (the watch stays on the deleted file while this copy held it open).
-void LockFileKeeper::watch(bool renewed) {
-    // Looked at first: Qt warns of every path it is asked to watch and cannot.
-    const auto exists = [](const std::filesystem::path& path) {
-        std::error_code error;
-        return std::filesystem::exists(path, error);
-    };
+// emptying in place is. A watch follows what it watched, not the path: each is set again on what
+// is there now, a folder deleted being looked for from the folder above until it is made again.
+void LockFileKeeper::watch() {
     const auto folder = file_.parent_path();
-    const auto folderName = QString::fromStdString(folder.string());
-    const auto aboveName = QString::fromStdString(folder.parent_path().string());
-    if (!watcher_.directories().contains(folderName)) {
-        if (exists(folder) && watcher_.addPath(folderName)) {
-            if (watcher_.directories().contains(aboveName)) watcher_.removePath(aboveName);
-        } else if (!watcher_.directories().contains(aboveName) && exists(folder.parent_path())) {
-            watcher_.addPath(aboveName);
-        }
+    if (!folder_.isCurrent()) {
+        stop(folder_);
+        start(folder_, folder);
     }
-    const auto fileName = QString::fromStdString(file_.string());
-    if (renewed && watcher_.files().contains(fileName)) watcher_.removePath(fileName);
-    if (!watcher_.files().contains(fileName) && exists(file_)) watcher_.addPath(fileName);
+    if (folder_.isCurrent()) {
+        stop(above_);
+    } else if (!above_.isCurrent()) {
+        stop(above_);
+        start(above_, folder.parent_path());
+    }
+    if (!fileWatch_.isCurrent()) {
+        stop(fileWatch_);
+        start(fileWatch_, file_);
+    }
 }
 
 void LockFileKeeper::check() {
-    watch(false);
+    watch();
     if (lock_->isInPlace()) {
         if (!lock_->keepId() && !reported_) {
             reported_ = true;
@@ -57,7 +89,7 @@ void LockFileKeeper::check() {
         lock_ = std::move(*taken);
         reported_ = false;
         retry_.setInterval(retryMs_ / 2);
-        watch(true);
+        watch();
         logger_.notice("Fichier de verrou remplacé : verrou repris sur le nouveau fichier");
         return;
     }
@@ -70,7 +102,7 @@ void LockFileKeeper::check() {
             logger_.notice("Fichier de verrou remplacé et tenu par un autre processus : nouvel essai");
     }
     // Slower each time: another copy that took the new file while the bus was away keeps it.
-    if (!retry_.isActive()) retry_.start(std::min(retry_.interval() * 2, 5000));
+    if (!retry_.isActive()) retry_.start(std::min(retry_.interval() * 2, std::max(5000, retryMs_)));
 }
 
 std::optional<platform::InstanceLock::Result> awaitLockHolder(const std::filesystem::path& file,

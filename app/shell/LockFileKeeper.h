@@ -22,18 +22,35 @@ namespace quenlot {
 class LockFileKeeper final : public QObject {
 public:
     // `lock`: this copy's lock of `file`. `retryMs`: the first wait before trying again while
-    // another process holds the new file; each failed attempt doubles it, up to 5 s.
+    // another process holds the new file; each failed attempt doubles it, up to 5 s (or up to
+    // `retryMs`, when that is longer).
     LockFileKeeper(platform::InstanceLock lock, std::filesystem::path file, platform::Logger logger,
                    int retryMs = 100, QObject* parent = nullptr);
 
+    ~LockFileKeeper() override;
+
 private:
+    // A path the watcher watches, and the folder or file that was there when the watch was set,
+    // held open so that its identity cannot be taken by another: Qt keeps listing a deleted
+    // folder as watched, and its watch hears nothing of a new folder made at the path.
+    struct Watch {
+        QString path;
+        int fd = -1;
+        // Whether the watch is on what is at its path now.
+        bool isCurrent() const;
+    };
     void check();
-    void watch(bool renewed);
+    void watch();
+    bool start(Watch& watch, const std::filesystem::path& path);
+    void stop(Watch& watch);
 
     std::optional<platform::InstanceLock> lock_;
     std::filesystem::path file_;
     platform::Logger logger_;
     QFileSystemWatcher watcher_;
+    Watch folder_;
+    Watch above_;
+    Watch fileWatch_;
     int retryMs_;
     QTimer retry_;
     bool reported_ = false;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -94,6 +95,17 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool InstanceLock::runsThisProgram(std::int64_t pid) {
+    if (pid <= 0) return false;
+    const std::string process = "/proc/" + std::to_string(pid);
+    // The executable's file itself, also where it was deleted or replaced since it started; the
+    // system shows it only to its owner.
+    struct stat owner {}, theirs {}, mine {};
+    return ::stat(process.c_str(), &owner) == 0 && owner.st_uid == ::getuid() &&
+           ::stat((process + "/exe").c_str(), &theirs) == 0 && ::stat("/proc/self/exe", &mine) == 0 &&
+           theirs.st_dev == mine.st_dev && theirs.st_ino == mine.st_ino;
 }
 
 bool InstanceLock::isInPlace() const {

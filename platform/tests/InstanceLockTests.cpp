@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -157,6 +159,38 @@ TEST_F(InstanceLockTests, ALinkInPlaceOfTheFileIsRefused) {
     const auto result = InstanceLock::acquire(file);
     ASSERT_TRUE(std::holds_alternative<InstanceLock::Failed>(result));
     EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+}
+
+// A copy is known by the executable it runs: another process of this one's is, one running
+// another program is not, nor a process that has ended.
+TEST_F(InstanceLockTests, ACopyOfThisProgramIsKnownByItsExecutable) {
+    const auto child = [](bool exec) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (exec) ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::pause();
+            ::_exit(0);
+        }
+        return pid;
+    };
+    const pid_t copy = child(false);
+    const pid_t other = child(true);
+    ASSERT_GT(copy, 0);
+    ASSERT_GT(other, 0);
+    EXPECT_TRUE(InstanceLock::runsThisProgram(copy));
+    // The exec has happened once the child's command line is sleep's.
+    for (std::string line; !line.starts_with("sleep");) {
+        std::ifstream cmdline("/proc/" + std::to_string(other) + "/cmdline");
+        line.assign(std::istreambuf_iterator<char>(cmdline), {});
+        if (!line.starts_with("sleep")) ::sched_yield();
+    }
+    EXPECT_FALSE(InstanceLock::runsThisProgram(other));
+    for (const pid_t pid : {copy, other}) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_FALSE(InstanceLock::runsThisProgram(copy));
+    EXPECT_FALSE(InstanceLock::runsThisProgram(0));
 }
 
 } // namespace

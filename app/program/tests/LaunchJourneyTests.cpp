@@ -254,6 +254,38 @@ TEST(LaunchJourney, AParkMadeWhileTheRunningCopyIsStoppedReachesItOnceItGoesOn) 
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// The copy stopped for longer than a launch waits for it to lock its new file (a debugger, a
+// machine swapping): the launch asks the bus which process holds the name, knows it for a copy of
+// this program, and hands it the thought, which it parks once it goes on.
+TEST(LaunchJourney, AThoughtReachesACopyStoppedLongerThanTheLaunchWaitsForItsLock) {
+    platform::testing::PrivateBus bus;
+    Program program(on(bus));
+    ASSERT_TRUE(startOn(bus, program));
+    platform::testing::BusMonitor monitor(bus.address(), QStringLiteral("type='method_call',member='ParkThought'"));
+    ASSERT_TRUE(monitor.sees("member=NameLost")) << "dbus-monitor did not start: " << monitor.seen().toStdString();
+
+    const auto copy = static_cast<pid_t>(program.pid());
+    ::kill(copy, SIGSTOP);
+    std::filesystem::remove(lockFile());
+    Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("renew the passport")});
+    const bool handed = monitor.sees("member=ParkThought");
+    ::kill(copy, SIGCONT);
+    ASSERT_TRUE(launch.end());
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
+    EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+    StoreReader store(program.storeFile());
+    EXPECT_EQ(store.value(QStringLiteral("SELECT text FROM ParkedThought")), QStringLiteral("renew the passport"))
+        << store.error().toStdString();
+    // And it goes on following its lock file.
+    EXPECT_TRUE(waitUntil([&] {
+        std::string named;
+        std::getline(std::ifstream(lockFile()), named);
+        return named == std::to_string(copy);
+    }));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // A command made while the copy quits (its name given up, its lock not yet): the launch waits
 // for it to end and starts in its place, which parks the thought.
 TEST(LaunchJourney, ACommandMadeWhileTheCopyQuitsStartsTheNextCopy) {

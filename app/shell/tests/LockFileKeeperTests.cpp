@@ -27,13 +27,14 @@ using platform::InstanceLock;
 using platform::testing::waitUntil;
 
 // The running copy's keeper of `file`, which it has just locked; none when the lock was not free.
-std::unique_ptr<LockFileKeeper> keeperOf(const std::filesystem::path& file) {
+std::unique_ptr<LockFileKeeper> keeperOf(const std::filesystem::path& file, int retryMs = 100,
+                                         std::shared_ptr<platform::RecordingLogSink> sink = nullptr) {
     auto first = InstanceLock::acquire(file);
     if (!std::holds_alternative<InstanceLock>(first)) return nullptr;
+    if (!sink) sink = std::make_shared<platform::RecordingLogSink>();
     const platform::Logger logger{"com.quenlot.app", "Shell",
-                                  platform::LogConfiguration{platform::LogLevel::debug, true,
-                                                             std::make_shared<platform::RecordingLogSink>()}};
-    return std::make_unique<LockFileKeeper>(std::move(std::get<InstanceLock>(first)), file, logger);
+                                  platform::LogConfiguration{platform::LogLevel::debug, true, sink}};
+    return std::make_unique<LockFileKeeper>(std::move(std::get<InstanceLock>(first)), file, logger, retryMs);
 }
 
 TEST(LockFileKeeper, ALockFileDeletedUnderTheRunningCopyIsLockedAgainWithItsId) {
@@ -92,6 +93,29 @@ TEST(LockFileKeeper, TheIdIsWrittenAgainWhereverTheFileOrItsFolderLoseIt) {
     // And the new folder is watched: a deletion there is heard as before.
     std::filesystem::remove(file);
     EXPECT_TRUE(waitUntil(named)) << "a deletion in the folder made anew was not heard";
+}
+
+// The folder gone a long while, as when the runtime folder is deleted and made again at the next
+// login: the copy locks the new file as soon as the folder is back, not at its next retry (here
+// a minute away, so that only hearing the folder's making can do it).
+TEST(LockFileKeeper, AFolderGoneAWhileIsHeardTheMomentItIsMadeAgain) {
+    QTemporaryDir top;
+    const std::filesystem::path folder = top.path().toStdString() + "/runtime";
+    const auto file = folder / "com.quenlot.app.lock";
+    std::filesystem::create_directory(folder);
+    const auto sink = std::make_shared<platform::RecordingLogSink>();
+    const auto keeper = keeperOf(file, 120000, sink);
+    ASSERT_NE(keeper, nullptr);
+
+    std::filesystem::remove_all(folder);
+    // The copy has tried and failed: it waits for its retry, or for the folder.
+    EXPECT_TRUE(waitUntil([&] { return !sink->entries().empty(); }));
+    std::filesystem::create_directory(folder);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto look = InstanceLock::acquire(file, std::chrono::milliseconds(0));
+        const auto* held = std::get_if<InstanceLock::Held>(&look);
+        return held && held->pid == QCoreApplication::applicationPid();
+    })) << "the new folder was not heard";
 }
 
 // A launch that waits for the running copy to lock the new file holds the lock only while it

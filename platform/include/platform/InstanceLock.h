@@ -40,6 +40,11 @@ public:
     // be let go.
     static Result acquire(const std::filesystem::path& file, std::chrono::milliseconds waitForId = idWait);
 
+    // Whether process `pid` runs this process's own executable, as this user: a copy whose lock
+    // file went with its folder holds the program's name still, and is known by it until it
+    // locks the new file.
+    static bool runsThisProgram(std::int64_t pid);
+
     InstanceLock(InstanceLock&& other) noexcept;
     InstanceLock& operator=(InstanceLock&& other) noexcept;
     InstanceLock(const InstanceLock&) = delete;
