@@ -49,6 +49,7 @@
 #include <QLocale>
 #include <QPointF>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -261,6 +262,10 @@ int main(int argc, char** argv) {
 
     // Before the first Qt Quick window: OpenGL where the display has it, else software.
     quenlot::chooseSceneGraphBackend(quenlot::Log::notch());
+    // One look for every window and card, whatever the environment asks: Fusion's compact
+    // drop-down menus and fields are the desktop's own, and it follows the desktop's palette.
+    // Left to Qt, the style would be whichever style module a view happened to import first.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     // First of the program's parts: the addresses the desktop asks the application to open wait
     // in it until the shell's handler is installed.

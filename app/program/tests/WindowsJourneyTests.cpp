@@ -322,6 +322,26 @@ std::optional<RemindersPane> openReminders(const Desktop& desktop, Program& prog
     return pane;
 }
 
+// The program draws its controls in the one style it chooses, Fusion, at every start, whatever
+// style module a card imports or the environment asks for: the drift switch, on, is filled with
+// the palette's highlight colour, where the Basic style draws a switch in greys.
+TEST(WindowsJourneyTests, TheSettingsWindowDrawsItsControlsInTheProgramsStyle) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ProgramOptions options;
+    options.environment[QStringLiteral("QT_QUICK_CONTROLS_STYLE")] = QStringLiteral("Basic");
+    Program program(options);
+    const auto pane = openReminders(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
+    const QRect switchArea(700, 88, 56, 24);
+    const QImage drawn = pane->settled(switchArea);
+    saveArtifact(pane->grab(), QStringLiteral("settings-style"));
+    // The highlight is a colour in every desktop palette; the Basic style's greys have none.
+    const double filled = shareOf(drawn, drawn.rect(), [](QColor c) { return c.hsvSaturation() > 80; });
+    EXPECT_GT(filled, 0.2) << "the switch on is not drawn as Fusion draws it";
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // A switch whose setting the file cannot take, the settings folder having become unwritable
 // under the running program: clicked with the pointer, it stays where the user put it, as the
 // program goes by it for the session, and the window says under the pane that it was not saved,

@@ -2,7 +2,7 @@
 // during a focus session the minutes left; "Go Back", "Not Now", and where offered "Part of My
 // Task" at the leading edge. The minutes and the time ago are those of the last drawing.
 import QtQuick
-import QtQuick.Controls.Basic as Controls
+import QtQuick.Controls as Controls
 import Quenlot.Notch
 
 Item {
