@@ -30,7 +30,7 @@ LockFileKeeper::~LockFileKeeper() {
 
 bool LockFileKeeper::Watch::isCurrent() const {
     struct stat watched {}, there {};
-    return fd >= 0 && ::fstat(fd, &watched) == 0 && ::stat(path.toLocal8Bit().constData(), &there) == 0 &&
+    return fd >= 0 && ::fstat(fd, &watched) == 0 && ::stat(path.c_str(), &there) == 0 &&
            watched.st_dev == there.st_dev && watched.st_ino == there.st_ino;
 }
 
@@ -38,8 +38,8 @@ bool LockFileKeeper::start(Watch& watch, const std::filesystem::path& path) {
     // Opened first: Qt warns of every path it is asked to watch and cannot.
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0) return false;
-    watch.path = QString::fromStdString(path.string());
-    if (!watcher_.addPath(watch.path)) {
+    watch.path = path;
+    if (!watcher_.addPath(QString::fromStdString(path.string()))) {
         ::close(fd);
         return false;
     }
@@ -49,7 +49,7 @@ bool LockFileKeeper::start(Watch& watch, const std::filesystem::path& path) {
 
 void LockFileKeeper::stop(Watch& watch) {
     if (watch.fd < 0) return;
-    watcher_.removePath(watch.path);
+    watcher_.removePath(QString::fromStdString(watch.path.string()));
     ::close(watch.fd);
     watch.fd = -1;
 }

@@ -34,7 +34,7 @@ private:
     // held open so that its identity cannot be taken by another: Qt keeps listing a deleted
     // folder as watched, and its watch hears nothing of a new folder made at the path.
     struct Watch {
-        QString path;
+        std::filesystem::path path;
         int fd = -1;
         // Whether the watch is on what is at its path now.
         bool isCurrent() const;
