@@ -152,14 +152,23 @@ inline xcb_window_t shownWindowOf(std::uint32_t pid) {
 // before (the last test's card): the user then clicks it, asked here as a pager asks.
 inline xcb_window_t startFocusedXterm(QProcess& xterm, const QStringList& arguments) {
     using namespace xserver;
+    // Which step failed is told: each is waited for in its own way.
+    const auto failed = [](const char* why) {
+        std::fprintf(stderr, "startFocusedXterm: %s\n", why);
+        return xcb_window_t{0};
+    };
     xterm.start("xterm", arguments);
-    if (!xterm.waitForStarted(60000)) return 0;
+    if (!xterm.waitForStarted(60000)) return failed("xterm did not start");
     const auto pid = static_cast<std::uint32_t>(xterm.processId());
     xcb_window_t window = 0;
-    if (!platform::testing::waitUntil([&] { return (window = shownWindowOf(pid)) != 0; }, 60000)) return 0;
+    if (!platform::testing::waitUntil([&] { return (window = shownWindowOf(pid)) != 0; }, 60000))
+        return failed("no mapped window of the xterm among the manager's clients");
     QDeadlineTimer deadline(60000);
     while (activeWindow() != window) {
-        if (deadline.hasExpired()) return 0;
+        if (deadline.hasExpired()) {
+            std::fprintf(stderr, "startFocusedXterm: window 0x%x never made active; active: 0x%x\n", window, activeWindow());
+            return 0;
+        }
         const xcb_client_message_event_t ask{XCB_CLIENT_MESSAGE, 32, 0, window, atom("_NET_ACTIVE_WINDOW"),
                                              {.data32 = {2, XCB_CURRENT_TIME, 0, 0, 0}}};
         xcb_send_event(x(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
