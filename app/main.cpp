@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         // The copy has not locked the new file in time (stopped, or its folder came back late),
         // yet the name's holder is known for a copy of this program: the command goes to it.
         const auto owner = quenlot::serviceNameOwner(bus);
-        if (owner && platform::InstanceLock::runsThisProgram(*owner) && !launchDeadline.hasExpired()) {
+        if (owner && platform::InstanceLock::runsThisProgram(*owner)) {
             attempt = platform::InstanceLock::Held{owner};
             continue;
         }

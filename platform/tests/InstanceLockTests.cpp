@@ -164,9 +164,12 @@ TEST_F(InstanceLockTests, ALinkInPlaceOfTheFileIsRefused) {
 // A copy is known by the executable it runs: another process of this one's is, one running
 // another program is not, nor a process that has ended.
 TEST_F(InstanceLockTests, ACopyOfThisProgramIsKnownByItsExecutable) {
-    const auto child = [](bool exec) {
+    // A child that runs this executable, or (`exec`) sleep; as nobody (`drop`) when the test is
+    // root, for whom another user's process can be looked at.
+    const auto child = [](bool exec, bool drop = false) {
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (drop && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
             if (exec) ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
             ::pause();
             ::_exit(0);
@@ -175,16 +178,28 @@ TEST_F(InstanceLockTests, ACopyOfThisProgramIsKnownByItsExecutable) {
     };
     const pid_t copy = child(false);
     const pid_t other = child(true);
+    const pid_t othersCopy = ::geteuid() == 0 ? child(false, true) : 0;
     ASSERT_GT(copy, 0);
     ASSERT_GT(other, 0);
     EXPECT_TRUE(InstanceLock::runsThisProgram(copy));
-    // The exec has happened once the child's command line is sleep's.
+    // The exec has happened once the child's command line is sleep's; a child that could not
+    // exec has ended.
     for (std::string line; !line.starts_with("sleep");) {
+        ASSERT_EQ(::waitpid(other, nullptr, WNOHANG), 0) << "sleep did not start";
         std::ifstream cmdline("/proc/" + std::to_string(other) + "/cmdline");
         line.assign(std::istreambuf_iterator<char>(cmdline), {});
         if (!line.starts_with("sleep")) ::sched_yield();
     }
     EXPECT_FALSE(InstanceLock::runsThisProgram(other));
+    if (othersCopy > 0) {
+        // Its user is in place once the child's process folder is nobody's.
+        struct stat process {};
+        while (::stat(("/proc/" + std::to_string(othersCopy)).c_str(), &process) == 0 && process.st_uid != 65534)
+            ::sched_yield();
+        EXPECT_FALSE(InstanceLock::runsThisProgram(othersCopy)) << "another user's process";
+        ::kill(othersCopy, SIGKILL);
+        ::waitpid(othersCopy, nullptr, 0);
+    }
     for (const pid_t pid : {copy, other}) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +252,15 @@ TEST_F(DefaultsFolder, SettingsThatCannotBeReadAreLeftAsTheyWere) {
          },
          [&](const fs::path& folder, const fs::path& real) { linkTo(folder / "defaults.json", real / "defaults.json"); },
          "file", ELOOP},
+        // A file that opens and then fails to read: the process's own memory, whose first page
+        // is never mapped.
+        {"a file whose read fails", true,
+         [&](const fs::path& folder, const fs::path&) {
+             fs::create_directories(folder);
+             fs::create_symlink("/proc/self/mem", folder / "defaults.json");
+         },
+         [&](const fs::path& folder, const fs::path& real) { linkTo(folder / "defaults.json", real / "defaults.json"); },
+         "file", EIO},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +279,8 @@ TEST_F(DefaultsFolder, SettingsThatCannotBeReadAreLeftAsTheyWere) {
         const std::string reason = std::system_category().message(c.code);
         const auto unreadable = c.what == "folder" ? folder : folder / "defaults.json";
         const int status = platform::testing::runUnprivileged([&] {
+            // Its own memory opens to a child that changed its user only once it says so.
+            ::prctl(PR_SET_DUMPABLE, 1);
             sink = std::make_shared<RecordingLogSink>();
             auto defaults = open();
             const DefaultsWrite refused{"the settings " + c.what + " could not be read at start: " + reason};

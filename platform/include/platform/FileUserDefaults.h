@@ -68,10 +68,11 @@ struct DefaultsFile {
 // empty: it is never overwritten. A folder that cannot be searched at start (its mode, a link
 // loop), or a file that is there but cannot be opened or read (its mode, its owner), is left
 // alone: the store starts empty and refuses every write of the session, since a write would
-// replace the user's settings with the session's defaults. A change that does not reach the file (a write that
-// fails, or one that would make the file larger than what is read) is undone: the file keeps its
-// last content, and readers and later writes have the value as it was. A write that fails is told to
-// the caller each time, and to the log once until a write succeeds or the reason changes.
+// replace the user's settings with the session's defaults. A change that does not reach the file
+// (a write that fails, or one that would make the file larger than what is read) is undone: the
+// file keeps its last content, and readers and later writes have the value as it was. A write
+// that fails is told to the caller each time, and to the log once until a write succeeds or the
+// reason changes.
 class FileUserDefaults final : public UserDefaults {
 public:
     static constexpr std::string_view fileName = "defaults.json";
