@@ -192,10 +192,13 @@ TEST_F(InstanceLockTests, ACopyOfThisProgramIsKnownByItsExecutable) {
     }
     EXPECT_FALSE(InstanceLock::runsThisProgram(other));
     if (othersCopy > 0) {
-        // Its user is in place once the child's process folder is nobody's.
+        // Its user is in place once the child's process folder is nobody's; a child that could
+        // not become nobody has ended.
         struct stat process {};
-        while (::stat(("/proc/" + std::to_string(othersCopy)).c_str(), &process) == 0 && process.st_uid != 65534)
+        while (::stat(("/proc/" + std::to_string(othersCopy)).c_str(), &process) == 0 && process.st_uid != 65534) {
+            ASSERT_EQ(::waitpid(othersCopy, nullptr, WNOHANG), 0) << "the child did not become nobody";
             ::sched_yield();
+        }
         EXPECT_FALSE(InstanceLock::runsThisProgram(othersCopy)) << "another user's process";
         ::kill(othersCopy, SIGKILL);
         ::waitpid(othersCopy, nullptr, 0);
