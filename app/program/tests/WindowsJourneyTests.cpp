@@ -450,6 +450,51 @@ TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// The update window, opened from the command line time after time, lands where the settings
+// window lands, centred on the screen, at the height of its content: as the manager first shows
+// it, so it stays, neither moved nor resized.
+TEST(WindowsJourneyTests, TheUpdateWindowLandsCentredAsTheSettingsWindowDoes) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto open = [&](const QString& id, const QString& title) -> std::optional<WindowInfo> {
+        const auto opened = program.run({QStringLiteral("open"), id}, 60000);
+        if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+        return desktop.waitForWindow(
+            [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, 60000);
+    };
+    const auto settingsWindow = open(QStringLiteral("settings"), QStringLiteral("Settings"));
+    ASSERT_TRUE(settingsWindow) << program.log().toStdString();
+    const auto settings = desktop.settledFrame(settingsWindow->id);
+    ASSERT_TRUE(settings) << program.log().toStdString();
+    ASSERT_TRUE(desktop.close(settingsWindow->id));
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening));
+        const auto update = open(QStringLiteral("update"), QStringLiteral("Update"));
+        ASSERT_TRUE(update) << program.log().toStdString();
+        const auto settled = desktop.settledFrame(update->id);
+        ASSERT_TRUE(settled) << program.log().toStdString();
+        EXPECT_EQ(update->frame, *settled) << "first shown, then moved or resized";
+        // Centred as the settings window is, give or take the half pixel of an odd size.
+        const QPoint off = settled->center() - settings->center();
+        EXPECT_LE(std::abs(off.x()), 1) << "off centre by " << off.x() << "," << off.y();
+        EXPECT_LE(std::abs(off.y()), 1) << "off centre by " << off.x() << "," << off.y();
+        if (opening == 1) {
+            // Its action area, above the bottom margin, once faded in: the "Close" button's word.
+            const QRect actions(0, settled->height() - 32 - 44, settled->width(), 44);
+            QImage shown;
+            EXPECT_TRUE(waitUntil([&] {
+                shown = desktop.grab(*settled);
+                return darkPixels(shown, actions, 90) > 20;
+            })) << "no button drawn above the bottom margin";
+            saveArtifact(shown, QStringLiteral("update-window"));
+        }
+        ASSERT_TRUE(desktop.close(update->id));
+    }
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // Every window opened by its address and closed through the window manager, round after round,
 // then a quit: what each window makes and drops on the way, and the bus connections the program
 // lets go as it quits, go without a sanitizer's report, and the program ends cleanly.

@@ -36,8 +36,13 @@ ChromeWindow {
 
     Column {
         id: column
+        objectName: "content"
         y: 40
-        width: parent.width
+        // The window's own width, not its content item's, which Qt sizes only once the window is
+        // shown: until then the action area would be as narrow, and a column leaves out an item
+        // of no width. The window would show short of its content and grow at once, placed by
+        // the window manager for the shorter height, or at the corner where the two raced.
+        width: window.width
 
         // The application's icon with a glow of the accent colour.
         Item {

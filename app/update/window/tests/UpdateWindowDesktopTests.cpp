@@ -1,12 +1,14 @@
 // The update window on the headless desktop: it opens on an offered update with its version and
-// buttons, Return answers "Update Now" once, a long failure message makes it taller, the
-// return to idle closes it, and a screenshot is kept in the build folder.
+// buttons, at the height of its content, Return answers "Update Now" once, a long failure message
+// makes it taller, the return to idle closes it, and a screenshot is kept in the build folder.
 #include "update/window/UpdateWindow.h"
 
 #include "platform/Clock.h"
 #include "platform/testing/QuickItems.h"
 #include "platform/testing/Wait.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlEngine>
@@ -86,6 +88,43 @@ TEST_F(UpdateWindowTest, AnOfferedUpdateIsAnsweredOnceWithReturn) {
     QTest::keyClick(w, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return installs == 1; }));
     EXPECT_EQ(installs, 1);
+}
+
+// The height the first window shown has as it is shown: before the window manager maps it.
+struct HeightAtShow final : QObject {
+    HeightAtShow() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeightAtShow() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* window = qobject_cast<QWindow*>(watched); window && event->type() == QEvent::Show && height < 0)
+            height = window->height();
+        return false;
+    }
+    int height = -1;
+};
+
+// Mapped at its content's height, it is placed once: one that grows after it shows was placed
+// for a shorter window by then, or thrown to the corner.
+TEST_F(UpdateWindowTest, ItIsShownAtTheHeightOfItsContent) {
+    updater.updateFound(offer("2.0"), {}, ChoiceReply([](std::optional<UserChoice>) {}));
+    const HeightAtShow atShow;
+    QQuickWindow* w = shown();
+    ASSERT_TRUE(w);
+    QSignalSpy resized(w, &QWindow::heightChanged);
+    QSignalSpy frames(w, &QQuickWindow::frameSwapped);
+    w->contentItem()->update();
+    ASSERT_TRUE(waitUntil([&] { return frames.count() >= 1; }));
+    // Whatever layout is still owed, done now.
+    QQuickItem* content = find("content");
+    ASSERT_TRUE(content);
+    QList<QQuickItem*> positioners = content->findChildren<QQuickItem*>();
+    positioners.append(content);
+    for (QQuickItem* item : positioners) {
+        if (item->metaObject()->indexOfMethod("forceLayout()") >= 0) QMetaObject::invokeMethod(item, "forceLayout");
+    }
+    EXPECT_EQ(atShow.height, w->height());
+    EXPECT_EQ(resized.count(), 0);
+    // The name with the version, two lines of words and the buttons: far more than the margins.
+    EXPECT_GT(content->implicitHeight(), 84 + 14 + 6 + 40 + 18 + 44);
 }
 
 TEST_F(UpdateWindowTest, ALongFailureMakesItTallerAndIdleClosesIt) {
