@@ -275,7 +275,9 @@ TEST_F(DefaultsFolder, SettingsThatCannotBeReadAreLeftAsTheyWere) {
         c.block(folder, real);
 
         ASSERT_TRUE(platform::testing::handToUnprivileged(root));
-        if (c.othersFile) ASSERT_EQ(::lchown((real / "defaults.json").c_str(), 0, 0), 0);
+        if (c.othersFile) {
+            ASSERT_EQ(::lchown((real / "defaults.json").c_str(), 0, 0), 0);
+        }
         const std::string reason = std::system_category().message(c.code);
         const auto unreadable = c.what == "folder" ? folder : folder / "defaults.json";
         const int status = platform::testing::runUnprivileged([&] {
