@@ -39,11 +39,17 @@ double shareOf(const QImage& image, const QRect& area, const std::function<bool(
     return all == 0 ? 0 : double(matching) / all;
 }
 
+// The mapped window of `program` with that title; none when it does not show in time.
+std::optional<WindowInfo> windowOf(const Desktop& desktop, const Program& program, const QString& title,
+                                   int timeoutMs = 20000) {
+    return desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, timeoutMs);
+}
+
 // The settings window of `program` where the window manager has put it, once it stays there;
 // none when it never showed or never settled.
 std::optional<QRect> settledSettingsWindow(const Desktop& desktop, const Program& program) {
-    const auto settings = desktop.waitForWindow(
-        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
+    const auto settings = windowOf(desktop, program, QStringLiteral("Settings"));
     return settings ? desktop.settledFrame(settings->id) : std::nullopt;
 }
 
@@ -461,8 +467,7 @@ TEST(WindowsJourneyTests, TheUpdateWindowLandsCentredAsTheSettingsWindowDoes) {
     const auto open = [&](const QString& id, const QString& title) -> std::optional<WindowInfo> {
         const auto opened = program.run({QStringLiteral("open"), id}, 60000);
         if (!opened.finished || opened.exitCode != 0) return std::nullopt;
-        return desktop.waitForWindow(
-            [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, 60000);
+        return windowOf(desktop, program, title, 60000);
     };
     const auto settingsWindow = open(QStringLiteral("settings"), QStringLiteral("Settings"));
     ASSERT_TRUE(settingsWindow) << program.log().toStdString();
@@ -527,8 +532,7 @@ TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACl
                                             60000);
             ASSERT_TRUE(opened.finished) << opened.error.toStdString() << where();
             ASSERT_EQ(opened.exitCode, 0) << opened.error.toStdString() << where();
-            const auto shown = desktop.waitForWindow(
-                [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, 60000);
+            const auto shown = windowOf(desktop, program, title, 60000);
             ASSERT_TRUE(shown.has_value()) << where();
             ASSERT_TRUE(desktop.close(shown->id)) << where();
         }

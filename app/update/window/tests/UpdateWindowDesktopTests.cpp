@@ -123,7 +123,8 @@ TEST_F(UpdateWindowTest, ItIsShownAtTheHeightOfItsContent) {
     }
     EXPECT_EQ(atShow.height, w->height());
     EXPECT_EQ(resized.count(), 0);
-    // The name with the version, two lines of words and the buttons: far more than the margins.
+    // The title row counted beside the icon, the words and the buttons: the layout compared is
+    // the whole.
     EXPECT_GT(content->implicitHeight(), 84 + 14 + 6 + 40 + 18 + 44);
 }
 
