@@ -20,7 +20,7 @@ TEST_P(KeyboardJourney, AParkCardTakesTheTypingAndGivesTheKeyboardBack) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     ReplacedWindowManager windowManager(GetParam());
-    ASSERT_TRUE(windowManager.isReady()) << GetParam().name << " did not start";
+    ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
     ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
     TestWindow window(desktop, QStringLiteral("the user's window"), QStringLiteral("100x30+0+120"));
     ASSERT_TRUE(window.isShown());

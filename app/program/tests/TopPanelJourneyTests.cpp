@@ -163,7 +163,7 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     ReplacedWindowManager windowManager(manager);
-    ASSERT_TRUE(windowManager.isReady()) << manager.name << " did not start";
+    ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
     XfcePanel xfce(desktop);
     ASSERT_TRUE(waitUntil([] { return workAreaTop() > 0; })) << "no panel at the top";
     const auto top = xfce.window();

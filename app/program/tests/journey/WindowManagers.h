@@ -25,19 +25,30 @@ std::string testName(const WindowManager& manager);
 
 // The running window manager's name, as it tells it on its check window.
 QString windowManagerName();
+// The process that holds the window manager's selection, as the X server knows it; 0 for none.
+qint64 windowManagerPid();
+// Whether the running window manager answers a request within `timeoutMs`, as only a manager
+// that reads its requests does.
+bool windowManagerAnswers(int timeoutMs = 20000);
 
-// `manager` in place of the desktop's own until this goes; Openbox comes back then.
+// `manager` in place of the desktop's own until this goes; Openbox comes back then. Each counts
+// as started once it answers a request that only a running manager answers (a property on its
+// check window is set before it reads any), and a manager that does not make way for its
+// successor within a few seconds is ended by its process id.
 class ReplacedWindowManager {
 public:
     explicit ReplacedWindowManager(const WindowManager& manager);
     ReplacedWindowManager(const ReplacedWindowManager&) = delete;
     ReplacedWindowManager& operator=(const ReplacedWindowManager&) = delete;
     ~ReplacedWindowManager();
-    bool isReady() const { return ready_; }
+    bool isReady() const { return failure_.isEmpty(); }
+    // Which manager did not start or did not make way, and after how long; empty when ready.
+    QString failure() const { return failure_; }
 
 private:
     QProcess process_;
-    bool ready_ = false;
+    bool started_ = false;
+    QString failure_;
 };
 
 // A shell command's standard output, once it ended; empty when it did not end in time.
