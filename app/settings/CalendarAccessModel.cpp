@@ -7,8 +7,10 @@
 namespace quenlot {
 
 CalendarAccessModel::CalendarAccessModel(CalendarMonitor& monitor, platform::Workspace& workspace,
-                                         std::optional<std::filesystem::path> folder, QObject* parent)
-    : QObject(parent), monitor_(monitor), workspace_(workspace), folder_(std::move(folder)) {
+                                         std::optional<std::filesystem::path> folder, ChoosersLoad choosersLoad,
+                                         QObject* parent)
+    : QObject(parent), monitor_(monitor), workspace_(workspace), folder_(std::move(folder)),
+      checkChoosers_(std::move(choosersLoad)) {
     connect(&monitor_, &CalendarMonitor::statusChanged, this, &CalendarAccessModel::contentChanged);
 }
 
@@ -28,8 +30,32 @@ void CalendarAccessModel::allowAccess() {
         auto request = self->monitor_.requestAccess();
         co_await std::move(request);
         if (!*alive) co_return;
-        if (self->isGranted()) emit self->chooseCalendars();
+        if (self->isGranted()) self->askForCalendars();
     }(this, alive_));
+}
+
+void CalendarAccessModel::askForCalendars() {
+    if (choosersLoad()) emit chooseCalendars();
+}
+
+void CalendarAccessModel::askForFolder() {
+    if (choosersLoad()) emit chooseFolder();
+}
+
+bool CalendarAccessModel::choosersLoad() {
+    if (!checkChoosers_ || checkChoosers_()) return true;
+    QString why = tr("The file chooser can’t be shown: a part of Qt it needs is missing.");
+    if (folder_) {
+        why += u' ' + tr("You can put your .ics files in %1 instead.").arg(QString::fromStdString(folder_->string()));
+    }
+    setMessage(why);
+    return false;
+}
+
+void CalendarAccessModel::setMessage(const QString& message) {
+    if (message == message_) return;
+    message_ = message;
+    emit messageChanged();
 }
 
 void CalendarAccessModel::addCalendars(const QList<QUrl>& chosen) {
@@ -42,11 +68,7 @@ void CalendarAccessModel::addCalendars(const QList<QUrl>& chosen) {
     if (result.linked > 0) monitor_.reloadCalendars();
     QStringList failures;
     for (const auto& failure : result.failures) failures << QString::fromStdString(failure);
-    const QString message = failures.join(u'\n');
-    if (message != message_) {
-        message_ = message;
-        emit messageChanged();
-    }
+    setMessage(failures.join(u'\n'));
 }
 
 void CalendarAccessModel::showFolder() {

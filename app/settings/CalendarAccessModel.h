@@ -2,7 +2,9 @@
 
 // The calendar access row, shared by the Your Day and Privacy panes: the monitor's state as
 // the row's content, "Allow Access…" (grant, then let the user choose the calendars to read),
-// and, once access was refused, showing the calendar folder.
+// "Add Calendars…" and "Add Folder…", and, once access was refused, showing the calendar folder.
+// The view opens a chooser only when asked to; where the choosers cannot be shown, the row says
+// why instead.
 #include "settings/CalendarAccess.h"
 #include "sensing/CalendarMonitor.h"
 
@@ -14,6 +16,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace quenlot {
@@ -23,13 +26,19 @@ class CalendarAccessModel final : public QObject {
     // "granted", "allowAccess" or "showFolder".
     Q_PROPERTY(QString content READ content NOTIFY contentChanged)
     Q_PROPERTY(bool isGranted READ isGranted NOTIFY contentChanged)
-    // What the last choice of calendars could not link; empty when all went well.
+    // Why the calendars could not be chosen, or what the last choice could not link; empty when
+    // all went well.
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 
 public:
-    // `folder` is where the monitor reads; none when it is unknown.
+    // Whether the view's choosers can be shown; asked each time one is wanted.
+    using ChoosersLoad = std::function<bool()>;
+
+    // `folder` is where the monitor reads; none when it is unknown. Without `choosersLoad`, the
+    // choosers are taken to load.
     CalendarAccessModel(CalendarMonitor& monitor, platform::Workspace& workspace,
-                        std::optional<std::filesystem::path> folder, QObject* parent = nullptr);
+                        std::optional<std::filesystem::path> folder, ChoosersLoad choosersLoad = {},
+                        QObject* parent = nullptr);
     ~CalendarAccessModel() override { *alive_ = false; }
 
     QString content() const;
@@ -40,6 +49,10 @@ public:
     Q_INVOKABLE void refresh();
     // Asks for access; once granted, asks the view to let the user choose calendars.
     Q_INVOKABLE void allowAccess();
+    // "Add Calendars…" and "Add Folder…": asks the view for its file or its folder chooser, or,
+    // where they cannot be shown, says why.
+    Q_INVOKABLE void askForCalendars();
+    Q_INVOKABLE void askForFolder();
     // Links the chosen .ics files and folders where the monitor reads them.
     Q_INVOKABLE void addCalendars(const QList<QUrl>& chosen);
     Q_INVOKABLE void showFolder();
@@ -47,12 +60,18 @@ public:
 signals:
     void contentChanged();
     void messageChanged();
+    // The view opens its file chooser, or its folder chooser.
     void chooseCalendars();
+    void chooseFolder();
 
 private:
+    bool choosersLoad();
+    void setMessage(const QString& message);
+
     CalendarMonitor& monitor_;
     platform::Workspace& workspace_;
     std::optional<std::filesystem::path> folder_;
+    ChoosersLoad checkChoosers_;
     QString message_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,6 +4,7 @@
 #include "settings/BackgroundPortal.h"
 #include "settings/CalendarAccessModel.h"
 #include "settings/DayPaneModel.h"
+#include "settings/FileChoosers.h"
 #include "settings/GeneralPaneModel.h"
 #include "settings/NotesPaneModel.h"
 #include "settings/PrivacyPaneModel.h"
@@ -61,7 +62,10 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     }
     notes_ = new NotesPaneModel(model_.suggester(), this);
     day_ = new DayPaneModel(*model_.settings(), this);
-    calendar_ = new CalendarAccessModel(model_.calendarMonitor(), services_.workspace, services_.calendarFolder, this);
+    // The row's choosers are asked for only from the window, once its engine is made.
+    calendar_ = new CalendarAccessModel(
+        model_.calendarMonitor(), services_.workspace, services_.calendarFolder,
+        [this] { return engine_ && quickChoosersLoad(*engine_); }, this);
     reminders_ = new RemindersPaneModel(model_, services_.workspace, services_.installedApplications, this);
     privacy_ = new PrivacyPaneModel({model_.permissions(), services_.trust, services_.workspace, services_.dataFolder,
                                      services_.eraseAllData, &model_.store()},

@@ -294,12 +294,10 @@ struct RemindersPane {
         return waitUntil([&] { return shareOf(desktop.grab(frame), tile, orange) > 0.3; });
     }
     QImage grab() const { return desktop.grab(frame); }
-    // A click as a hand gives it, a press then a release a moment later (one given in the same
-    // instant as its press turned a switch the first time only), then the pointer away, so that
-    // nothing is drawn as under it.
+    // A click as a hand gives it (one given in the same instant as its press turned a switch the
+    // first time only), then the pointer away, so that nothing is drawn as under it.
     bool click(QPoint at) const {
-        return desktop.movePointer(frame.topLeft() + at) && xdotool({QStringLiteral("click"), QStringLiteral("1")}) &&
-               desktop.movePointer(frame.topLeft() + restingPoint);
+        return desktop.pressAndRelease(frame.topLeft() + at) && desktop.movePointer(frame.topLeft() + restingPoint);
     }
     // What the area shows once it has settled: two pictures in a row alike.
     QImage settled(const QRect& area) const {

@@ -1,5 +1,6 @@
 // The calendar row: granted, "Allow Access…" (then the calendars to read), or, once refused,
-// the calendar folder in the file manager.
+// the calendar folder in the file manager. A chooser opens only when the model asks for it: it
+// first checks that the chooser can be shown.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -20,12 +21,12 @@ ColumnLayout {
         Button {
             visible: row.calendar.content === "granted"
             text: qsTr("Add Calendars…")
-            onClicked: chooser.open()
+            onClicked: row.calendar.askForCalendars()
         }
         Button {
             visible: row.calendar.content === "granted"
             text: qsTr("Add Folder…")
-            onClicked: folderChooser.open()
+            onClicked: row.calendar.askForFolder()
         }
         Button {
             visible: row.calendar.content === "allowAccess"
@@ -51,6 +52,7 @@ ColumnLayout {
     Connections {
         target: row.calendar
         function onChooseCalendars() { chooser.open() }
+        function onChooseFolder() { folderChooser.open() }
     }
     FileDialog {
         id: chooser

@@ -204,6 +204,48 @@ TEST_F(PaneModels, TheCalendarRowFollowsTheMonitor) {
     EXPECT_EQ(row.content(), "showFolder");
 }
 
+// Each way to a chooser asks the view for it only where the choosers load; elsewhere none is
+// asked for, and the row says why and where calendars can go instead. Access is granted all
+// the same.
+TEST_F(PaneModels, TheCalendarRowAsksForAChooserOnlyWhereTheyLoad) {
+    desktop.calendar.status = platform::CalendarAuthorization::notDetermined;
+    desktop.calendar.statusAfterRequest = platform::CalendarAuthorization::fullAccess;
+    auto& model = make();
+    const struct {
+        const char* name;
+        void (CalendarAccessModel::*action)();
+        bool wantsFolder;
+    } ways[] = {
+        {"allowAccess", &CalendarAccessModel::allowAccess, false},
+        {"askForCalendars", &CalendarAccessModel::askForCalendars, false},
+        {"askForFolder", &CalendarAccessModel::askForFolder, true},
+    };
+    for (const bool load : {true, false}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (load ? ", choosers load" : ", choosers do not load"));
+            int asked = 0;
+            CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::filesystem::path("/cal"), [&] {
+                ++asked;
+                return load;
+            });
+            QSignalSpy files(&row, &CalendarAccessModel::chooseCalendars);
+            QSignalSpy folders(&row, &CalendarAccessModel::chooseFolder);
+            (row.*way.action)();
+            scheduler.runUntilIdle();
+            EXPECT_EQ(asked, 1);
+            EXPECT_TRUE(row.isGranted());
+            EXPECT_EQ(files.count(), load && !way.wantsFolder ? 1 : 0);
+            EXPECT_EQ(folders.count(), load && way.wantsFolder ? 1 : 0);
+            if (load) {
+                EXPECT_EQ(row.message(), "");
+            } else {
+                EXPECT_TRUE(row.message().contains("can’t be shown")) << row.message().toStdString();
+                EXPECT_TRUE(row.message().contains("/cal")) << row.message().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(PaneModels, ErasingReportsAStoreThatFails) {
     auto& model = make();
     ParkedThought thought("call back", clock.now(), std::nullopt);

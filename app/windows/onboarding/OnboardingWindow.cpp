@@ -6,6 +6,7 @@
 #include "notch/Kit.h"
 #include "notch/NotchGeometry.h"
 #include "settings/CalendarAccessModel.h"
+#include "settings/FileChoosers.h"
 #include "shortcuts/ShortcutRecorderField.h"
 
 #include <QQmlComponent>
@@ -20,7 +21,8 @@ namespace quenlot {
 OnboardingWindow::OnboardingWindow(AppModel& model, Services services, QQmlEngine& engine, QObject* parent)
     : QObject(parent), model_(model), services_(std::move(services)), engine_(engine) {
     calendar_ = std::make_unique<CalendarAccessModel>(model_.calendarMonitor(), services_.workspace,
-                                                      services_.calendarFolder);
+                                                      services_.calendarFolder,
+                                                      [&engine] { return quickChoosersLoad(engine); });
 }
 
 OnboardingWindow::~OnboardingWindow() {

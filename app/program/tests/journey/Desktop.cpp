@@ -4,6 +4,7 @@
 
 #include "platform/testing/Wait.h"
 
+#include <QColor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace quenlot::journey {
 
@@ -336,6 +338,10 @@ bool Desktop::click(QPoint at, int button) const {
     return xcb_flush(connection_) > 0 && pointer() == at;
 }
 
+bool Desktop::pressAndRelease(QPoint at) const {
+    return movePointer(at) && xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
 bool Desktop::key(const QString& keys) const { return xdotool({QStringLiteral("key"), keys}); }
 
 bool Desktop::type(const QString& text) const { return xdotool({QStringLiteral("type"), text}); }
@@ -430,5 +436,65 @@ int darkPixels(const QImage& image, const QRect& region, int level) {
 }
 
 bool isDark(const QImage& image, const QRect& region, int level) { return meanBrightness(image, region) < level; }
+
+namespace {
+
+bool isPlain(QColor c) {
+    return std::abs(c.red() - c.green()) <= 4 && std::abs(c.green() - c.blue()) <= 4;
+}
+// A button's frame (a disabled one's is lighter), and its face.
+bool isButtonFrame(QColor c) { return isPlain(c) && c.red() >= 150 && c.red() <= 215; }
+bool isButtonFace(QColor c) { return isPlain(c) && c.red() >= 225; }
+
+} // namespace
+
+std::vector<QRect> buttonsIn(const QImage& image) {
+    const auto frame = [&](int x, int y) {
+        return image.rect().contains(x, y) && isButtonFrame(image.pixelColor(x, y));
+    };
+    const auto face = [&](int x, int y) {
+        return image.rect().contains(x, y) && isButtonFace(image.pixelColor(x, y));
+    };
+    std::vector<QRect> found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // The top edge, from just past its rounded corner, with the face under it.
+            if (!frame(x, y) || frame(x - 1, y) || !face(x, y + 1)) continue;
+            int right = x;
+            while (frame(right + 1, y)) ++right;
+            if (right - x < 24) continue;
+            // The sides, one point out and down from the top edge's ends.
+            int bottom = y + 1;
+            while (frame(x - 1, bottom) && frame(right + 1, bottom)) ++bottom;
+            const int height = bottom - y + 1;
+            if (height < 16 || height > 48) continue;
+            int edge = 0;
+            for (int i = x; i <= right; ++i) edge += frame(i, bottom) ? 1 : 0;
+            if (edge < (right - x + 1) * 9 / 10) continue;
+            const QRect button(QPoint(x - 1, y), QPoint(right + 1, bottom));
+            const auto overlaps = [&](const QRect& r) { return r.intersects(button); };
+            if (std::ranges::none_of(found, overlaps)) found.push_back(button);
+        }
+    }
+    std::ranges::sort(found, [](const QRect& a, const QRect& b) {
+        return std::pair(a.top(), a.left()) < std::pair(b.top(), b.left());
+    });
+    return found;
+}
+
+QRect changedArea(const QImage& before, const QImage& after, int level) {
+    if (before.size() != after.size()) return after.rect();
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            const int difference =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+            if (difference > level) changed |= QRect(x, y, 1, 1);
+        }
+    }
+    return changed;
+}
 
 } // namespace quenlot::journey

@@ -85,6 +85,9 @@ public:
     // Puts the pointer there at once, as remote desktops and xdotool do: no device moves.
     bool warpPointer(QPoint to) const;
     bool click(QPoint at, int button = 1) const;
+    // A click as a hand gives it: the press, then the release a moment later. Controls that took
+    // a press and its release in the same instant for no click at all take this one.
+    bool pressAndRelease(QPoint at) const;
     // xdotool key names: "ctrl+shift+p", "Escape".
     bool key(const QString& keys) const;
     bool type(const QString& text) const;
@@ -146,5 +149,13 @@ double meanBrightness(const QImage& image, const QRect& region);
 int brightPixels(const QImage& image, const QRect& region, int level = 200);
 int darkPixels(const QImage& image, const QRect& region, int level = 60);
 bool isDark(const QImage& image, const QRect& region, int level = 60);
+
+// The push buttons a picture shows, as the program's style draws them: a frame of a plain mid
+// grey, one point wide with its corners rounded off, round a light face. Top to bottom, then
+// left to right.
+std::vector<QRect> buttonsIn(const QImage& image);
+// The part of `after` that differs from `before` (of the same size) by more than `level` in a
+// channel: the smallest rectangle holding it; empty when nothing differs.
+QRect changedArea(const QImage& before, const QImage& after, int level = 40);
 
 } // namespace quenlot::journey

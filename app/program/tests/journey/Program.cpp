@@ -66,6 +66,7 @@ Program::Program(ProgramOptions options) : options_(std::move(options)) {
                                      error);
     }
     process_.setProcessEnvironment(environment_);
+    if (!options_.workingDirectory.isEmpty()) process_.setWorkingDirectory(options_.workingDirectory);
 }
 
 Program::~Program() {

@@ -26,6 +26,8 @@ struct ProgramOptions {
     QStringList arguments;
     // Added to (or replacing in) the test's environment.
     std::map<QString, QString> environment;
+    // The folder it starts in (where a terminal would start it); the test's own when empty.
+    QString workingDirectory;
     // The log's threshold ("debug" shows the decisions as well).
     QString logLevel = QStringLiteral("debug");
     // Whether start() waits for the program to own its name on the test's session bus; a test

@@ -1,0 +1,239 @@
+// The calendar row's choosers through the real program, reached as a user reaches them: the
+// settings window from the command line, a click on Privacy, then the row's buttons. Where the
+// desktop offers no chooser of its own (Openbox here), Qt draws its own inside the settings
+// window. What is chosen is checked where it lands (the calendars folder) and what the row says
+// on screen; the pictures are kept with the journeys' artifacts.
+#include "journey/Journey.h"
+
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quenlot::journey;
+using platform::testing::waitUntil;
+namespace fs = std::filesystem;
+
+// The settings window of a program, on its Privacy pane.
+struct PrivacyPane {
+    const Desktop& desktop;
+    QRect frame;
+
+    QImage grab() const { return desktop.grab(frame); }
+    // Then the pointer away, over the sidebar's empty lower part, so that nothing is drawn as
+    // under it.
+    bool click(QPoint at) const {
+        return desktop.pressAndRelease(frame.topLeft() + at) && desktop.movePointer(frame.topLeft() + QPoint(110, 560));
+    }
+
+    // The calendar row's buttons: the first row of buttons down the pane. Above it the
+    // Accessibility row shows "Granted", the headless desktop's accessibility bus being on.
+    std::vector<QRect> calendarButtons() const {
+        const auto all = buttonsIn(grab());
+        if (all.empty()) return {};
+        std::vector<QRect> row;
+        for (const auto& button : all) {
+            if (std::abs(button.top() - all.front().top()) <= 3) row.push_back(button);
+        }
+        return row;
+    }
+    // Waits until the calendar row shows `count` buttons; them, else none.
+    std::vector<QRect> waitForCalendarButtons(std::size_t count) const {
+        std::vector<QRect> row;
+        waitUntil([&] { return (row = calendarButtons()).size() == count; });
+        return row.size() == count ? row : std::vector<QRect>{};
+    }
+
+    // Clicks `button` and waits for the chooser it opens, drawn over the pane: where it shows,
+    // in the window; none when nothing the size of a chooser shows.
+    std::optional<QRect> openChooser(const QRect& button) const {
+        const QImage before = grab();
+        if (!click(button.center())) return std::nullopt;
+        QRect shown;
+        const bool opened = waitUntil([&] {
+            shown = changedArea(before, grab());
+            return shown.width() >= 400 && shown.height() >= 250;
+        });
+        return opened ? std::optional(shown) : std::nullopt;
+    }
+};
+
+// `program` started, its settings window opened from the command line and showing the Privacy
+// pane (its header's tile indigo); none when any step failed.
+std::optional<PrivacyPane> openPrivacy(const Desktop& desktop, Program& program) {
+    if (!program.start()) return std::nullopt;
+    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
+    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+    const auto window = desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
+    if (!window) return std::nullopt;
+    const auto frame = desktop.settledFrame(window->id);
+    if (!frame) return std::nullopt;
+    PrivacyPane pane{desktop, *frame};
+    // The sidebar's "Privacy" row, under the application's own heading.
+    if (!pane.click(QPoint(80, 280))) return std::nullopt;
+    const QRect tile(252, 18, 18, 18);
+    const bool shown = waitUntil([&] {
+        const QImage window = pane.grab();
+        int indigo = 0;
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            for (int x = tile.left(); x <= tile.right(); ++x) {
+                const QColor c = window.pixelColor(x, y);
+                indigo += c.blue() > 200 && c.red() < 130 && c.green() < 130;
+            }
+        }
+        return indigo > tile.width() * tile.height() / 3;
+    });
+    return shown ? std::optional(pane) : std::nullopt;
+}
+
+// Where each link in the folder leads; empty when there is no folder.
+std::set<fs::path> linkTargets(const fs::path& folder) {
+    std::set<fs::path> targets;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_symlink()) targets.insert(fs::read_symlink(entry.path()));
+    }
+    return targets;
+}
+
+void writeCalendar(const fs::path& path, const std::string& uid) {
+    std::ofstream(path) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//journey//EN\r\nBEGIN:VEVENT\r\nUID:" << uid
+                        << "\r\nDTSTART:20300101T090000Z\r\nDTEND:20300101T100000Z\r\nSUMMARY:" << uid
+                        << "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+// The red of the row's message, as text draws it.
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 140 && c.blue() < 130;
+        }
+    }
+    return count;
+}
+
+// "Allow Access…" grants access and opens the file chooser; a calendar file typed into it
+// (Ctrl+L, its path, Return) is linked into the calendars folder. "Add Calendars…" does the same
+// for a second file; "Add Folder…" opens the folder chooser where the program was started, on the
+// one folder there, and its Open button links that folder's calendar.
+TEST(CalendarJourney, TheRowsChoosersAddCalendarFilesAndAFolder) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    QTemporaryDir home;
+    const fs::path mine = home.path().toStdString();
+    writeCalendar(mine / "work.ics", "work");
+    writeCalendar(mine / "home.ics", "home");
+    fs::create_directory(mine / "Team");
+    writeCalendar(mine / "Team" / "team.ics", "team");
+    ProgramOptions options;
+    options.workingDirectory = home.path();
+    Program program(options);
+    const auto pane = openPrivacy(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
+    const fs::path calendars = program.dataFolder() / "calendars";
+
+    // "Allow Access…", alone in the row.
+    auto row = pane->waitForCalendarButtons(1);
+    ASSERT_EQ(row.size(), 1u) << "no Allow Access button\n" << program.log().toStdString();
+    auto chooser = pane->openChooser(row[0]);
+    saveArtifact(pane->grab(), QStringLiteral("calendar-file-chooser"));
+    ASSERT_TRUE(chooser) << "no chooser shows\n" << program.log().toStdString();
+    EXPECT_TRUE(fs::is_directory(calendars)) << "access was not granted";
+    const auto choose = [&](const fs::path& file) {
+        return desktop.key(QStringLiteral("ctrl+l")) && desktop.type(QString::fromStdString(file.string())) &&
+               desktop.key(QStringLiteral("Return"));
+    };
+    ASSERT_TRUE(choose(mine / "work.ics"));
+    EXPECT_TRUE(waitUntil([&] { return linkTargets(calendars) == std::set<fs::path>{mine / "work.ics"}; }))
+        << program.log().toStdString();
+
+    // Granted: "Add Calendars…" and "Add Folder…".
+    row = pane->waitForCalendarButtons(2);
+    ASSERT_EQ(row.size(), 2u) << program.log().toStdString();
+    chooser = pane->openChooser(row[0]);
+    ASSERT_TRUE(chooser) << "Add Calendars… shows no chooser\n" << program.log().toStdString();
+    ASSERT_TRUE(choose(mine / "home.ics"));
+    EXPECT_TRUE(waitUntil([&] { return linkTargets(calendars).contains(mine / "home.ics"); }))
+        << program.log().toStdString();
+
+    row = pane->waitForCalendarButtons(2);
+    ASSERT_EQ(row.size(), 2u) << program.log().toStdString();
+    chooser = pane->openChooser(row[1]);
+    const QImage folderChooser = pane->grab();
+    saveArtifact(folderChooser, QStringLiteral("calendar-folder-chooser"));
+    ASSERT_TRUE(chooser) << "Add Folder… shows no chooser\n" << program.log().toStdString();
+    // Its Open and Cancel buttons, side by side at its foot.
+    std::vector<QRect> foot;
+    for (const auto& button : buttonsIn(folderChooser.copy(*chooser))) {
+        if (foot.empty() || button.top() > foot.front().top() + 3) foot.clear();
+        foot.push_back(button);
+    }
+    ASSERT_EQ(foot.size(), 2u) << "no Open and Cancel buttons in the folder chooser";
+    ASSERT_TRUE(pane->click(chooser->topLeft() + foot[0].center()));
+    EXPECT_TRUE(waitUntil([&] {
+        return linkTargets(calendars) ==
+               std::set<fs::path>{mine / "work.ics", mine / "home.ics", mine / "Team" / "team.ics"};
+    })) << program.log().toStdString();
+    saveArtifact(pane->grab(), QStringLiteral("calendar-choosers-done"));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// Where the choosers cannot be made (a module they import is broken, as where it is missing):
+// none of the row's three buttons opens one or ends the program. Access is granted, and the row
+// says in red why no calendar can be chosen, and where calendar files can go instead.
+TEST(CalendarJourney, WhereTheChoosersCannotLoadTheRowSaysWhy) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    // Found before Qt's own: a folder-list module whose one type is no QML at all.
+    QTemporaryDir imports;
+    const fs::path module = fs::path(imports.path().toStdString()) / "Qt" / "labs" / "folderlistmodel";
+    fs::create_directories(module);
+    std::ofstream(module / "qmldir") << "module Qt.labs.folderlistmodel\nFolderListModel 6.0 FolderListModel.qml\n";
+    std::ofstream(module / "FolderListModel.qml") << "not a QML document\n";
+    ProgramOptions options;
+    options.environment[QStringLiteral("QML_IMPORT_PATH")] = imports.path();
+    Program program(options);
+    const auto pane = openPrivacy(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
+    const QImage before = pane->grab();
+
+    const QByteArray refused = "File choosers cannot be shown";
+    auto row = pane->waitForCalendarButtons(1);
+    ASSERT_EQ(row.size(), 1u) << "no Allow Access button\n" << program.log().toStdString();
+    ASSERT_TRUE(pane->click(row[0].center()));
+    QImage told;
+    EXPECT_TRUE(waitUntil([&] {
+        return redPixels(told = pane->grab()) > redPixels(before) + 400 || !program.isRunning();
+    })) << "the row says nothing\n" << program.log().toStdString();
+    saveArtifact(told, QStringLiteral("calendar-choosers-unavailable"));
+    ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+    EXPECT_TRUE(fs::is_directory(program.dataFolder() / "calendars")) << "access was not granted";
+
+    // "Add Calendars…" and "Add Folder…", each refused in its turn.
+    row = pane->waitForCalendarButtons(2);
+    ASSERT_EQ(row.size(), 2u) << program.log().toStdString();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pane->click(row[std::size_t(i)].center()));
+        EXPECT_TRUE(waitUntil([&] { return program.log().count(refused) >= i + 2 || !program.isRunning(); }));
+        ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+    }
+    const QRect changed = changedArea(told, pane->grab());
+    EXPECT_LT(changed.width() * changed.height(), 200 * 100) << "something more than the row changed";
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+} // namespace
