@@ -428,9 +428,6 @@ int main(int argc, char** argv) {
                                                            scheduler};
     onboardingServices.loginItem = loginItem;
     onboardingServices.calendarFolder = platform::IcsCalendarStore::standardFolder(bundleIdentifier);
-    onboardingServices.parkShortcutText = [shortcutText] {
-        return QString::fromStdString(shortcutText("parkThought").value_or(std::string()));
-    };
     auto onboardingWindow = std::make_unique<quenlot::OnboardingWindow>(*model, std::move(onboardingServices), windowEngine);
     shell->windows().setFactory(quenlot::windowID::onboarding, [&onboardingWindow]() -> QObject* {
         onboardingWindow->show();

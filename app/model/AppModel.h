@@ -202,6 +202,10 @@ public:
     // ---- start-up operations -----------------------------------------------------------------
     // The focus filter's switch: while on, the current anchor counts as declared work.
     void setFocusModeDeclares(bool declares);
+    // Whether the island is the only way to the menu: the desktop has no tray (the shell tells,
+    // and again when a tray comes). Then the island stays shown during a pause, with nothing
+    // beside it, so that "Resume Now" stays within reach.
+    void setMenuOnlyOnIsland(bool value);
     // Asks the shell to open the window with that identifier.
     void requestWindow(const std::string& id);
     // Remembers the screen under the focused window (its top-left frame, none without one).
@@ -626,6 +630,7 @@ private:
     LearnedLinks learnedLinks_;
 
     bool lastIsInactive_ = false;
+    bool menuOnlyOnIsland_ = false;
     // ---- the task switcher --------------------------------------------------------------------
     // A context's project from what is known without waiting; a document whose root has not
     // been looked up yet has none, and its lookup is started for the next time.

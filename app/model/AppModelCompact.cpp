@@ -26,8 +26,17 @@ void AppModel::refreshCompactActivity() {
     }
     const bool prompts = mayPrompt();
     if (!prompts) activity.reset();
+    // Paused, the island goes where the tray carries the menu; without a tray it is the only way
+    // to the menu, and stays.
+    const bool island = prompts || (hasCompletedOnboarding_ && menuOnlyOnIsland_);
     notch_->setCompact(std::move(activity), homeScreen(),
-                       settings_->notchAppearance() == AppSettings::NotchAppearance::pill, prompts);
+                       settings_->notchAppearance() == AppSettings::NotchAppearance::pill, island);
+}
+
+void AppModel::setMenuOnlyOnIsland(bool value) {
+    if (menuOnlyOnIsland_ == value) return;
+    menuOnlyOnIsland_ = value;
+    refreshCompactActivity();
 }
 
 void AppModel::showParkedDigest(ParkedDigest::Moment moment, Date since) {

@@ -73,6 +73,9 @@ void AppModel::saveProjectWorkspace(const std::string& name, Date date) {
 void AppModel::pause(std::optional<Date> until) {
     setPausedUntil(until);
     engine_.pausedUntil = until;
+    // The notch follows at once, not at the next tick: what it shows beside itself goes or comes
+    // back, and so does the island, by the time the menu that paused has closed.
+    refreshCompactActivity();
 }
 
 bool AppModel::eraseAllData() {

@@ -97,7 +97,9 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
     if (notch_->model().content()) return;
 
     const Date now = services_.clock.now();
-    if (driftHint_) {
+    // A pending hint waits out a pause: no reminder shows during one, also where the island
+    // stays through it (no tray) and hovering it opens the switcher.
+    if (driftHint_ && mayPrompt()) {
         platform::detach(presentDriftHint(*driftHint_, now));
         return;
     }

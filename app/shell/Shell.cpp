@@ -56,7 +56,12 @@ std::optional<CommandAnswer> Shell::start(AppModel& model, const ShellCommand& c
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
     hasTray_ = tray_->show(bus_);
-    connect(tray_.get(), &TrayMenu::trayAppeared, this, [this] { hasTray_ = true; });
+    // Without a tray the menu opens from the island only, which must then stay shown.
+    model.setMenuOnlyOnIsland(!hasTray_);
+    connect(tray_.get(), &TrayMenu::trayAppeared, this, [this] {
+        hasTray_ = true;
+        if (model_) model_->setMenuOnlyOnIsland(false);
+    });
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());

@@ -12,6 +12,8 @@ ShortcutRecorderField::ShortcutRecorderField(QQuickItem* parent) : QQuickItem(pa
     setFlag(ItemAcceptsInputMethod, false);
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);
+    // Shown from the start as the center has it, whichever field or window changes it.
+    follow(center());
 }
 
 ShortcutRecorderField::~ShortcutRecorderField() { setRecording(false); }
@@ -30,7 +32,7 @@ void ShortcutRecorderField::setCenter(ShortcutCenter* center) {
     if (center == center_) return;
     setRecording(false);
     center_ = center;
-    follow(center);
+    follow(this->center());
     emit centerChanged();
     emit displayChanged();
 }
@@ -67,8 +69,6 @@ void ShortcutRecorderField::setRecording(bool recording) {
     recording_ = recording;
     if (c) {
         if (recording) {
-            // The first field recording makes sure the shared center is followed.
-            if (!center_) follow(c);
             c->beginRecording();
         } else {
             c->endRecording();

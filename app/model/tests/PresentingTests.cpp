@@ -217,6 +217,21 @@ TEST_F(PresentingTests, TheCompactActivityChoosesDriftThenFocusThenASoonMeeting)
              t.m().pause(t.clock.now() + 3600);
          },
          std::nullopt, false},
+        // Without a tray the island is the way to the menu: shown during a pause, bare.
+        {"reminders paused without a tray", nothing,
+         [&](PresentingTests& t) {
+             t.m().setMenuOnlyOnIsland(true);
+             drift(t);
+             t.m().pause(t.clock.now() + 3600);
+         },
+         std::nullopt, true},
+        {"before the onboarding without a tray",
+         [](PresentingTests& t) { t.defaults.values.set(AppModel::Keys::hasCompletedOnboarding, false); },
+         [&](PresentingTests& t) {
+             t.m().setMenuOnlyOnIsland(true);
+             drift(t);
+         },
+         std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +248,23 @@ TEST_F(PresentingTests, TheCompactActivityChoosesDriftThenFocusThenASoonMeeting)
         EXPECT_EQ(notch->compact.back().showIsland, c.island);
         ASSERT_TRUE(notch->compact.back().screen.has_value()) << "always on a screen";
     }
+}
+
+// The notch follows a pause, its end and a tray that comes at once, without waiting for a tick.
+TEST_F(PresentingTests, ThePausedIslandFollowsThePauseAndTheTrayAtOnce) {
+    m().setMenuOnlyOnIsland(true);
+    front(4000, "code", "Code", "engine.cpp — quenlot");
+    m().startFocusSession(25);
+    ASSERT_TRUE(notch->lastCompact().has_value());
+
+    m().pause(clock.now() + 3600);
+    EXPECT_EQ(notch->compact.back().activity, std::nullopt);
+    EXPECT_TRUE(notch->compact.back().showIsland);
+    m().setMenuOnlyOnIsland(false);
+    EXPECT_FALSE(notch->compact.back().showIsland);
+    m().pause(std::nullopt);
+    EXPECT_TRUE(notch->compact.back().showIsland);
+    EXPECT_TRUE(notch->lastCompact().has_value()) << "the focus countdown came back";
 }
 
 TEST_F(PresentingTests, ClearingTheDriftHintBringsTheCountdownBack) {

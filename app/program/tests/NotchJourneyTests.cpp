@@ -75,6 +75,59 @@ TEST(NotchJourneyTests, ARightClickOnTheIdleIslandOpensOurMenuWithoutATray) {
     EXPECT_TRUE(waitUntil([&] { return !menuShown(); }));
 }
 
+// Without a tray the island is the only way to the menu, so it stays through a pause: paused
+// from its menu, the pointer gone, it is still there, and its menu offers to resume (one row
+// taller: "Resume Now" and the time the pause ends, where "Pause for 1 Hour" was), which does.
+TEST(NotchJourneyTests, PausedWithoutATrayTheIslandStaysAndItsMenuResumes) {
+    IslandDesktop setup;
+    ProgramOptions options;
+    options.defaults.emplace("switcherOnHover", false);
+    startWithIsland(setup, std::move(options));
+    if (HasFatalFailure()) return;
+    // Our menu, opened by a right click on the island; `shot` keeps it.
+    const auto openMenu = [&](QImage& shot) -> std::optional<WindowInfo> {
+        if (!setup.desktop.click(setup.island.center(), 3)) return std::nullopt;
+        auto menu = waitForMenu(setup.desktop, *setup.program);
+        if (menu) shot = setup.desktop.grab(menu->frame.united(setup.panel));
+        return menu;
+    };
+    const auto menuGone = [&](const WindowInfo& menu) {
+        return waitUntil([&] {
+            const auto ours = setup.desktop.mappedWindowsOf(setup.program->pid());
+            return std::none_of(ours.begin(), ours.end(), [&](const WindowInfo& w) { return w.id == menu.id; });
+        });
+    };
+    // The keys reach the first row that does something: under the anchor's heading (no task
+    // yet), "Pause for 1 Hour", or "Resume Now" once paused.
+    const auto chooseFirstRow = [&](const WindowInfo& menu) {
+        return setup.desktop.key(QStringLiteral("Down")) && setup.desktop.key(QStringLiteral("Return")) &&
+               menuGone(menu);
+    };
+
+    QImage shot;
+    const auto running = openMenu(shot);
+    ASSERT_TRUE(running) << setup.program->log().toStdString();
+    ASSERT_TRUE(chooseFirstRow(*running));
+    ASSERT_TRUE(setup.desktop.movePointer(restingPlace(setup.desktop)));
+
+    // The island is still drawn once the pointer has gone, its window mapped.
+    EXPECT_FALSE(waitForIsland(setup.desktop, setup.panel).isEmpty()) << "the island went";
+    const auto ours = setup.desktop.mappedWindowsOf(setup.program->pid());
+    EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const WindowInfo& w) { return isPanel(w, *setup.program); }))
+        << "the island's window is unmapped";
+    const auto paused = openMenu(shot);
+    ASSERT_TRUE(paused) << "no menu of ours on a right click on the island\n" << setup.program->log().toStdString();
+    saveArtifact(shot, QStringLiteral("island-menu-paused"));
+    EXPECT_GT(paused->frame.height(), running->frame.height()) << "the menu does not offer to resume";
+
+    ASSERT_TRUE(chooseFirstRow(*paused));
+    const auto resumed = openMenu(shot);
+    ASSERT_TRUE(resumed) << setup.program->log().toStdString();
+    EXPECT_EQ(resumed->frame.height(), running->frame.height()) << "still paused";
+    ASSERT_TRUE(setup.desktop.key(QStringLiteral("Escape")));
+    EXPECT_TRUE(menuGone(*resumed));
+}
+
 TEST(NotchJourneyTests, ARightClickOnTheIslandOpensOurMenuBesideATray) {
     TrayHost tray;
     ASSERT_TRUE(tray.isReady());
@@ -89,9 +142,12 @@ TEST(NotchJourneyTests, ARightClickOnTheIslandOpensOurMenuBesideATray) {
     ASSERT_TRUE(setup.desktop.key(QStringLiteral("Escape")));
 }
 
+// Paused from the tray's menu, the island goes, as beside any tray: the menu is in the tray now.
 TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
-    Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    IslandDesktop setup;
+    startWithIsland(setup);
+    if (HasFatalFailure()) return;
+    Program& program = *setup.program;
     ASSERT_TRUE(program.waitForLog("Pas de zone de notification")) << program.log().toStdString();
 
     TrayHost tray;
@@ -99,6 +155,10 @@ TEST(NotchJourneyTests, ATrayStartedAfterTheProgramGetsTheItemAndItsMenu) {
     ASSERT_FALSE(tray.waitForItem().isEmpty()) << program.log().toStdString();
     EXPECT_TRUE(tray.choose(QStringLiteral("Pause for 1 Hour"), QStringLiteral("Resume Now")))
         << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto ours = setup.desktop.mappedWindowsOf(program.pid());
+        return std::none_of(ours.begin(), ours.end(), [&](const WindowInfo& w) { return isPanel(w, program); });
+    })) << "the island stayed beside the tray";
 }
 
 // A panel that restarts (its watcher gone, a new one in its place) gets the item and its menu back.

@@ -3,8 +3,11 @@
 // drawn with its symbol (the screenshot is kept in the build folder).
 #include "journey/Journey.h"
 
+#include "storage/Store.h"
+
 #include "platform/testing/UnwritableFolder.h"
 
+#include <QDateTime>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -451,6 +454,119 @@ TEST(WindowsJourneyTests, TheDoNotDisturbSwitchTheFileCannotTakeStaysToo) {
     })) << program.log().toStdString();
     saveArtifact(shot, QStringLiteral("settings-filter-switch-saved"));
     EXPECT_EQ(program.defaultsValue("remindsWhenDrifting"), platform::DefaultsValue(false));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// Resume notes in the store of `program`, written before it starts, one a minute apart, the
+// first the newest.
+void seedNotes(const Program& program, const std::vector<std::string>& notes) {
+    std::filesystem::create_directories(program.dataFolder());
+    quenlot::Store store(quenlot::Store::Location::file(program.storeFile()));
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        quenlot::ResumeRecord record;
+        record.contextKey = "org.example.writer|Report " + std::to_string(i);
+        record.bundleID = "org.example.writer";
+        record.appName = "Writer";
+        record.title = "Report " + std::to_string(i);
+        record.note = notes[i];
+        record.createdAt = record.leftAt = quenlot::Date::fromUnix(now - 60.0 * double(i + 1));
+        store.insert(record);
+    }
+    ASSERT_TRUE(store.save());
+}
+
+// A click in the middle of the history's search field, where the window's drag strip lies over
+// the field's upper half, gives the field the typing, and the list shows what matches. The
+// field is found where the Notes page lays it out: at the right end of the header's row, 28
+// from the window's right edge, 230 wide, its middle 27 down.
+TEST(WindowsJourneyTests, AClickInTheMiddleOfTheSearchFieldTakesTheTyping) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program program;
+    seedNotes(program, {"Call the printer people about the toner", "Rename the export function",
+                        "Book the train for Thursday"});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("history")});
+    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString();
+    const auto history = windowOf(desktop, program, QStringLiteral("History"));
+    ASSERT_TRUE(history) << program.log().toStdString();
+    const auto settled = desktop.settledFrame(history->id);
+    ASSERT_TRUE(settled) << program.log().toStdString();
+    const QRect frame = *settled;
+
+    // "Notes", the sidebar's second row; its page shows once the header's tile is blue.
+    ASSERT_TRUE(desktop.click(frame.topLeft() + QPoint(80, 87)));
+    const QRect tile(221 + 28 + 4, 18, 18, 18);
+    const auto blue = [](QColor c) { return c.blue() > 180 && c.red() < 100 && c.green() < 170; };
+    ASSERT_TRUE(waitUntil([&] { return shareOf(desktop.grab(frame), tile, blue) > 0.3; }))
+        << "the Notes page did not show\n" << program.log().toStdString();
+    // The list of the three notes, under the header, once drawn whole.
+    const QRect list(221, 52, frame.width() - 221, frame.height() - 52);
+    QImage all;
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage now = desktop.grab(frame).copy(list);
+        return changedShare(std::exchange(all, now), now) == 0 && darkPixels(now, now.rect(), 90) > 0;
+    }));
+    const int allInk = darkPixels(all, all.rect(), 90);
+
+    const QRect field(frame.width() - 28 - 230, 12, 230, 30);
+    EXPECT_EQ(darkPixels(desktop.grab(frame), field, 90), 0) << "the field is not empty";
+    ASSERT_TRUE(desktop.click(frame.topLeft() + field.center()));
+    ASSERT_TRUE(desktop.type(QStringLiteral("printer")));
+
+    // The word shows in the field, and the list keeps the one note that holds it: fewer lines,
+    // but not none.
+    QImage shot;
+    const bool filtered = waitUntil([&] {
+        shot = desktop.grab(frame);
+        const int ink = darkPixels(shot, list, 90);
+        return darkPixels(shot, field, 90) > 20 && ink > 0 && ink < allInk * 2 / 3;
+    });
+    saveArtifact(shot, QStringLiteral("history-search-typed"));
+    EXPECT_TRUE(filtered) << "the typing did not reach the field, or the list did not follow it\n"
+                          << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// Every window moves when dragged by the empty top of its content, whatever the content lays
+// there (a sidebar, a page of steps, a scrolling column): the drag strip lies under it.
+TEST(WindowsJourneyTests, EachWindowMovesWhenDraggedByItsTop) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const std::vector<std::pair<QString, QString>> windows{
+        {QStringLiteral("settings"), QStringLiteral("Settings")},
+        {QStringLiteral("history"), QStringLiteral("History")},
+        {QStringLiteral("onboarding"), QStringLiteral("Welcome")},
+        {QStringLiteral("whatsNew"), QStringLiteral("What’s New")},
+        {QStringLiteral("update"), QStringLiteral("Update")},
+    };
+    const QPoint by(120, 80);
+    for (const auto& [id, title] : windows) {
+        SCOPED_TRACE(id.toStdString());
+        const auto opened = program.run({QStringLiteral("open"), id}, 60000);
+        ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString();
+        const auto shown = windowOf(desktop, program, title, 60000);
+        ASSERT_TRUE(shown) << program.log().toStdString();
+        const auto before = desktop.settledFrame(shown->id);
+        ASSERT_TRUE(before) << program.log().toStdString();
+        // 60 in from the left, 10 down: clear of the close button and of every control.
+        const QPoint grip = before->topLeft() + QPoint(60, 10);
+        ASSERT_TRUE(desktop.movePointer(grip));
+        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        ASSERT_TRUE(desktop.movePointerSlowly(grip + by, 20, 20));
+        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const auto after = desktop.settledFrame(shown->id);
+        ASSERT_TRUE(after) << program.log().toStdString();
+        // It follows the pointer from where the drag was told from a click, a few points on.
+        const QPoint moved = after->topLeft() - before->topLeft();
+        EXPECT_TRUE(moved.x() > by.x() / 2 && moved.x() <= by.x() && moved.y() > by.y() / 2 && moved.y() <= by.y())
+            << "moved by " << moved.x() << "," << moved.y() << " for a drag of " << by.x() << "," << by.y();
+        ASSERT_TRUE(desktop.close(shown->id));
+    }
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

@@ -3,8 +3,6 @@
 #include "model/AppModel.h"
 #include "storage/Log.h"
 
-#include "platform/KeyShortcut.h"
-
 #include <QCoreApplication>
 
 namespace quenlot {
@@ -82,12 +80,8 @@ bool OnboardingFlow::isIsland() const {
 }
 
 QString OnboardingFlow::parkShortcutText() const {
-    const QString recorded = services_.parkShortcutText ? services_.parkShortcutText() : QString();
-    if (!recorded.isEmpty()) return recorded;
-    // None recorded: the default combination, written the way recorded ones are.
-    const auto keys = Shortcuts::parkThought.defaultKeys ? platform::KeyShortcut::parse(*Shortcuts::parkThought.defaultKeys)
-                                                         : std::nullopt;
-    return keys ? QString::fromStdString(keys->displayText()) : QString();
+    // A shortcut the user removed is not the default: its keys park nothing.
+    return services_.parkShortcutText ? services_.parkShortcutText() : QString();
 }
 
 void OnboardingFlow::refreshShortcutText() { emit parkShortcutTextChanged(); }

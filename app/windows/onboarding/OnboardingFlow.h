@@ -54,7 +54,7 @@ class OnboardingFlow final : public QObject {
     Q_PROPERTY(bool isTourDone READ isTourDone NOTIFY tourChanged)
     // No screen has a hardware notch, or the user chose the pill look.
     Q_PROPERTY(bool isIsland READ isIsland NOTIFY isIslandChanged)
-    // The "parkThought" shortcut as the user sees it.
+    // The "parkThought" shortcut in force as the user sees it; empty where the user removed it.
     Q_PROPERTY(QString parkShortcutText READ parkShortcutText NOTIFY parkShortcutTextChanged)
     Q_PROPERTY(QString appDisplayName READ appDisplayName CONSTANT)
     // The miniature notch of the demo and workday steps; null on the other steps.
@@ -73,7 +73,8 @@ public:
         // Closes the window "onboarding".
         std::function<void()> closeWindow;
         std::function<bool()> anyScreenHasNotch;
-        // The recorded "parkThought" combination for people; empty when none is recorded.
+        // The "parkThought" combination in force (recorded, else its default) for people; empty
+        // when it has none.
         std::function<QString()> parkShortcutText;
         // A fresh miniature notch for a demo step's script; none leaves the step without one.
         std::function<std::unique_ptr<DemoPlayer>(OnboardingStep)> makeDemo;
@@ -114,8 +115,8 @@ public:
     Q_INVOKABLE void showSampleReminder();
     // The view left the screen: the demo stops.
     Q_INVOKABLE void disappear();
-    // The shortcut text may have changed (a recorder on the shortcuts step wrote one).
-    Q_INVOKABLE void refreshShortcutText();
+    // The shortcut text may have changed (a recorder wrote or removed one).
+    void refreshShortcutText();
 
 signals:
     void stepChanged();

@@ -7,6 +7,7 @@
 #include "notch/NotchGeometry.h"
 #include "settings/CalendarAccessModel.h"
 #include "settings/FileChoosers.h"
+#include "shortcuts/ShortcutCenter.h"
 #include "shortcuts/ShortcutRecorderField.h"
 
 #include <QQmlComponent>
@@ -77,10 +78,23 @@ void OnboardingWindow::show() {
             const auto desktop = NotchDesktop::read(screens);
             return NotchGeometry::anyScreenHasNotch(desktop.screens);
         };
-        flowServices.parkShortcutText = services_.parkShortcutText;
+        // The tour names the park shortcut the recorders show: the one in force in the center
+        // they record into.
+        const QPointer<ShortcutCenter> shortcuts = ShortcutCenter::shared();
+        flowServices.parkShortcutText = [shortcuts] {
+            const auto keys = shortcuts ? shortcuts->shortcut(Shortcuts::parkThought.name) : std::nullopt;
+            return keys ? QString::fromStdString(keys->displayText()) : QString();
+        };
         flowServices.makeDemo = [this](OnboardingStep step) { return makeDemo(step); };
         flowServices.appDisplayName = services_.appDisplayName;
         flow_ = std::make_unique<OnboardingFlow>(model_, std::move(flowServices));
+        // Changed by any recorder, here or in the settings, while the tour shows it.
+        if (shortcuts) {
+            OnboardingFlow* flow = flow_.get();
+            connect(shortcuts, &ShortcutCenter::shortcutChanged, flow, [flow](const QString& name) {
+                if (name.toStdString() == Shortcuts::parkThought.name) flow->refreshShortcutText();
+            });
+        }
 
         QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/qt/qml/Quenlot/Onboarding/OnboardingView.qml")));
         QObject* made = component.createWithInitialProperties({

@@ -48,8 +48,6 @@ public:
         LoginItem::Environment loginItem = {};
         // Where the calendar monitor reads .ics files; none when unknown.
         std::optional<std::filesystem::path> calendarFolder = {};
-        // The recorded "parkThought" combination for people; empty when none.
-        std::function<QString()> parkShortcutText = {};
         // Brings the application forward.
         std::function<void()> activate = {};
     };

@@ -24,13 +24,11 @@ Window {
         sourceComponent: window.backdrop
     }
 
-    Item {
-        id: contentArea
-        anchors.fill: parent
-    }
-
-    // The drag strip. It lies over the content but takes no click for itself: a press passes
-    // through to what is under it, and only a drag moves the window.
+    // The drag strip, under the content: a press on a control of the content is that control's,
+    // whatever lies over it. Over a handler of its own, the strip took the press from a field
+    // under it, which then never took the keyboard. Where the content takes no press, the press
+    // comes down to the strip; where it does, the strip still hears it, and a drag moves the
+    // window.
     Item {
         id: dragStrip
         anchors.left: parent.left
@@ -42,6 +40,11 @@ Window {
             grabPermissions: PointerHandler.CanTakeOverFromAnything
             onActiveChanged: if (active) window.startSystemMove()
         }
+    }
+
+    Item {
+        id: contentArea
+        anchors.fill: parent
     }
 
     Item {

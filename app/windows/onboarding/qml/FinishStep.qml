@@ -69,7 +69,6 @@ Item {
                         id: parkRecorder
                         name: "parkThought"
                         Layout.alignment: Qt.AlignVCenter
-                        onDisplayTextChanged: step.flow.refreshShortcutText()
                     }
                 }
                 RowLayout {

@@ -47,7 +47,10 @@ Item {
                 Layout.fillWidth: true
                 isDone: step.flow.parked
                 title: qsTr("Park a thought")
-                caption: qsTr("Press %1, type an idea, press Return. It comes back later.").arg(step.flow.parkShortcutText)
+                // Without a shortcut (the user removed it), the menu's entry does the same.
+                caption: step.flow.parkShortcutText.length > 0
+                         ? qsTr("Press %1, type an idea, press Return. It comes back later.").arg(step.flow.parkShortcutText)
+                         : qsTr("Choose “Park a Thought…” in the menu, type an idea, press Return. It comes back later.")
             }
         }
 

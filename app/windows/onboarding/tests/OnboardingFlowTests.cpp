@@ -201,10 +201,11 @@ TEST_F(Flow, IslandAndShortcutTexts) {
     hasNotch = false;
     EXPECT_TRUE(flow->isIsland());
 
-    // None recorded: our default's text; a recorded one shows as recorded.
-    EXPECT_EQ(flow->parkShortcutText(), "Alt+Super+K");
+    // The shortcut in force shows as it is; one the user removed is not replaced by the default.
     recordedParkShortcut = "Ctrl+Alt+P";
     EXPECT_EQ(flow->parkShortcutText(), "Ctrl+Alt+P");
+    recordedParkShortcut.clear();
+    EXPECT_EQ(flow->parkShortcutText(), "");
 }
 
 TEST_F(Flow, EachEntryIntoADemoStepStartsAFreshDemo) {

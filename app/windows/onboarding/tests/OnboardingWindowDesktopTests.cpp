@@ -224,6 +224,50 @@ TEST_F(OnboardingDesktop, EveryStepWithItsFooter) {
     ASSERT_TRUE(waitUntil([&] { return onboarding->window() == nullptr; }));
 }
 
+// The × of the park shortcut's recorder on the shortcuts step removes it, and the field shows
+// it gone, as it shows a shortcut recorded elsewhere (in the settings); the try-it step then
+// names no keys that park nothing, and follows a shortcut recorded elsewhere while it shows.
+TEST_F(OnboardingDesktop, EveryTextOfTheParkShortcutShowsTheOneInForce) {
+    OnboardingFlow* flow = onboarding->flow();
+    while (flow->step() != OnboardingStep::finish) flow->next();
+    ASSERT_TRUE(settled());
+    QQuickItem* park = find("shortcut-parkThought");
+    QQuickItem* ask = find("shortcut-askResumeNote");
+    ASSERT_TRUE(park && ask);
+    // What a recorder shows: its label's text (its only text of its own; the ×'s is inside the
+    // button).
+    const auto shown = [](QQuickItem* field) {
+        for (QQuickItem* child : field->childItems()) {
+            if (const QVariant text = child->property("text"); text.isValid()) return text.toString().toStdString();
+        }
+        return std::string();
+    };
+    ASSERT_EQ(shown(park), "Alt+Super+K");
+
+    // The × at the field's right end: 18 wide, 6 in from it.
+    QTest::mouseClick(onboarding->window(), Qt::LeftButton, {},
+                      park->mapToScene(QPointF(park->width() - 6 - 9, park->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !shortcuts->shortcut("parkThought"); }));
+    EXPECT_EQ(shortcutDefaults.value("shortcut.parkThought"), platform::DefaultsValue(std::string()));
+    EXPECT_EQ(shown(park), "Record Shortcut");
+    EXPECT_EQ(shown(ask), "Alt+Super+J");
+    shoot("5-finish-park-removed");
+
+    shortcuts->setShortcut("parkThought", platform::KeyShortcut::parse("Ctrl+Alt+P"));
+    EXPECT_EQ(shown(park), "Ctrl+Alt+P");
+    shortcuts->setShortcut("parkThought", std::nullopt);
+
+    const auto caption = [&] {
+        return findIn(find("tourParked"), "caption")->property("text").toString().toStdString();
+    };
+    flow->next();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(caption(), "Choose “Park a Thought…” in the menu, type an idea, press Return. It comes back later.");
+    shoot("6-tryit-no-shortcut");
+    shortcuts->setShortcut("parkThought", platform::KeyShortcut::parse("Ctrl+Alt+P"));
+    EXPECT_EQ(caption(), "Press Ctrl+Alt+P, type an idea, press Return. It comes back later.");
+}
+
 TEST_F(OnboardingDesktop, AReopenedWindowStartsOver) {
     onboarding->flow()->next();
     onboarding->flow()->next();
