@@ -97,9 +97,7 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
     if (notch_->model().content()) return;
 
     const Date now = services_.clock.now();
-    // A pending hint waits out a pause: no reminder shows during one, also where the island
-    // stays through it (no tray) and hovering it opens the switcher.
-    if (driftHint_ && mayPrompt()) {
+    if (driftHint_) {
         platform::detach(presentDriftHint(*driftHint_, now));
         return;
     }

@@ -160,22 +160,6 @@ TEST_F(SwitcherTests, APendingDriftHintShowsAsABreadcrumbOnceThenTheSwitcherFoll
     EXPECT_EQ(model->reminderStats().allTime.shown, 1);
 }
 
-// Paused, hovering opens the switcher and the hint waits; it shows once the pause is over.
-TEST_F(SwitcherTests, APendingDriftHintWaitsOutAPause) {
-    launch();
-    model->apply({decision::DriftHint{context("code", "Code", "engine.cpp — quenlot"), clock.now() - 30}});
-    model->pause(clock.now() + 3600);
-    hover();
-    EXPECT_EQ(notch->shownCases(), std::vector<std::string>{"switcher"});
-    EXPECT_TRUE(model->driftHint().has_value());
-    EXPECT_EQ(model->reminderStats().allTime.shown, 0);
-
-    notch->close();
-    model->pause(std::nullopt);
-    hover();
-    EXPECT_EQ(notch->shownCases(), (std::vector<std::string>{"switcher", "breadcrumb"}));
-}
-
 TEST_F(SwitcherTests, APinnedTaskIsTheCurrentRowAndTodaysPickCountsOnlyUnpinned) {
     launch();
     work("code", "Code", "engine.cpp — quenlot");
