@@ -3,7 +3,9 @@
 #include "ContextCore/Json.h"
 #include "ContextCore/Overloaded.h"
 
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <variant>
 
 namespace quenlot::replay {
@@ -94,6 +96,13 @@ OpLine parseOp(const Json& j) {
 
 } // namespace
 
+std::string optionsError(const Options& options) {
+    const Duration every = options.tickEvery;
+    if (every == 0 || (every >= minimumTickEvery && std::isfinite(every))) return {};
+    return "--tick-every must be 0 (ticks on \"tick\" lines only) or a finite number of seconds, at least " +
+           toText(Json(minimumTickEvery));
+}
+
 struct Replayer::Input {
     std::variant<EventLine, TickLine, IdleBeganLine, IdleEndedLine, MicrophoneLine, SettingsLine, OpLine> value;
 };
@@ -104,7 +113,9 @@ Replayer::Replayer(Options options, Calendar calendar, std::function<void(const 
       clock_(std::make_shared<ManualClock>()),
       engine_(clock_, Thresholds::standard(), {}, std::move(calendar)),
       emit_(std::move(emit)),
-      emitCall_(std::move(emitCall)) {}
+      emitCall_(std::move(emitCall)) {
+    if (auto error = optionsError(options_); !error.empty()) throw std::invalid_argument(error);
+}
 
 std::string Replayer::feed(std::string_view line) {
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) return {};  // blank lines are allowed
@@ -147,20 +158,72 @@ void Replayer::emitAll(const std::vector<EngineDecision>& decisions) {
 void Replayer::tick() {
     emitAll(engine_.tick());
     if (auto call = calls_.poll(clock_->now()); call && emitCall_) emitCall_({clock_->now(), *call});
+    if (options_.ticked) options_.ticked();
+}
+
+Date Replayer::tickTime(std::int64_t index) const {
+    return *tickOrigin_ + static_cast<double>(index) * options_.tickEvery;
+}
+
+bool Replayer::tickActs(Date at) const {
+    if (options_.ticked) options_.ticked();
+    ContextEngine engine = engine_;  // on the same clock: set for the trial, then back
+    CallDetector calls = calls_;
+    const Date now = clock_->now();
+    clock_->set(at);
+    const bool emits = !engine.tick().empty();
+    clock_->set(now);
+    calls.poll(at);
+    // What a tick may change besides: the engine's sessions, departure, pending question and
+    // idle history, and the call detector.
+    return emits || engine.tracker != engine_.tracker || engine.drift != engine_.drift ||
+           engine.resume != engine_.resume || engine.timeline != engine_.timeline || calls != calls_;
+}
+
+std::int64_t Replayer::firstTickThatActs(std::int64_t from, std::int64_t to) const {
+    // Whether a tick acts only turns from false to true over a quiet stretch: the last one
+    // tells whether any does, and the first that does lies after the last that does not.
+    if (!tickActs(tickTime(to))) return to + 1;
+    std::int64_t quiet = from - 1;  // the latest tick known not to act
+    std::int64_t acting = to;       // the earliest tick known to act
+    // Doubling first: the next action is often near (a reminder each cooldown).
+    for (std::int64_t step = 1; quiet + step < acting; step *= 2) {
+        if (tickActs(tickTime(quiet + step))) {
+            acting = quiet + step;
+            break;
+        }
+        quiet += step;
+    }
+    while (acting - quiet > 1) {
+        const std::int64_t middle = quiet + (acting - quiet) / 2;
+        (tickActs(tickTime(middle)) ? acting : quiet) = middle;
+    }
+    return acting;
 }
 
 // Ticks once per tickEvery seconds of recorded time up to (not including) `target`, then
-// stands the clock at `target`.
+// stands the clock at `target`. Only the ticks that act are run: the others would change nothing.
 void Replayer::advanceTo(Date target) {
-    if (!nextTick_) nextTick_ = target + options_.tickEvery;
+    if (!tickOrigin_) {
+        tickOrigin_ = target;
+        clock_->set(target);
+        return;
+    }
     // A late line leaves the clock where it is.
     if (target < clock_->now()) return;
     if (options_.tickEvery > 0) {
-        while (*nextTick_ < target) {
-            clock_->set(*nextTick_);
+        // The last tick before the target.
+        auto last = static_cast<std::int64_t>(std::floor((target - *tickOrigin_) / options_.tickEvery));
+        while (last >= nextTick_ && !(tickTime(last) < target)) --last;
+        while (tickTime(last + 1) < target) ++last;
+        while (nextTick_ <= last) {
+            const std::int64_t next = firstTickThatActs(nextTick_, last);
+            if (next > last) break;
+            clock_->set(tickTime(next));
             tick();
-            *nextTick_ += options_.tickEvery;
+            nextTick_ = next + 1;
         }
+        nextTick_ = std::max(nextTick_, last + 1);
     }
     clock_->set(target);
 }
@@ -169,8 +232,11 @@ std::string Replayer::apply(const Input& input) {
     // A line a little behind the clock is one that arrived late, as the live monitors' lines do
     // (each source stamps its own readings, and a window's facts take a moment to read): it is
     // taken when it came, as the application takes it. Further back, the recording is wrong.
-    auto checkTime = [&](Date at) -> std::string {
-        if (nextTick_ && at < clock_->now() - lateLineTolerance) return "time goes backwards";
+    // A time outside the years a recording can hold is refused before any tick is counted to it.
+    auto checkTime = [&](Date at, bool mayLieBefore = false) -> std::string {
+        if (!(at >= earliestTime && at < latestTime))
+            return "time " + toText(Json(at.seconds)) + " is outside the years 1970 to 2100 (seconds since 2001-01-01)";
+        if (!mayLieBefore && tickOrigin_ && at < clock_->now() - lateLineTolerance) return "time goes backwards";
         return {};
     };
     return std::visit(
@@ -189,7 +255,8 @@ std::string Replayer::apply(const Input& input) {
             },
             [&](const IdleBeganLine& line) -> std::string {
                 // Idleness is reported after the fact: its start may lie before the clock.
-                if (!nextTick_ || line.since > clock_->now()) advanceTo(line.since);
+                if (auto error = checkTime(line.since, true); !error.empty()) return error;
+                if (!tickOrigin_ || line.since > clock_->now()) advanceTo(line.since);
                 engine_.idleBegan(line.since);
                 return {};
             },

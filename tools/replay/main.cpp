@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (auto error = replay::optionsError(options); !error.empty()) {
+        std::cerr << "quenlot-replay: " << error << '\n';
+        return 2;
+    }
+
     std::ifstream file;
     if (path) {
         file.open(*path);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <condition_variable>
@@ -27,6 +28,8 @@
 #include <system_error>
 #include <unordered_set>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +49,9 @@ constexpr std::string_view folderFailedText = "Dossier des calendriers impossibl
 constexpr std::string_view stepBudgetText =
     "Calendrier %{public}s : la règle de récurrence %{public}s (évènement %s) demande trop de calcul, "
     "ses occurrences sont ignorées au-delà de %ld pas";
+// The zone's name and the reason are the file's facts, shown like the file's name.
+constexpr std::string_view unusableZonesText =
+    "Calendrier %{public}s : %ld fuseau(x) horaire(s) inutilisable(s), dont %{public}s ; leurs heures sont lues en UTC";
 constexpr std::string_view tooManyRulesText =
     "Calendrier %{public}s : l'évènement %s a %ld règles de récurrence, seules les %ld premières comptent";
 
@@ -451,6 +457,179 @@ void forEachEvent(icalcomponent* root, F&& f) {
         forEachEvent(c, f);
 }
 
+// ---- time zones ---------------------------------------------------------------------------
+
+// libical expands a VTIMEZONE's observances itself, from their DTSTART (often 1601) up to the
+// year asked, and keeps every change of offset, with no bound of its own: one RRULE of
+// FREQ=SECONDLY is a core busy and memory growing for ever. So each zone a file defines is
+// judged before anything asks for an offset in it, by the steps its expansion can take up to the
+// last year libical expands (2582): one for each observance without a rule and each RDATE, and
+// for each rule, each year it covers, its occurrences or its candidate days (libical tries every
+// combination of its BY parts), whichever are more. Real zone data has yearly rules that pick a
+// day (a month and a weekday of it), sometimes with an UNTIL, and offsets within a day.
+constexpr int lastExpandedYear = 2582;
+
+std::string offsetText(int seconds) {
+    const long magnitude = std::labs(static_cast<long>(seconds));
+    std::array<char, 32> buffer{};
+    if (magnitude % 60 == 0)
+        std::snprintf(buffer.data(), buffer.size(), "%c%02ld%02ld", seconds < 0 ? '-' : '+', magnitude / 3600,
+                      magnitude / 60 % 60);
+    else
+        std::snprintf(buffer.data(), buffer.size(), "%c%02ld%02ld%02ld", seconds < 0 ? '-' : '+', magnitude / 3600,
+                      magnitude / 60 % 60, magnitude % 60);
+    return buffer.data();
+}
+
+// The steps libical's expansion of one observance rule can take, or why they have no bound.
+std::variant<std::size_t, std::string> ruleSteps(const icalrecurrencetype& rule, const icaltimetype& start) {
+    auto count = [](const short* parts, int size) {
+        int n = 0;
+        while (n < size && parts[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
+        return static_cast<std::size_t>(n);
+    };
+    if (rule.freq != ICAL_YEARLY_RECURRENCE) return "règle " + ruleText(rule) + " non annuelle";
+    // An offset changes at the observance's time of day: rules that pick times within a day
+    // would change it many times a day, each day.
+    if (count(rule.by_hour, ICAL_BY_HOUR_SIZE) + count(rule.by_minute, ICAL_BY_MINUTE_SIZE) +
+            count(rule.by_second, ICAL_BY_SECOND_SIZE) >
+        0)
+        return "règle " + ruleText(rule) + " à plusieurs heures du jour";
+
+    const std::size_t months = count(rule.by_month, ICAL_BY_MONTH_SIZE);
+    const std::size_t monthDays = count(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    const std::size_t yearDays = count(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    const std::size_t weeks = count(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    const std::size_t dayRules = count(rule.by_day, ICAL_BY_DAY_SIZE);
+    const std::size_t positions = count(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    // Occurrences a year: at most one a day, fewer as the BY parts pick them.
+    std::size_t weekdays = 0;  // a month's when BYMONTH is there, else a year's
+    for (std::size_t i = 0; i < dayRules; ++i)
+        weekdays += icalrecurrencetype_day_position(rule.by_day[i]) != 0 ? 1 : (months > 0 ? 5 : 53);
+    std::size_t perYear = 366;
+    if (monthDays + yearDays + weeks + dayRules == 0) {
+        perYear = std::max<std::size_t>(1, months);  // the start's day, in each month named
+    } else {
+        if (yearDays > 0) perYear = std::min(perYear, yearDays);
+        if (weeks > 0) perYear = std::min(perYear, 7 * weeks);
+        std::size_t perMonth = 31;
+        if (monthDays > 0) perMonth = std::min(perMonth, monthDays);
+        if (dayRules > 0) perMonth = std::min(perMonth, weekdays);
+        if (months > 0) perYear = std::min(perYear, months * perMonth);
+        else if (monthDays > 0) perYear = std::min(perYear, 12 * monthDays);
+        if (months == 0 && dayRules > 0) perYear = std::min(perYear, weekdays);
+    }
+    std::size_t candidates = 1;
+    for (std::size_t n : {months, monthDays, yearDays, weeks, dayRules, positions})
+        candidates *= std::max<std::size_t>(1, n);
+
+    // An UNTIL in UTC moves by the offset into the next year at most.
+    int lastYear = lastExpandedYear;
+    if (!icaltime_is_null_time(rule.until)) lastYear = std::min(lastYear, rule.until.year + 1);
+    const long years = std::max(0, lastYear - start.year + 1);
+    const long interval = std::max<short>(1, rule.interval);
+    return 1 + std::max(perYear, candidates) * static_cast<std::size_t>((years + interval - 1) / interval);
+}
+
+// Why libical must not expand this zone, or nothing; its steps are taken from `stepsLeft`, the
+// file's budget.
+std::optional<std::string> zoneFault(icalcomponent* zone, std::size_t& stepsLeft) {
+    std::size_t steps = 0;
+    for (auto* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part != nullptr;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        const auto kind = icalcomponent_isa(part);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+        auto* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
+        // libical skips an observance without a start or an offset to go to.
+        if (start == nullptr || icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY) == nullptr) continue;
+        bool ruled = false;
+        for (auto* p = icalcomponent_get_first_property(part, ICAL_ANY_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(part, ICAL_ANY_PROPERTY)) {
+            if (icalproperty_isa(p) == ICAL_RDATE_PROPERTY) ++steps;
+            if (icalproperty_isa(p) != ICAL_RRULE_PROPERTY) continue;
+            ruled = true;
+            const auto verdict = ruleSteps(icalproperty_get_rrule(p), icalproperty_get_dtstart(start));
+            if (const auto* reason = std::get_if<std::string>(&verdict)) return *reason;
+            steps += std::get<std::size_t>(verdict);
+        }
+        if (!ruled) ++steps;
+        // A utc-offset's hours are 00 to 23.
+        for (auto* p = icalcomponent_get_first_property(part, ICAL_ANY_PROPERTY); p != nullptr;
+             p = icalcomponent_get_next_property(part, ICAL_ANY_PROPERTY)) {
+            std::optional<int> offset;
+            if (icalproperty_isa(p) == ICAL_TZOFFSETFROM_PROPERTY) offset = icalproperty_get_tzoffsetfrom(p);
+            if (icalproperty_isa(p) == ICAL_TZOFFSETTO_PROPERTY) offset = icalproperty_get_tzoffsetto(p);
+            if (offset && std::labs(static_cast<long>(*offset)) >= 86'400)
+                return "décalage " + offsetText(*offset) + " hors de ±24 h";
+        }
+    }
+    if (steps > IcsCalendarStore::maxZoneSteps)
+        return "son expansion demande " + std::to_string(steps) + " pas, plus que les " +
+               std::to_string(IcsCalendarStore::maxZoneSteps) + " d'un fuseau";
+    if (steps > stepsLeft)
+        return "les fuseaux du fichier demandent plus de " + std::to_string(IcsCalendarStore::maxZoneStepsPerFile) +
+               " pas";
+    stepsLeft -= steps;
+    return std::nullopt;
+}
+
+// An unusable zone becomes UTC: one observance of offset zero, which libical expands once.
+void makeUtc(icalcomponent* zone) {
+    std::vector<icalcomponent*> parts;
+    for (auto* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part != nullptr;
+         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+        const auto kind = icalcomponent_isa(part);
+        if (kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT) parts.push_back(part);
+    }
+    for (auto* part : parts) {
+        icalcomponent_remove_component(zone, part);
+        icalcomponent_free(part);
+    }
+    auto* standard = icalcomponent_new(ICAL_XSTANDARD_COMPONENT);
+    icalcomponent_add_property(standard, icalproperty_new_dtstart(icaltime_from_string("19700101T000000")));
+    icalcomponent_add_property(standard, icalproperty_new_tzoffsetfrom(0));
+    icalcomponent_add_property(standard, icalproperty_new_tzoffsetto(0));
+    icalcomponent_add_component(zone, standard);
+}
+
+// Each VTIMEZONE the file's events can reach: beside them in their calendars, at the file's top,
+// or inside an event (libical looks in the event, then in each parent).
+template <class F>
+void forEachZone(icalcomponent* root, F&& f) {
+    auto zonesIn = [&](icalcomponent* c) {
+        std::vector<icalcomponent*> zones;
+        for (auto* z = icalcomponent_get_first_component(c, ICAL_VTIMEZONE_COMPONENT); z != nullptr;
+             z = icalcomponent_get_next_component(c, ICAL_VTIMEZONE_COMPONENT))
+            zones.push_back(z);
+        for (auto* z : zones) f(z);
+    };
+    zonesIn(root);
+    for (auto* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); e != nullptr;
+         e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
+        zonesIn(e);
+    for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        forEachZone(c, f);
+}
+
+// Judges the file's zones, and makes the unusable ones UTC, before anything expands them.
+// libical registers only a zone with a TZID; the others are never reached.
+void checkZones(icalcomponent* root, const std::string& name, const Logger& logger) {
+    std::size_t stepsLeft = IcsCalendarStore::maxZoneStepsPerFile;
+    long unusable = 0;
+    std::string first;
+    forEachZone(root, [&](icalcomponent* zone) {
+        auto* id = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
+        const char* tzid = id != nullptr ? icalproperty_get_tzid(id) : nullptr;
+        if (tzid == nullptr) return;
+        const auto fault = zoneFault(zone, stepsLeft);
+        if (!fault) return;
+        if (unusable++ == 0) first = std::string(tzid) + " (" + *fault + ")";
+        makeUtc(zone);
+    });
+    if (unusable > 0) logger.notice(unusableZonesText, name, unusable, first);
+}
+
 // The file's components, or none when it is not a calendar we can read. Outside input: only
 // regular files, never more than the cap read, whatever the file claims.
 std::shared_ptr<icalcomponent> parseFile(const std::filesystem::path& path, const std::string& name,
@@ -487,6 +666,7 @@ std::shared_ptr<icalcomponent> parseFile(const std::filesystem::path& path, cons
         logger.notice(unparsableText, name);
         return nullptr;
     }
+    checkZones(root.get(), name, logger);
     long unplaced = 0;
     forEachEvent(root.get(), [&](icalcomponent* e) {
         if (icaltime_is_null_time(icalcomponent_get_dtstart(e))) ++unplaced;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 using namespace quenlot;
 using testing::ElementsAre;
@@ -32,6 +34,27 @@ struct Recorder {
 std::string eventLine(double at, const std::string& title, const std::string& extra = "") {
     return R"({"event":{"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0","timestamp":)" + std::to_string(at) +
            R"(,"bundleID":"code","appName":"Code","pid":1,"windowTitle":")" + title + "\"" + extra + "}}";
+}
+
+std::string newsLine(double at) {
+    return R"({"event":{"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F1","timestamp":)" + std::to_string(at) +
+           R"(,"bundleID":"org.chromium.Chromium","appName":"Chromium","pid":2,"windowTitle":"Headlines",)"
+           R"("tabURL":"https://news.example.com/today"}})";
+}
+
+std::vector<std::string> sampleDay() {
+    std::ifstream sample(QUENLOT_SAMPLE_DAY);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(sample, line);) lines.push_back(line);
+    return lines;
+}
+
+// Each decision and call with its time, as the tool prints them.
+std::vector<std::string> printed(const Recorder& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.emitted) out.push_back(toText(replay::jsonLine(e)));
+    for (const auto& c : r.calls) out.push_back(toText(replay::jsonLine(c)));
+    return out;
 }
 
 } // namespace
@@ -178,4 +201,111 @@ TEST(Replay, TheSampleDayTellsItsStory) {
     EXPECT_TRUE(std::holds_alternative<CallDetector::Ended>(r.calls[1].call));
     // The two quick trips to the project's code-hosting page linked it to the task.
     EXPECT_EQ(r.replayer.engine().workingSet.links.at("project:quenlot").at("site:github.com"), 2);
+}
+
+// Inputs that once made the replay spin: a time in milliseconds by mistake, times past what a
+// double counts in seconds, and ticks too fine to count. Each is refused at once with its
+// reason, never ticked towards, and a gap of decades costs a few ticks. The ticks counted (trial
+// ones included) bound the work, so a replay that would spin fails here instead of hanging.
+TEST(Replay, RefusesTimesAndTicksItCannotCountTo) {
+    constexpr long bound = 100'000;
+    struct Case {
+        std::string name;
+        double tickEvery;
+        std::vector<std::string> lines;
+        std::string outcome;
+    };
+    const std::string first = eventLine(818'931'600, "main.cpp");
+    auto second = [](const std::string& time) { return R"({"tick":)" + time + "}"; };
+    const Case cases[] = {
+        {"milliseconds", 1, {first, second("818931600000")},
+         "time 818931600000.0 is outside the years 1970 to 2100 (seconds since 2001-01-01)"},
+        {"1e18", 1, {first, second("1e18")}, "time 1e+18 is outside the years 1970 to 2100"},
+        {"2^63", 1, {first, second("9223372036854775808")}, "time 9.223372036854776e+18 is outside"},
+        {"the first moment after 2100", 1, {first, second("3155673600")}, "outside the years 1970 to 2100"},
+        {"before 1970", 1, {R"({"idleBegan":-978307201})"}, "outside the years 1970 to 2100"},
+        {"the last moment of 2100, ticked to", 1, {first, second("3155673599")}, "replayed"},
+        {"a tick of 1e-7", 1e-7, sampleDay(),
+         "--tick-every must be 0 (ticks on \"tick\" lines only) or a finite number of seconds, at least 0.001"},
+        {"a tick of 1e-300", 1e-300, sampleDay(), "at least 0.001"},
+        {"a tick of 5e-324", 5e-324, sampleDay(), "at least 0.001"},
+        {"the finest tick", 0.001, sampleDay(), "replayed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        long ticks = 0;
+        std::string outcome = "replayed";
+        try {
+            Recorder r({.tickEvery = c.tickEvery, .ticked = [&] {
+                            if (++ticks > bound) throw std::runtime_error("more than 100000 ticks");
+                        }});
+            for (const auto& line : c.lines) {
+                if (auto error = r.replayer.feed(line); !error.empty()) {
+                    outcome = error;
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            outcome = e.what();
+        }
+        EXPECT_THAT(outcome, HasSubstr(c.outcome));
+    }
+}
+
+// A day with a long evening and night away on a distraction while work is declared: reminders
+// each cooldown, a dismissal's snooze and slower delays that end at midnight, a pause running
+// out, a call, an idle stretch forgotten a day later. Ticked only where a tick acts, it gives
+// every decision of ticking every time, at the same times. (Every 30 seconds: a second's ticks
+// take long under the sanitizers, and test the same.)
+TEST(Replay, CrossesQuietStretchesWithTheDecisionsOfTickingEveryTime) {
+    const double day = 818'899'200;  // a midnight, UTC
+    auto at = [&](int hour, int minute, int days = 0) { return day + days * 86'400.0 + hour * 3600 + minute * 60; };
+    auto timed = [](double t) { return std::to_string(t); };
+    // Each line with the time it moves the clock to, if it does.
+    const std::vector<std::pair<std::optional<double>, std::string>> scenario{
+        {std::nullopt, R"({"settings":{"focusModeDeclares":true,"distractionHosts":["news.example.com"]}})"},
+        {at(9, 0), eventLine(at(9, 0), "main.cpp")},
+        {at(9, 20), newsLine(at(9, 20))},
+        {std::nullopt, R"({"op":{"name":"dismiss","key":{"rawValue":"code|main.cpp"}}})"},
+        {at(10, 0), R"({"microphone":true,"at":)" + timed(at(10, 0)) + "}"},
+        {at(10, 30), R"({"microphone":false,"at":)" + timed(at(10, 30)) + "}"},
+        {std::nullopt, R"({"idleBegan":)" + timed(at(10, 30)) + "}"},
+        {at(11, 0), R"({"idleEnded":)" + timed(at(11, 0)) + "}"},
+        {std::nullopt, R"({"settings":{"pausedUntil":)" + timed(at(12, 0)) + "}}"},
+        // Two more dismissals: today's delays are eight times as long, until midnight.
+        {at(23, 30), R"({"tick":)" + timed(at(23, 30)) + "}"},
+        {std::nullopt, R"({"op":{"name":"dismiss","key":{"rawValue":"code|main.cpp"}}})"},
+        {std::nullopt, R"({"op":{"name":"dismiss","key":{"rawValue":"code|main.cpp"}}})"},
+        {at(23, 45), eventLine(at(23, 45), "main.cpp")},
+        {at(23, 50), newsLine(at(23, 50))},
+        {at(11, 30, 1), eventLine(at(11, 30, 1), "main.cpp")},
+    };
+
+    constexpr double tickEvery = 30;
+    long trials = 0;
+    Recorder automatic({.tickEvery = tickEvery, .ticked = [&] { ++trials; }});
+    // The same day ticked every time by "tick" lines.
+    long ticks = 0;
+    Recorder explicitly({.tickEvery = 0, .ticked = [&] { ++ticks; }});
+    double nextTick = *scenario[1].first + tickEvery;
+    for (const auto& [time, line] : scenario) {
+        ASSERT_EQ(automatic.replayer.feed(line), "") << line;
+        for (; time && nextTick < *time; nextTick += tickEvery)
+            ASSERT_EQ(explicitly.replayer.feed(R"({"tick":)" + timed(nextTick) + "}"), "");
+        ASSERT_EQ(explicitly.replayer.feed(line), "") << line;
+    }
+
+    EXPECT_EQ(printed(automatic), printed(explicitly));
+    EXPECT_LT(trials, ticks);
+    // The decisions the stretches hold, so that the comparison means something.
+    std::map<std::string, int> count;
+    for (const auto& name : automatic.names()) ++count[name];
+    EXPECT_GE(count["showBreadcrumb"], 60);
+    EXPECT_EQ(count["askResumeNote"], 1);
+    EXPECT_EQ(automatic.calls.size(), 2u);
+    auto midnight = std::find_if(automatic.emitted.begin(), automatic.emitted.end(),
+                                 [&](const replay::Emitted& e) { return e.at >= Date(at(0, 0, 1)); });
+    ASSERT_NE(midnight, automatic.emitted.end());
+    EXPECT_EQ(midnight->at, Date(at(0, 0, 1))) << "the slower delay ended with the day";
+    EXPECT_EQ(caseName(midnight->decision), "showBreadcrumb");
 }

@@ -20,7 +20,11 @@
 // is skipped, each with one log line naming it; a repeating event yields at most
 // `maxInstancesPerEvent` instances per query, only its first `maxRulesPerEvent` rules count, a
 // rule is stepped at most `maxRecurrenceSteps` times, and a whole query at most
-// `Options::queryStepBudget` times, each cut logged once per file version with its cause.
+// `Options::queryStepBudget` times, each cut logged once per file version with its cause. A time
+// zone the file defines is read as UTC, logged once per file version with the first such zone
+// and its reason, when libical's own expansion of it would not be bounded: an observance rule
+// that is not yearly or picks times within a day, an offset of 24 hours or more, more than
+// `maxZoneSteps`, or more than `maxZoneStepsPerFile` for the file's zones together.
 // The expansion runs on a thread of its own over a window of whole hours around the query, and
 // is kept per file version, so the queries that follow within the window cost a filter. The
 // caller waits for a new expansion at most `Options::queryWait`; one that takes longer answers
@@ -49,6 +53,10 @@ public:
     static constexpr std::size_t maxRecurrenceSteps = 20'000;
     static constexpr std::size_t maxRulesPerEvent = 4;
     static constexpr std::size_t defaultQueryStepBudget = 200'000;
+    // The steps libical may take to expand one time zone a file defines, and all of a file's:
+    // a zone of yearly rules from 1601 takes about 2,000 (libical expands up to 2582).
+    static constexpr std::size_t maxZoneSteps = 20'000;
+    static constexpr std::size_t maxZoneStepsPerFile = 50'000;
 
     // $XDG_DATA_HOME/<bundle identifier>/calendars (an absolute XDG_DATA_HOME only), else
     // ~/.local/share/<bundle identifier>/calendars; none when no home folder is known.

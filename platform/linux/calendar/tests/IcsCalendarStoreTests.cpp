@@ -365,5 +365,105 @@ TEST_F(IcsCalendarStoreTests, HostileRulesCostOneBudgetPerQueryAndNameTheirCause
     EXPECT_EQ(logLines().size(), 2u);
 }
 
+// A calendar whose time zone repeats every second, as found: libical would expand the zone's
+// rule from 1601 without end, so one core busy and memory growing while the meetings stopped
+// coming. The zone is read as UTC instead, said once, and the other calendar is read as ever.
+TEST_F(IcsCalendarStoreTests, AZoneThatWouldExpandWithoutEndIsReadAsUtcAndNamedOnce) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "odd.ics", std::ios::binary)
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Odd\r\nBEGIN:STANDARD\r\n"
+           "DTSTART:16010101T000000\r\nTZOFFSETFROM:+9959\r\nTZOFFSETTO:-9959\r\nRRULE:FREQ=SECONDLY\r\n"
+           "END:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:odd\r\nDTSTART;TZID=Odd:20250305T090000\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    install({"personal.ics"});
+    auto store = makeStore();
+    EXPECT_THAT(rows(store.events(utc(2025, 3, 5), utc(2025, 3, 6))),
+                ElementsAre("odd 03-05 09:00–09:00 ∅", "dentist@example.org 03-05 15:00–15:45 Dentist"));
+    // Another window asks libical for other years' offsets; the file is judged once all the same.
+    EXPECT_THAT(rows(store.events(utc(2030, 3, 5), utc(2030, 3, 6))), IsEmpty());
+    EXPECT_THAT(logLines(), ElementsAre("Calendrier odd.ics : 1 fuseau(x) horaire(s) inutilisable(s), dont Odd "
+                                        "(règle FREQ=SECONDLY non annuelle) ; leurs heures sont lues en UTC"));
+}
+
+// Real zone data (yearly rules from 1601, a history of RDATEs, UNTILs and offsets with seconds)
+// is read as written; a zone whose expansion cannot be bounded is read as UTC, with its reason.
+TEST_F(IcsCalendarStoreTests, JudgesEachZoneBeforeLibicalExpandsIt) {
+    auto observance = [](const std::string& kind, const std::string& start, const std::string& from,
+                         const std::string& to, const std::string& more = "") {
+        return "BEGIN:" + kind + "\nDTSTART:" + start + "\nTZOFFSETFROM:" + from + "\nTZOFFSETTO:" + to + "\n" +
+               more + "END:" + kind + "\n";
+    };
+    auto zone = [](const std::string& tzid, const std::string& observances) {
+        return "BEGIN:VTIMEZONE\nTZID:" + tzid + "\n" + observances + "END:VTIMEZONE\n";
+    };
+    // Central European time as one exporter writes it: 09:00 on 10 March is 08:00 UTC.
+    const std::string winter = observance("STANDARD", "16010101T030000", "+0200", "+0100",
+                                          "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\n");
+    const std::string summer = observance("DAYLIGHT", "16010101T020000", "+0100", "+0200",
+                                          "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\n");
+    const std::string history =
+        observance("STANDARD", "19370701T000000", "+001932", "+0020", "RDATE:19370701T000000\n") +
+        observance("STANDARD", "19400516T000000", "+0020", "+0100", "RDATE:19400516T000000\nRDATE:19770101T000000\n") +
+        observance("DAYLIGHT", "19810329T020000", "+0100", "+0200",
+                   "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;UNTIL=20370329T010000Z\n") +
+        observance("STANDARD", "19961027T030000", "+0200", "+0100",
+                   "RRULE:FREQ=YEARLY;BYMONTH=10;BYMONTHDAY=25,26,27,28,29,30,31;BYDAY=SU\n");
+    std::string thirtyDays = "RRULE:FREQ=YEARLY;BYYEARDAY=1";
+    for (int day = 2; day <= 30; ++day) thirtyDays += "," + std::to_string(day);
+
+    struct Case {
+        std::string name;
+        std::string observances;
+        std::string start;   // in UTC
+        std::string reason;  // empty when the zone is usable
+    };
+    const Case cases[] = {
+        {"yearly rules from 1601", winter + summer, "08:00", ""},
+        {"a history", history, "08:00", ""},
+        {"a daily rule", winter + observance("DAYLIGHT", "16010101T020000", "+0100", "+0200", "RRULE:FREQ=DAILY\n"),
+         "09:00", "règle FREQ=DAILY non annuelle"},
+        {"changes at several hours of the day",
+         observance("STANDARD", "20000101T000000", "+0100", "+0100", "RRULE:FREQ=YEARLY;BYHOUR=1,2\n"), "09:00",
+         "règle FREQ=YEARLY;BYHOUR=1,2 à plusieurs heures du jour"},
+        {"an offset of a day", observance("STANDARD", "20000101T000000", "+0100", "+2400"), "09:00",
+         "décalage +2400 hors de ±24 h"},
+        {"thirty days a year", observance("STANDARD", "16010101T000000", "+0100", "+0100", thirtyDays + "\n"), "09:00",
+         "son expansion demande 29461 pas, plus que les 20000 d'un fuseau"},
+    };
+    fs::create_directories(folder);
+    auto event = [](const std::string& tzid) {
+        return "BEGIN:VEVENT\nUID:" + tzid + "\nDTSTAMP:20250101T000000Z\nDTSTART;TZID=" + tzid +
+               ":20250310T090000\nEND:VEVENT\n";
+    };
+    auto read = [&](const std::string& content) {
+        std::ofstream(folder / "zone.ics") << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:t\n" << content << "END:VCALENDAR\n";
+        sink = std::make_shared<RecordingLogSink>();
+        return rows(makeStore().events(utc(2025, 3, 10), utc(2025, 3, 11)));
+    };
+    const std::string prefix = "Calendrier zone.ics : 1 fuseau(x) horaire(s) inutilisable(s), dont ";
+    const std::string suffix = " ; leurs heures sont lues en UTC";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THAT(read(zone("Z", c.observances) + event("Z")), ElementsAre("Z 03-10 " + c.start + "–" + c.start + " ∅"));
+        if (c.reason.empty()) EXPECT_THAT(logLines(), IsEmpty());
+        else EXPECT_THAT(logLines(), ElementsAre(prefix + "Z (" + c.reason + ")" + suffix));
+    }
+
+    // Six zones of ten yearly rules from 1601: the file's zones together may take 50,000 steps,
+    // so the first or the last is read as UTC, whichever libical hands over last.
+    std::string yearlyTenTimes;
+    for (int i = 0; i < 10; ++i) yearlyTenTimes += "RRULE:FREQ=YEARLY\n";
+    std::string six = event("Z0") + event("Z5");
+    for (int i = 0; i < 6; ++i)
+        six += zone("Z" + std::to_string(i), observance("STANDARD", "16010101T000000", "+0100", "+0100", yearlyTenTimes));
+    std::vector<std::string> starts;
+    for (const auto& row : read(six)) starts.push_back(row.substr(row.find(' ') + 1));
+    EXPECT_THAT(starts, ElementsAre("03-10 08:00–08:00 ∅", "03-10 09:00–09:00 ∅"));
+    ASSERT_EQ(logLines().size(), 1u);
+    EXPECT_THAT(logLines()[0], ::testing::AllOf(::testing::StartsWith(prefix + "Z"),
+                                                ::testing::EndsWith(" (les fuseaux du fichier demandent plus de "
+                                                                    "50000 pas)" + suffix)));
+}
+
 } // namespace
 } // namespace platform
