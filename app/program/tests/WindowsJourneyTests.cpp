@@ -49,6 +49,15 @@ std::optional<WindowInfo> windowOf(const Desktop& desktop, const Program& progra
         [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, timeoutMs);
 }
 
+// The window `id` opened from the command line ("quenlot open ID"), as it shows with that title;
+// none when the command failed or the window did not show in time.
+std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
+                                       const QString& title, int timeoutMs = 60000) {
+    const auto opened = program.run({QStringLiteral("open"), id}, timeoutMs);
+    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+    return windowOf(desktop, program, title, timeoutMs);
+}
+
 // The settings window of `program` where the window manager has put it, once it stays there;
 // none when it never showed or never settled.
 std::optional<QRect> settledSettingsWindow(const Desktop& desktop, const Program& program) {
@@ -488,9 +497,7 @@ TEST(WindowsJourneyTests, AClickInTheMiddleOfTheSearchFieldTakesTheTyping) {
                         "Book the train for Thursday"});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("history")});
-    ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString();
-    const auto history = windowOf(desktop, program, QStringLiteral("History"));
+    const auto history = openedWindow(desktop, program, QStringLiteral("history"), QStringLiteral("History"));
     ASSERT_TRUE(history) << program.log().toStdString();
     const auto settled = desktop.settledFrame(history->id);
     ASSERT_TRUE(settled) << program.log().toStdString();
@@ -547,9 +554,7 @@ TEST(WindowsJourneyTests, EachWindowMovesWhenDraggedByItsTop) {
     const QPoint by(120, 80);
     for (const auto& [id, title] : windows) {
         SCOPED_TRACE(id.toStdString());
-        const auto opened = program.run({QStringLiteral("open"), id}, 60000);
-        ASSERT_TRUE(opened.finished && opened.exitCode == 0) << opened.error.toStdString();
-        const auto shown = windowOf(desktop, program, title, 60000);
+        const auto shown = openedWindow(desktop, program, id, title);
         ASSERT_TRUE(shown) << program.log().toStdString();
         const auto before = desktop.settledFrame(shown->id);
         ASSERT_TRUE(before) << program.log().toStdString();
@@ -578,11 +583,7 @@ TEST(WindowsJourneyTests, TheUpdateWindowLandsCentredAsTheSettingsWindowDoes) {
     ASSERT_TRUE(desktop.isConnected());
     Program program;
     ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const auto open = [&](const QString& id, const QString& title) -> std::optional<WindowInfo> {
-        const auto opened = program.run({QStringLiteral("open"), id}, 60000);
-        if (!opened.finished || opened.exitCode != 0) return std::nullopt;
-        return windowOf(desktop, program, title, 60000);
-    };
+    const auto open = [&](const QString& id, const QString& title) { return openedWindow(desktop, program, id, title); };
     const auto settingsWindow = open(QStringLiteral("settings"), QStringLiteral("Settings"));
     ASSERT_TRUE(settingsWindow) << program.log().toStdString();
     const auto settings = desktop.settledFrame(settingsWindow->id);
