@@ -73,10 +73,7 @@ struct PrivacyPane {
 // pane (its header's tile indigo); none when any step failed.
 std::optional<PrivacyPane> openPrivacy(const Desktop& desktop, Program& program) {
     if (!program.start()) return std::nullopt;
-    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
-    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
-    const auto window = desktop.waitForWindow(
-        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Settings"); });
+    const auto window = openedWindow(desktop, program, QStringLiteral("settings"), QStringLiteral("Settings"));
     if (!window) return std::nullopt;
     const auto frame = desktop.settledFrame(window->id);
     if (!frame) return std::nullopt;
@@ -84,17 +81,9 @@ std::optional<PrivacyPane> openPrivacy(const Desktop& desktop, Program& program)
     // The sidebar's "Privacy" row, under the application's own heading.
     if (!pane.click(QPoint(80, 280))) return std::nullopt;
     const QRect tile(252, 18, 18, 18);
-    const bool shown = waitUntil([&] {
-        const QImage window = pane.grab();
-        int indigo = 0;
-        for (int y = tile.top(); y <= tile.bottom(); ++y) {
-            for (int x = tile.left(); x <= tile.right(); ++x) {
-                const QColor c = window.pixelColor(x, y);
-                indigo += c.blue() > 200 && c.red() < 130 && c.green() < 130;
-            }
-        }
-        return indigo > tile.width() * tile.height() / 3;
-    });
+    const auto indigo = [](QColor c) { return c.blue() > 200 && c.red() < 130 && c.green() < 130; };
+    const bool shown =
+        waitUntil([&] { return countPixels(pane.grab(), tile, indigo) > tile.width() * tile.height() / 3; });
     return shown ? std::optional(pane) : std::nullopt;
 }
 
@@ -116,14 +105,7 @@ void writeCalendar(const fs::path& path, const std::string& uid) {
 
 // The red of the row's message, as text draws it.
 int redPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.red() > 200 && c.green() < 140 && c.blue() < 130;
-        }
-    }
-    return count;
+    return countPixels(image, image.rect(), [](QColor c) { return c.red() > 200 && c.green() < 140 && c.blue() < 130; });
 }
 
 // "Allow Access…" grants access and opens the file chooser; a calendar file typed into it

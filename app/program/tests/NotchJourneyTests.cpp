@@ -307,14 +307,9 @@ bool walkToTheTryItStep(const Desktop& desktop, Program& program, const QRect& f
 
 // Green pixels: the tour's ticks.
 int greenPixels(const QImage& image) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += c.green() > 150 && c.green() > c.red() + 60 && c.green() > c.blue() + 40;
-        }
-    }
-    return count;
+    return countPixels(image, image.rect(), [](QColor c) {
+        return c.green() > 150 && c.green() > c.red() + 60 && c.green() > c.blue() + 40;
+    });
 }
 
 // The tour's ticks once more than `moreThan` green pixels show and their replace effect is over

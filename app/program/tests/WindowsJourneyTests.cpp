@@ -30,16 +30,8 @@ using platform::testing::waitUntil;
 
 // The share of the area's pixels that match.
 double shareOf(const QImage& image, const QRect& area, const std::function<bool(QColor)>& matches) {
-    int matching = 0;
-    int all = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (!image.rect().contains(x, y)) continue;
-            ++all;
-            matching += matches(image.pixelColor(x, y)) ? 1 : 0;
-        }
-    }
-    return all == 0 ? 0 : double(matching) / all;
+    const QRect in = area.intersected(image.rect());
+    return in.isEmpty() ? 0 : double(countPixels(image, in, matches)) / (in.width() * in.height());
 }
 
 // The mapped window of `program` with that title; none when it does not show in time.
@@ -47,15 +39,6 @@ std::optional<WindowInfo> windowOf(const Desktop& desktop, const Program& progra
                                    int timeoutMs = 20000) {
     return desktop.waitForWindow(
         [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, timeoutMs);
-}
-
-// The window `id` opened from the command line ("quenlot open ID"), as it shows with that title;
-// none when the command failed or the window did not show in time.
-std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
-                                       const QString& title, int timeoutMs = 60000) {
-    const auto opened = program.run({QStringLiteral("open"), id}, timeoutMs);
-    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
-    return windowOf(desktop, program, title, timeoutMs);
 }
 
 // The settings window of `program` where the window manager has put it, once it stays there;
@@ -105,13 +88,8 @@ double changedShare(const QImage& before, const QImage& after, int level = 40) {
     if (before.size() != after.size() || before.isNull()) return 1;
     int changed = 0;
     for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            const QColor a = before.pixelColor(x, y);
-            const QColor b = after.pixelColor(x, y);
-            const int difference =
-                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-            changed += difference > level;
-        }
+        for (int x = 0; x < before.width(); ++x)
+            changed += channelDifference(before.pixelColor(x, y), after.pixelColor(x, y)) > level;
     }
     return double(changed) / (before.width() * before.height());
 }
@@ -282,8 +260,7 @@ std::string noticeProblem(const QImage& window) {
     for (int y = gap.top(); y <= gap.bottom(); ++y) {
         for (int x = gap.left(); x <= gap.right(); ++x) {
             const QColor c = window.pixelColor(x, y);
-            if (std::max({std::abs(c.red() - background.red()), std::abs(c.green() - background.green()),
-                          std::abs(c.blue() - background.blue())}) > 12)
+            if (channelDifference(c, background) > 12)
                 return "the pane is drawn just above the notice at " + describe(QPoint(x, y), c);
         }
     }
@@ -329,9 +306,8 @@ struct RemindersPane {
 // Reminders pane; none when any step failed.
 std::optional<RemindersPane> openReminders(const Desktop& desktop, Program& program) {
     if (!program.start()) return std::nullopt;
-    const auto opened = program.run({QStringLiteral("open"), QStringLiteral("settings")});
-    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
-    const auto settledAt = settledSettingsWindow(desktop, program);
+    const auto window = openedWindow(desktop, program, QStringLiteral("settings"), QStringLiteral("Settings"));
+    const auto settledAt = window ? desktop.settledFrame(window->id) : std::nullopt;
     if (!settledAt) return std::nullopt;
     RemindersPane pane{desktop, *settledAt};
     if (!pane.show()) return std::nullopt;

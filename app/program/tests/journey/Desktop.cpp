@@ -4,7 +4,6 @@
 
 #include "platform/testing/Wait.h"
 
-#include <QColor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
@@ -57,20 +56,10 @@ QRect Desktop::screen() const { return QRect(0, 0, width_, height_); }
 std::uint32_t Desktop::atom(const char* name) const { return xcb::atom(connection_, name); }
 
 std::vector<std::uint32_t> Desktop::cardinals(WindowId id, const char* property, std::uint32_t type) const {
-    Reply reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, id, atom(property), type, 0, 4096),
-                                       nullptr));
-    if (!reply || reply->format != 32) return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
-    return {values, values + xcb_get_property_value_length(reply.value) / 4};
+    return xcb::cardinals(connection_, id, property, type);
 }
 
-QString Desktop::text(WindowId id, const char* property) const {
-    Reply reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, id, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096), nullptr));
-    if (!reply || reply->format != 8) return {};
-    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.value)),
-                             xcb_get_property_value_length(reply.value));
-}
+QString Desktop::text(WindowId id, const char* property) const { return xcb::text(connection_, id, property); }
 
 std::optional<QRect> Desktop::settledFrame(WindowId id) const {
     QRect frame;
@@ -437,6 +426,19 @@ int darkPixels(const QImage& image, const QRect& region, int level) {
 
 bool isDark(const QImage& image, const QRect& region, int level) { return meanBrightness(image, region) < level; }
 
+int countPixels(const QImage& image, const QRect& region, const std::function<bool(QColor)>& matches) {
+    const QRect area = region.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += matches(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+int channelDifference(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
 namespace {
 
 bool isPlain(QColor c) {
@@ -487,11 +489,7 @@ QRect changedArea(const QImage& before, const QImage& after, int level) {
     QRect changed;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
-            const QColor a = before.pixelColor(x, y);
-            const QColor b = after.pixelColor(x, y);
-            const int difference =
-                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
-            if (difference > level) changed |= QRect(x, y, 1, 1);
+            if (channelDifference(before.pixelColor(x, y), after.pixelColor(x, y)) > level) changed |= QRect(x, y, 1, 1);
         }
     }
     return changed;

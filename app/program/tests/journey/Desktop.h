@@ -3,6 +3,7 @@
 // Journeys: the X desktop seen and driven from outside, as a user and a window manager see it.
 // Input goes through XTEST (the pointer here, keys through xdotool); windows, stacking, focus and pictures are read over an X
 // connection of the test's own.
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -149,6 +150,10 @@ double meanBrightness(const QImage& image, const QRect& region);
 int brightPixels(const QImage& image, const QRect& region, int level = 200);
 int darkPixels(const QImage& image, const QRect& region, int level = 60);
 bool isDark(const QImage& image, const QRect& region, int level = 60);
+// How many pixels in the region match.
+int countPixels(const QImage& image, const QRect& region, const std::function<bool(QColor)>& matches);
+// How far apart two colours are: their largest difference in one channel.
+int channelDifference(QColor a, QColor b);
 
 // The push buttons a picture shows, as the program's style draws them: a frame of a plain mid
 // grey, one point wide with its corners rounded off, round a light face. Top to bottom, then

@@ -154,4 +154,12 @@ bool Program::stop(int timeoutMs) {
     return ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
+                                       const QString& title, int timeoutMs) {
+    const auto opened = program.run({QStringLiteral("open"), id}, timeoutMs);
+    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+    return desktop.waitForWindow(
+        [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, timeoutMs);
+}
+
 } // namespace quenlot::journey

@@ -2,6 +2,8 @@
 
 // Journeys: the real quenlot program on the headless desktop, started as a user starts it, with
 // folders of its own, and watched from outside (its log, its command line, its store).
+#include "Desktop.h"
+
 #include "platform/UserDefaults.h"
 
 #include <QByteArray>
@@ -88,6 +90,11 @@ private:
     QByteArray log_;
     QByteArray output_;
 };
+
+// The window `id` of `program` opened from the command line ("quenlot open ID"), as it shows
+// with that title; none when the command failed or the window did not show in time.
+std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
+                                       const QString& title, int timeoutMs = 60000);
 
 // Whether someone owns the program's name on the session bus, and who.
 std::optional<qint64> busNameOwnerPid();

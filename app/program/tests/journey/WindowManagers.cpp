@@ -11,7 +11,6 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,12 +42,8 @@ public:
     // The name on the manager's check window.
     QString name() const {
         if (!isConnected()) return {};
-        const auto check = windowProperty(x_.screen->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
-        if (check.size() < sizeof(xcb_window_t)) return {};
-        xcb_window_t window = 0;
-        std::memcpy(&window, check.data(), sizeof window);
-        const auto name = windowProperty(window, "_NET_WM_NAME", atom("UTF8_STRING"));
-        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        const auto check = xcb::cardinals(x_.connection, x_.screen->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+        return check.empty() ? QString() : xcb::text(x_.connection, check.front(), "_NET_WM_NAME");
     }
 
     // The process of the client that owns WM_Sn, as the X server knows it.
@@ -109,14 +104,6 @@ public:
 
 private:
     std::uint32_t atom(const char* name) const { return xcb::atom(x_.connection, name); }
-
-    std::vector<char> windowProperty(xcb_window_t window, const char* property, std::uint32_t type) const {
-        const xcb::Reply reply(xcb_get_property_reply(
-            x_.connection, xcb_get_property(x_.connection, 0, window, atom(property), type, 0, 1024), nullptr));
-        if (!reply) return {};
-        const auto* data = static_cast<const char*>(xcb_get_property_value(reply.value));
-        return {data, data + xcb_get_property_value_length(reply.value)};
-    }
 
     xcb::Screen x_;
 };

@@ -23,6 +23,25 @@ std::uint32_t atom(xcb_connection_t* connection, const char* name) {
     return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
 }
 
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, std::uint32_t window, const char* property,
+                                     std::uint32_t type) {
+    const Reply reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom(connection, property), type, 0, 4096), nullptr));
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+    return {values, values + xcb_get_property_value_length(reply.value) / 4};
+}
+
+QString text(xcb_connection_t* connection, std::uint32_t window, const char* property) {
+    const Reply reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, atom(connection, property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        nullptr));
+    if (!reply || reply->format != 8) return {};
+    return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply.value)),
+                             xcb_get_property_value_length(reply.value));
+}
+
 void sendClientMessage(xcb_connection_t* connection, std::uint32_t destination, std::uint32_t mask,
                        std::uint32_t window, std::uint32_t type, const std::array<std::uint32_t, 5>& data) {
     xcb_client_message_event_t event{};

@@ -4,9 +4,12 @@
 // replies freed with their scope, and the client messages the desktop's protocols are made of.
 #include <xcb/xcb.h>
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace quenlot::journey::xcb {
 
@@ -31,6 +34,13 @@ struct Screen {
 Screen connect();
 
 std::uint32_t atom(xcb_connection_t* connection, const char* name);
+
+// A window's property of 32-bit values (CARDINAL, WINDOW, ATOM...) of `type`; empty when it is
+// unset or of another format.
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, std::uint32_t window, const char* property,
+                                     std::uint32_t type);
+// A window's text property, of any type, read as UTF-8; empty when it is unset.
+QString text(xcb_connection_t* connection, std::uint32_t window, const char* property);
 
 // A 32-bit client message of `type` about `window`, sent to `destination` for the clients
 // that select `mask` there, and flushed.
