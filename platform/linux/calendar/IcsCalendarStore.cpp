@@ -442,6 +442,16 @@ void Expansion::expand(icalcomponent* master, icalcomponent* calendar, const std
     }
 }
 
+// The children of `parent` of that kind (ICAL_ANY_COMPONENT for all), taken before any is
+// looked into: libical keeps one iterator per component.
+std::vector<icalcomponent*> components(icalcomponent* parent, icalcomponent_kind kind) {
+    std::vector<icalcomponent*> found;
+    for (auto* c = icalcomponent_get_first_component(parent, kind); c != nullptr;
+         c = icalcomponent_get_next_component(parent, kind))
+        found.push_back(c);
+    return found;
+}
+
 // Each VEVENT of a parsed file, wherever it sits (a calendar, several, or alone).
 template <class F>
 void forEachEvent(icalcomponent* root, F&& f) {
@@ -449,12 +459,8 @@ void forEachEvent(icalcomponent* root, F&& f) {
         f(root);
         return;
     }
-    for (auto* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); e != nullptr;
-         e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-        f(e);
-    for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-        forEachEvent(c, f);
+    for (auto* e : components(root, ICAL_VEVENT_COMPONENT)) f(e);
+    for (auto* c : components(root, ICAL_VCALENDAR_COMPONENT)) forEachEvent(c, f);
 }
 
 // ---- time zones ---------------------------------------------------------------------------
@@ -531,14 +537,21 @@ std::variant<std::size_t, std::string> ruleSteps(const icalrecurrencetype& rule,
     return 1 + std::max(perYear, candidates) * static_cast<std::size_t>((years + interval - 1) / interval);
 }
 
+// A zone's observances: its STANDARD and DAYLIGHT parts.
+std::vector<icalcomponent*> observances(icalcomponent* zone) {
+    auto parts = components(zone, ICAL_ANY_COMPONENT);
+    std::erase_if(parts, [](icalcomponent* part) {
+        const auto kind = icalcomponent_isa(part);
+        return kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT;
+    });
+    return parts;
+}
+
 // Why libical must not expand this zone, or nothing; its steps are taken from `stepsLeft`, the
 // file's budget.
 std::optional<std::string> zoneFault(icalcomponent* zone, std::size_t& stepsLeft) {
     std::size_t steps = 0;
-    for (auto* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part != nullptr;
-         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-        const auto kind = icalcomponent_isa(part);
-        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+    for (auto* part : observances(zone)) {
         auto* start = icalcomponent_get_first_property(part, ICAL_DTSTART_PROPERTY);
         // libical skips an observance without a start or an offset to go to.
         if (start == nullptr || icalcomponent_get_first_property(part, ICAL_TZOFFSETTO_PROPERTY) == nullptr) continue;
@@ -575,13 +588,7 @@ std::optional<std::string> zoneFault(icalcomponent* zone, std::size_t& stepsLeft
 
 // An unusable zone becomes UTC: one observance of offset zero, which libical expands once.
 void makeUtc(icalcomponent* zone) {
-    std::vector<icalcomponent*> parts;
-    for (auto* part = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); part != nullptr;
-         part = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
-        const auto kind = icalcomponent_isa(part);
-        if (kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT) parts.push_back(part);
-    }
-    for (auto* part : parts) {
+    for (auto* part : observances(zone)) {
         icalcomponent_remove_component(zone, part);
         icalcomponent_free(part);
     }
@@ -596,20 +603,11 @@ void makeUtc(icalcomponent* zone) {
 // or inside an event (libical looks in the event, then in each parent).
 template <class F>
 void forEachZone(icalcomponent* root, F&& f) {
-    auto zonesIn = [&](icalcomponent* c) {
-        std::vector<icalcomponent*> zones;
-        for (auto* z = icalcomponent_get_first_component(c, ICAL_VTIMEZONE_COMPONENT); z != nullptr;
-             z = icalcomponent_get_next_component(c, ICAL_VTIMEZONE_COMPONENT))
-            zones.push_back(z);
-        for (auto* z : zones) f(z);
-    };
-    zonesIn(root);
-    for (auto* e = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT); e != nullptr;
-         e = icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT))
-        zonesIn(e);
-    for (auto* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c != nullptr;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-        forEachZone(c, f);
+    for (auto* z : components(root, ICAL_VTIMEZONE_COMPONENT)) f(z);
+    for (auto* e : components(root, ICAL_VEVENT_COMPONENT)) {
+        for (auto* z : components(e, ICAL_VTIMEZONE_COMPONENT)) f(z);
+    }
+    for (auto* c : components(root, ICAL_VCALENDAR_COMPONENT)) forEachZone(c, f);
 }
 
 // Judges the file's zones, and makes the unusable ones UTC, before anything expands them.

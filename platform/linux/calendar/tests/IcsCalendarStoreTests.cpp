@@ -429,6 +429,10 @@ TEST_F(IcsCalendarStoreTests, JudgesEachZoneBeforeLibicalExpandsIt) {
          "décalage +2400 hors de ±24 h"},
         {"thirty days a year", observance("STANDARD", "16010101T000000", "+0100", "+0100", thirtyDays + "\n"), "09:00",
          "son expansion demande 29461 pas, plus que les 20000 d'un fuseau"},
+        // The same rule ended by an UNTIL is counted up to it only.
+        {"thirty days a year until 2025",
+         observance("STANDARD", "16010101T000000", "+0100", "+0100", thirtyDays + ";UNTIL=20250101T000000Z\n"),
+         "08:00", ""},
     };
     fs::create_directories(folder);
     auto event = [](const std::string& tzid) {
