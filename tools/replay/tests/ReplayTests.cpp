@@ -57,6 +57,23 @@ std::vector<std::string> printed(const Recorder& r) {
     return out;
 }
 
+// Lines of a scenario, each with the time it moves the clock to, if it does.
+using Scenario = std::vector<std::pair<std::optional<double>, std::string>>;
+
+// Feeds `scenario` to `automatic`, which ticks by itself, and to `explicitly`, which ticks
+// only on "tick" lines, with one every `tickEvery` seconds from the first time on.
+void feedBothWays(const Scenario& scenario, double tickEvery, Recorder& automatic, Recorder& explicitly) {
+    const auto first = std::find_if(scenario.begin(), scenario.end(), [](const auto& line) { return line.first; });
+    ASSERT_NE(first, scenario.end());
+    double nextTick = *first->first + tickEvery;
+    for (const auto& [time, line] : scenario) {
+        ASSERT_EQ(automatic.replayer.feed(line), "") << line;
+        for (; time && nextTick < *time; nextTick += tickEvery)
+            ASSERT_EQ(explicitly.replayer.feed(R"({"tick":)" + std::to_string(nextTick) + "}"), "");
+        ASSERT_EQ(explicitly.replayer.feed(line), "") << line;
+    }
+}
+
 } // namespace
 
 TEST(Replay, RefusesMalformedLinesWithAReason) {
@@ -262,7 +279,7 @@ TEST(Replay, CrossesQuietStretchesWithTheDecisionsOfTickingEveryTime) {
     auto at = [&](int hour, int minute, int days = 0) { return day + days * 86'400.0 + hour * 3600 + minute * 60; };
     auto timed = [](double t) { return std::to_string(t); };
     // Each line with the time it moves the clock to, if it does.
-    const std::vector<std::pair<std::optional<double>, std::string>> scenario{
+    const Scenario scenario{
         {std::nullopt, R"({"settings":{"focusModeDeclares":true,"distractionHosts":["news.example.com"]}})"},
         {at(9, 0), eventLine(at(9, 0), "main.cpp")},
         {at(9, 20), newsLine(at(9, 20))},
@@ -287,13 +304,8 @@ TEST(Replay, CrossesQuietStretchesWithTheDecisionsOfTickingEveryTime) {
     // The same day ticked every time by "tick" lines.
     long ticks = 0;
     Recorder explicitly({.tickEvery = 0, .ticked = [&] { ++ticks; }});
-    double nextTick = *scenario[1].first + tickEvery;
-    for (const auto& [time, line] : scenario) {
-        ASSERT_EQ(automatic.replayer.feed(line), "") << line;
-        for (; time && nextTick < *time; nextTick += tickEvery)
-            ASSERT_EQ(explicitly.replayer.feed(R"({"tick":)" + timed(nextTick) + "}"), "");
-        ASSERT_EQ(explicitly.replayer.feed(line), "") << line;
-    }
+    feedBothWays(scenario, tickEvery, automatic, explicitly);
+    if (HasFatalFailure()) return;
 
     EXPECT_EQ(printed(automatic), printed(explicitly));
     EXPECT_LT(trials, ticks);
@@ -308,4 +320,53 @@ TEST(Replay, CrossesQuietStretchesWithTheDecisionsOfTickingEveryTime) {
     ASSERT_NE(midnight, automatic.emitted.end());
     EXPECT_EQ(midnight->at, Date(at(0, 0, 1))) << "the slower delay ended with the day";
     EXPECT_EQ(caseName(midnight->decision), "showBreadcrumb");
+}
+
+// A tick that emits nothing may still change what a later line or tick meets, and is run all the
+// same: a session that took the lead while the user was away on a distraction, a question that
+// came due during a pause and was dropped, an idle period forgotten a day later.
+TEST(Replay, RunsTheQuietTicksThatChangeWhatComesNext) {
+    const double day = 818'899'200;  // a midnight, UTC
+    auto at = [&](int hour, int minute, int days = 0) { return day + days * 86'400.0 + hour * 3600 + minute * 60; };
+    auto timed = [](double t) { return std::to_string(t); };
+    const std::string settings =
+        R"({"settings":{"focusModeDeclares":true,"ignoredBundleIDs":["org.gnome.Shell"],)"
+        R"("distractionHosts":["news.example.com"]}})";
+    const std::string shell = R"({"event":{"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F3","timestamp":)";
+    const std::string files = R"({"event":{"id":"0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F4","timestamp":)";
+    const struct {
+        const char* name;
+        Scenario scenario;
+    } cases[] = {
+        {"the news page's session reaches the lead",
+         {{std::nullopt, settings},
+          {at(9, 0), eventLine(at(9, 0), "main.cpp")},
+          {at(10, 10), newsLine(at(10, 10))},
+          {at(13, 50), eventLine(at(13, 50), "main.cpp")},
+          {at(13, 52), eventLine(at(13, 52), "main.cpp")},
+          {at(23, 50, 2), shell + timed(at(23, 50, 2)) +
+                              R"(,"bundleID":"org.gnome.Shell","appName":"Shell","pid":3,"windowTitle":"Activities"}})"}}},
+        {"a question due during a pause",
+         {{std::nullopt, settings},
+          {at(9, 0), eventLine(at(9, 0), "main.cpp")},
+          // Off the ticks' beat: the session ends on one tick, its question is due on the next.
+          {at(20, 0, 1) + 16, newsLine(at(20, 0, 1) + 16)},
+          {std::nullopt, R"({"settings":{"pausedUntil":)" + timed(at(20, 1, 1) + 16) + "}}"},
+          {at(22, 30, 2), newsLine(at(22, 30, 2))}}},
+        {"an idle period a day old",
+         {{std::nullopt, settings},
+          {at(9, 0), eventLine(at(9, 0), "main.cpp")},
+          {at(12, 0, 1), R"({"idleBegan":)" + timed(at(12, 0, 1)) + "}"},
+          {at(6, 30, 2), R"({"idleEnded":)" + timed(at(6, 30, 2)) + "}"},
+          {at(8, 40, 3), files + timed(at(8, 40, 3)) +
+                             R"(,"bundleID":"org.gnome.Nautilus","appName":"Files","pid":4,"windowTitle":"Home"}})"},
+          {at(9, 40, 4), R"({"idleBegan":)" + timed(at(9, 40, 4)) + "}"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder automatic({.tickEvery = 30});
+        Recorder explicitly({.tickEvery = 0});
+        feedBothWays(c.scenario, 30, automatic, explicitly);
+        EXPECT_EQ(printed(automatic), printed(explicitly));
+    }
 }
