@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -57,14 +58,28 @@ int httpStatus(const QNetworkReply& reply) {
     return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// Whether Qt goes on to where this answer points: a redirection status that it follows, with a
+// place to go. Any other answer but 200 is final.
+bool isRedirect(const QNetworkReply& reply) {
+    static constexpr std::array followed{301, 302, 303, 305, 307, 308};
+    return std::ranges::find(followed, httpStatus(reply)) != followed.end() && reply.hasRawHeader("Location") &&
+           QUrl::fromEncoded(reply.rawHeader("Location")).isValid();
+}
+
 // Said without the address: the query carries the daily identifier, and these texts are shown
 // and logged.
 UpdateError transferError(const QNetworkReply& reply) {
     using E = QNetworkReply::NetworkError;
     const int status = httpStatus(reply);
-    if (status != 0 && status != 200) {
+    if (status >= 400) {
         return error(UpdateError::Kind::server,
                      QCoreApplication::translate("SoftwareUpdater", "The update server answered with an error (HTTP %1).")
+                         .arg(status)
+                         .toStdString());
+    }
+    if (status != 0 && status != 200) {
+        return error(UpdateError::Kind::server,
+                     QCoreApplication::translate("SoftwareUpdater", "The update server did not answer as expected (HTTP %1).")
                          .arg(status)
                          .toStdString());
     }
@@ -429,14 +444,16 @@ void SoftwareUpdater::startDownload() {
     s.reply = get(request);
     QObject::connect(s.reply, &QNetworkReply::metaDataChanged, &context_, [this, alive] {
         if (!alive() || session_->stage != Stage::downloading) return;
-        // An error page is never waited for: its status decides, and the transfer ends now. A
-        // redirect is followed, and a status not known yet waits.
+        // Only the archive is read: any other answer ends the transfer now, its body unread, as
+        // its status says all. A redirect is followed, and a status not known yet waits (Qt
+        // may report 100, with no headers, before a redirect's next answer).
         const int status = httpStatus(*session_->reply);
-        if (status >= 400 || (status > 200 && status < 300)) {
+        if (status < 200 || isRedirect(*session_->reply)) return;
+        if (status != 200) {
             fail(transferError(*session_->reply));
             return;
         }
-        if (status != 200) return;
+        armStallTimer();
         const auto announced = session_->reply->header(QNetworkRequest::ContentLengthHeader);
         if (!announced.isValid()) return;
         const auto length = announced.toULongLong();
@@ -457,8 +474,11 @@ void SoftwareUpdater::startDownload() {
 
 void SoftwareUpdater::downloadData() {
     const auto id = session_->id;
-    // A body that is not the archive (an error page) is never counted; `finished` tells.
-    if (httpStatus(*session_->reply) != 200) return;
+    // A body that is not the archive is never read, nor left to pile up in the reply.
+    if (httpStatus(*session_->reply) != 200) {
+        if (!isRedirect(*session_->reply)) fail(transferError(*session_->reply));
+        return;
+    }
     while (session_ && session_->id == id && session_->reply != nullptr && session_->reply->bytesAvailable() > 0) {
         auto& s = *session_;
         const auto chunk = s.reply->read(readChunk);

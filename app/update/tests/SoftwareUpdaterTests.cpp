@@ -282,6 +282,8 @@ struct Failure {
     const char* name;
     std::function<void(UpdaterTest&)> arrange;
     UpdateError::Kind outcome;
+    // What the message tells, when it matters.
+    const char* says = "";
 };
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
 
@@ -294,7 +296,11 @@ TEST_P(UpdateFailure, LeavesTheInstalledCopyUntouched) {
     ASSERT_TRUE(pumpUntil([&] { return driver.has("dismiss") || !relaunched.empty(); }));
     ASSERT_TRUE(driver.error);
     EXPECT_EQ(driver.error->kind, GetParam().outcome) << driver.error->message;
+    EXPECT_THAT(driver.error->message, ::testing::HasSubstr(GetParam().says));
     EXPECT_FALSE(driver.has("installing"));
+    // A body without end was given up as soon as it was known to be of no use: it was never
+    // taken to its end, so what the updater held of it is less than the server sent.
+    EXPECT_LT(server->endlessSent(), testing::TestHttpsServer::endlessLimit);
     // What is shown and logged never carries the query with the daily identifier.
     EXPECT_THAT(driver.error->message, Not(::testing::HasSubstr(dailyId)));
     EXPECT_THAT(driver.error->message, Not(::testing::HasSubstr("mac=")));
@@ -303,6 +309,19 @@ TEST_P(UpdateFailure, LeavesTheInstalledCopyUntouched) {
 }
 
 const auto otherKey = testing::KeyPair::generate();
+
+// The archive's address answers `status`, without a Location, then sends zeros without end
+// (after the archive, for a 200).
+Failure answerWithoutEnd(const char* name, int status, UpdateError::Kind outcome, const char* says = "") {
+    return Failure{name,
+                   [status](UpdaterTest& t) {
+                       const auto o = t.offer("1.2");
+                       t.publish({o});
+                       const auto body = status == 200 ? o.archive : QByteArray();
+                       t.server->route(o.url.path(), {status, body, {}, true, {}, true});
+                   },
+                   outcome, says};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Updater, UpdateFailure,
@@ -342,6 +361,13 @@ INSTANTIATE_TEST_SUITE_P(
                     t.server->route(o.url.path(), {200, o.archive + "x", {}, false, {}});
                 },
                 UpdateError::Kind::oversize},
+        // A 200 body is counted as it comes; once redirects are followed, any other answer ends
+        // the transfer, its body unread.
+        answerWithoutEnd("LongerThanAnnouncedWithoutEnd", 200, UpdateError::Kind::oversize),
+        answerWithoutEnd("MultipleChoicesWithoutEnd", 300, UpdateError::Kind::server,
+                         "did not answer as expected (HTTP 300)"),
+        answerWithoutEnd("UnknownRedirectionWithoutEnd", 399, UpdateError::Kind::server, "(HTTP 399)"),
+        answerWithoutEnd("RedirectWithoutLocationWithoutEnd", 301, UpdateError::Kind::server, "(HTTP 301)"),
         Failure{"Truncated",
                 [](UpdaterTest& t) {
                     const auto o = t.offer("1.2");

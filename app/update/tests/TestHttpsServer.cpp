@@ -7,6 +7,9 @@
 #include <QSslSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <memory>
+
 namespace quenlot::update::testing {
 
 std::optional<ServerCredentials> ServerCredentials::generate() {
@@ -86,7 +89,9 @@ void TestHttpsServer::serve(QSslSocket* socket) {
     const auto it = routes_.find(QUrl(QString::fromLatin1(request.target)).path());
     const Response response = it != routes_.end() ? it->second : Response{404, "not found", {}, false, {}};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nConnection: close\r\n";
-    if (!response.closeDelimited) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.closeDelimited && !response.endless) {
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     head += "\r\n";
     socket->write(head);
@@ -96,7 +101,32 @@ void TestHttpsServer::serve(QSslSocket* socket) {
         return;
     }
     socket->write(response.body);
+    if (response.endless) {
+        sendWithoutEnd(socket);
+        return;
+    }
     socket->disconnectFromHost();
+}
+
+void TestHttpsServer::sendWithoutEnd(QSslSocket* socket) {
+    constexpr qint64 piece = 64 * 1024;
+    const QByteArray zeros(piece, '\0');
+    auto sent = std::make_shared<qint64>(0);
+    // A piece more whenever the last ones are on their way, so that what is sent follows what
+    // the client reads.
+    const auto more = [this, socket, zeros, sent] {
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() >= 2 * piece) return;
+        if (*sent >= endlessLimit) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(zeros);
+        *sent += piece;
+        endlessSent_ = std::max(endlessSent_, *sent);
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, more);
+    stalled_.emplace_back(socket);
+    more();
 }
 
 } // namespace quenlot::update::testing

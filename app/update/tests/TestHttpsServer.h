@@ -2,7 +2,7 @@
 
 // A small HTTPS server on 127.0.0.1 for the updater's tests: one request per connection,
 // answers set per path, and ways to misbehave (a body longer or shorter than it should be, a
-// connection that stalls midway).
+// connection that stalls midway, a body without end).
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -38,7 +38,12 @@ public:
         bool closeDelimited = false;
         // Send only this much of the body, then keep the connection open and silent.
         std::optional<qsizetype> stallAfter;
+        // After the body, zeros without end (and no Content-Length): sent as the client takes
+        // them, until it goes or endlessLimit bytes have gone, so that a client that never
+        // gives up still sees an end.
+        bool endless = false;
     };
+    static constexpr qint64 endlessLimit = qint64(64) << 20;
     struct Request {
         QByteArray method;
         QByteArray target;  // path and query, as sent
@@ -55,14 +60,18 @@ public:
     void route(const QString& path, Response response);
     const std::vector<Request>& requests() const { return requests_; }
     std::size_t requestsFor(const QString& path) const;
+    // The most bytes that any answer without end sent before its client went.
+    qint64 endlessSent() const { return endlessSent_; }
 
 private:
     void serve(QSslSocket* socket);
+    void sendWithoutEnd(QSslSocket* socket);
 
     QSslServer server_;
     std::map<QString, Response> routes_;
     std::vector<Request> requests_;
     std::vector<QPointer<QSslSocket>> stalled_;
+    qint64 endlessSent_ = 0;
 };
 
 } // namespace quenlot::update::testing

@@ -1,3 +1,4 @@
+#include "Command.h"
 #include "Replay.h"
 
 #include "ContextCore/Json.h"
@@ -5,8 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 using namespace quenlot;
@@ -369,4 +376,69 @@ TEST(Replay, RunsTheQuietTicksThatChangeWhatComesNext) {
         feedBothWays(c.scenario, 30, automatic, explicitly);
         EXPECT_EQ(printed(automatic), printed(explicitly));
     }
+}
+
+// What the command cannot take is refused with the file, the flag or the line named and a status
+// that says so: a folder is not read as an empty file, a pipe or a device is not waited on or
+// read without end, a --tick-every is a number of seconds that a double holds, and a line over
+// the bound is refused once it passes it, even one that never ends.
+TEST(ReplayCommand, RefusesWhatItCannotTakeSayingWhy) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quenlot-replay-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string sample = QUENLOT_SAMPLE_DAY;
+    const std::string directory = folder / "d.jsonl", fifo = folder / "fifo", longLine = folder / "long.jsonl",
+                      longest = folder / "longest.jsonl";
+    std::filesystem::create_directory(directory);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(longLine) << R"({"tick":1})" << '\n' << std::string(replay::maximumLineLength + 1, ' ') << '\n';
+    std::ofstream(longest) << std::string(replay::maximumLineLength, ' ') << '\n' << R"({"tick":1})";
+    const std::string tooFine =
+        "quenlot-replay: --tick-every must be 0 (ticks on \"tick\" lines only) or a finite number of seconds, at "
+        "least 0.001\n";
+
+    struct Case {
+        std::string name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+        std::string input = "/dev/null";
+    };
+    const Case cases[] = {
+        {"a folder", {directory}, 1, "quenlot-replay: cannot read " + directory + ": it is a folder\n"},
+        {"a pipe", {fifo}, 1, "quenlot-replay: cannot read " + fifo + ": it is not a regular file\n"},
+        {"a device", {"/dev/zero"}, 1, "quenlot-replay: cannot read /dev/zero: it is not a regular file\n"},
+        {"a missing file", {directory + "/x"}, 1, "quenlot-replay: cannot open " + directory + "/x: No such file or directory\n"},
+        {"an empty tick", {"--tick-every", "", sample}, 2, "quenlot-replay: --tick-every \"\" is not a number of seconds\n"},
+        {"a tick with letters", {"--tick-every", "1abc", sample}, 2,
+         "quenlot-replay: --tick-every \"1abc\" is not a number of seconds\n"},
+        {"a tick too small for a double", {"--tick-every", "1e-400", sample}, 2, tooFine},
+        {"the smallest double", {"--tick-every", "4.9e-324", sample}, 2, tooFine},
+        {"nan", {"--tick-every", "nan", sample}, 2, tooFine},
+        {"-inf", {"--tick-every", "-inf", sample}, 2, tooFine},
+        {"a line over the bound", {longLine}, 1, longLine + ":2: line longer than 1048576 bytes\n"},
+        {"a line without end", {}, 1, "stdin:1: line longer than 1048576 bytes\n", "/dev/zero"},
+        {"the longest line", {longest}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int input = ::open(c.input.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(input, 0);
+        std::ostringstream out, err;
+        EXPECT_EQ(replay::runCommand(c.arguments, input, out, err), c.status);
+        ::close(input);
+        EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(out.str(), "");
+    }
+
+    // The sample day, named or on standard input: its decisions and calls, and nothing refused.
+    for (const bool named : {true, false}) {
+        const int input = ::open(named ? "/dev/null" : sample.c_str(), O_RDONLY | O_CLOEXEC);
+        std::ostringstream out, err;
+        EXPECT_EQ(replay::runCommand(named ? std::vector{sample} : std::vector<std::string>{}, input, out, err), 0);
+        ::close(input);
+        EXPECT_EQ(std::ranges::count(out.str(), '\n'), 64);
+        EXPECT_EQ(err.str(), "");
+    }
+    std::filesystem::remove_all(folder);
 }
