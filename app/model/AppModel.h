@@ -149,6 +149,10 @@ public:
     DaySummarizer& summarizer() const { return *summarizer_; }
     RelatedClassifier& relatedClassifier() const { return *relatedClassifier_; }
     const platform::Clock& clock() const { return services_.clock; }
+    // For the windows' own deferred work: the model's scheduler, and where its workers run their
+    // jobs (inline in tests).
+    platform::Scheduler& scheduler() const { return services_.scheduler; }
+    platform::SerialWorker::Mode workerMode() const { return services_.workerMode; }
     // The user's calendar as the clock tells it now: a change of the system's time zone shows
     // at the next event, idle change or tick.
     const Calendar& userCalendar() const { return calendar_; }

@@ -1,9 +1,12 @@
 #include "settings/CalendarAccess.h"
 
+#include <QLocale>
 #include <QObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
+#include <queue>
 #include <set>
 #include <system_error>
 
@@ -53,24 +56,81 @@ fs::path freeName(const fs::path& folder, const fs::path& file) {
     return candidate;
 }
 
+bool stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+
+QString shownName(const fs::path& path) {
+    const auto name = path.filename();
+    return QString::fromStdString(name.empty() ? path.string() : name.string());
+}
+
+std::string cannotRead(const fs::path& folder, const std::error_code& error) {
+    return QObject::tr("Couldn’t read “%1”: %2.")
+        .arg(shownName(folder), QString::fromStdString(error.message()))
+        .toStdString();
+}
+
+// The calendar files in or below a folder: the first ones by path, and how many in all.
+struct FolderCalendars {
+    std::vector<fs::path> first;
+    std::size_t total = 0;
+};
+
+// Walks `folder` and what is below it, passing over the folders it may not enter and not
+// following links to folders; an error that ended the walk early is returned.
+std::error_code collectCalendars(const fs::path& folder, std::size_t limit, const std::atomic<bool>* stop,
+                                 FolderCalendars& found) {
+    // The first `limit` by path met so far, the last of them on top: a folder of any size costs
+    // memory for `limit` paths only.
+    std::priority_queue<fs::path> first;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end && !stopped(stop); it.increment(error)) {
+        std::error_code kind;
+        if (!isCalendarFile(it->path()) || !it->is_regular_file(kind)) continue;
+        ++found.total;
+        if (first.size() < limit) {
+            first.push(it->path());
+        } else if (limit > 0 && it->path() < first.top()) {
+            first.pop();
+            first.push(it->path());
+        }
+    }
+    found.first.resize(first.size());
+    for (auto slot = found.first.rbegin(); slot != found.first.rend(); ++slot) {
+        *slot = first.top();
+        first.pop();
+    }
+    return error;
+}
+
 } // namespace
 
 CalendarLinkResult linkCalendars(const fs::path& folder, const std::vector<fs::path>& chosen,
-                                 std::size_t maxFilesPerFolder) {
+                                 std::size_t maxFilesPerFolder, const std::atomic<bool>* stop) {
     CalendarLinkResult result;
+    result.limitPerFolder = maxFilesPerFolder;
     std::vector<fs::path> files;
     for (const auto& item : chosen) {
         std::error_code error;
-        if (fs::is_directory(item, error)) {
-            std::size_t found = 0;
-            for (fs::recursive_directory_iterator it(item, fs::directory_options::skip_permission_denied, error), end;
-                 !error && it != end && found < maxFilesPerFolder; it.increment(error)) {
-                if (isCalendarFile(it->path()) && it->is_regular_file(error)) {
-                    files.push_back(it->path());
-                    ++found;
-                }
+        const auto status = fs::status(item, error);
+        if (error && status.type() != fs::file_type::not_found) {
+            // A link loop, or a folder on its way that may not be entered.
+            result.failures.push_back(cannotRead(item, error));
+        } else if (fs::is_directory(status)) {
+            // The walk passes over folders it may not enter; the chosen one itself is told.
+            if (fs::directory_iterator probe(item, error); error) {
+                result.failures.push_back(cannotRead(item, error));
+                continue;
             }
-        } else if (isCalendarFile(item) && fs::is_regular_file(item, error)) {
+            FolderCalendars found;
+            if (const auto walkError = collectCalendars(item, maxFilesPerFolder, stop, found)) {
+                result.failures.push_back(cannotRead(item, walkError));
+            }
+            result.folderRead = true;
+            result.foundInFolders += found.total;
+            result.leftOut += found.total - found.first.size();
+            files.insert(files.end(), found.first.begin(), found.first.end());
+        } else if (isCalendarFile(item) && fs::is_regular_file(status)) {
             files.push_back(item);
         } else {
             result.failures.push_back(
@@ -87,8 +147,12 @@ CalendarLinkResult linkCalendars(const fs::path& folder, const std::vector<fs::p
     }
 
     for (const auto& file : files) {
+        if (stopped(stop)) break;
         const auto target = canonicalOr(file);
-        if (isInside(target, folder) || linkedTargets.contains(target)) continue;
+        if (isInside(target, folder) || linkedTargets.contains(target)) {
+            ++result.alreadyAdded;
+            continue;
+        }
         const auto link = freeName(folder, file);
         std::error_code linkError;
         fs::create_symlink(target, link, linkError);
@@ -103,6 +167,34 @@ CalendarLinkResult linkCalendars(const fs::path& folder, const std::vector<fs::p
         ++result.linked;
     }
     return result;
+}
+
+std::string linkSummary(const CalendarLinkResult& result) {
+    const QLocale locale;
+    const auto number = [&](std::size_t n) { return locale.toString(static_cast<qulonglong>(n)); };
+    QStringList sentences;
+    if (result.linked > 0) {
+        sentences << (result.linked == 1 ? QObject::tr("Added 1 calendar.")
+                                         : QObject::tr("Added %1 calendars.").arg(number(result.linked)));
+    } else if (result.alreadyAdded > 0 && !result.folderRead) {
+        sentences << QObject::tr("No new calendars: every calendar chosen is already added.");
+    } else if (result.alreadyAdded > 0 && result.leftOut == 0) {
+        sentences << QObject::tr("No new calendars: every calendar in this folder is already added.");
+    } else if (result.alreadyAdded > 0) {
+        sentences << QObject::tr("No new calendars: the first %1 in this folder are already added.")
+                         .arg(number(result.limitPerFolder));
+    } else if (result.folderRead && result.foundInFolders == 0) {
+        sentences << QObject::tr("No calendars in this folder: it holds no .ics files.");
+    }
+    const QString limit = number(result.limitPerFolder);
+    if (result.leftOut == 1) {
+        sentences << QObject::tr("1 more in this folder was left out: one folder adds at most %1, the first by name.")
+                         .arg(limit);
+    } else if (result.leftOut > 1) {
+        sentences << QObject::tr("%1 more in this folder were left out: one folder adds at most %2, the first by name.")
+                         .arg(number(result.leftOut), limit);
+    }
+    return sentences.join(u' ').toStdString();
 }
 
 } // namespace quenlot

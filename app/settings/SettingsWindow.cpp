@@ -65,7 +65,7 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     // The row's choosers are asked for only from the window, once its engine is made.
     calendar_ = new CalendarAccessModel(
         model_.calendarMonitor(), services_.workspace, services_.calendarFolder,
-        [this] { return engine_ && quickChoosersLoad(*engine_); }, this);
+        {model_.scheduler(), model_.workerMode()}, [this] { return engine_ && quickChoosersLoad(*engine_); }, this);
     reminders_ = new RemindersPaneModel(model_, services_.workspace, services_.installedApplications, this);
     privacy_ = new PrivacyPaneModel({model_.permissions(), services_.trust, services_.workspace, services_.dataFolder,
                                      services_.eraseAllData, &model_.store()},

@@ -58,6 +58,11 @@ namespace LogText {
 // Activity, debug: application name, window title (or noWindowTitle).
 inline constexpr std::string_view activityEvent = "%{public}s: %{private}s";
 inline constexpr platform::StaticText noWindowTitle{"∅"};
+// Activity, default: calendars chosen in the settings, as counts: linked, already there, left out
+// past the limit per folder, and that limit; the seconds after which a choice was stopped.
+inline constexpr std::string_view calendarsChosen =
+    "Calendriers choisis : %ld ajouté(s), %ld déjà là, %ld laissé(s) de côté (au plus %ld par dossier)";
+inline constexpr std::string_view calendarsStopped = "Ajout de calendriers arrêté après %ld s";
 
 // Accessibility, error: process id.
 inline constexpr std::string_view observerCreateFailed = "AXObserverCreate a échoué pour pid %d";

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +68,16 @@ struct PrivacyPane {
             return shown.width() >= 400 && shown.height() >= 250;
         });
         return opened ? std::optional(shown) : std::nullopt;
+    }
+    // Clicks Open in the folder chooser shown at `chooser`: the first of its two buttons side by
+    // side at its foot, Open and Cancel. False when they are not found.
+    bool clickOpen(const QRect& chooser) const {
+        std::vector<QRect> foot;
+        for (const auto& button : buttonsIn(grab().copy(chooser))) {
+            if (foot.empty() || button.top() > foot.front().top() + 3) foot.clear();
+            foot.push_back(button);
+        }
+        return foot.size() == 2 && click(chooser.topLeft() + foot[0].center());
     }
 };
 
@@ -158,19 +170,96 @@ TEST(CalendarJourney, TheRowsChoosersAddCalendarFilesAndAFolder) {
     const QImage folderChooser = pane->grab();
     saveArtifact(folderChooser, QStringLiteral("calendar-folder-chooser"));
     ASSERT_TRUE(chooser) << "Add Folder… shows no chooser\n" << program.log().toStdString();
-    // Its Open and Cancel buttons, side by side at its foot.
-    std::vector<QRect> foot;
-    for (const auto& button : buttonsIn(folderChooser.copy(*chooser))) {
-        if (foot.empty() || button.top() > foot.front().top() + 3) foot.clear();
-        foot.push_back(button);
-    }
-    ASSERT_EQ(foot.size(), 2u) << "no Open and Cancel buttons in the folder chooser";
-    ASSERT_TRUE(pane->click(chooser->topLeft() + foot[0].center()));
+    ASSERT_TRUE(pane->clickOpen(*chooser)) << "no Open and Cancel buttons in the folder chooser";
     EXPECT_TRUE(waitUntil([&] {
         return linkTargets(calendars) ==
                std::set<fs::path>{mine / "work.ics", mine / "home.ics", mine / "Team" / "team.ics"};
     })) << program.log().toStdString();
     saveArtifact(pane->grab(), QStringLiteral("calendar-choosers-done"));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// The text block under the calendar row's buttons: the first run of lines in the window's text
+// colour below them (the row's caption is drawn lighter), as one rectangle; empty when none.
+QRect textUnder(const QImage& pane, const QRect& buttons) {
+    const auto ink = [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) < 90; };
+    QRect block;
+    int lastInked = -1;
+    for (int y = buttons.bottom() + 4; y < pane.height(); ++y) {
+        const QRect line(250, y, 520, 1);
+        if (countPixels(pane, line, ink) < 2) continue;
+        // The next row's title lies further down than a line of the same text.
+        if (lastInked >= 0 && y - lastInked > 6) break;
+        lastInked = y;
+        for (int x = line.left(); x <= line.right(); ++x) {
+            if (ink(pane.pixelColor(x, y))) block |= QRect(x, y, 1, 1);
+        }
+    }
+    return block;
+}
+
+// The program started in a folder holding one folder of 3,000 calendars, calendar access granted.
+// "Add Folder…" on it links the first 500 by name and the row says how many it added and how many
+// it left out, and why; choosing the folder again links nothing more and the row says so.
+TEST(CalendarJourney, AddFolderSaysWhatItAddedAndWhatItLeftOut) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    QTemporaryDir home;
+    const fs::path many = fs::path(home.path().toStdString()) / "Many";
+    fs::create_directory(many);
+    // Written out of order: which are taken follows their names, not how the folder lists them.
+    std::set<fs::path> first500;
+    for (int i = 0; i < 3000; ++i) {
+        const int n = (i * 7) % 3000;
+        char name[16];
+        std::snprintf(name, sizeof name, "cal%04d.ics", n);
+        writeCalendar(many / name, name);
+        if (n < 500) first500.insert(many / name);
+    }
+    ProgramOptions options;
+    options.workingDirectory = home.path();
+    Program program(options);
+    const fs::path calendars = program.dataFolder() / "calendars";
+    fs::create_directories(calendars);
+    const auto pane = openPrivacy(desktop, program);
+    ASSERT_TRUE(pane) << program.log().toStdString();
+
+    // "Add Folder…", then "Open" in its chooser, opened on the one folder there: the button, once
+    // the log counts what the choice did; none when a step failed.
+    const auto chooseTheFolder = [&](const char* counts) {
+        const auto since = program.log().size();
+        const auto row = pane->waitForCalendarButtons(2);
+        if (row.size() != 2) return QRect();
+        const auto chooser = pane->openChooser(row[1]);
+        if (!chooser || !pane->clickOpen(*chooser)) return QRect();
+        return program.waitForLog(QByteArray("Calendriers choisis : ") + counts, 20000, since) ? row[1] : QRect();
+    };
+
+    const QRect button = chooseTheFolder("500 ajouté(s), 0 déjà là, 2500 laissé(s) de côté (au plus 500 par dossier)");
+    ASSERT_FALSE(button.isNull()) << program.log().toStdString();
+    EXPECT_EQ(linkTargets(calendars), first500);
+    // Two lines of words the width of the row: more than "Adding calendars…" or "Added 500
+    // calendars." would draw.
+    QRect told;
+    EXPECT_TRUE(waitUntil([&] {
+        told = textUnder(pane->grab(), button);
+        return told.width() > 400 && told.height() > 20;
+    })) << "the row says nothing of the calendars left out";
+    const QImage overLimit = pane->grab();
+    saveArtifact(overLimit, QStringLiteral("calendar-folder-over-limit"));
+
+    // The same folder again: nothing new, said in other words.
+    ASSERT_FALSE(chooseTheFolder("0 ajouté(s), 500 déjà là, 2500 laissé(s) de côté (au plus 500 par dossier)").isNull())
+        << program.log().toStdString();
+    EXPECT_EQ(linkTargets(calendars), first500);
+    // Other words in the same place.
+    QImage again;
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect now = textUnder(again = pane->grab(), button);
+        const QRect changed = changedArea(overLimit.copy(told), again.copy(told));
+        return now.width() > 400 && now.height() > 20 && changed.width() > 200;
+    })) << "the row does not say that nothing was added";
+    saveArtifact(again, QStringLiteral("calendar-folder-already-added"));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

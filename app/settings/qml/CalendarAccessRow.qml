@@ -1,6 +1,6 @@
 // The calendar row: granted, "Allow Access…" (then the calendars to read), or, once refused,
 // the calendar folder in the file manager. A chooser opens only when the model asks for it: it
-// first checks that the chooser can be shown.
+// first checks that the chooser can be shown. Under the row, what the last choice did.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -38,6 +38,16 @@ ColumnLayout {
             text: qsTr("Show Folder…")
             onClicked: row.calendar.showFolder()
         }
+    }
+    // What the last choice did, then in red what it could not do.
+    Text {
+        visible: row.calendar.report.length > 0
+        Layout.fillWidth: true
+        text: row.calendar.report
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: palette.windowText
     }
     Text {
         visible: row.calendar.message.length > 0

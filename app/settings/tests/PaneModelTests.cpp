@@ -10,10 +10,14 @@
 
 #include "ContextCore/Json.h"
 
+#include <QLocale>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 using namespace quenlot;
@@ -188,7 +192,7 @@ TEST_F(PaneModels, TheCalendarRowFollowsTheMonitor) {
     desktop.calendar.status = platform::CalendarAuthorization::notDetermined;
     desktop.calendar.statusAfterRequest = platform::CalendarAuthorization::fullAccess;
     auto& model = make();
-    CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::nullopt);
+    CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::nullopt, {scheduler, model.workerMode()});
     QSignalSpy choose(&row, &CalendarAccessModel::chooseCalendars);
     EXPECT_EQ(row.content(), "allowAccess");
 
@@ -224,10 +228,11 @@ TEST_F(PaneModels, TheCalendarRowAsksForAChooserOnlyWhereTheyLoad) {
         for (const auto& way : ways) {
             SCOPED_TRACE(std::string(way.name) + (load ? ", choosers load" : ", choosers do not load"));
             int asked = 0;
-            CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::filesystem::path("/cal"), [&] {
-                ++asked;
-                return load;
-            });
+            CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, std::filesystem::path("/cal"),
+                                    {scheduler, model.workerMode()}, [&] {
+                                        ++asked;
+                                        return load;
+                                    });
             QSignalSpy files(&row, &CalendarAccessModel::chooseCalendars);
             QSignalSpy folders(&row, &CalendarAccessModel::chooseFolder);
             (row.*way.action)();
@@ -244,6 +249,45 @@ TEST_F(PaneModels, TheCalendarRowAsksForAChooserOnlyWhereTheyLoad) {
             }
         }
     }
+}
+
+// A choice is linked off the caller's turn: the row says it is at work, then what the choice did,
+// and in red what it could not do. The calendars are read afresh only when some were added, and
+// the log counts what each choice did.
+TEST_F(PaneModels, TheCalendarRowSaysWhatAChoiceDid) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto& model = make();
+    QTemporaryDir temp;
+    const std::filesystem::path root = temp.path().toStdString();
+    std::filesystem::create_directories(root / "calendars");
+    std::filesystem::create_directories(root / "mine");
+    for (const auto* name : {"work.ics", "home.ics"}) std::ofstream(root / "mine" / name) << "BEGIN:VCALENDAR\n";
+    const auto mine = QUrl::fromLocalFile(QString::fromStdString((root / "mine").string()));
+    CalendarAccessModel row(model.calendarMonitor(), desktop.workspace, root / "calendars",
+                            {scheduler, model.workerMode(), 60, logger("Activity")});
+    QSignalSpy reports(&row, &CalendarAccessModel::reportChanged);
+
+    row.addCalendars({mine});
+    EXPECT_EQ(row.report(), "Adding calendars…");
+    scheduler.runUntilIdle();
+    EXPECT_EQ(row.report(), "Added 2 calendars.");
+    EXPECT_EQ(row.message(), "");
+    EXPECT_EQ(reports.count(), 2);
+    EXPECT_EQ(desktop.calendar.resets, 1);
+
+    row.addCalendars({mine, QUrl::fromLocalFile(temp.filePath("missing"))});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(row.report(), "No new calendars: every calendar in this folder is already added.");
+    EXPECT_EQ(row.message(), "missing is not a calendar file (.ics).");
+    EXPECT_EQ(desktop.calendar.resets, 1);
+
+    std::vector<std::string> logged;
+    for (const auto& entry : sink->entries()) {
+        if (entry.message.starts_with("Calendriers")) logged.push_back(entry.message);
+    }
+    const std::string limit = " laissé(s) de côté (au plus 500 par dossier)";
+    EXPECT_EQ(logged, (std::vector<std::string>{"Calendriers choisis : 2 ajouté(s), 0 déjà là, 0" + limit,
+                                                "Calendriers choisis : 0 ajouté(s), 2 déjà là, 0" + limit}));
 }
 
 TEST_F(PaneModels, ErasingReportsAStoreThatFails) {

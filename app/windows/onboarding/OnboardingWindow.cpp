@@ -21,9 +21,10 @@ namespace quenlot {
 
 OnboardingWindow::OnboardingWindow(AppModel& model, Services services, QQmlEngine& engine, QObject* parent)
     : QObject(parent), model_(model), services_(std::move(services)), engine_(engine) {
-    calendar_ = std::make_unique<CalendarAccessModel>(model_.calendarMonitor(), services_.workspace,
-                                                      services_.calendarFolder,
-                                                      [&engine] { return quickChoosersLoad(engine); });
+    calendar_ = std::make_unique<CalendarAccessModel>(
+        model_.calendarMonitor(), services_.workspace, services_.calendarFolder,
+        CalendarAccessModel::Linking{services_.scheduler, model_.workerMode()},
+        [&engine] { return quickChoosersLoad(engine); });
 }
 
 OnboardingWindow::~OnboardingWindow() {
