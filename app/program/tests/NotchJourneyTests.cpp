@@ -275,31 +275,16 @@ std::optional<WindowInfo> waitForTour(const Desktop& desktop, const Program& pro
         [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == QStringLiteral("Welcome"); });
 }
 
-// The wide dot of the tour's footer, which marks the step shown: its left edge, or -1. The
-// dots sit centred on the footer's row, in the accent colour for the step shown and grey for
-// the others.
-int stepDot(const Desktop& desktop, const QRect& frame) {
-    const QRect band(frame.center().x() - 60, frame.bottom() - 56, 120, 24);
-    const QImage shot = desktop.grab(band);
-    for (int x = 0; x < shot.width(); ++x) {
-        for (int y = 0; y < shot.height(); ++y) {
-            const QColor c = shot.pixelColor(x, y);
-            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60) return x;
-        }
-    }
-    return -1;
-}
-
 // Clicks the footer's primary button from the welcome step on, as the user does, until the
 // try-it step shows (the onboarding is complete from there on).
 bool walkToTheTryItStep(const Desktop& desktop, Program& program, const QRect& frame) {
     const QPoint primary(frame.right() - 28 - 30, frame.bottom() - 24 - 14);
     // The window may be in place before its first picture is: the welcome step's dot first.
-    if (!waitUntil([&] { return stepDot(desktop, frame) >= 0; })) return false;
+    if (!waitUntil([&] { return tourStepDot(desktop, frame) >= 0; })) return false;
     for (int step = 0; step < 5; ++step) {
-        const int before = stepDot(desktop, frame);
+        const int before = tourStepDot(desktop, frame);
         if (!desktop.click(primary)) return false;
-        if (!waitUntil([&] { return stepDot(desktop, frame) != before; })) return false;
+        if (!waitUntil([&] { return tourStepDot(desktop, frame) != before; })) return false;
     }
     const auto completed = program.defaultsValue("hasCompletedOnboarding");
     return completed && completed->boolean() && *completed->boolean();

@@ -461,10 +461,66 @@ void seedNotes(const Program& program, const std::vector<std::string>& notes) {
     ASSERT_TRUE(store.save());
 }
 
+// A click held a moment: the press, a while, the release, the pointer still.
+bool heldClick(const Desktop& desktop, QPoint at) { return desktop.drag(at, at, 1, 0); }
+
+// Closes the window of `program` at `frame` with a held click on the close button at the end of
+// its top: true once the window is gone.
+bool closeByItsButton(const Desktop& desktop, const Program& program, WindowId id, const QRect& frame) {
+    return heldClick(desktop, frame.topRight() + QPoint(-16, 15)) && waitUntil([&] {
+               return std::ranges::none_of(desktop.mappedWindowsOf(program.pid()),
+                                           [&](const WindowInfo& info) { return info.id == id; });
+           });
+}
+
+// Where the window is once the window manager has caught up with the input given so far: the
+// same on either side of a request it answered. The last place read when it never keeps still.
+std::optional<QRect> frameOnceManagerCaughtUp(const Desktop& desktop, WindowId id) {
+    std::optional<QRect> frame;
+    waitUntil([&] {
+        const auto before = desktop.geometry(id);
+        const bool answered = windowManagerAnswers();
+        frame = desktop.geometry(id);
+        return answered && before && before == frame;
+    });
+    return frame;
+}
+
+// What the screen shows in `area` once it keeps still: two pictures in a row alike, with
+// something drawn.
+QImage settledPicture(const Desktop& desktop, const QRect& area) {
+    QImage last;
+    waitUntil([&] {
+        const QImage now = desktop.grab(area);
+        return changedShare(std::exchange(last, now), now) == 0 && darkPixels(now, now.rect(), 90) > 0;
+    });
+    return last;
+}
+
+std::string describe(QPoint moved) { return std::to_string(moved.x()) + "," + std::to_string(moved.y()); }
+
+// The windows the program opens, by the name the command line gives them and their title. A
+// second place to drag each by, from its top right corner: in the header of the page beside its
+// sidebar where it has one, else by the close button.
+struct ProgramWindow {
+    QString id;
+    QString title;
+    QPoint secondGrip;
+};
+const std::vector<ProgramWindow> programWindows{
+    {QStringLiteral("settings"), QStringLiteral("Settings"), {-200, 46}},
+    {QStringLiteral("history"), QStringLiteral("History"), {-200, 46}},
+    {QStringLiteral("onboarding"), QStringLiteral("Welcome"), {-60, 14}},
+    {QStringLiteral("whatsNew"), QStringLiteral("What’s New"), {-60, 14}},
+    {QStringLiteral("update"), QStringLiteral("Update"), {-60, 14}},
+};
+
 // A click in the middle of the history's search field, where the window's drag strip lies over
 // the field's upper half, gives the field the typing, and the list shows what matches. The
 // field is found where the Notes page lays it out: at the right end of the header's row, 28
-// from the window's right edge, 230 wide, its middle 27 down.
+// from the window's right edge, 230 wide, its middle 27 down. Its clear button, at its right
+// end in the page's header, which moves the window when dragged, empties it when clicked and held
+// a moment: the list shows every note again.
 TEST(WindowsJourneyTests, AClickInTheMiddleOfTheSearchFieldTakesTheTyping) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
@@ -510,44 +566,133 @@ TEST(WindowsJourneyTests, AClickInTheMiddleOfTheSearchFieldTakesTheTyping) {
     saveArtifact(shot, QStringLiteral("history-search-typed"));
     EXPECT_TRUE(filtered) << "the typing did not reach the field, or the list did not follow it\n"
                           << program.log().toStdString();
+
+    ASSERT_TRUE(heldClick(desktop, frame.topLeft() + field.topLeft() + QPoint(230 - 10 - 8, 15)));
+    EXPECT_TRUE(waitUntil([&] {
+        shot = desktop.grab(frame);
+        return darkPixels(shot, field, 90) == 0 && darkPixels(shot, list, 90) == allInk;
+    })) << "the clear button did not empty the field";
+    saveArtifact(shot, QStringLiteral("history-search-cleared"));
+    const auto after = frameOnceManagerCaughtUp(desktop, history->id);
+    EXPECT_TRUE(after && after->topLeft() == frame.topLeft()) << "the click on the clear button moved the window";
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
-// Every window moves when dragged by the empty top of its content, whatever the content lays
-// there (a sidebar, a page of steps, a scrolling column): the drag strip lies under it.
-TEST(WindowsJourneyTests, EachWindowMovesWhenDraggedByItsTop) {
+class WindowDragJourney : public ::testing::TestWithParam<WindowManager> {};
+
+// Every window, dragged by the empty top of its content through the pointing device, moves with
+// the pointer for the whole drag, and stays where it is let go as the pointer moves on with no
+// button held; a second drag, from another place along its top, moves it by that drag alone.
+TEST_P(WindowDragJourney, EachWindowMovesWithThePointerAndStaysWhereItIsLetGo) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ReplacedWindowManager windowManager(GetParam());
+    ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const QString manager = QString::fromStdString(testName(GetParam()));
+    for (const auto& window : programWindows) {
+        SCOPED_TRACE(window.id.toStdString());
+        const auto shown = openedWindow(desktop, program, window.id, window.title);
+        ASSERT_TRUE(shown) << program.log().toStdString();
+        ASSERT_TRUE(desktop.settledFrame(shown->id)) << program.log().toStdString();
+        // 60 in from the left, 10 down: clear of the close button and of every control. Each
+        // drag leaves the window more than 10 points inside the screen (the what's new window
+        // has 30 above it and below), where no manager holds it back at an edge or snaps it to
+        // one.
+        const std::vector<std::pair<QPoint, QPoint>> drags{{QPoint(60, 10), QPoint(40, 15)},
+                                                           {window.secondGrip, QPoint(-50, -25)}};
+        for (const auto& [grip, by] : drags) {
+            const auto before = frameOnceManagerCaughtUp(desktop, shown->id);
+            ASSERT_TRUE(before);
+            const QPoint from = (grip.x() < 0 ? before->topRight() + QPoint(1, 0) : before->topLeft()) + grip;
+            const QImage looked = settledPicture(desktop, *before);
+            ASSERT_TRUE(desktop.drag(from, from + by));
+            const auto released = frameOnceManagerCaughtUp(desktop, shown->id);
+            ASSERT_TRUE(released);
+            const QPoint moved = released->topLeft() - before->topLeft();
+            EXPECT_LE((moved - by).manhattanLength(), 2)
+                << "moved by " << describe(moved) << " for a drag of " << describe(by) << " from " << describe(grip);
+
+            // The pointer moves on with no button held; the window stays.
+            ASSERT_TRUE(desktop.movePointerSlowly(from + by + QPoint(60, 40), 10, 20));
+            const auto later = frameOnceManagerCaughtUp(desktop, shown->id);
+            ASSERT_TRUE(later);
+            EXPECT_EQ(later->topLeft(), released->topLeft())
+                << "the window went on by " << describe(later->topLeft() - released->topLeft()) << " after the release";
+            // Freed for what comes next, where it still followed the pointer.
+            if (*later != *released) desktop.key(QStringLiteral("Escape"));
+
+            if (window.id == QStringLiteral("settings") && grip == drags.front().first) {
+                // The screen shows the window where it went, as it was.
+                const QImage shot = settledPicture(desktop, *released);
+                saveArtifact(shot, QStringLiteral("settings-dragged-") + manager);
+                EXPECT_LT(changedShare(looked, shot), 0.02) << "the window is not drawn where it went";
+            }
+        }
+        // By its own close button, the way out under every manager (xfwm4 does not close these
+        // windows when a pager asks it to).
+        const auto frame = desktop.geometry(shown->id);
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(closeByItsButton(desktop, program, shown->id, *frame)) << program.log().toStdString();
+    }
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowDragJourney, ::testing::ValuesIn(windowManagers()),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return testName(info.param); });
+
+// On the tour, a quick click on the empty top of the window, a click held there a moment and a
+// drag by the top each leave the window where the gesture ends (a click does not move it), and the
+// click that follows reaches the control under the pointer: "Get Started", then "Continue", move
+// the tour on. The close button at the top's end, clicked and held a moment, closes the window.
+TEST(WindowsJourneyTests, AfterAClickOrADragOnItsTopTheNextClickReachesTheControlUnderThePointer) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
     Program program;
     ASSERT_TRUE(program.start()) << program.log().toStdString();
-    const std::vector<std::pair<QString, QString>> windows{
-        {QStringLiteral("settings"), QStringLiteral("Settings")},
-        {QStringLiteral("history"), QStringLiteral("History")},
-        {QStringLiteral("onboarding"), QStringLiteral("Welcome")},
-        {QStringLiteral("whatsNew"), QStringLiteral("What’s New")},
-        {QStringLiteral("update"), QStringLiteral("Update")},
+    const auto tour = openedWindow(desktop, program, QStringLiteral("onboarding"), QStringLiteral("Welcome"));
+    ASSERT_TRUE(tour) << program.log().toStdString();
+    ASSERT_TRUE(desktop.settledFrame(tour->id));
+    auto frame = frameOnceManagerCaughtUp(desktop, tour->id);
+    ASSERT_TRUE(frame);
+    // The window may be in place before its first picture is: the welcome step's dot first.
+    ASSERT_TRUE(waitUntil([&] { return tourStepDot(desktop, *frame) >= 0; }));
+
+    struct Gesture {
+        const char* name;
+        std::function<bool(QPoint)> give;
+        QPoint moves;
     };
-    const QPoint by(120, 80);
-    for (const auto& [id, title] : windows) {
-        SCOPED_TRACE(id.toStdString());
-        const auto shown = openedWindow(desktop, program, id, title);
-        ASSERT_TRUE(shown) << program.log().toStdString();
-        const auto before = desktop.settledFrame(shown->id);
-        ASSERT_TRUE(before) << program.log().toStdString();
-        // 60 in from the left, 10 down: clear of the close button and of every control.
-        const QPoint grip = before->topLeft() + QPoint(60, 10);
-        ASSERT_TRUE(desktop.movePointer(grip));
-        ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
-        ASSERT_TRUE(desktop.movePointerSlowly(grip + by, 20, 20));
-        ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
-        const auto after = desktop.settledFrame(shown->id);
-        ASSERT_TRUE(after) << program.log().toStdString();
-        // It follows the pointer from where the drag was told from a click, a few points on.
-        const QPoint moved = after->topLeft() - before->topLeft();
-        EXPECT_TRUE(moved.x() > by.x() / 2 && moved.x() <= by.x() && moved.y() > by.y() / 2 && moved.y() <= by.y())
-            << "moved by " << moved.x() << "," << moved.y() << " for a drag of " << by.x() << "," << by.y();
-        ASSERT_TRUE(desktop.close(shown->id));
+    const std::vector<Gesture> gestures{
+        {"a quick click", [&](QPoint at) { return desktop.pressAndRelease(at); }, {}},
+        {"a click held a moment", [&](QPoint at) { return heldClick(desktop, at); }, {}},
+        {"a drag", [&](QPoint at) { return desktop.drag(at, at + QPoint(40, 30)); }, {40, 30}},
+    };
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.name);
+        ASSERT_TRUE(gesture.give(frame->topLeft() + QPoint(60, 10)));
+        const auto after = frameOnceManagerCaughtUp(desktop, tour->id);
+        ASSERT_TRUE(after);
+        const QPoint moved = after->topLeft() - frame->topLeft();
+        EXPECT_LE((moved - gesture.moves).manhattanLength(), 2) << "moved by " << describe(moved);
+        frame = after;
+
+        // The footer's primary button, at the bottom right.
+        const int step = tourStepDot(desktop, *frame);
+        ASSERT_TRUE(desktop.pressAndRelease(frame->bottomRight() - QPoint(28 + 30, 24 + 14)));
+        EXPECT_TRUE(waitUntil([&] { return tourStepDot(desktop, *frame) > step; }))
+            << "the next click did not reach the button";
+        const auto clicked = frameOnceManagerCaughtUp(desktop, tour->id);
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(clicked->topLeft(), frame->topLeft())
+            << "the button's click moved the window by " << describe(clicked->topLeft() - frame->topLeft());
+        // Freed for what comes next, where it still followed the pointer.
+        if (clicked->topLeft() != frame->topLeft()) desktop.key(QStringLiteral("Escape"));
     }
+
+    EXPECT_TRUE(closeByItsButton(desktop, program, tour->id, *frame))
+        << "the close button did not close the window";
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
@@ -602,17 +747,10 @@ TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACl
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const char* asked = std::getenv("QUENLOT_WINDOW_ROUNDS");
     const int rounds = asked ? std::max(1, std::atoi(asked)) : 3;
-    const std::vector<std::pair<QString, QString>> windows{
-        {QStringLiteral("settings"), QStringLiteral("Settings")},
-        {QStringLiteral("history"), QStringLiteral("History")},
-        {QStringLiteral("onboarding"), QStringLiteral("Welcome")},
-        {QStringLiteral("whatsNew"), QStringLiteral("What’s New")},
-        {QStringLiteral("update"), QStringLiteral("Update")},
-    };
     for (int round = 0; round < rounds; ++round) {
-        for (const auto& window : windows) {
-            const QString& id = window.first;
-            const QString& title = window.second;
+        for (const auto& window : programWindows) {
+            const QString& id = window.id;
+            const QString& title = window.title;
             const auto where = [&] {
                 return "round " + std::to_string(round) + ", " + id.toStdString() + "\n" +
                        program.log().right(4000).toStdString();

@@ -313,6 +313,24 @@ bool Desktop::movePointerSlowly(QPoint to, int steps, int stepMs) const {
     return waitUntil([&] { return pointer() == to; });
 }
 
+bool Desktop::drag(QPoint from, QPoint to, int steps, int stepMs) const {
+    // The moment a hand holds still after pressing and before letting go.
+    const auto hold = [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        QThread::msleep(300);
+    };
+    const auto button = [&](std::uint8_t type) {
+        xcb_test_fake_input(connection_, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        return xcb_flush(connection_) > 0;
+    };
+    if (!movePointer(from) || !button(XCB_BUTTON_PRESS)) return false;
+    hold();
+    const bool moved = movePointerSlowly(to, steps, stepMs);
+    if (moved) hold();
+    // Let go whatever happened, so that no button stays held for what comes next.
+    return button(XCB_BUTTON_RELEASE) && moved;
+}
+
 bool Desktop::warpPointer(QPoint to) const {
     return xdotool({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())}) &&
            waitUntil([&] { return pointer() == to; });

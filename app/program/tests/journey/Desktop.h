@@ -83,6 +83,10 @@ public:
     bool movePointer(QPoint to) const;
     // From where it is to `to` in `steps` moves, `stepMs` apart.
     bool movePointerSlowly(QPoint to, int steps = 20, int stepMs = 20) const;
+    // A drag with the first button as a hand gives it, through the pointing device: pressed at
+    // `from`, held a moment, moved to `to` in `steps` moves `stepMs` apart, held a moment,
+    // released.
+    bool drag(QPoint from, QPoint to, int steps = 20, int stepMs = 50) const;
     // Puts the pointer there at once, as remote desktops and xdotool do: no device moves.
     bool warpPointer(QPoint to) const;
     bool click(QPoint at, int button = 1) const;

@@ -25,21 +25,15 @@ Window {
     }
 
     // The drag strip, under the content: a press on a control of the content is that control's,
-    // whatever lies over it. Over a handler of its own, the strip took the press from a field
-    // under it, which then never took the keyboard. Where the content takes no press, the press
-    // comes down to the strip; where it does, the strip still hears it, and a drag moves the
-    // window.
-    Item {
+    // whatever lies over it. Over the content, the strip took the press from a field under it,
+    // which then never took the keyboard. Where the content takes no press, the press comes down
+    // to the strip.
+    WindowDragArea {
         id: dragStrip
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         height: window.dragStripHeight
-        DragHandler {
-            target: null
-            grabPermissions: PointerHandler.CanTakeOverFromAnything
-            onActiveChanged: if (active) window.startSystemMove()
-        }
     }
 
     Item {

@@ -51,13 +51,8 @@ Item {
 
         // Behind the row: the window moves when the header is dragged; clicks on the row's
         // own controls still reach them.
-        Item {
+        WindowDragArea {
             anchors.fill: parent
-            DragHandler {
-                target: null
-                grabPermissions: PointerHandler.CanTakeOverFromAnything
-                onActiveChanged: if (active && page.Window.window) page.Window.window.startSystemMove()
-            }
         }
 
         Item {

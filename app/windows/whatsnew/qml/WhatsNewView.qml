@@ -27,16 +27,20 @@ ChromeWindow {
     maximumHeight: height
     backdrop: Component { OnboardingBackdrop {} }
 
+    // The view starts under the window's drag strip: a view that scrolls takes every press on it,
+    // and over the strip it kept the window from moving when dragged by its top. The column still
+    // starts at the window's top edge, over the strip, the view not clipping it.
     Flickable {
         anchors.fill: parent
+        anchors.topMargin: window.dragStripHeight
         contentWidth: width
-        contentHeight: column.implicitHeight
+        contentHeight: column.implicitHeight - window.dragStripHeight
         boundsBehavior: Flickable.StopAtBounds
-        clip: true
         ScrollIndicator.vertical: ScrollIndicator {}
 
     ColumnLayout {
         id: column
+        y: -window.dragStripHeight
         width: parent.width
         spacing: 0
 
