@@ -9,68 +9,191 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
 using namespace quenlot::journey;
 using platform::testing::waitUntil;
 
-// The top of the work area: the height of the panels at the top of the screen.
-int workAreaTop() {
-    const QStringList values = shell(QStringLiteral("xprop -root _NET_WORKAREA")).section(QLatin1Char('='), 1).split(
-        QLatin1Char(','));
-    return values.size() >= 2 ? values[1].trimmed().toInt() : -1;
-}
+// How long the panel has for each step under a loaded machine: to come up, and to end.
+constexpr int panelStartLimitMs = 60000;
+constexpr int panelEndLimitMs = 20000;
+constexpr auto panelBusName = "org.xfce.Panel";
 
-// Xfce's panel with the layout it writes at its first start: a panel along the top.
+// Xfce's panel with the layout it writes at its first start: a panel along the top, started and
+// ended by the journey itself, each step waiting for the panel's sign. Started, it owns its name
+// on the session bus and its window is mapped along the top; ended, its processes (its plugins'
+// ones with it, in its process group) are gone, its name is free and its strut has left the work
+// area, so that the next panel neither finds the name taken (and gives up) nor is taken for this
+// one. What it prints goes to a log of the case kept with the journeys' artifacts, between notes
+// of each step, so that a panel gone missing can be told from one that never came.
+//
+// It is ended by its process id, as a session ends it, not with `xfce4-panel --quit`: when that
+// call fails (no panel, or one that ends before it answers) the client opens a dialog and waits
+// for a click, forever.
 class XfcePanel {
 public:
-    explicit XfcePanel(const Desktop& desktop) : desktop_(desktop) { start(); }
-    ~XfcePanel() { quit(); }
-    // The panel's window along the top of the screen; none when it never showed.
-    std::optional<WindowInfo> window() const {
-        return desktop_.waitForWindow([&](const WindowInfo& info) {
-            return info.className == QLatin1String("Xfce4-panel") && info.frame.top() == 0 &&
-                   info.frame.width() == desktop_.screen().width() && info.frame.height() < 100;
+    XfcePanel(const Desktop& desktop, const QString& name)
+        : desktop_(desktop), logPath_(artifactPath(name + QStringLiteral(".panel.log"))) {
+        QFile::remove(logPath_);
+        clock_.start();
+        QObject::connect(&process_, &QProcess::finished, [this](int code, QProcess::ExitStatus status) {
+            note(QStringLiteral("panel %1 ended: %2").arg(QString::number(pid_), ending(code, status)));
         });
+        ready_ = start();
     }
-    // Quit and started again: a new dock window mapped while the island is up. (`xfce4-panel -r`
+    XfcePanel(const XfcePanel&) = delete;
+    XfcePanel& operator=(const XfcePanel&) = delete;
+    ~XfcePanel() { quit(); }
+
+    // Whether the last start came up.
+    bool isReady() const { return ready_; }
+    // The running panel's window along the top of the screen; none when it did not show in
+    // time, and at once when the panel has ended.
+    std::optional<WindowInfo> window() const {
+        std::optional<WindowInfo> found;
+        waitUntil([&] {
+            found = topWindow();
+            return found || !isRunning();
+        });
+        return found;
+    }
+    // Ended and started again: a new dock window mapped while the island is up. (`xfce4-panel -r`
     // does the same from inside the panel, but on a loaded machine the new process can find the
     // old one still holding the panel's bus name and give up, leaving no panel at all.)
     bool restart() {
-        const auto before = window();
-        if (!before) return false;
-        quit();
-        start();
-        return waitUntil([&] {
-            const auto after = window();
-            return after && after->pid != before->pid;
-        });
+        if (!window()) return false;
+        return quit() && (ready_ = start());
+    }
+    // What became of the panel, for a failure's message.
+    QString state() const {
+        if (pid_ == 0) return QStringLiteral("xfce4-panel did not start (see %1)").arg(logPath_);
+        const QString now = isRunning() ? QStringLiteral("runs")
+                                        : QStringLiteral("ended: ") + ending(process_.exitCode(), process_.exitStatus());
+        return QStringLiteral("panel %1 %2 (see %3)").arg(QString::number(pid_), now, logPath_);
+    }
+    // A line in the panel's log, after the time since the case began.
+    void note(const QString& text) const {
+        QFile log(logPath_);
+        if (log.open(QIODevice::Append | QIODevice::Text)) {
+            log.write(QStringLiteral("== %1 s: %2\n")
+                          .arg(QString::number(static_cast<double>(clock_.elapsed()) / 1000.0, 'f', 3), text)
+                          .toUtf8());
+        }
     }
 
 private:
-    void start() {
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("xfce4-panel"), {});
+    static QString ending(int code, QProcess::ExitStatus status) {
+        return (status == QProcess::CrashExit ? QStringLiteral("signal ") : QStringLiteral("status ")) +
+               QString::number(code);
     }
-    // Ended and gone from the screen, so that the next panel is not taken for one running.
-    void quit() {
-        shell(QStringLiteral("xfce4-panel --quit"));
-        if (!process_.waitForFinished(60000)) {
-            process_.kill();
-            process_.waitForFinished(20000);
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+    std::optional<WindowInfo> topWindow() const {
+        for (const auto& info : desktop_.mappedWindowsOf(pid_)) {
+            if (info.className == QLatin1String("Xfce4-panel") && info.frame.top() == 0 &&
+                info.frame.width() == desktop_.screen().width() && info.frame.height() < 100) {
+                return info;
+            }
         }
-        waitUntil([] { return workAreaTop() == 0; });
+        return std::nullopt;
+    }
+
+    bool start() {
+        // Its own process group, which its plugins' processes join, to end with it.
+        process_.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.setStandardOutputFile(logPath_, QIODevice::Append);
+        process_.start(QStringLiteral("xfce4-panel"), {});
+        if (!process_.waitForStarted()) {
+            note(QStringLiteral("xfce4-panel did not start: ") + process_.errorString());
+            pid_ = 0;
+            return false;
+        }
+        pid_ = process_.processId();
+        note(QStringLiteral("panel %1 started").arg(pid_));
+        const bool up = waitUntil(
+            [&] { return !isRunning() || (busNameOwnerPid(QString::fromLatin1(panelBusName)) == pid_ && topWindow()); },
+            panelStartLimitMs);
+        if (up && isRunning()) {
+            note(QStringLiteral("panel %1 owns its bus name, its window mapped").arg(pid_));
+            return true;
+        }
+        note(QStringLiteral("panel %1 did not come up in time: ").arg(pid_) + state());
+        return false;
+    }
+    // Ended, with its plugins, and gone from the bus and the screen; false (and noted) when it
+    // had to be killed or did not go.
+    bool quit() {
+        if (pid_ == 0) return true;
+        const auto group = static_cast<pid_t>(pid_);
+        bool clean = true;
+        if (isRunning()) {
+            note(QStringLiteral("SIGTERM to panel %1").arg(pid_));
+            ::kill(group, SIGTERM);
+        }
+        const auto ended = [&] { return !isRunning() && !processGroupRuns(group); };
+        if (!waitUntil(ended, panelEndLimitMs)) {
+            note(QStringLiteral("panel %1 or its plugins still ran after %2 s: killed")
+                     .arg(QString::number(pid_), QString::number(panelEndLimitMs / 1000)));
+            ::kill(-group, SIGKILL);
+            waitUntil(ended);
+            clean = false;
+        }
+        const bool gone = waitUntil([&] {
+            return !busNameOwnerPid(QString::fromLatin1(panelBusName)) && desktop_.workArea().top() == 0 &&
+                   !topWindow();
+        });
+        note(gone ? QStringLiteral("panel %1 gone: bus name free, work area whole").arg(pid_)
+                  : QStringLiteral("panel %1 still held its bus name, its strut or its window").arg(pid_));
+        return clean && gone;
     }
 
     const Desktop& desktop_;
+    QString logPath_;
+    QElapsedTimer clock_;
     QProcess process_;
+    qint64 pid_ = 0;
+    bool ready_ = false;
+};
+
+// What explains a failed case, kept with its artifacts: the screen, the windows mapped with
+// their properties and the work area (in the panel's log), and the program's log.
+class FailureRecord {
+public:
+    FailureRecord(const Desktop& desktop, const XfcePanel& xfce, Program& program, QString name)
+        : desktop_(desktop), xfce_(xfce), program_(program), name_(std::move(name)) {}
+    FailureRecord(const FailureRecord&) = delete;
+    FailureRecord& operator=(const FailureRecord&) = delete;
+    ~FailureRecord() {
+        if (!::testing::Test::HasFailure()) return;
+        const QRect area = desktop_.workArea();
+        xfce_.note(QStringLiteral("the case failed; %1; the work area %2x%3%4%5; the windows mapped, bottom to top:\n")
+                       .arg(xfce_.state(), QString::number(area.width()), QString::number(area.height()),
+                            QString::asprintf("%+d", area.x()), QString::asprintf("%+d", area.y())) +
+                   desktop_.describeWindows());
+        const QString picture = saveArtifact(desktop_.grab(), name_ + QStringLiteral("-failed"));
+        QFile log(artifactPath(name_ + QStringLiteral(".program.log")));
+        if (log.open(QIODevice::WriteOnly)) log.write(program_.log());
+        ADD_FAILURE() << "what explains the failure was kept: " << picture.toStdString() << ", "
+                      << log.fileName().toStdString() << " and " << xfce_.state().toStdString();
+    }
+
+private:
+    const Desktop& desktop_;
+    const XfcePanel& xfce_;
+    Program& program_;
+    QString name_;
 };
 
 class TopPanelJourney : public ::testing::TestWithParam<WindowManager> {};
@@ -80,7 +203,7 @@ class TopPanelJourney : public ::testing::TestWithParam<WindowManager> {};
 void expectIslandOverThePanel(const Desktop& desktop, Program& program, const XfcePanel& xfce,
                               const QString& when) {
     const auto top = xfce.window();
-    ASSERT_TRUE(top) << when.toStdString();
+    ASSERT_TRUE(top) << when.toStdString() << ": " << xfce.state().toStdString();
     const auto panel = waitForPanel(desktop, program);
     ASSERT_TRUE(panel) << when.toStdString() << program.log().toStdString();
     EXPECT_EQ(panel->frame.top(), 0) << when.toStdString();
@@ -164,16 +287,20 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     ASSERT_TRUE(desktop.isConnected());
     ReplacedWindowManager windowManager(manager);
     ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
-    XfcePanel xfce(desktop);
-    ASSERT_TRUE(waitUntil([] { return workAreaTop() > 0; })) << "no panel at the top";
+    const QString name = QStringLiteral("top-panel-%1").arg(QString::fromLatin1(manager.binary));
+    XfcePanel xfce(desktop, name);
+    Program program;
+    FailureRecord record(desktop, xfce, program, name);
+    ASSERT_TRUE(xfce.isReady()) << xfce.state().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return desktop.workArea().top() > 0; })) << "no panel at the top";
     const auto top = xfce.window();
     ASSERT_TRUE(top);
     ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
     const QImage panelBefore = settledPicture(desktop, top->frame);
     ASSERT_FALSE(panelBefore.isNull()) << "the panel was never drawn";
 
-    Program program;
     ASSERT_TRUE(program.start()) << program.log().toStdString();
+    xfce.note(QStringLiteral("quenlot %1 started").arg(program.pid()));
     expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("at the start"));
     if (HasFatalFailure()) return;
 
@@ -196,10 +323,11 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     hoverOpensTheNotch(desktop, program, waitForIsland(desktop, panel->frame).center(), "on the island");
     if (HasFatalFailure()) return;
 
-    ASSERT_TRUE(xfce.restart());
+    ASSERT_TRUE(xfce.restart()) << xfce.state().toStdString();
     expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("after the panel restarted"));
     if (HasFatalFailure()) return;
 
+    xfce.note(QStringLiteral("quenlot start-focus 10"));
     const auto since = program.log().size();
     const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
     ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
@@ -207,9 +335,38 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     // The card that says so shows, and closes by itself; the session's time stays beside the island.
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() >= 40; }));
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() < 40; }, 30000));
+    xfce.note(QStringLiteral("the focus session's card closed"));
     expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("during a focus session"));
     if (HasFatalFailure()) return;
     hoverOpensTheNotch(desktop, program, topEdge, "at the top edge during a focus session");
+}
+
+// A panel gone behind the journey's back (a crash, another client's quit) is told at once, with
+// how it ended, and ending the journey's panel leaves nothing behind: no process of its group, no
+// window of its class. Asked to quit with no panel there, `xfce4-panel --quit` opened a dialog and
+// waited on it, and the journey's end of the panel gave up on it after 30 s and left it mapped.
+TEST(XfcePanelHarness, APanelGoneIsToldAtOnceAndLeavesNothingBehind) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    qint64 pid = 0;
+    {
+        XfcePanel xfce(desktop, QStringLiteral("top-panel-gone"));
+        ASSERT_TRUE(xfce.isReady()) << xfce.state().toStdString();
+        const auto top = xfce.window();
+        ASSERT_TRUE(top);
+        pid = top->pid;
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        EXPECT_TRUE(waitUntil([&] { return xfce.state().contains(QStringLiteral("ended: signal 9")); }))
+            << xfce.state().toStdString();
+        EXPECT_FALSE(xfce.window());
+    }
+    EXPECT_FALSE(processGroupRuns(pid));
+    const auto panelWindows = [&] {
+        const auto windows = desktop.mappedWindows();
+        return std::count_if(windows.begin(), windows.end(),
+                             [](const WindowInfo& info) { return info.className == QLatin1String("Xfce4-panel"); });
+    };
+    EXPECT_EQ(panelWindows(), 0) << desktop.describeWindows().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TopPanelJourney, ::testing::ValuesIn(windowManagers()),

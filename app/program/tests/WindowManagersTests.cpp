@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -82,6 +83,20 @@ TEST(WindowManagersTests, AManagerThatDoesNotMakeWayIsEndedAndItsSuccessorStarts
     }
     EXPECT_EQ(windowManagerName(), QStringLiteral("Openbox"));
     EXPECT_TRUE(windowManagerAnswers());
+}
+
+// A shell command given up on ends with what it started: `sh` killed alone left its command
+// running, and an `xfce4-panel --quit` left so quits whichever panel runs when it gets there.
+TEST(WindowManagersTests, AShellCommandOutOfTimeEndsWithWhatItStarted) {
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("started"));
+    EXPECT_EQ(shell(QStringLiteral("sleep 600 & echo $! >%1; wait").arg(file), 2000), QString());
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const qint64 started = written.readAll().trimmed().toLongLong();
+    ASSERT_GT(started, 0);
+    EXPECT_TRUE(hasEnded(started)) << "what the command started runs on";
+    EXPECT_EQ(shell(QStringLiteral("echo in time")), QStringLiteral("in time\n"));
 }
 
 } // namespace

@@ -53,6 +53,13 @@ Desktop::~Desktop() {
 
 QRect Desktop::screen() const { return QRect(0, 0, width_, height_); }
 
+QRect Desktop::workArea() const {
+    const auto values = cardinals(root_, "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    if (values.size() < 4) return {};
+    return QRect(static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                 static_cast<int>(values[3]));
+}
+
 std::uint32_t Desktop::atom(const char* name) const { return xcb::atom(connection_, name); }
 
 std::vector<std::uint32_t> Desktop::cardinals(WindowId id, const char* property, std::uint32_t type) const {
@@ -196,15 +203,37 @@ bool Desktop::isAbove(WindowId upper, WindowId lower) const {
     return up != list.end() && low != list.end() && up > low;
 }
 
-QStringList Desktop::wmState(WindowId id) const {
+QStringList Desktop::atomNames(WindowId id, const char* property) const {
     QStringList names;
-    for (const auto value : cardinals(id, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+    for (const auto value : cardinals(id, property, XCB_ATOM_ATOM)) {
         Reply reply(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr));
         if (reply) {
             names << QString::fromLatin1(xcb_get_atom_name_name(reply.value), xcb_get_atom_name_name_length(reply.value));
         }
     }
     return names;
+}
+
+QStringList Desktop::wmState(WindowId id) const { return atomNames(id, "_NET_WM_STATE"); }
+
+QString Desktop::describeWindows() const {
+    const WindowId active = activeWindow();
+    QStringList lines;
+    for (const auto& info : mappedWindows()) {
+        const QRect& f = info.frame;
+        QString line = QStringLiteral("0x%1 %2/%3 \"%4\" pid %5 %6x%7%8%9")
+                           .arg(QString::number(info.id, 16), info.instance, info.className, info.title,
+                                QString::number(info.pid), QString::number(f.width()), QString::number(f.height()),
+                                QString::asprintf("%+d", f.x()), QString::asprintf("%+d", f.y()));
+        if (info.overrideRedirect) line += QStringLiteral(" override-redirect");
+        const QStringList type = atomNames(info.id, "_NET_WM_WINDOW_TYPE");
+        if (!type.isEmpty()) line += QStringLiteral(" type ") + type.join(QLatin1Char(','));
+        const QStringList state = wmState(info.id);
+        if (!state.isEmpty()) line += QStringLiteral(" state ") + state.join(QLatin1Char(','));
+        if (info.id == active) line += QStringLiteral(" active");
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 bool Desktop::hasCompositor() const {
@@ -407,10 +436,14 @@ bool TestWindow::fullScreen() {
            waitUntil([&] { return desktop_.geometry(id_) == desktop_.screen(); });
 }
 
-QString saveArtifact(const QImage& image, const QString& name) {
+QString artifactPath(const QString& fileName) {
     const QString folder = QStringLiteral(QUENLOT_JOURNEY_ARTIFACTS);
     QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return folder + QLatin1Char('/') + fileName;
+}
+
+QString saveArtifact(const QImage& image, const QString& name) {
+    const QString path = artifactPath(name + QStringLiteral(".png"));
     return image.save(path) ? path : QString();
 }
 

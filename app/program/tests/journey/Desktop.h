@@ -44,6 +44,8 @@ public:
 
     bool isConnected() const { return connection_ != nullptr; }
     QRect screen() const;
+    // _NET_WORKAREA of the first desktop: the screen less the panels' struts; empty when unset.
+    QRect workArea() const;
 
     // --- what shows
     // The mapped windows, bottom to top.
@@ -68,6 +70,9 @@ public:
     bool isAbove(WindowId upper, WindowId lower) const;
     // The atom names of the window's _NET_WM_STATE ("_NET_WM_STATE_FULLSCREEN"...).
     QStringList wmState(WindowId id) const;
+    // The mapped windows, bottom to top, one a line with what tells them apart (class, title,
+    // process, frame, type, state, the active one): what a failed journey keeps beside its picture.
+    QString describeWindows() const;
     // Whether a compositing manager runs (owns _NET_WM_CM_S0).
     bool hasCompositor() const;
 
@@ -106,6 +111,7 @@ private:
     std::uint32_t atom(const char* name) const;
     std::vector<std::uint32_t> cardinals(WindowId id, const char* property, std::uint32_t type) const;
     QString text(WindowId id, const char* property) const;
+    QStringList atomNames(WindowId id, const char* property) const;
     bool fakeMotion(QPoint to) const;
     // A request to the window manager about `id`, as pagers send them.
     void sendToManager(WindowId id, const char* type, const std::array<std::uint32_t, 5>& data) const;
@@ -147,6 +153,8 @@ private:
 // Screenshots of journeys, kept under the build folder: artifacts/journeys/NAME.png. Returns
 // the path written.
 QString saveArtifact(const QImage& image, const QString& name);
+// The path of another artifact (a log, a list of windows) in the same folder, the folder made.
+QString artifactPath(const QString& fileName);
 
 // Small looks at a picture: the mean brightness (0 to 255) of a region, and how many pixels
 // in it are brighter (or darker) than a level.

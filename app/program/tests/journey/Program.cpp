@@ -21,10 +21,11 @@ using platform::testing::waitUntil;
 
 } // namespace
 
-std::optional<qint64> busNameOwnerPid() {
+std::optional<qint64> busNameOwnerPid() { return busNameOwnerPid(QString::fromLatin1(bundleIdentifier)); }
+
+std::optional<qint64> busNameOwnerPid(const QString& name) {
     auto* bus = QDBusConnection::sessionBus().interface();
     if (!bus) return std::nullopt;
-    const QString name = QString::fromLatin1(bundleIdentifier);
     const auto owned = bus->isServiceRegistered(name);
     if (!owned.isValid() || !owned.value()) return std::nullopt;
     const auto pid = bus->servicePid(name);

@@ -96,7 +96,8 @@ private:
 std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
                                        const QString& title, int timeoutMs = 60000);
 
-// Whether someone owns the program's name on the session bus, and who.
+// Whether someone owns the program's name (or `name`) on the session bus, and who.
 std::optional<qint64> busNameOwnerPid();
+std::optional<qint64> busNameOwnerPid(const QString& name);
 
 } // namespace quenlot::journey

@@ -7,12 +7,16 @@
 #include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace quenlot::journey {
@@ -150,11 +154,39 @@ std::vector<WindowManager> windowManagers() {
 
 std::string testName(const WindowManager& manager) { return manager.binary; }
 
-QString shell(const QString& command) {
+QString shell(const QString& command, int timeoutMs) {
     QProcess process;
+    // A process group of its own, to end as one: `sh` killed alone would leave what it started
+    // running on, and acting, after the step that gave up on it.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
-    if (!process.waitForFinished(30000)) return {};
+    if (!process.waitForStarted()) return {};
+    if (!process.waitForFinished(timeoutMs)) {
+        const auto group = static_cast<pid_t>(process.processId());
+        ::kill(-group, SIGKILL);
+        process.waitForFinished(-1);
+        waitUntil([&] { return !processGroupRuns(group); });
+        return {};
+    }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool processGroupRuns(qint64 group) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream file(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(file, stat)) continue;
+        // pid (command) state parent group ...: the command may hold spaces and parentheses.
+        const auto end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream rest(stat.substr(end + 1));
+        char state = 0;
+        long parent = 0;
+        long processGroup = 0;
+        if (rest >> state >> parent >> processGroup && processGroup == group && state != 'Z') return true;
+    }
+    return false;
 }
 
 bool startDetached(const QString& program, const QStringList& arguments) {

@@ -51,8 +51,13 @@ private:
     QString failure_;
 };
 
-// A shell command's standard output, once it ended; empty when it did not end in time.
-QString shell(const QString& command);
+// A shell command's standard output, once it ended; empty when it did not end in time, and then
+// it is ended with every process it started, so that none outlives the step.
+QString shell(const QString& command, int timeoutMs = 30000);
+
+// Whether a process of the process group runs; a zombie (ended, its parent not yet told, or
+// none left to reap it) does not.
+bool processGroupRuns(qint64 group);
 
 // Started on its own, to outlive the test; its output goes nowhere, so that it holds no pipe of
 // the test's open (CTest waits until every one is closed).
