@@ -66,7 +66,11 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     calendar_ = new CalendarAccessModel(
         model_.calendarMonitor(), services_.workspace, services_.calendarFolder,
         [this] { return engine_ && quickChoosersLoad(*engine_); }, this);
-    reminders_ = new RemindersPaneModel(model_, services_.workspace, services_.installedApplications, this);
+    auto applications = services_.installedApplications;
+    if (!applications) {
+        applications = [&workspace = services_.workspace] { return installedApplications(workspace); };
+    }
+    reminders_ = new RemindersPaneModel(model_, services_.workspace, std::move(applications), this);
     privacy_ = new PrivacyPaneModel({model_.permissions(), services_.trust, services_.workspace, services_.dataFolder,
                                      services_.eraseAllData, &model_.store()},
                                     this);

@@ -261,6 +261,7 @@ public:
         ++iconQueries;
         return fake.applicationIcon(id);
     }
+    std::vector<platform::InstalledApplication> installedApplications() const override { return fake.installedApplications(); }
     platform::Task<platform::LaunchResult> launch(std::string id, bool a) override { return fake.launch(id, a); }
     platform::Task<platform::LaunchResult> open(std::vector<std::string> u, std::string id, bool a) override {
         return fake.open(u, id, a);
