@@ -4,6 +4,7 @@
 #include "settings/BackgroundPortal.h"
 #include "settings/FolderReveal.h"
 #include "settings/GeneralPaneModel.h"
+#include "settings/RemindersPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "shortcuts/ShortcutRecorderField.h"
 
@@ -31,7 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -556,6 +560,26 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneLineGoesOnceAStoreThatStartedInMemoryOpen
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
     EXPECT_TRUE(window.window()->grabWindow().save(
         QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-moved-into-its-file.png")));
+}
+
+// "Add App…" offers the workspace's applications, as read off the GUI thread, and nothing of a
+// reading of its own: GIO's reading of every entry, which it took before, waits for good on a
+// named pipe among the user's entries.
+TEST_F(SettingsOnScreen, TheAppPickerIsNotHeldByANamedPipeAmongTheEntries) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr) << "run under scripts/headless-desktop";
+    const auto applications = std::filesystem::path(dataHome) / "applications";
+    std::filesystem::create_directories(applications);
+    ASSERT_EQ(::mkfifo((applications / "fifo.desktop").c_str(), 0600), 0);
+    desktop.workspace.install("org.gnome.Weather", "Weather", "weather");
+    auto& model = make();
+    auto services = servicesWithShortcuts();
+    services.installedApplications = {};  // the program's own
+    SettingsWindow window(model, std::move(services));
+    const auto offered = window.reminders().applicationsToIgnore();
+    std::filesystem::remove(applications / "fifo.desktop");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].toMap()["name"], "Weather");
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
