@@ -12,6 +12,7 @@
 #include "settings/SettingsPane.h"
 
 #include "model/AppModel.h"
+#include "notch/AppIcons.h"
 #include "notch/Kit.h"
 #include "shortcuts/ShortcutRecorderField.h"
 #include "windows/kit/WindowKit.h"
@@ -28,13 +29,14 @@ namespace quenlot {
 
 namespace {
 
-// Application icons by theme name for the views ("image://appicon/<name>").
+// Application icons for the views by theme name or file path ("image://appicon/<name>", a path
+// with its leading slash): a file that is none we read shows nothing.
 class AppIconProvider final : public QQuickImageProvider {
 public:
     AppIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
     QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override {
         const QSize wanted = requested.isValid() ? requested : QSize(64, 64);
-        const QIcon icon = QIcon::fromTheme(id);
+        const QIcon icon = id.startsWith(QLatin1Char('/')) ? AppIcons::fileIcon(id) : QIcon::fromTheme(id);
         QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(wanted);
         if (size) *size = pixmap.size();
         return pixmap;

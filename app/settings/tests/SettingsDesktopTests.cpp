@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -580,6 +581,46 @@ TEST_F(SettingsOnScreen, TheAppPickerIsNotHeldByANamedPipeAmongTheEntries) {
     std::filesystem::remove(applications / "fifo.desktop");
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0].toMap()["name"], "Weather");
+}
+
+// An ignored application's icon named by a file path is read by the program: a picture is drawn,
+// and a named pipe in its place (which Qt's own reading, on its loader thread, waited on for good,
+// holding the window's end) is no icon at once.
+TEST_F(SettingsOnScreen, AnIconFileIsDrawnAndANamedPipeForOneHoldsNothing) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString red = folder.path() + QStringLiteral("/red.png");
+    const QString pipe = folder.path() + QStringLiteral("/pipe.png");
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(red));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    desktop.workspace.install("org.example.Red", "Red", red.toStdString());
+    desktop.workspace.install("org.example.Piped", "Piped", pipe.toStdString());
+    auto& model = make();
+    model.settings()->setIgnoredBundleIDs({"org.example.Red", "org.example.Piped"});
+    {
+        SettingsWindow window(model, servicesWithShortcuts());
+        ASSERT_NO_FATAL_FAILURE(showPane(window, "reminders"));
+        // The image of the row that shows it, however deep its delegate lies.
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> imageIn = [&](QQuickItem* item, const QString& path) {
+            if (item->inherits("QQuickImage") && item->property("source").toUrl().path().endsWith(path)) return item;
+            for (auto* child : item->childItems()) {
+                if (auto* found = imageIn(child, path)) return found;
+            }
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        const auto imageOf = [&](const QString& path) { return imageIn(window.window()->contentItem(), path); };
+        QQuickItem* drawn = nullptr;
+        QQuickItem* piped = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (drawn = imageOf(red)) && (piped = imageOf(pipe)); }));
+        constexpr int ready = 1;
+        constexpr int error = 3;
+        EXPECT_TRUE(waitUntil([&] { return drawn->property("status").toInt() == ready; }));
+        EXPECT_TRUE(waitUntil([&] { return piped->property("status").toInt() == error; }));
+        EXPECT_EQ(drawn->property("sourceSize").toSize(), QSize(44, 44));
+    }
+    ::unlink(QFile::encodeName(pipe).constData());
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {
