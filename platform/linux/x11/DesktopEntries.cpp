@@ -99,7 +99,9 @@ DesktopEntries::DesktopEntries(Scheduler& scheduler, Logger logger, std::functio
 }
 
 DesktopEntries::~DesktopEntries() {
-    // The look in hand resumes as the worker closes, and must find nothing of this to use.
+    // The look in hand resumes as the worker closes, and must find nothing of this to use; one
+    // still reading stops at its next entry rather than hold the close.
+    shared_->closing = true;
     alive_.reset();
     worker_.close();
 }
@@ -144,8 +146,8 @@ platform::Task<> DesktopEntries::run() {
             previous = shared_->index;
             asked = std::exchange(shared_->asked, {});
         }
-        std::function<Look()> job = [folders = folders_, previous, asked = std::move(asked)] {
-            return look(folders, previous, asked);
+        std::function<Look()> job = [folders = folders_, previous, asked = std::move(asked), shared = shared_] {
+            return look(folders, previous, asked, shared->closing);
         };
         auto done = co_await worker_.call<Look>(lookDeadline, std::move(job));
         if (alive.expired()) co_return;
@@ -189,22 +191,22 @@ bool DesktopEntries::isStale(const Index& index, const std::vector<fs::path>& fo
 }
 
 DesktopEntries::Look DesktopEntries::look(const std::vector<fs::path>& folders, std::shared_ptr<const Index> previous,
-                                          const std::set<std::string>& asked) {
+                                          const std::set<std::string>& asked, const std::atomic<bool>& closing) {
     auto now = language();
-    if (!previous || previous->language != now) return scan(folders, nullptr, std::move(now));
-    if (isStale(*previous, folders)) return scan(folders, previous.get(), std::move(now));
+    if (!previous || previous->language != now) return scan(folders, nullptr, std::move(now), closing);
+    if (isStale(*previous, folders)) return scan(folders, previous.get(), std::move(now), closing);
     // The folders are as they were; an entry asked about may have been edited in place.
     for (const auto& id : asked) {
         const auto it = previous->entries.find(id);
         if (it != previous->entries.end() && stampOf(it->second.file) != it->second.stamp) {
-            return scan(folders, previous.get(), std::move(now));
+            return scan(folders, previous.get(), std::move(now), closing);
         }
     }
     return {std::move(previous), {}};
 }
 
 DesktopEntries::Look DesktopEntries::scan(const std::vector<fs::path>& folders, const Index* previous,
-                                          std::string language) {
+                                          std::string language, const std::atomic<bool>& closing) {
     auto index = std::make_shared<Index>();
     index->language = std::move(language);
     Look result;
@@ -213,7 +215,7 @@ DesktopEntries::Look DesktopEntries::scan(const std::vector<fs::path>& folders, 
         std::error_code error;
         if (auto time = modified(folder)) index->folders.emplace_back(folder, *time);
         fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        for (; !error && !closing && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (it->is_directory(error)) {
                 if (auto time = modified(it->path())) index->folders.emplace_back(it->path(), *time);
                 continue;

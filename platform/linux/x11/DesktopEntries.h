@@ -19,6 +19,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -94,11 +95,13 @@ private:
         std::uint64_t generation = 0;
         std::set<std::string> asked;  // ids looked up since the last look began
         bool wanted = false;          // a look is asked for and has not begun
+        std::atomic<bool> closing = false;  // a look in hand stops short: nobody takes it
     };
 
     static Look look(const std::vector<std::filesystem::path>& folders, std::shared_ptr<const Index> previous,
-                     const std::set<std::string>& asked);
-    static Look scan(const std::vector<std::filesystem::path>& folders, const Index* previous, std::string language);
+                     const std::set<std::string>& asked, const std::atomic<bool>& closing);
+    static Look scan(const std::vector<std::filesystem::path>& folders, const Index* previous, std::string language,
+                     const std::atomic<bool>& closing);
     static bool isStale(const Index& index, const std::vector<std::filesystem::path>& folders);
 
     // The current index, and a look asked for (with `id` among those to check for an edit).
