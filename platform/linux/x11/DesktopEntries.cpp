@@ -1,14 +1,6 @@
 #include "DesktopEntries.h"
 
-#include "PropertyText.h"
-
-// GIO's headers name a member "signals", which Qt defines as a keyword; files compiled together
-// may have Qt's definition in force here.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
+#include <glib.h>
 
 #include <QMetaObject>
 
@@ -29,35 +21,6 @@ constexpr std::string_view skippedEntryText = "Entrée d'application %{public}s 
 constexpr std::string_view lookUnansweredText =
     "Lecture des entrées d'applications sans réponse après %ld s : les applications restent celles d'avant";
 
-struct EntryObjectDeleter {
-    void operator()(gpointer object) const noexcept {
-        if (object) g_object_unref(object);
-    }
-};
-using AppInfo = std::unique_ptr<GDesktopAppInfo, EntryObjectDeleter>;
-
-struct EntryTextDeleter {
-    void operator()(gpointer p) const noexcept { g_free(p); }
-};
-using GText = std::unique_ptr<char, EntryTextDeleter>;
-
-// The program an entry runs: the first word of Exec after any "env NAME=value" prefix.
-std::optional<std::string> programOf(GDesktopAppInfo* info) {
-    const char* commandLine = g_app_info_get_commandline(G_APP_INFO(info));
-    if (!commandLine) return std::nullopt;
-    gchar** argv = nullptr;
-    if (!g_shell_parse_argv(commandLine, nullptr, &argv, nullptr)) return std::nullopt;
-    std::optional<std::string> program;
-    std::size_t i = 0;
-    if (argv[i] && std::string_view(argv[i]) == "env") {
-        ++i;
-        while (argv[i] && std::string_view(argv[i]).find('=') != std::string_view::npos) ++i;
-    }
-    if (argv[i]) program = executableName(argv[i]);
-    g_strfreev(argv);
-    return program;
-}
-
 // The first of the user's languages, which GIO picks an entry's name by.
 std::string language() {
     const gchar* const* names = g_get_language_names();
@@ -69,18 +32,6 @@ std::optional<fs::file_time_type> modified(const fs::path& folder) {
     const auto time = fs::last_write_time(folder, error);
     if (error) return std::nullopt;
     return time;
-}
-
-// GIO's reading of the entry's bytes; none when it is no application it would start (not an
-// application, its program not found...).
-AppInfo parse(const std::string& bytes) {
-    GKeyFile* keyFile = g_key_file_new();
-    AppInfo info;
-    if (g_key_file_load_from_data(keyFile, bytes.data(), bytes.size(), G_KEY_FILE_NONE, nullptr)) {
-        info.reset(g_desktop_app_info_new_from_keyfile(keyFile));
-    }
-    g_key_file_unref(keyFile);
-    return info;
 }
 
 } // namespace
@@ -240,18 +191,9 @@ DesktopEntries::Look DesktopEntries::scan(const std::vector<fs::path>& folders, 
                 if (read.refusal != BoundedRead::Refusal::absent) result.skipped->emplace_back(it->path().string(), read.reason());
                 continue;
             }
-            const auto info = parse(read.bytes);
-            if (!info) continue;  // not kept: an entry being written may read well soon
-            Entry entry{it->path(), read.stamp, bool(g_app_info_should_show(G_APP_INFO(info.get()))), {}, {}, {}, {}};
-            if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(info.get()); wmClass && *wmClass) {
-                entry.wmClass = wmClass;
-            }
-            if (auto program = programOf(info.get()); program && !program->empty()) entry.program = std::move(program);
-            if (const char* name = g_app_info_get_name(G_APP_INFO(info.get())); name && *name) entry.name = normalizedText(name);
-            if (GIcon* icon = g_app_info_get_icon(G_APP_INFO(info.get()))) {
-                GText text(g_icon_to_string(icon));
-                if (text && *text) entry.icon = std::string(text.get());
-            }
+            auto facts = readEntry(read.bytes);
+            if (!facts) continue;  // not kept: an entry being written may read well soon
+            Entry entry{it->path(), read.stamp, std::move(*facts)};
             index->entries.emplace(std::move(id), std::move(entry));
         }
     }
@@ -261,11 +203,11 @@ DesktopEntries::Look DesktopEntries::scan(const std::vector<fs::path>& folders, 
                     const std::string& id, const std::map<std::string, Entry>& entries) {
         if (!key) return;
         auto [it, inserted] = claims.emplace(*key, id);
-        if (!inserted && !entries.at(it->second).shown && entries.at(id).shown) it->second = id;
+        if (!inserted && !entries.at(it->second).facts.shown && entries.at(id).facts.shown) it->second = id;
     };
     for (const auto& [id, entry] : index->entries) {
-        claim(index->wmClasses, entry.wmClass, id, index->entries);
-        claim(index->executables, entry.program, id, index->entries);
+        claim(index->wmClasses, entry.facts.wmClass, id, index->entries);
+        claim(index->executables, entry.facts.program, id, index->entries);
     }
     result.index = std::move(index);
     return result;
@@ -296,14 +238,14 @@ std::optional<std::string> DesktopEntries::name(const std::string& id) const {
     const auto index = current(&id);
     if (!index) return std::nullopt;
     const auto it = index->entries.find(id);
-    return it == index->entries.end() ? std::nullopt : it->second.name;
+    return it == index->entries.end() ? std::nullopt : it->second.facts.name;
 }
 
 std::optional<std::string> DesktopEntries::icon(const std::string& id) const {
     const auto index = current(&id);
     if (!index) return std::nullopt;
     const auto it = index->entries.find(id);
-    return it == index->entries.end() ? std::nullopt : it->second.icon;
+    return it == index->entries.end() ? std::nullopt : it->second.facts.icon;
 }
 
 std::vector<DesktopEntries::Shown> DesktopEntries::shown() const {
@@ -311,7 +253,7 @@ std::vector<DesktopEntries::Shown> DesktopEntries::shown() const {
     std::vector<Shown> list;
     if (!index) return list;
     for (const auto& [id, entry] : index->entries) {
-        if (entry.shown && entry.name) list.push_back({id, *entry.name, entry.icon});
+        if (entry.facts.shown && entry.facts.name) list.push_back({id, *entry.facts.name, entry.facts.icon});
     }
     return list;
 }

@@ -9,9 +9,10 @@
 // inode): reading an entry makes GIO search PATH for its program.
 //
 // Other programs put files in these folders. An entry is read only when it is a regular file
-// of at most `largestEntry` bytes, without blocking on a named pipe or opening a device; GIO
+// of at most `largestEntry` bytes (DesktopEntryFile.h), without blocking on a named pipe or opening a device; GIO
 // gets the bytes, never the path. The others are left out and logged once.
 #include "ApplicationIdentity.h"
+#include "DesktopEntryFile.h"
 
 #include "platform/BoundedFile.h"
 #include "platform/Log.h"
@@ -36,9 +37,6 @@ namespace platform::x11 {
 
 class DesktopEntries final : public ApplicationCatalog {
 public:
-    // A real entry is a few kilobytes.
-    static constexpr std::size_t largestEntry = std::size_t(1) << 20;
-
     // The entries menus show, for a list to choose from.
     struct Shown {
         std::string id;
@@ -68,12 +66,8 @@ public:
 private:
     struct Entry {
         std::filesystem::path file;
-        FileStamp stamp;
-        bool shown = false;
-        std::optional<std::string> wmClass;
-        std::optional<std::string> program;
-        std::optional<std::string> name;
-        std::optional<std::string> icon;
+        FileStamp stamp;  // of the file as read
+        EntryFacts facts;
     };
     struct Index {
         std::string language;  // that the names are in
