@@ -18,9 +18,6 @@ namespace quenlot {
 
 namespace {
 
-// An autostart entry is a few hundred bytes.
-constexpr std::size_t largestEntry = std::size_t(1) << 20;
-
 bool isReserved(char c) {
     constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
     return reserved.find(c) != std::string_view::npos;
@@ -92,7 +89,7 @@ LoginItem::Status LoginItem::status() const {
     if (!path) return Status::notFound;
     // The autostart folder is the desktop's, where other programs write too: only a regular file
     // of a bounded size is read, without blocking on a named pipe. Anything else starts nothing.
-    const auto read = platform::readBoundedFile(*path, largestEntry);
+    const auto read = platform::readBoundedFile(*path, platform::largestDesktopEntry);
     if (!read) return Status::notRegistered;
     std::istringstream file(read.bytes);
     // The desktop turns an entry off with Hidden=true or its own switch; both read as off.

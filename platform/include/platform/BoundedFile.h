@@ -42,4 +42,7 @@ struct BoundedRead {
 
 BoundedRead readBoundedFile(const std::filesystem::path& path, std::size_t limit);
 
+// A desktop entry (an application's, an autostart one) is a few kilobytes: a larger one is none.
+inline constexpr std::size_t largestDesktopEntry = std::size_t(1) << 20;
+
 } // namespace platform

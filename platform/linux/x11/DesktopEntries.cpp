@@ -185,7 +185,7 @@ DesktopEntries::Look DesktopEntries::scan(const std::vector<fs::path>& folders, 
                     continue;
                 }
             }
-            const auto read = readBoundedFile(it->path(), largestEntry);
+            const auto read = readBoundedFile(it->path(), largestDesktopEntry);
             if (!read) {
                 // One gone since it was listed is no news.
                 if (read.refusal != BoundedRead::Refusal::absent) result.skipped->emplace_back(it->path().string(), read.reason());
@@ -256,6 +256,19 @@ std::vector<DesktopEntries::Shown> DesktopEntries::shown() const {
         if (entry.facts.shown && entry.facts.name) list.push_back({id, *entry.facts.name, entry.facts.icon});
     }
     return list;
+}
+
+DesktopLauncher::EntryFiles DesktopEntries::files() const {
+    return [shared = shared_](const std::string& id) -> DesktopLauncher::EntryFile {
+        std::shared_ptr<const Index> index;
+        {
+            std::lock_guard lock(shared->mutex);
+            index = shared->index;
+        }
+        if (!index) return {};
+        const auto it = index->entries.find(id);
+        return {true, it == index->entries.end() ? std::nullopt : std::optional(it->second.file)};
+    };
 }
 
 std::uint64_t DesktopEntries::generation() const {

@@ -9,7 +9,7 @@
 // inode): reading an entry makes GIO search PATH for its program.
 //
 // Other programs put files in these folders. An entry is read only when it is a regular file
-// of at most `largestEntry` bytes (DesktopEntryFile.h), without blocking on a named pipe or opening a device; GIO
+// of at most `largestDesktopEntry` bytes, without blocking on a named pipe or opening a device; GIO
 // gets the bytes, never the path. The others are left out and logged once.
 #include "ApplicationIdentity.h"
 #include "DesktopEntryFile.h"
@@ -17,6 +17,7 @@
 #include "platform/BoundedFile.h"
 #include "platform/Log.h"
 #include "platform/SerialWorker.h"
+#include "platform/linux/DesktopLauncher.h"
 
 #include <QObject>
 
@@ -60,6 +61,9 @@ public:
     std::optional<std::string> name(const std::string& id) const override;
     std::optional<std::string> icon(const std::string& id) const override;
     std::vector<Shown> shown() const;
+    // Where the last complete index has an entry, for the launcher: from any thread, and for as
+    // long as the caller keeps it, this object gone or not. Asks for no look.
+    DesktopLauncher::EntryFiles files() const;
     // How many indexes have landed: an answer can change only when this does.
     std::uint64_t generation() const;
 

@@ -4,15 +4,11 @@
 // application GIO would start, whether menus show it, the class its windows say, the program it
 // runs, its name in the user's language and its icon. The bytes come from a file other programs
 // put there: any bytes read, in bounded time. Any thread; no Qt.
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::x11 {
-
-// The most of an entry that is read: a real one is a few kilobytes.
-inline constexpr std::size_t largestEntry = std::size_t(1) << 20;
 
 struct EntryFacts {
     bool shown = false;

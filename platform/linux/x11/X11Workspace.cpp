@@ -87,6 +87,7 @@ public:
           ownScheduler_(scheduler ? nullptr : std::make_unique<OwnScheduler>()),
           entries_(scheduler ? *scheduler : ownScheduler_->scheduler, connection_->logger(),
                    [this] { Q_EMIT applicationsChanged(); }) {
+        if (launcher_) launcher_->setEntryFiles(entries_.files());
         connection_->addListener(this);
     }
     ~X11Workspace() override { connection_->removeListener(this); }

@@ -12,7 +12,7 @@ add_library(platform_x11_entries STATIC
   ${X11_DIR}/DesktopEntryFile.cpp
   ${X11_DIR}/PropertyText.cpp
 )
-target_link_libraries(platform_x11_entries PRIVATE PkgConfig::X11_ENTRIES ICU::uc)
+target_link_libraries(platform_x11_entries PUBLIC platform_core PRIVATE PkgConfig::X11_ENTRIES ICU::uc)
 quenlot_warnings(platform_x11_entries)
 
 add_library(platform_x11

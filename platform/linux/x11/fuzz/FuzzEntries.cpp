@@ -3,6 +3,8 @@
 // what reads names its program by a file name alone.
 #include "DesktopEntryFile.h"
 
+#include "platform/BoundedFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::x11;
-    if (size > largestEntry) return 0;  // never read
+    if (size > platform::largestDesktopEntry) return 0;  // never read
     const auto facts = readEntry(std::string_view(reinterpret_cast<const char*>(data), size));
     if (facts && facts->program && (facts->program->empty() || facts->program->find('/') != std::string::npos)) {
         std::abort();

@@ -404,8 +404,8 @@ TEST_F(DesktopEntriesTest, LeavesOutWhatIsNotAnEntryOfBoundedSizeAndSaysSoOnce) 
     fs::create_symlink("/dev/zero", odd / "zero.desktop");
     // Just within the limit, and read.
     writeEntry(odd / "large.desktop", "Name=Large\nExec=" + (testRoot / "bin" / "later").string() + "\nX-Pad=" +
-                                          std::string(largestEntry - 200, 'x') + "\n");
-    ASSERT_LE(fs::file_size(odd / "large.desktop"), largestEntry);
+                                          std::string(platform::largestDesktopEntry - 200, 'x') + "\n");
+    ASSERT_LE(fs::file_size(odd / "large.desktop"), platform::largestDesktopEntry);
 
     const auto entries = make();
     EXPECT_TRUE(entries->has("odd-large"));
