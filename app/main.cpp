@@ -8,6 +8,7 @@
 #include "model/AppDelegate.h"
 #include "model/AppModel.h"
 #include "shortcuts/ShortcutCenter.h"
+#include "notch/AppIcons.h"
 #include "notch/Kit.h"
 #include "notch/MotionPreference.h"
 #include "notch/NotchController.h"
@@ -305,7 +306,7 @@ int main(int argc, char** argv) {
         const auto name = QString::fromStdString(*icon);
         if (const auto kept = icons->constFind(name); kept != icons->constEnd()) return *kept;
         if (icons->size() >= 64) icons->clear();
-        const QIcon made = name.startsWith(QLatin1Char('/')) ? QIcon(name) : QIcon::fromTheme(name);
+        const QIcon made = name.startsWith(QLatin1Char('/')) ? quenlot::AppIcons::fileIcon(name) : QIcon::fromTheme(name);
         icons->insert(name, made);
         return made;
     };

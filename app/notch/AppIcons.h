@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstddef>
+
 namespace platform {
 class Workspace;
 }
@@ -37,6 +39,14 @@ public:
 
     // The fallback icon.
     static QIcon fallbackIcon();
+
+    // An icon of a file that other programs put there (an entry's Icon= path): read only when it
+    // is a regular file of at most `largestIconFile` bytes, without blocking on a named pipe, and
+    // drawn from those bytes at each size asked for; null when it cannot be.
+    static QIcon fileIcon(const QString& path);
+    static constexpr std::size_t largestIconFile = std::size_t(8) << 20;
+    // An entry's Icon=: an absolute path read as above, else a name of the icon theme.
+    static QIcon themeOrFileIcon(const QString& nameOrPath);
 
 private:
     const platform::Workspace* workspace_;

@@ -9,6 +9,7 @@
 #include "notch/TimeAgo.h"
 
 #include "platform/Clock.h"
+#include "platform/Workspace.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -37,6 +38,7 @@ namespace {
 
 struct Services {
     const platform::Clock* clock = nullptr;
+    const platform::Workspace* workspace = nullptr;
     QPointer<MotionPreference> motion;
 };
 
@@ -70,7 +72,7 @@ public:
     }
 };
 
-// "<bundle id>": the application's icon, or the fallback symbol.
+// "<bundle id>[?<change>]": the application's icon, or the fallback symbol.
 class AppIconImages final : public QQuickImageProvider {
 public:
     AppIconImages() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
@@ -78,7 +80,9 @@ public:
         const int side = std::max(requested.width(), requested.height()) > 0
                              ? std::max(requested.width(), requested.height())
                              : 64;
-        QPixmap pixmap = AppIcons::shared().icon(id).pixmap(QSize(side, side));
+        // A "?" of the bundle id itself comes encoded: the last plain one starts the count.
+        const qsizetype query = id.lastIndexOf(QLatin1Char('?'));
+        QPixmap pixmap = AppIcons::shared().icon(query < 0 ? id : id.left(query)).pixmap(QSize(side, side));
         if (size) *size = pixmap.size();
         return pixmap;
     }
@@ -88,6 +92,7 @@ public:
 
 void Kit::install(const platform::Clock* clock, const platform::Workspace* workspace, MotionPreference* motion) {
     services().clock = clock;
+    services().workspace = workspace;
     services().motion = motion;
     AppIcons::shared().setWorkspace(workspace);
 }
@@ -159,6 +164,12 @@ Kit* Kit::create(QQmlEngine* qml, QJSEngine*) {
 Kit::Kit(QObject* parent) : QObject(parent) {
     if (MotionPreference* motion = services().motion)
         connect(motion, &MotionPreference::reduceMotionChanged, this, &Kit::reduceMotionChanged);
+    if (const platform::Workspace* workspace = services().workspace) {
+        connect(workspace, &platform::Workspace::applicationsChanged, this, [this] {
+            ++applications_;
+            emit applicationsChanged();
+        });
+    }
 }
 
 bool Kit::reduceMotion() const { return services().motion && services().motion->reduceMotion(); }
@@ -171,11 +182,12 @@ QUrl Kit::symbol(const QString& name, const QColor& color) const {
     return url;
 }
 
-QUrl Kit::appIcon(const QString& bundleID) const {
+QUrl Kit::appIcon(const QString& bundleID, int applications) const {
     QUrl url;
     url.setScheme(QStringLiteral("image"));
     url.setHost(appIconProvider);
     url.setPath(QLatin1Char('/') + bundleID);
+    if (applications > 0) url.setQuery(QString::number(applications));
     return url;
 }
 

@@ -35,6 +35,10 @@ class Kit : public QObject {
     QML_SINGLETON
     // The desktop asks for less motion (GNOME's enable-animations off, KDE's animation speed 0).
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    // Counts the workspace's changes of the installed applications: an icon or a name asked for
+    // before may show otherwise since (the desktop entries are read after start, off the GUI
+    // thread, and again when an application is installed).
+    Q_PROPERTY(int applications READ applications NOTIFY applicationsChanged)
 
 public:
     // What the program gives the views; both must outlive every engine.
@@ -53,11 +57,13 @@ public:
     static Kit* create(QQmlEngine* qml, QJSEngine* js);
 
     bool reduceMotion() const;
+    int applications() const { return applications_; }
 
     // The symbol's image in a colour: "image://quenlot-symbol/<name>/<aarrggbb>".
     Q_INVOKABLE QUrl symbol(const QString& name, const QColor& color) const;
-    // The application's icon: "image://quenlot-appicon/<bundle id>".
-    Q_INVOKABLE QUrl appIcon(const QString& bundleID) const;
+    // The application's icon: "image://quenlot-appicon/<bundle id>", and "?<applications>"
+    // once they have changed, so that a view binding `applications` asks for it again.
+    Q_INVOKABLE QUrl appIcon(const QString& bundleID, int applications = 0) const;
     Q_INVOKABLE QString appName(const QString& bundleID) const;
     Q_INVOKABLE QString installedBundleID(const QString& preferred, const QString& fallback) const;
     // "5 min ago" for a date in seconds since 2001-01-01.
@@ -80,9 +86,12 @@ public:
 
 signals:
     void reduceMotionChanged();
+    void applicationsChanged();
 
 private:
     explicit Kit(QObject* parent = nullptr);
+
+    int applications_ = 0;
 };
 
 } // namespace quenlot

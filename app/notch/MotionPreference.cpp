@@ -5,10 +5,11 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QStandardPaths>
+
+#include "platform/BoundedFile.h"
 
 // GLib names a field "signals", which Qt defines as a keyword.
 #undef signals
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* gnomeSchema = "org.gnome.desktop.interface";
 constexpr const char* gnomeKey = "enable-animations";
 const QString kdeglobals = QStringLiteral("kdeglobals");
+// A real kdeglobals is some kilobytes.
+constexpr std::size_t largestKdeglobals = std::size_t(1) << 20;
 
 const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -176,9 +179,11 @@ void MotionPreference::followKde() {
 void MotionPreference::readKde() {
     QStringList texts;
     for (const QString& folder : configFolders()) {
-        QFile file(QDir(folder).filePath(kdeglobals));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        texts.append(QString::fromUtf8(file.readAll()));
+        // KDE's file, which a dotfile manager may link anywhere: only a regular file of a bounded
+        // size is read, without blocking on a named pipe.
+        const auto read = platform::readBoundedFile(QDir(folder).filePath(kdeglobals).toStdString(), largestKdeglobals);
+        if (!read) continue;
+        texts.append(QString::fromUtf8(read.bytes.data(), qsizetype(read.bytes.size())));
     }
     const QStringList folders = configFolders();
     if (!folders.isEmpty()) {

@@ -1,5 +1,8 @@
 #include "notch/Symbols.h"
 
+#include "platform/BoundedFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +14,9 @@
 namespace quenlot::symbols {
 
 namespace {
+
+// A symbolic icon is a few kilobytes.
+constexpr std::size_t largestSymbolFile = std::size_t(1) << 20;
 
 // Symbol name → Adwaita icon. Filled and outlined variants share an icon: the set has one.
 const QHash<QString, QString>& table() {
@@ -150,7 +156,14 @@ QString filePath(const QString& symbol) {
 QImage render(const QString& symbol, QSize size, const QColor& color) {
     const QString path = filePath(symbol);
     if (path.isEmpty() || size.isEmpty()) return {};
-    QImageReader reader(path);
+    // The icon theme's folders take files of other programs (the user's own data folder comes
+    // first): only a regular file of a bounded size is read, without blocking on a named pipe.
+    const auto read = platform::readBoundedFile(path.toStdString(), largestSymbolFile);
+    if (!read) return {};
+    QByteArray bytes(read.bytes.data(), qsizetype(read.bytes.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "svg");
     reader.setScaledSize(size);
     QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};

@@ -59,7 +59,7 @@ public:
           windows_(platform::x11::makeWindowSystem(connection)),
           // Restores and going back start programs and reopen documents and pages through it.
           workspace_(platform::x11::makeWorkspace(
-              connection, std::make_unique<platform::DesktopLauncher>(scheduler, Log::restore()))),
+              connection, std::make_unique<platform::DesktopLauncher>(scheduler, Log::restore()), &scheduler)),
           screens_(platform::x11::makeScreens(connection)),
           trust_(bus_),
           browsers_(bus_, Log::browsers(), windows_.get()),

@@ -20,6 +20,8 @@ void ActivityMonitor::start() {
     if (started_) return;
     started_ = true;
     connect(&workspace_, &platform::Workspace::applicationActivated, this, [this](int) { requestRefresh(); });
+    // The application in front may be named otherwise now (its entry read since the last sample).
+    connect(&workspace_, &platform::Workspace::applicationsChanged, this, [this] { requestRefresh(); });
     // A process that ended is no longer observed; nothing to sample for it.
     connect(&workspace_, &platform::Workspace::applicationTerminated, this,
             [this](int pid) { platform::detach(ax.stopObserving(static_cast<std::int32_t>(pid))); });

@@ -1,10 +1,15 @@
 #pragma once
 
 // The applications the user can pick for "Add App…": the installed desktop entries that the
-// desktop shows in its menus, read (never run) through GIO, sorted by name.
+// desktop shows in its menus, as the workspace last read them (off the GUI thread; never run),
+// sorted by name.
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class Workspace;
+}
 
 namespace quenlot {
 
@@ -15,6 +20,6 @@ struct InstalledApplication {
     friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
 
-std::vector<InstalledApplication> installedApplications();
+std::vector<InstalledApplication> installedApplications(const platform::Workspace& workspace);
 
 } // namespace quenlot

@@ -1,5 +1,7 @@
 #include "settings/LoginItem.h"
 
+#include "platform/BoundedFile.h"
+
 #include <QObject>
 
 #include <fcntl.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -86,8 +87,11 @@ LoginItem::Status LoginItem::status() const {
     if (environment_.sandboxed) return Status::requiresApproval;
     const auto path = entryPath();
     if (!path) return Status::notFound;
-    std::ifstream file(*path);
-    if (!file) return Status::notRegistered;
+    // The autostart folder is the desktop's, where other programs write too: only a regular file
+    // of a bounded size is read, without blocking on a named pipe. Anything else starts nothing.
+    const auto read = platform::readBoundedFile(*path, platform::largestDesktopEntry);
+    if (!read) return Status::notRegistered;
+    std::istringstream file(read.bytes);
     // The desktop turns an entry off with Hidden=true or its own switch; both read as off.
     bool inEntryGroup = false;
     std::string line;

@@ -6,6 +6,8 @@
 #include "model/AppModel.h"
 #include "sensing/AppName.h"
 
+#include "platform/Workspace.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -36,6 +38,11 @@ RemindersPaneModel::RemindersPaneModel(AppModel& model, const platform::Workspac
     connect(&settings_, &AppSettings::ignoredBundleIDsChanged, this, &RemindersPaneModel::ignoredChanged);
     connect(&model_, &AppModel::learnedLinksChanged, this, &RemindersPaneModel::learnedLinksChanged);
     connect(&model_, &AppModel::reminderStatsChanged, this, &RemindersPaneModel::statsChanged);
+    // The rows name applications: installed or not, by their name and icon of now.
+    connect(&workspace_, &platform::Workspace::applicationsChanged, this, [this] {
+        emit ignoredChanged();
+        emit learnedLinksChanged();
+    });
 }
 
 int RemindersPaneModel::sensitivity() const {

@@ -12,6 +12,7 @@
 #include "settings/SettingsPane.h"
 
 #include "model/AppModel.h"
+#include "notch/AppIcons.h"
 #include "notch/Kit.h"
 #include "shortcuts/ShortcutRecorderField.h"
 #include "windows/kit/WindowKit.h"
@@ -28,13 +29,14 @@ namespace quenlot {
 
 namespace {
 
-// Application icons by theme name for the views ("image://appicon/<name>").
+// Application icons for the views by theme name or file path ("image://appicon/<name>", a path
+// with its leading slash): a file that is none we read shows nothing.
 class AppIconProvider final : public QQuickImageProvider {
 public:
     AppIconProvider() : QQuickImageProvider(QQuickImageProvider::Pixmap) {}
     QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requested) override {
         const QSize wanted = requested.isValid() ? requested : QSize(64, 64);
-        const QIcon icon = QIcon::fromTheme(id);
+        const QIcon icon = id.startsWith(QLatin1Char('/')) ? AppIcons::fileIcon(id) : QIcon::fromTheme(id);
         QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(wanted);
         if (size) *size = pixmap.size();
         return pixmap;
@@ -66,7 +68,11 @@ SettingsWindow::SettingsWindow(AppModel& model, Services services, QObject* pare
     calendar_ = new CalendarAccessModel(
         model_.calendarMonitor(), services_.workspace, services_.calendarFolder,
         {model_.scheduler(), model_.workerMode()}, [this] { return engine_ && quickChoosersLoad(*engine_); }, this);
-    reminders_ = new RemindersPaneModel(model_, services_.workspace, services_.installedApplications, this);
+    auto applications = services_.installedApplications;
+    if (!applications) {
+        applications = [&workspace = services_.workspace] { return installedApplications(workspace); };
+    }
+    reminders_ = new RemindersPaneModel(model_, services_.workspace, std::move(applications), this);
     privacy_ = new PrivacyPaneModel({model_.permissions(), services_.trust, services_.workspace, services_.dataFolder,
                                      services_.eraseAllData, &model_.store()},
                                     this);

@@ -74,7 +74,8 @@ public:
         // none is given.
         ShortcutCenter* shortcuts = nullptr;
         std::function<bool()> anyScreenHasNotch = {};
-        std::function<std::vector<InstalledApplication>()> installedApplications = quenlot::installedApplications;
+        // The applications "Add App…" offers; the workspace's when none is given.
+        std::function<std::vector<InstalledApplication>()> installedApplications = {};
         LoginItem::Environment loginItem = {};
         // The shell's focus filter: an object with a boolean property `switchValue`, and a
         // string `notSavedText` the window tells as it tells the settings' own.

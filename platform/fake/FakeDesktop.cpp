@@ -113,6 +113,12 @@ std::optional<std::string> FakeWorkspace::applicationIcon(const std::string& bun
     return it->second.second;
 }
 
+std::vector<InstalledApplication> FakeWorkspace::installedApplications() const {
+    std::vector<InstalledApplication> list;
+    for (const auto& [id, facts] : installed_) list.push_back({id, facts.first, facts.second});
+    return list;
+}
+
 Task<LaunchResult> FakeWorkspace::launch(std::string bundleID, bool activates) {
     calls_.push_back({"launch", bundleID, {}, activates});
     if (!installed_.contains(bundleID)) co_return LaunchResult{LaunchResult::Status::notFound, {}};

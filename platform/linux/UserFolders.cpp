@@ -1,11 +1,11 @@
 #include "platform/UserFolders.h"
 
+#include "platform/BoundedFile.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -93,9 +93,11 @@ std::unordered_set<std::string> readUserFolderNames() {
         config = *home / ".config";
     }
     std::string text;
+    // The desktop's tool writes it, a dotfile manager may link it anywhere: only a regular file
+    // of a bounded size is read (a few hundred bytes are real), without blocking on a named pipe.
+    constexpr std::size_t largestUserDirs = std::size_t(1) << 20;
     if (!config.empty()) {
-        std::ifstream file(config / "user-dirs.dirs", std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (auto read = readBoundedFile(config / "user-dirs.dirs", largestUserDirs)) text = std::move(read.bytes);
     }
     return userFolderNames(home, text);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -88,6 +90,11 @@ TEST(UserFolders, ReadFromTheUsersConfigurationFolder) {
         environment.set("XDG_CONFIG_HOME", (root / "xdg").string());
         EXPECT_EQ(readUserFolderNames(), (std::unordered_set<std::string>{"ana", "Escritorio"}));
         environment.set("XDG_CONFIG_HOME", (root / "missing").string());
+        EXPECT_EQ(readUserFolderNames(), (std::unordered_set<std::string>{"ana"}));
+        // A named pipe in its place (opening it would wait for a writer) is no file.
+        fs::create_directories(root / "piped");
+        ASSERT_EQ(::mkfifo((root / "piped" / "user-dirs.dirs").c_str(), 0600), 0);
+        environment.set("XDG_CONFIG_HOME", (root / "piped").string());
         EXPECT_EQ(readUserFolderNames(), (std::unordered_set<std::string>{"ana"}));
         // A relative HOME is no home: the password entry's is used instead.
         environment.set("HOME", "relative");

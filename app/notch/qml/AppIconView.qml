@@ -1,5 +1,6 @@
 // An application's icon by its identifier, `size` points square; the "app.dashed" symbol when
-// no installed application has that identifier. Hidden from accessibility.
+// no installed application has that identifier. Asked for again when the installed applications
+// change (the desktop entries are read after start). Hidden from accessibility.
 import QtQuick
 import Quenlot.Notch
 
@@ -9,7 +10,7 @@ Image {
 
     width: size
     height: size
-    source: Kit.appIcon(bundleID)
+    source: Kit.appIcon(bundleID, Kit.applications)
     sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
     fillMode: Image.PreserveAspectFit
     smooth: true

@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@
 #pragma pop_macro("signals")
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -91,14 +94,21 @@ void writeAtomically(const QString& path, const QByteArray& text) {
     ASSERT_TRUE(file.commit());
 }
 
-TEST(MotionPreference, FollowsKdeFilesOnAKdeDesktop) {
+// A KDE desktop whose user and system configuration folders are the test's own.
+struct KdeDesktop {
     QTemporaryDir home;
     QTemporaryDir system;
-    ASSERT_TRUE(home.isValid() && system.isValid());
-    const ScopedEnv env{{"XDG_CURRENT_DESKTOP", "KDE"},
-                        {"XDG_CONFIG_HOME", home.path().toUtf8()},
-                        {"XDG_CONFIG_DIRS", system.path().toUtf8()}};
-    const QString user = QDir(home.path()).filePath("kdeglobals");
+    ScopedEnv env{{"XDG_CURRENT_DESKTOP", "KDE"},
+                  {"XDG_CONFIG_HOME", home.path().toUtf8()},
+                  {"XDG_CONFIG_DIRS", system.path().toUtf8()}};
+    QString userFile() const { return QDir(home.path()).filePath("kdeglobals"); }
+    QString systemFile() const { return QDir(system.path()).filePath("kdeglobals"); }
+};
+
+TEST(MotionPreference, FollowsKdeFilesOnAKdeDesktop) {
+    KdeDesktop kde;
+    ASSERT_TRUE(kde.home.isValid() && kde.system.isValid());
+    const QString user = kde.userFile();
     writeAtomically(user, "[KDE]\nAnimationDurationFactor=0\n");
 
     MotionPreference preference;
@@ -116,6 +126,20 @@ TEST(MotionPreference, FollowsKdeFilesOnAKdeDesktop) {
     ASSERT_TRUE(QFile::remove(user));
     EXPECT_TRUE(platform::testing::waitUntil([&] { return !preference.reduceMotion(); }));
     EXPECT_EQ(changed.count(), 4);
+}
+
+// The user's kdeglobals linked to a named pipe (opening it would wait for a writer): it is no
+// file, and the system's rule holds, at once.
+TEST(MotionPreference, AKdeFileThatIsANamedPipeIsPassedOver) {
+    KdeDesktop kde;
+    ASSERT_TRUE(kde.home.isValid() && kde.system.isValid());
+    writeAtomically(kde.systemFile(), "[KDE]\nAnimationDurationFactor=0\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(kde.userFile()).constData(), 0600), 0);
+
+    MotionPreference preference;
+    preference.followDesktop();
+    EXPECT_EQ(preference.source(), MotionPreference::Source::kde);
+    EXPECT_TRUE(preference.reduceMotion());
 }
 
 TEST(MotionPreference, WithoutAnySettingMotionStaysOn) {

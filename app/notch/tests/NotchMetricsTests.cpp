@@ -9,9 +9,14 @@
 
 #include "platform/fake/FakeDesktop.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <numbers>
@@ -261,6 +266,7 @@ public:
         ++iconQueries;
         return fake.applicationIcon(id);
     }
+    std::vector<platform::InstalledApplication> installedApplications() const override { return fake.installedApplications(); }
     platform::Task<platform::LaunchResult> launch(std::string id, bool a) override { return fake.launch(id, a); }
     platform::Task<platform::LaunchResult> open(std::vector<std::string> u, std::string id, bool a) override {
         return fake.open(u, id, a);
@@ -287,6 +293,52 @@ TEST(AppIcons, CachesInstalledApplicationsOnly) {
     workspace.fake.install("org.example.later", "Later", svg.toStdString());
     icons.icon("org.example.later");
     EXPECT_TRUE(icons.isCached("org.example.later"));
+}
+
+// Icon= may name any file another program put there. One that is no regular file of a bounded
+// size (a named pipe that would hold the GUI thread for good, a device, a sparse gigabyte) or
+// no picture is no icon, at once; a picture is drawn at the size asked for.
+TEST(AppIcons, AFileIconIsReadOnlyFromAPictureOfBoundedSize) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dir = folder.path() + QLatin1Char('/');
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(dir + "red.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "pipe.png").constData(), 0600), 0);
+    {
+        QFile sparse(dir + "sparse.png");
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(qint64(1) << 30));
+    }
+    {
+        QFile text(dir + "text.png");
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+    }
+    const QString svg = symbols::filePath("calendar");
+    ASSERT_FALSE(svg.isEmpty());
+
+    const QIcon png = AppIcons::fileIcon(dir + "red.png");
+    ASSERT_FALSE(png.isNull());
+    const QImage drawn = png.pixmap(QSize(24, 24)).toImage();
+    EXPECT_EQ(drawn.size(), QSize(24, 24));
+    EXPECT_EQ(drawn.pixelColor(12, 12), QColor(Qt::red));
+    // A scalable picture is drawn at the size asked for, not scaled from its own.
+    EXPECT_EQ(AppIcons::fileIcon(svg).pixmap(QSize(96, 96)).size(), QSize(96, 96));
+    for (const QString& file : {dir + "pipe.png", dir + "sparse.png", QStringLiteral("/dev/zero"), dir + "text.png",
+                                dir + "missing.png"}) {
+        EXPECT_TRUE(AppIcons::fileIcon(file).isNull()) << file.toStdString();
+    }
+
+    // An installed application whose Icon= names the pipe shows the fallback, kept as its icon.
+    CountingWorkspace workspace;
+    workspace.fake.install("org.example.piped", "Piped", (dir + "pipe.png").toStdString());
+    AppIcons icons(&workspace);
+    EXPECT_FALSE(icons.icon("org.example.piped").isNull());
+    EXPECT_TRUE(icons.isCached("org.example.piped"));
+    EXPECT_EQ(AppIcons::themeOrFileIcon(dir + "red.png").pixmap(QSize(16, 16)).size(), QSize(16, 16));
+    EXPECT_TRUE(AppIcons::themeOrFileIcon(dir + "pipe.png").isNull());
 }
 
 TEST(AppIcons, NamesAndInstalledChoice) {

@@ -1,6 +1,7 @@
 // The views over a model, in an offscreen window with Qt Quick's software renderer: the size of
 // each surface in each state, the card area's fold, the placeholder cards and what they send,
 // plain text everywhere, and the countdown bar while typing.
+#include "notch/AppIcons.h"
 #include "notch/Kit.h"
 #include "notch/MotionPreference.h"
 #include "notch/NotchMetrics.h"
@@ -8,8 +9,10 @@
 #include "notch/NotchModel.h"
 #include "notch/NotchViewModel.h"
 #include "notch/SceneGraph.h"
+#include "notch/Symbols.h"
 
 #include "platform/Clock.h"
+#include "platform/fake/FakeDesktop.h"
 #include "platform/testing/Wait.h"
 
 #include "ViewTesting.h"
@@ -303,6 +306,30 @@ TEST(ViewsMotion, TheDesktopsReduceMotionReachesTheRootView) {
     model.setContent(std::nullopt);
     EXPECT_TRUE(view->motion().isSpring);
     root.reset();
+    Kit::install(nullptr, nullptr, nullptr);
+}
+
+// The workspace learns of the installed applications after the views have asked (the desktop
+// entries are read off the GUI thread): an icon asked for before is asked for again, and found.
+TEST(ViewsIcons, AnIconAskedForBeforeItsApplicationWasKnownIsAskedForAgain) {
+    const QString id = QStringLiteral("org.example.views-later");
+    platform::fake::FakeWorkspace workspace;
+    Kit::install(nullptr, &workspace);
+    QQmlEngine engine;
+    Kit::prepareEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quenlot.Notch\nAppIconView { bundleID: \"" + id.toUtf8() + "\" }", QUrl());
+    std::unique_ptr<QObject> icon(component.create());
+    ASSERT_TRUE(icon) << component.errorString().toStdString();
+    const QUrl before = icon->property("source").toUrl();
+    ASSERT_TRUE(waitUntil([&] { return icon->property("status").toInt() == 1; }));  // Image.Ready: the fallback
+    EXPECT_FALSE(AppIcons::shared().isCached(id));
+
+    workspace.install(id.toStdString(), "Later", symbols::filePath(QStringLiteral("calendar")).toStdString());
+    Q_EMIT workspace.applicationsChanged();
+    EXPECT_NE(icon->property("source").toUrl(), before);
+    EXPECT_TRUE(waitUntil([&] { return AppIcons::shared().isCached(id); }));
+    icon.reset();
     Kit::install(nullptr, nullptr, nullptr);
 }
 

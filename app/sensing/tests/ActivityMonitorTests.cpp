@@ -93,6 +93,22 @@ TEST_F(ActivityMonitorTest, EachSwitchIsOneEventAndARepeatIsNone) {
                                         "org.example.Terminal: ~"}));
 }
 
+// The workspace names the application in front otherwise once the desktop entries are read (at
+// start, or after an installation): the front is sampled again, without an activation.
+TEST_F(ActivityMonitorTest, AChangeOfTheInstalledApplicationsSamplesTheFrontAgain) {
+    start();
+    desktop.workspace.setFrontmost(terminal);
+    scheduler.runUntilIdle();
+    ASSERT_EQ(apps(), (std::vector<std::string>{"org.gnome.gedit notes.txt"}));
+    Q_EMIT desktop.workspace.applicationsChanged();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(apps(), (std::vector<std::string>{"org.gnome.gedit notes.txt", "org.example.Terminal ~"}));
+    // Nothing else changed: no event.
+    Q_EMIT desktop.workspace.applicationsChanged();
+    scheduler.runUntilIdle();
+    EXPECT_EQ(events.size(), 2u);
+}
+
 TEST_F(ActivityMonitorTest, TheFrontWindowsTitleChangeIsAnEventABackgroundOneIsNot) {
     start();
     desktop.windows.changeTitle(1, "notes.txt — edited");

@@ -18,9 +18,9 @@ Item {
         id: image
         anchors.fill: parent
         sourceSize: Qt.size(icon.size * 2, icon.size * 2)
-        source: icon.source.length === 0 ? ""
-              : icon.source.startsWith("/") ? "file://" + icon.source
-              : "image://appicon/" + icon.source
+        // A file too goes through the program's reading, which takes only regular files of a
+        // bounded size: Qt's own would wait on a named pipe for good.
+        source: icon.source.length === 0 ? "" : "image://appicon/" + icon.source
         fillMode: Image.PreserveAspectFit
         asynchronous: true
     }

@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace quenlot;
@@ -151,6 +154,19 @@ TEST(LoginItem, StatusFollowsTheDesktopsSwitchesAndTheEnvironment) {
         writeFile(entry, c.text);
         EXPECT_EQ(item.status(), c.expected) << c.text;
     }
+    // What another program put in its place is no entry, and is seen as such at once: a named
+    // pipe (opening it would wait for a writer), a sparse gigabyte, a link to a device.
+    const std::vector<std::pair<std::string, std::function<void()>>> others{
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
+        {"a sparse gigabyte", [&] { std::ofstream(entry).close(); fs::resize_file(entry, std::uintmax_t(1) << 30); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", entry); }},
+    };
+    for (const auto& [what, make] : others) {
+        fs::remove(entry);
+        make();
+        EXPECT_EQ(item.status(), LoginItem::Status::notRegistered) << what;
+    }
+    fs::remove(entry);
 
     EXPECT_EQ(LoginItem(environmentIn(autostart, std::nullopt)).status(), LoginItem::Status::notFound);
     auto sandboxed = environmentIn(autostart, fs::path("/app/bin/quenlot"));

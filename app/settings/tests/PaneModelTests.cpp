@@ -144,6 +144,26 @@ TEST_F(PaneModels, IgnoredAppsListThisDesktopsApplicationsByName) {
     model.settings()->setIgnoredBundleIDs({"org.example.Gone", "com.apple.Spotlight"});
     ASSERT_EQ(pane.ignoredApps().size(), 1);
     EXPECT_EQ(pane.ignoredApps()[0].toMap()["name"], "org.example.Gone");
+    // Its entry read since (installed, or read after the window opened): the rows ask again.
+    QSignalSpy ignored(&pane, &RemindersPaneModel::ignoredChanged);
+    QSignalSpy links(&pane, &RemindersPaneModel::learnedLinksChanged);
+    desktop.workspace.install("org.example.Gone", "Back Again", "back");
+    Q_EMIT desktop.workspace.applicationsChanged();
+    EXPECT_EQ(ignored.count(), 1);
+    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(pane.ignoredApps()[0].toMap()["name"], "Back Again");
+}
+
+// "Add App…" offers what the workspace lists, by name: the desktop entries as last read off the
+// GUI thread, never a reading of the folders of its own.
+TEST_F(PaneModels, TheApplicationsToIgnoreAreTheWorkspacesByName) {
+    desktop.workspace.install("org.gnome.Weather", "Weather", "weather");
+    desktop.workspace.install("org.gnome.Maps", "Maps");
+    desktop.workspace.install("org.example.Maps", "Maps");
+    EXPECT_EQ(installedApplications(desktop.workspace),
+              (std::vector<InstalledApplication>{{"org.example.Maps", "Maps", std::nullopt},
+                                                 {"org.gnome.Maps", "Maps", std::nullopt},
+                                                 {"org.gnome.Weather", "Weather", std::string("weather")}}));
 }
 
 TEST_F(PaneModels, StatisticsReadThisWeekAndSinceTheStart) {

@@ -4,6 +4,7 @@
 #include "settings/BackgroundPortal.h"
 #include "settings/FolderReveal.h"
 #include "settings/GeneralPaneModel.h"
+#include "settings/RemindersPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "shortcuts/ShortcutRecorderField.h"
 
@@ -31,7 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -556,6 +561,66 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneLineGoesOnceAStoreThatStartedInMemoryOpen
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
     EXPECT_TRUE(window.window()->grabWindow().save(
         QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-moved-into-its-file.png")));
+}
+
+// "Add App…" offers the workspace's applications, as read off the GUI thread, and nothing of a
+// reading of its own: GIO's reading of every entry, which it took before, waits for good on a
+// named pipe among the user's entries.
+TEST_F(SettingsOnScreen, TheAppPickerIsNotHeldByANamedPipeAmongTheEntries) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(dataHome, nullptr) << "run under scripts/headless-desktop";
+    const auto applications = std::filesystem::path(dataHome) / "applications";
+    std::filesystem::create_directories(applications);
+    ASSERT_EQ(::mkfifo((applications / "fifo.desktop").c_str(), 0600), 0);
+    desktop.workspace.install("org.gnome.Weather", "Weather", "weather");
+    auto& model = make();
+    auto services = servicesWithShortcuts();
+    services.installedApplications = {};  // the program's own
+    SettingsWindow window(model, std::move(services));
+    const auto offered = window.reminders().applicationsToIgnore();
+    std::filesystem::remove(applications / "fifo.desktop");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].toMap()["name"], "Weather");
+}
+
+// An ignored application's icon named by a file path is read by the program: a picture is drawn,
+// and a named pipe in its place (which Qt's own reading, on its loader thread, waited on for good,
+// holding the window's end) is no icon at once.
+TEST_F(SettingsOnScreen, AnIconFileIsDrawnAndANamedPipeForOneHoldsNothing) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString red = folder.path() + QStringLiteral("/red.png");
+    const QString pipe = folder.path() + QStringLiteral("/pipe.png");
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(red));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    desktop.workspace.install("org.example.Red", "Red", red.toStdString());
+    desktop.workspace.install("org.example.Piped", "Piped", pipe.toStdString());
+    auto& model = make();
+    model.settings()->setIgnoredBundleIDs({"org.example.Red", "org.example.Piped"});
+    {
+        SettingsWindow window(model, servicesWithShortcuts());
+        ASSERT_NO_FATAL_FAILURE(showPane(window, "reminders"));
+        // The image of the row that shows it, however deep its delegate lies.
+        const std::function<QQuickItem*(QQuickItem*, const QString&)> imageIn = [&](QQuickItem* item, const QString& path) {
+            if (item->inherits("QQuickImage") && item->property("source").toUrl().path().endsWith(path)) return item;
+            for (auto* child : item->childItems()) {
+                if (auto* found = imageIn(child, path)) return found;
+            }
+            return static_cast<QQuickItem*>(nullptr);
+        };
+        const auto imageOf = [&](const QString& path) { return imageIn(window.window()->contentItem(), path); };
+        QQuickItem* drawn = nullptr;
+        QQuickItem* piped = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (drawn = imageOf(red)) && (piped = imageOf(pipe)); }));
+        constexpr int ready = 1;
+        constexpr int error = 3;
+        EXPECT_TRUE(waitUntil([&] { return drawn->property("status").toInt() == ready; }));
+        EXPECT_TRUE(waitUntil([&] { return piped->property("status").toInt() == error; }));
+        EXPECT_EQ(drawn->property("sourceSize").toSize(), QSize(44, 44));
+    }
+    ::unlink(QFile::encodeName(pipe).constData());
 }
 
 TEST_F(SettingsOnScreen, TheShortcutRowsRecordTheCombinationsTheGlobalGrabsUse) {

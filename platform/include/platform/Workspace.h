@@ -25,6 +25,14 @@ struct RunningApplication {
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// An application the desktop's menus list.
+struct InstalledApplication {
+    std::string bundleID;
+    std::string name;                 // in the user's language
+    std::optional<std::string> icon;  // a theme icon name or an absolute file path
+    friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
 // What a launch or an open came to.
 struct LaunchResult {
     enum class Status { launched, notFound, failed };
@@ -49,6 +57,8 @@ public:
     virtual std::optional<std::string> applicationName(const std::string& bundleID) const = 0;
     // Its icon: a theme icon name or an absolute file path; none when it has none.
     virtual std::optional<std::string> applicationIcon(const std::string& bundleID) const = 0;
+    // The applications the desktop's menus list, in no particular order.
+    virtual std::vector<InstalledApplication> installedApplications() const = 0;
 
     // Starts the application (or brings it forward when it runs and `activates`).
     virtual Task<LaunchResult> launch(std::string bundleID, bool activates) = 0;
@@ -61,6 +71,10 @@ signals:
     // Emitted on the GUI thread.
     void applicationActivated(int pid);
     void applicationTerminated(int pid);
+    // What is known of the installed applications changed (one installed, removed or edited,
+    // the first look at them done): what was asked above may answer otherwise now, the
+    // application in front included.
+    void applicationsChanged();
 };
 
 } // namespace platform

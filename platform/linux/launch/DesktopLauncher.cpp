@@ -10,6 +10,8 @@
 
 #include "AddressPolicy.h"
 
+#include "platform/BoundedFile.h"
+
 #include <functional>
 #include <utility>
 #include <variant>
@@ -36,8 +38,21 @@ std::string desktopFileId(const std::string& bundleID) {
     return bundleID.ends_with(".desktop") ? bundleID : bundleID + ".desktop";
 }
 
-GObjectPtr<GDesktopAppInfo> entryFor(const std::string& bundleID) {
+GObjectPtr<GDesktopAppInfo> entryFor(const std::string& bundleID, const DesktopLauncher::EntryFiles& files) {
     if (bundleID.empty()) return nullptr;
+    if (files) {
+        const std::string id = desktopFileId(bundleID);
+        const auto found = files(id.substr(0, id.size() - std::string_view(".desktop").size()));
+        if (found.known) {
+            // GIO opens it again by its path, which D-Bus activation names the application by:
+            // judged just before, so that what was made a pipe or swelled since is no entry.
+            if (!found.file || !readBoundedFile(*found.file, largestDesktopEntry)) return nullptr;
+            GObjectPtr<GDesktopAppInfo> entry(g_desktop_app_info_new_from_filename(found.file->c_str()));
+            // As GIO's search leaves out an entry that says it is deleted.
+            if (entry && g_desktop_app_info_get_is_hidden(entry.get())) return nullptr;
+            return entry;
+        }
+    }
     return GObjectPtr<GDesktopAppInfo>(g_desktop_app_info_new(desktopFileId(bundleID).c_str()));
 }
 
@@ -95,6 +110,7 @@ LaunchResult start(GDesktopAppInfo* entry, const std::vector<std::string>& uris,
 struct DesktopLauncher::Shared {
     Logger logger;
     std::set<std::string> settingsPages;
+    EntryFiles entryFiles;
 
     // The allowed form of every address, or none (each refusal logged) when one is refused.
     template <class Check>
@@ -125,16 +141,21 @@ const std::set<std::string>& DesktopLauncher::programSettingsPages() {
 
 DesktopLauncher::DesktopLauncher(Scheduler& scheduler, Logger logger, Duration deadline,
                                  std::set<std::string> settingsPages)
-    : shared_(std::make_shared<const Shared>(Shared{std::move(logger), std::move(settingsPages)})),
+    : shared_(std::make_shared<const Shared>(Shared{std::move(logger), std::move(settingsPages), {}})),
       worker_("DesktopLauncher", scheduler), deadline_(deadline) {}
 
 DesktopLauncher::~DesktopLauncher() = default;
 
+void DesktopLauncher::setEntryFiles(EntryFiles files) {
+    // Jobs already given keep the one they were given.
+    shared_ = std::make_shared<const Shared>(Shared{shared_->logger, shared_->settingsPages, std::move(files)});
+}
+
 Task<LaunchResult> DesktopLauncher::launch(std::string bundleID, bool /*activates*/, ProcessStarted started) {
     // Jobs are named before they are awaited: g++ 12 destroys a capturing lambda that is a
     // temporary of a co_await expression twice.
-    std::function<LaunchResult()> job = [bundleID, started = std::move(started)] {
-        auto entry = entryFor(bundleID);
+    std::function<LaunchResult()> job = [shared = shared_, bundleID, started = std::move(started)] {
+        auto entry = entryFor(bundleID, shared->entryFiles);
         if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
         return start(entry.get(), {}, started);
     };
@@ -148,7 +169,7 @@ Task<LaunchResult> DesktopLauncher::open(std::vector<std::string> urls, std::str
         // Checked first: a refused address starts nothing, whichever application was named.
         auto uris = shared->allowed(urls, [](const std::string& url) { return launching::checkDocument(url); });
         if (!uris) return failed("refused");
-        auto entry = entryFor(bundleID);
+        auto entry = entryFor(bundleID, shared->entryFiles);
         if (!entry) return LaunchResult{LaunchResult::Status::notFound, {}};
         return start(entry.get(), *uris, started);
     };

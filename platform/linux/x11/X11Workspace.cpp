@@ -6,6 +6,8 @@
 #include "PropertyText.h"
 
 #include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Scheduler.h"
 
 #include <QMetaObject>
 
@@ -27,9 +29,12 @@ namespace {
 
 // Which application one window belongs to, as learnt for one process behind it. Its name is
 // asked of the desktop entries each time (they keep it while the entry's file is unchanged), so
-// an edited entry is not shown stale.
+// an edited entry is not shown stale; and once the entries have changed (their first look done,
+// an application installed), the window is named again from what it told.
 struct Identity {
     std::int32_t pid = 0;
+    WindowClues clues;
+    std::uint64_t generation = 0;  // of the entries it was named by
     std::optional<std::string> id;
     std::optional<std::string> fallbackName;  // when no entry names it
 };
@@ -76,8 +81,13 @@ bool descendsFrom(std::int32_t pid, const std::set<std::int32_t>& processes) {
 
 class X11Workspace final : public Workspace, private DesktopListener {
 public:
-    X11Workspace(std::shared_ptr<Connection> connection, std::unique_ptr<DesktopLauncher> launcher)
-        : connection_(std::move(connection)), launcher_(std::move(launcher)) {
+    X11Workspace(std::shared_ptr<Connection> connection, std::unique_ptr<DesktopLauncher> launcher, Scheduler* scheduler)
+        : connection_(std::move(connection)),
+          launcher_(std::move(launcher)),
+          ownScheduler_(scheduler ? nullptr : std::make_unique<OwnScheduler>()),
+          entries_(scheduler ? *scheduler : ownScheduler_->scheduler, connection_->logger(),
+                   [this] { Q_EMIT applicationsChanged(); }) {
+        if (launcher_) launcher_->setEntryFiles(entries_.files());
         connection_->addListener(this);
     }
     ~X11Workspace() override { connection_->removeListener(this); }
@@ -127,6 +137,11 @@ public:
     }
     std::optional<std::string> applicationIcon(const std::string& bundleID) const override {
         return entries_.icon(bundleID);
+    }
+    std::vector<InstalledApplication> installedApplications() const override {
+        std::vector<InstalledApplication> list;
+        for (auto& shown : entries_.shown()) list.push_back({std::move(shown.id), std::move(shown.name), std::move(shown.icon)});
+        return list;
     }
 
     Task<LaunchResult> launch(std::string bundleID, bool activates) override {
@@ -326,12 +341,18 @@ private:
     }
 
     Identity identify(xcb_window_t window, std::int32_t pid, ReplyBudget& budget) const {
+        const auto generation = entries_.generation();
         // Kept while the window stays with the same process: a window id the server hands on to
         // another process's window is another application.
+        std::optional<WindowClues> told;
         {
             std::lock_guard lock(mutex_);
-            if (auto it = identities_.find(window); it != identities_.end() && it->second.pid == pid) return it->second;
+            if (auto it = identities_.find(window); it != identities_.end() && it->second.pid == pid) {
+                if (it->second.generation == generation) return it->second;
+                told = it->second.clues;
+            }
         }
+        if (told) return remember(window, named(pid, std::move(*told), generation));
         const auto& atoms = connection_->atoms();
         const auto gtkCookie = connection_->requestProperty(window, atoms.gtkApplicationId, atoms.utf8String, 256);
         const auto kdeCookie = connection_->requestProperty(window, atoms.kdeNetWmDesktopFile, XCB_ATOM_ANY, 256);
@@ -360,14 +381,24 @@ private:
         }
         if (pid > 0) clues.executable = executableOf(pid);
 
+        auto identity = named(pid, std::move(clues), generation);
+        if (!readable) return identity;
+        return remember(window, std::move(identity));
+    }
+
+    Identity named(std::int32_t pid, WindowClues clues, std::uint64_t generation) const {
         Identity identity;
         identity.pid = pid;
+        identity.generation = generation;
         identity.id = resolveApplicationId(clues, entries_);
         identity.fallbackName = clues.wmClass ? clues.wmClass : identity.id;
-        if (readable) {
-            std::lock_guard lock(mutex_);
-            identities_.insert_or_assign(window, identity);
-        }
+        identity.clues = std::move(clues);
+        return identity;
+    }
+
+    Identity remember(xcb_window_t window, Identity identity) const {
+        std::lock_guard lock(mutex_);
+        identities_.insert_or_assign(window, identity);
         return identity;
     }
 
@@ -392,8 +423,15 @@ private:
         }
     }
 
+    // A scheduler of its own for the entries' look, when the maker gives none.
+    struct OwnScheduler {
+        SystemClock clock;
+        QtScheduler scheduler{clock};
+    };
+
     std::shared_ptr<Connection> connection_;
     std::unique_ptr<DesktopLauncher> launcher_;
+    std::unique_ptr<OwnScheduler> ownScheduler_;
     DesktopEntries entries_;
     mutable std::mutex mutex_;
     mutable std::map<xcb_window_t, Identity> identities_;  // of managed windows
@@ -403,8 +441,8 @@ private:
 } // namespace
 
 std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection,
-                                         std::unique_ptr<DesktopLauncher> launcher) {
-    return std::make_unique<X11Workspace>(std::move(connection), std::move(launcher));
+                                         std::unique_ptr<DesktopLauncher> launcher, Scheduler* scheduler) {
+    return std::make_unique<X11Workspace>(std::move(connection), std::move(launcher), scheduler);
 }
 
 } // namespace platform::x11

@@ -4,21 +4,40 @@ pkg_check_modules(X11_BACKEND REQUIRED IMPORTED_TARGET xcb xcb-randr xcb-xinput 
 find_package(ICU 72 REQUIRED COMPONENTS uc)
 
 set(X11_DIR ${CMAKE_CURRENT_LIST_DIR})
+# What is read of one desktop entry's bytes and how a window's application is named, without Qt:
+# the fuzz target takes it too.
+pkg_check_modules(X11_ENTRIES REQUIRED IMPORTED_TARGET gio-unix-2.0)
+add_library(platform_x11_entries STATIC
+  ${X11_DIR}/ApplicationIdentity.cpp
+  ${X11_DIR}/DesktopEntryFile.cpp
+  ${X11_DIR}/PropertyText.cpp
+)
+target_link_libraries(platform_x11_entries PUBLIC platform_core PRIVATE PkgConfig::X11_ENTRIES ICU::uc)
+quenlot_warnings(platform_x11_entries)
+
 add_library(platform_x11
   include/platform/linux/X11Desktop.h
-  ${X11_DIR}/ApplicationIdentity.cpp
   ${X11_DIR}/Connection.cpp
   ${X11_DIR}/DesktopEntries.cpp
   ${X11_DIR}/Edid.cpp
   ${X11_DIR}/ProcessWindows.cpp
-  ${X11_DIR}/PropertyText.cpp
   ${X11_DIR}/Struts.cpp
   ${X11_DIR}/X11Screens.cpp
   ${X11_DIR}/X11WindowSystem.cpp
   ${X11_DIR}/X11Workspace.cpp
 )
-target_link_libraries(platform_x11 PUBLIC platform platform_launch PRIVATE PkgConfig::X11_BACKEND ICU::uc)
+target_link_libraries(platform_x11 PUBLIC platform platform_launch platform_x11_entries
+                                   PRIVATE PkgConfig::X11_BACKEND ICU::uc)
 quenlot_warnings(platform_x11)
+
+if(QUENLOT_FUZZ)
+  # Desktop entries, which any program of the user can put where they are read.
+  add_executable(fuzz-entries ${X11_DIR}/fuzz/FuzzEntries.cpp)
+  target_link_libraries(fuzz-entries PRIVATE platform_x11_entries)
+  target_include_directories(fuzz-entries PRIVATE ${X11_DIR})
+  target_link_options(fuzz-entries PRIVATE -fsanitize=fuzzer)
+  quenlot_warnings(fuzz-entries)
+endif()
 
 if(BUILD_TESTING)
   # The parts that need no display.

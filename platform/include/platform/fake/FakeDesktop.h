@@ -98,6 +98,7 @@ public:
     bool hasApplication(const std::string& bundleID) const override;
     std::optional<std::string> applicationName(const std::string& bundleID) const override;
     std::optional<std::string> applicationIcon(const std::string& bundleID) const override;
+    std::vector<InstalledApplication> installedApplications() const override;
     Task<LaunchResult> launch(std::string bundleID, bool activates) override;
     Task<LaunchResult> open(std::vector<std::string> urls, std::string bundleID, bool activates) override;
     Task<bool> openURL(std::string url) override;

@@ -20,8 +20,10 @@
 #include "platform/Workspace.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +59,19 @@ public:
     // Told the process of a program the launcher spawns, on the launcher's worker, as soon as
     // it runs (before it can show a window). An application started over D-Bus has none.
     using ProcessStarted = std::function<void(std::int32_t pid)>;
+
+    // Where the workspace found an application's desktop entry (its id without ".desktop"),
+    // asked on the launcher's worker; `known` is false until it has read the entries.
+    struct EntryFile {
+        bool known = false;
+        std::optional<std::filesystem::path> file;
+    };
+    using EntryFiles = std::function<EntryFile(const std::string& id)>;
+    // Once known, an application's entry is the one found there, opened only while it is still a
+    // regular file of a bounded size, and an id without one is not found: GIO's own search of the
+    // folders opens whatever has the id's name, a named pipe included, and waits on it for good.
+    // Set it before the first launch; until then, and without it, GIO searches.
+    void setEntryFiles(EntryFiles files);
 
     // Starts the application of that desktop-entry id (with or without ".desktop").
     Task<LaunchResult> launch(std::string bundleID, bool activates, ProcessStarted started = {});

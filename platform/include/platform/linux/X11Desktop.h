@@ -4,6 +4,7 @@
 // shared by the window system, the workspace and the screens made from it. Notifications reach
 // the GUI thread (the thread that makes the services) by queued calls.
 #include "platform/Log.h"
+#include "platform/Scheduler.h"
 #include "platform/linux/DesktopLauncher.h"
 #include "platform/Screens.h"
 #include "platform/WindowSystem.h"
@@ -36,10 +37,13 @@ public:
 };
 
 // Each service keeps the connection alive; make them on the GUI thread. The workspace starts
-// applications and hands them files and pages through `launcher`; without one it cannot.
+// applications and hands them files and pages through `launcher`; without one it cannot. It
+// reads the desktop entries on a worker whose answers come back through `scheduler` (the GUI
+// thread's; one of its own when none is given).
 std::unique_ptr<X11WindowSystem> makeWindowSystem(std::shared_ptr<Connection> connection);
 std::unique_ptr<Workspace> makeWorkspace(std::shared_ptr<Connection> connection,
-                                         std::unique_ptr<DesktopLauncher> launcher = nullptr);
+                                         std::unique_ptr<DesktopLauncher> launcher = nullptr,
+                                         Scheduler* scheduler = nullptr);
 std::unique_ptr<Screens> makeScreens(std::shared_ptr<Connection> connection);
 
 } // namespace platform::x11

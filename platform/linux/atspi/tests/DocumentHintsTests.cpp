@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -148,6 +150,9 @@ TEST_F(RecentFiles, TheListIsReadAgainWhenItsFileChanges) {
 
     fs::remove(list);
     EXPECT_EQ(recent.fileInTitle("first.txt - Mousepad"), std::nullopt) << "no list, no guess";
+    // A named pipe in its place (opening it would wait for a writer) is no list either.
+    ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+    EXPECT_EQ(recent.fileInTitle("first.txt - Mousepad"), std::nullopt);
 }
 
 } // namespace

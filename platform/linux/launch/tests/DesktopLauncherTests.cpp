@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +72,11 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << script.string() << " %u\n";
         std::ofstream(applications / "mimeapps.list")
             << "[Default Applications]\nx-scheme-handler/https=org.quenlot.TestBrowser.desktop\n";
+        // Named pipes where entries would be, there before GIO first lists the folder: opening one
+        // for reading waits for a writer.
+        for (const char* name : {"org.quenlot.Piped.desktop", "org.quenlot.Swapped.desktop"}) {
+            ASSERT_EQ(::mkfifo((applications / name).c_str(), 0600), 0);
+        }
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
 
@@ -118,6 +127,30 @@ TEST_F(DesktopLauncherTest, LaunchingStartsTheEntryWithoutArgumentsAndAnUnknownI
     ASSERT_TRUE(testing::waitUntil([&] { return *started && *unknown; }, answerWaitMs));
     EXPECT_TRUE((*started)->ok()) << (*started)->error;
     EXPECT_EQ((*unknown)->status, LaunchResult::Status::notFound);
+    ASSERT_TRUE(testing::waitUntil([] { return !runs().empty(); }));
+    EXPECT_EQ(argumentsOf(runs().front()), std::vector<std::string>{});
+}
+
+// Once the workspace has read the entries, it says where each is: that entry is launched, an id
+// it has none for is not found (GIO's own search would open the pipe of that name and wait on it
+// for good), and one that was made a pipe since it was read is not found either.
+TEST_F(DesktopLauncherTest, TheWorkspacesEntriesAreLaunchedAndAPipeIsNone) {
+    const auto applications = root / "data" / "applications";
+    const std::map<std::string, fs::path> entries{
+        {"org.quenlot.TestRecorder", applications / "org.quenlot.TestRecorder.desktop"},
+        {"org.quenlot.Swapped", applications / "org.quenlot.Swapped.desktop"},
+    };
+    launcher.setEntryFiles([entries](const std::string& id) {
+        const auto it = entries.find(id);
+        return DesktopLauncher::EntryFile{true, it == entries.end() ? std::nullopt : std::optional(it->second)};
+    });
+    const auto started = asked(launcher.launch("org.quenlot.TestRecorder.desktop", true));
+    const auto piped = asked(launcher.launch("org.quenlot.Piped", true));
+    const auto swapped = asked(launcher.open({}, "org.quenlot.Swapped", true));
+    ASSERT_TRUE(testing::waitUntil([&] { return *started && *piped && *swapped; }, answerWaitMs));
+    EXPECT_TRUE((*started)->ok()) << (*started)->error;
+    EXPECT_EQ((*piped)->status, LaunchResult::Status::notFound) << (*piped)->error;
+    EXPECT_EQ((*swapped)->status, LaunchResult::Status::notFound) << (*swapped)->error;
     ASSERT_TRUE(testing::waitUntil([] { return !runs().empty(); }));
     EXPECT_EQ(argumentsOf(runs().front()), std::vector<std::string>{});
 }

@@ -119,6 +119,8 @@ protected:
         windows_ = platform::x11::makeWindowSystem(connection_);
         workspace_ = platform::x11::makeWorkspace(connection_);
         screens_ = platform::x11::makeScreens(connection_);
+        // The entries are read on a worker: known once its first look has landed.
+        ASSERT_TRUE(waitUntil([&] { return workspace_->hasApplication(testWindowId); })) << "the entries were not read";
     }
 
     Program& xterm(const QString& title) {
@@ -412,9 +414,30 @@ TEST_F(X11Desktop, AnEditedEntryRenamesTheApplicationInFront) {
     // Written aside and moved in, as package managers do.
     std::ofstream(file.string() + ".new") << "[Desktop Entry]\nType=Application\nName=Renamed\nIcon=renamed\nExec=true\n";
     fs::rename(file.string() + ".new", file);
-    EXPECT_EQ(workspace_->frontmostApplication()->localizedName, "Renamed");
+    // Once the entries' worker has read it again, which a lookup asks for.
+    EXPECT_TRUE(waitUntil([&] { return workspace_->frontmostApplication()->localizedName == "Renamed"; }));
     EXPECT_EQ(workspace_->applicationIcon(testWindowId), "renamed");
     std::ofstream(file) << before;
+}
+
+// A window first named before its application's entry was there (installed since, or not yet
+// read at start) is named by that entry once it lands, and the workspace says so.
+TEST_F(X11Desktop, AWindowIsNamedAgainByAnEntryInstalledAfterItWasSeen) {
+    auto& qt = testWindow(QStringLiteral("Installed later"), QStringLiteral("org.quenlot.Later"));
+    activate(windowOf(qt));
+    ASSERT_TRUE(waitUntil([&] { return frontPid() == qt.pid(); }));
+    // No entry has its id yet: its executable names it.
+    EXPECT_EQ(workspace_->frontmostApplication()->bundleID, execMatchedId);
+
+    int changes = 0;
+    const QObject whileChangesLive;
+    QObject::connect(workspace_.get(), &platform::Workspace::applicationsChanged, &whileChangesLive, [&] { ++changes; });
+    const fs::path file = fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "org.quenlot.Later.desktop";
+    std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=Later Entry\nExec=true\n";
+    EXPECT_TRUE(waitUntil([&] { return workspace_->frontmostApplication()->bundleID == "org.quenlot.Later"; }));
+    EXPECT_EQ(workspace_->frontmostApplication()->localizedName, "Later Entry");
+    EXPECT_GE(changes, 1);
+    fs::remove(file);
 }
 
 TEST_F(X11Desktop, AWindowThatTakesTheIdOfOneThatWentIsANewWindow) {

@@ -7,10 +7,16 @@
 #include "PropertyText.h"
 #include "Struts.h"
 
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/VirtualScheduler.h"
 #include "platform/linux/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,13 +229,47 @@ TEST(ApplicationIdentity, TakesTheFirstClueThatNamesAnEntry) {
 
 // ---- desktop entries ----------------------------------------------------------------------------
 
+// The entries on virtual time: their look runs on the test's thread when the scheduler is run,
+// as it would on the worker once the GUI thread's loop turns.
 class DesktopEntriesTest : public testing::Test {
 protected:
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler{clock};
+    std::shared_ptr<platform::RecordingLogSink> sink = std::make_shared<platform::RecordingLogSink>();
+    platform::Logger logger{"com.quenlot.app", "Activity", {platform::LogLevel::debug, false, sink}};
+    int landed = 0;  // indexes that landed
     fs::path user = testRoot / "user" / "applications";
+
+    std::unique_ptr<DesktopEntries> make() {
+        auto entries = std::make_unique<DesktopEntries>(scheduler, logger, [this] { ++landed; },
+                                                        platform::SerialWorker::Mode::inline_);
+        scheduler.runUntilIdle();
+        return entries;
+    }
+    // The answer once the look this lookup asks for has landed.
+    template <class Lookup>
+    auto afterLook(Lookup lookup) {
+        lookup();
+        scheduler.runUntilIdle();
+        return lookup();
+    }
+    std::vector<std::string> logged() const {
+        std::vector<std::string> lines;
+        for (const auto& entry : sink->entries()) lines.push_back(entry.message);
+        return lines;
+    }
 };
 
 TEST_F(DesktopEntriesTest, FindsEntriesByIdClassAndProgram) {
-    DesktopEntries entries;
+    DesktopEntries entries(scheduler, logger, [this] { ++landed; }, platform::SerialWorker::Mode::inline_);
+    // Nothing is known before the first look lands, and nobody waits for it; lookups in the
+    // meantime ask for no more than the one look.
+    EXPECT_FALSE(entries.has("org.example.Editor"));
+    for (int i = 0; i < 100; ++i) entries.withExecutable("viewer");
+    EXPECT_EQ(scheduler.pendingCount(), 1u);
+    scheduler.runUntilIdle();
+    EXPECT_EQ(landed, 1);
+
     EXPECT_TRUE(entries.has("org.example.Editor"));
     EXPECT_FALSE(entries.has("org.example.Editor.desktop"));
     EXPECT_FALSE(entries.has("org.example.Missing"));
@@ -239,28 +279,37 @@ TEST_F(DesktopEntriesTest, FindsEntriesByIdClassAndProgram) {
     EXPECT_EQ(entries.withExecutable("viewer"), "tools-viewer");
     // Two entries run the same program: the one menus show wins.
     EXPECT_EQ(entries.withExecutable("shared"), "org.example.Shown");
+    // Nothing changed on disk: the looks these lookups asked for bring no new index.
+    scheduler.runUntilIdle();
+    EXPECT_EQ(landed, 1);
 }
 
 TEST_F(DesktopEntriesTest, NamesInTheUsersLanguageAndIcons) {
-    DesktopEntries entries;
-    EXPECT_EQ(entries.name("org.example.Editor"), "Éditeur");  // Name[fr], with LANGUAGE=fr
-    EXPECT_EQ(entries.icon("org.example.Editor"), "accessories-text-editor");
-    EXPECT_EQ(entries.icon("tools-viewer"), "/opt/viewer/viewer.png");
+    const auto entries = make();
+    EXPECT_EQ(entries->name("org.example.Editor"), "Éditeur");  // Name[fr], with LANGUAGE=fr
+    EXPECT_EQ(entries->icon("org.example.Editor"), "accessories-text-editor");
+    EXPECT_EQ(entries->icon("tools-viewer"), "/opt/viewer/viewer.png");
     // The user's own entry hides the system's of the same id.
-    EXPECT_EQ(entries.name("org.example.Overridden"), "Mine");
-    EXPECT_EQ(entries.name("org.example.Missing"), std::nullopt);
-    EXPECT_EQ(entries.icon("org.example.Shown"), std::nullopt);
+    EXPECT_EQ(entries->name("org.example.Overridden"), "Mine");
+    EXPECT_EQ(entries->name("org.example.Missing"), std::nullopt);
+    EXPECT_EQ(entries->icon("org.example.Shown"), std::nullopt);
+    // What menus list: not the entry that asks not to be shown.
+    std::set<std::string> listed;
+    for (const auto& shown : entries->shown()) listed.insert(shown.id + "=" + shown.name);
+    EXPECT_TRUE(listed.contains("org.example.Editor=Éditeur"));
+    EXPECT_TRUE(listed.contains("org.example.Shown=Shown"));
+    EXPECT_FALSE(listed.contains("org.example.Hidden=Hidden"));
 }
 
 TEST_F(DesktopEntriesTest, FindsAnEntryInstalledAfterTheFirstLookup) {
-    DesktopEntries entries;
-    ASSERT_FALSE(entries.has("org.example.Later"));
+    const auto entries = make();
+    ASSERT_FALSE(entries->has("org.example.Later"));
     writeEntry(user / "org.example.Later.desktop",
                "Name=Later\nExec=" + (testRoot / "bin" / "later").string() + "\nStartupWMClass=Later\n");
-    EXPECT_TRUE(entries.has("org.example.Later"));
-    EXPECT_EQ(entries.withStartupWMClass("Later"), "org.example.Later");
+    EXPECT_TRUE(afterLook([&] { return entries->has("org.example.Later"); }));
+    EXPECT_EQ(entries->withStartupWMClass("Later"), "org.example.Later");
     fs::remove(user / "org.example.Later.desktop");
-    EXPECT_FALSE(entries.has("org.example.Later"));
+    EXPECT_FALSE(afterLook([&] { return entries->has("org.example.Later"); }));
 }
 
 // Reading an entry makes GIO look for its program, and it refuses the entry once the program is
@@ -271,29 +320,34 @@ TEST_F(DesktopEntriesTest, KeepsAnEntryUntilItsFileOrTheLanguageChanges) {
     fs::permissions(program, fs::perms::owner_all);
     const auto file = user / "org.example.Kept.desktop";
     writeEntry(file, "Name=Kept\nName[fr]=Gard\xC3\xA9\nIcon=kept\nExec=" + program.string() + "\n");
-    DesktopEntries entries;
-    ASSERT_EQ(entries.name("org.example.Kept"), "Gardé");
+    const auto entries = make();
+    ASSERT_EQ(entries->name("org.example.Kept"), "Gardé");
     fs::remove(program);
-    EXPECT_EQ(entries.name("org.example.Kept"), "Gardé");
-    EXPECT_EQ(entries.icon("org.example.Kept"), "kept");
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), "Gardé");
+    // Nor when another entry comes into its folder, which is listed again.
+    writeEntry(user / "org.example.Neighbour.desktop", "Name=Neighbour\nExec=" + (testRoot / "bin" / "later").string() + "\n");
+    EXPECT_TRUE(afterLook([&] { return entries->has("org.example.Neighbour"); }));
+    EXPECT_EQ(entries->name("org.example.Kept"), "Gardé");
+    EXPECT_EQ(entries->icon("org.example.Kept"), "kept");
+    fs::remove(user / "org.example.Neighbour.desktop");
 
     // Another language is another reading, even of the same file.
     std::ofstream(program) << "#!/bin/sh\n";
     fs::permissions(program, fs::perms::owner_all);
     ::setenv("LANGUAGE", "de", 1);
-    EXPECT_EQ(entries.name("org.example.Kept"), "Kept");
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), "Kept");
     ::setenv("LANGUAGE", "fr", 1);
-    EXPECT_EQ(entries.name("org.example.Kept"), "Gardé");
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), "Gardé");
 
     // An edit of the same length, and a file put in its place.
     writeEntry(file, "Name=Kept\nName[fr]=Gard\xC3\xA8\nIcon=kept\nExec=" + program.string() + "\n");
-    EXPECT_EQ(entries.name("org.example.Kept"), "Gardè");
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), "Gardè");
     writeEntry(user / "replacement", "Name=Kept\nName[fr]=Remplac\xC3\xA9\nIcon=new\nExec=" + program.string() + "\n");
     fs::rename(user / "replacement", file);
-    EXPECT_EQ(entries.name("org.example.Kept"), "Remplacé");
-    EXPECT_EQ(entries.icon("org.example.Kept"), "new");
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), "Remplacé");
+    EXPECT_EQ(entries->icon("org.example.Kept"), "new");
     fs::remove(file);
-    EXPECT_EQ(entries.name("org.example.Kept"), std::nullopt);
+    EXPECT_EQ(afterLook([&] { return entries->name("org.example.Kept"); }), std::nullopt);
     fs::remove(program);
 }
 
@@ -317,9 +371,10 @@ TEST_F(DesktopEntriesTest, AnEntryChangedUnderTheSameModificationTimeIsReadAgain
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeEntry(file, entry("Before"));
-        DesktopEntries entries;
-        ASSERT_EQ(entries.name("org.example.Stamped"), "Before");
+        const auto entries = make();
+        ASSERT_EQ(entries->name("org.example.Stamped"), "Before");
         const auto before = fs::last_write_time(file);
+        const auto folderBefore = fs::last_write_time(user);
         const auto sizeBefore = fs::file_size(file);
         if (c.replaced) {
             writeEntry(user / "stamped.new", entry(c.after));
@@ -328,29 +383,49 @@ TEST_F(DesktopEntriesTest, AnEntryChangedUnderTheSameModificationTimeIsReadAgain
             writeEntry(file, entry(c.after));
         }
         fs::last_write_time(file, before);
+        // Nor does its folder's: only the entry's own stamp tells.
+        fs::last_write_time(user, folderBefore);
         ASSERT_EQ(fs::file_size(file) == sizeBefore, c.replaced);
-        EXPECT_EQ(entries.name("org.example.Stamped"), c.after);
+        EXPECT_EQ(afterLook([&] { return entries->name("org.example.Stamped"); }), c.after);
     }
     fs::remove(file);
     fs::remove(program);
 }
 
-TEST_F(DesktopEntriesTest, KeepsAtMostALimitedNumberOfEntries) {
-    const auto program = testRoot / "bin" / "many";
-    std::ofstream(program) << "#!/bin/sh\n";
-    fs::permissions(program, fs::perms::owner_all);
-    const auto many = user / "many";
-    for (std::size_t i = 0; i <= DesktopEntries::mostKept; ++i) {
-        writeEntry(many / ("e" + std::to_string(i) + ".desktop"), "Name=E\nExec=" + program.string() + "\n");
-    }
-    DesktopEntries entries;
-    ASSERT_EQ(entries.name("many-e0"), "E");
-    for (std::size_t i = 1; i <= DesktopEntries::mostKept; ++i) ASSERT_EQ(entries.name("many-e" + std::to_string(i)), "E");
-    fs::remove(program);
-    // The first made room, and is read again; the last is still kept.
-    EXPECT_EQ(entries.name("many-e" + std::to_string(DesktopEntries::mostKept)), "E");
-    EXPECT_EQ(entries.name("many-e0"), std::nullopt);
-    fs::remove_all(many);
+// Files others put among the entries: a named pipe (opening it would wait for a writer), a
+// sparse gigabyte, a link to a device. The look goes past them at once, finds the entries
+// beside them, and says once what it left out and why.
+TEST_F(DesktopEntriesTest, LeavesOutWhatIsNotAnEntryOfBoundedSizeAndSaysSoOnce) {
+    const auto odd = user / "odd";
+    fs::create_directories(odd);
+    ASSERT_EQ(::mkfifo((odd / "fifo.desktop").c_str(), 0600), 0);
+    std::ofstream(odd / "sparse.desktop").close();
+    fs::resize_file(odd / "sparse.desktop", std::uintmax_t(1) << 30);
+    fs::create_symlink("/dev/zero", odd / "zero.desktop");
+    // Just within the limit, and read.
+    writeEntry(odd / "large.desktop", "Name=Large\nExec=" + (testRoot / "bin" / "later").string() + "\nX-Pad=" +
+                                          std::string(platform::largestDesktopEntry - 200, 'x') + "\n");
+    ASSERT_LE(fs::file_size(odd / "large.desktop"), platform::largestDesktopEntry);
+
+    const auto entries = make();
+    EXPECT_TRUE(entries->has("odd-large"));
+    EXPECT_TRUE(entries->has("org.example.Editor"));
+    for (const char* id : {"odd-fifo", "odd-sparse", "odd-zero"}) EXPECT_FALSE(entries->has(id)) << id;
+    const auto said = [&](const std::string& file, const std::string& why) {
+        const auto lines = logged();
+        return std::count(lines.begin(), lines.end(),
+                          "Entrée d'application " + (odd / file).string() + " laissée de côté : " + why);
+    };
+    EXPECT_EQ(said("fifo.desktop", "pas un fichier ordinaire"), 1);
+    EXPECT_EQ(said("sparse.desktop", "trop volumineux"), 1);
+    EXPECT_EQ(said("zero.desktop", "pas un fichier ordinaire"), 1);
+
+    // Listed again (an entry installed beside them): not said again.
+    writeEntry(odd / "new.desktop", "Name=New\nExec=" + (testRoot / "bin" / "later").string() + "\n");
+    ASSERT_TRUE(afterLook([&] { return entries->has("odd-new"); }));
+    EXPECT_EQ(said("fifo.desktop", "pas un fichier ordinaire"), 1);
+    EXPECT_EQ(said("sparse.desktop", "trop volumineux"), 1);
+    fs::remove_all(odd);
 }
 
 // ---- the display ----------------------------------------------------------------------------------
