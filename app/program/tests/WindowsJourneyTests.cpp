@@ -464,13 +464,18 @@ void seedNotes(const Program& program, const std::vector<std::string>& notes) {
 // A click held a moment: the press, a while, the release, the pointer still.
 bool heldClick(const Desktop& desktop, QPoint at) { return desktop.drag(at, at, 1, 0); }
 
+// Whether the window `id` of `program` leaves the screen in time.
+bool goesAway(const Desktop& desktop, const Program& program, WindowId id) {
+    return waitUntil([&] {
+        return std::ranges::none_of(desktop.mappedWindowsOf(program.pid()),
+                                    [&](const WindowInfo& info) { return info.id == id; });
+    });
+}
+
 // Closes the window of `program` at `frame` with a held click on the close button at the end of
 // its top: true once the window is gone.
 bool closeByItsButton(const Desktop& desktop, const Program& program, WindowId id, const QRect& frame) {
-    return heldClick(desktop, frame.topRight() + QPoint(-16, 15)) && waitUntil([&] {
-               return std::ranges::none_of(desktop.mappedWindowsOf(program.pid()),
-                                           [&](const WindowInfo& info) { return info.id == id; });
-           });
+    return heldClick(desktop, frame.topRight() + QPoint(-16, 15)) && goesAway(desktop, program, id);
 }
 
 // Where the window is once the window manager has caught up with the input given so far: the
@@ -578,18 +583,27 @@ TEST(WindowsJourneyTests, AClickInTheMiddleOfTheSearchFieldTakesTheTyping) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
-class WindowDragJourney : public ::testing::TestWithParam<WindowManager> {};
+// The program started on the desktop under the window manager of the case, in place of the
+// desktop's own until the case ends.
+class UnderEachManager : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop.isConnected());
+        ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+    }
+
+    Desktop desktop;
+    ReplacedWindowManager windowManager{GetParam()};
+    Program program;
+};
+
+class WindowDragJourney : public UnderEachManager {};
 
 // Every window, dragged by the empty top of its content through the pointing device, moves with
 // the pointer for the whole drag, and stays where it is let go as the pointer moves on with no
 // button held; a second drag, from another place along its top, moves it by that drag alone.
 TEST_P(WindowDragJourney, EachWindowMovesWithThePointerAndStaysWhereItIsLetGo) {
-    Desktop desktop;
-    ASSERT_TRUE(desktop.isConnected());
-    ReplacedWindowManager windowManager(GetParam());
-    ASSERT_TRUE(windowManager.isReady()) << windowManager.failure().toStdString();
-    Program program;
-    ASSERT_TRUE(program.start()) << program.log().toStdString();
     const QString manager = QString::fromStdString(testName(GetParam()));
     for (const auto& window : programWindows) {
         SCOPED_TRACE(window.id.toStdString());
@@ -630,8 +644,7 @@ TEST_P(WindowDragJourney, EachWindowMovesWithThePointerAndStaysWhereItIsLetGo) {
                 EXPECT_LT(changedShare(looked, shot), 0.02) << "the window is not drawn where it went";
             }
         }
-        // By its own close button, the way out under every manager (xfwm4 does not close these
-        // windows when a pager asks it to).
+        // By its own close button, at the end of the top it was dragged by.
         const auto frame = desktop.geometry(shown->id);
         ASSERT_TRUE(frame);
         ASSERT_TRUE(closeByItsButton(desktop, program, shown->id, *frame)) << program.log().toStdString();
@@ -640,6 +653,37 @@ TEST_P(WindowDragJourney, EachWindowMovesWithThePointerAndStaysWhereItIsLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowDragJourney, ::testing::ValuesIn(windowManagers()),
+                         [](const ::testing::TestParamInfo<WindowManager>& info) { return testName(info.param); });
+
+class WindowCloseJourney : public UnderEachManager {};
+
+// Every window closes when the window manager is asked to close it, as the windows of other
+// programs do: as a taskbar or a pager asks it (the manager passes the request on to the
+// program), and by the manager's own key, Alt+F4, pressed while the window is in front. The
+// window leaves the screen each time, and the program runs on to a clean quit.
+TEST_P(WindowCloseJourney, EachWindowClosesWhenTheManagerIsAskedTo) {
+    struct Way {
+        const char* name;
+        std::function<bool(WindowId)> close;
+    };
+    const std::vector<Way> ways{
+        {"a taskbar's request", [&](WindowId id) { return desktop.close(id); }},
+        {"Alt+F4", [&](WindowId id) { return desktop.key(QStringLiteral("alt+F4")) && goesAway(desktop, program, id); }},
+    };
+    for (const auto& window : programWindows) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(window.id.toStdString() + ", " + way.name);
+            const auto shown = openedWindow(desktop, program, window.id, window.title);
+            ASSERT_TRUE(shown) << program.log().toStdString();
+            // In front, where the manager's key acts.
+            ASSERT_TRUE(desktop.settledFrame(shown->id)) << program.log().toStdString();
+            ASSERT_TRUE(way.close(shown->id)) << "the window is still shown\n" << program.log().toStdString();
+        }
+    }
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowCloseJourney, ::testing::ValuesIn(windowManagers()),
                          [](const ::testing::TestParamInfo<WindowManager>& info) { return testName(info.param); });
 
 // On the tour, a quick click on the empty top of the window, a click held there a moment and a

@@ -274,9 +274,10 @@ bool Desktop::activate(WindowId id) const {
 
 bool Desktop::close(WindowId id, int timeoutMs) const {
     QDeadlineTimer deadline(timeoutMs);
-    // The manager closes only the windows it has taken on.
+    // The manager closes only the windows it has taken on: those in its list of clients. Not its
+    // stacking list, which xfwm4 leaves empty when it took the window on while it managed no other.
     const bool managed = waitUntil([&] {
-        const auto windows = stacking();
+        const auto windows = cardinals(root_, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
         return std::find(windows.begin(), windows.end(), id) != windows.end();
     }, timeoutMs);
     if (!managed) return false;

@@ -63,7 +63,8 @@ public:
     // Whether the keyboard is in the window (the X input focus is it or a window inside it),
     // whatever the window manager names active.
     bool hasKeyboard(WindowId id) const;
-    // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top.
+    // _NET_CLIENT_LIST_STACKING: the managed windows, bottom to top. xfwm4 leaves it empty when it
+    // took on its only window while it managed no other, until it manages a second.
     std::vector<WindowId> stacking() const;
     // Whether `upper` is stacked above `lower` as the X server stacks them (windows the manager
     // does not manage included), both mapped.
