@@ -2,11 +2,9 @@
 
 #include "platform/linux/IcsCalendarLimits.h"
 
-#include "ContextCore/Text.h"
-
 #include <algorithm>
 #include <functional>
-#include <limits>
+#include <string_view>
 
 namespace platform::ics {
 
@@ -20,11 +18,54 @@ std::string normalizedAddress(std::string_view address) {
     return lower;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (Unicode's table 3-7), or, negated, of the
+// ill-formed part there that one replacement character stands for. A NUL ends the text: it is
+// no continuation byte, so nothing past it is read.
+int sequenceAt(const unsigned char* p) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // up to U+10FFFF
+    } else {
+        return -1;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (p[i] < low || p[i] > high) return -i;
+        low = 0x80;
+        high = 0xBF;
+    }
+    return length;
+}
+
+} // namespace
+
 std::optional<std::string> keptText(const char* value, std::size_t maxBytes) {
     if (value == nullptr || *value == '\0') return std::nullopt;
-    // Outside input: invalid UTF-8 becomes replacement characters here, once. Only what is kept
-    // is read, so a value of megabytes costs its first bytes.
-    auto kept = quenlot::text::boundedText(value, std::numeric_limits<std::size_t>::max(), maxBytes);
+    // Outside input: invalid UTF-8 becomes replacement characters here, once, and the text ends
+    // at a character's end within `maxBytes`. Only what is kept is read, so a value of megabytes
+    // costs its first bytes.
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string kept;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(value); *p != 0;) {
+        const int length = sequenceAt(p);
+        const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : replacement.size();
+        if (kept.size() + size > maxBytes) break;
+        if (length > 0) kept.append(reinterpret_cast<const char*>(p), size);
+        else kept.append(replacement);
+        p += length > 0 ? length : -length;
+    }
     if (kept.empty()) return std::nullopt;
     return kept;
 }

@@ -125,5 +125,33 @@ TEST(IcsFile, KeepsBoundedFacts) {
     EXPECT_EQ(event.attendees.back(), (CalendarAttendee{.isCurrentUser = true, .declined = true}));
 }
 
+// Texts from the file: ill-formed UTF-8 becomes U+FFFD, one for each maximal ill-formed part,
+// and a text is cut at a character's end within its bound.
+TEST(IcsFile, KeepsValidUtf8WithinItsBound) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::size_t bound;
+        std::optional<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {"Réunion ☕ 🙂", 100, "Réunion ☕ 🙂"},
+        {"", 100, std::nullopt},
+        {"a\xFF" "b", 100, "a" + fffd + "b"},
+        {"\xC0\xAF", 100, fffd + fffd},                  // an overlong '/'
+        {"\xED\xA0\x80", 100, fffd + fffd + fffd},          // a surrogate
+        {"\xF4\x90\x80\x80", 100, fffd + fffd + fffd + fffd},  // past U+10FFFF
+        {"x\xE2\x98", 100, "x" + fffd},                   // cut short at the end
+        {"x\xF0\x9F\x99" "y", 100, "x" + fffd + "y"},
+        {"ab☕", 4, "ab"},  // the cup takes 3 bytes
+        {"ab☕", 5, "ab☕"},
+        {std::string(50, 'n'), 8, std::string(8, 'n')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(keptText(c.text.c_str(), c.bound), c.kept);
+    }
+}
+
 } // namespace
 } // namespace platform::ics
