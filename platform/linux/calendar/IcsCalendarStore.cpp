@@ -155,7 +155,8 @@ struct IcsCalendarStore::Worker {
 };
 
 IcsCalendarStore::Answer IcsCalendarStore::expand(const std::filesystem::path& folder, std::size_t budget,
-                                                  const Logger& logger, Cache& cache, const Query& query) {
+                                                  double time, const Logger& logger, Cache& cache,
+                                                  const Query& query) {
     struct Listed {
         std::filesystem::path path;
         std::uintmax_t size;
@@ -182,6 +183,7 @@ IcsCalendarStore::Answer IcsCalendarStore::expand(const std::filesystem::path& f
     auto* local = localZone(query.zone);
     const std::uint64_t reading = ++cache.readings;
     std::size_t stepsLeft = budget;
+    double timeLeft = time;
     std::size_t taken = 0;
     std::uintmax_t kept = 0;
     std::map<std::filesystem::path, Cache::File> files;
@@ -212,18 +214,21 @@ IcsCalendarStore::Answer IcsCalendarStore::expand(const std::filesystem::path& f
         }
         if (!file.data) continue;
 
-        // Each file gets its share of what is left, so one costly file cannot starve the files
-        // after it; what a file leaves goes on to the next.
+        // Each file gets its share of what is left, steps and time, so one costly file cannot
+        // starve the files after it; what a file leaves goes on to the next.
         const std::size_t share = stepsLeft / (listed.size() - index);
+        const double timeShare = timeLeft / static_cast<double>(listed.size() - index);
         if (file.window == query.window && file.user == query.user && file.cost <= share) {
             // The same version over the same window for the same user: its occurrences are known,
             // and cost what they did, its zones kept.
             stepsLeft -= file.cost;
             for (auto* zone : file.zones) zone->paidIn = reading;
         } else {
-            ics::Budget fileBudget{share};
+            const double began = ics::threadSeconds();
+            ics::Budget fileBudget{share, began + timeShare};
             ics::Expansion expansion(local, query.window, query.user, fileBudget, reading);
             expansion.add(*file.data);
+            timeLeft -= std::min(timeLeft, ics::threadSeconds() - began);
             if (expansion.capped && !std::exchange(file.cappedLogged, true))
                 logger.notice(expansionCappedText, name, static_cast<long>(maxInstancesPerEvent));
             if (expansion.costly && !std::exchange(file.costLogged, true))
@@ -365,14 +370,14 @@ std::vector<CalendarEvent> IcsCalendarStore::events(quenlot::Date from, quenlot:
         } else {
             if (worker->finished) last_ = std::make_shared<Answer>(*std::exchange(worker->finished, std::nullopt));
             worker->running = true;
-            std::thread([worker, folder = options_.folder, budget = options_.queryStepBudget, logger = logger_,
-                         begins = options_.expansionBegins, query] {
+            std::thread([worker, folder = options_.folder, budget = options_.queryStepBudget,
+                         time = options_.readingTime, logger = logger_, begins = options_.expansionBegins, query] {
                 if (begins) begins();
                 {
                     std::lock_guard lock(worker->mutex);
                     if (std::exchange(worker->clearCache, false)) worker->cache.files.clear();
                 }
-                auto answer = expand(folder, budget, logger, worker->cache, query);
+                auto answer = expand(folder, budget, time, logger, worker->cache, query);
                 std::lock_guard lock(worker->mutex);
                 worker->finished = std::move(answer);
                 worker->running = false;

@@ -22,16 +22,21 @@ constexpr std::int64_t longest = std::int64_t{400'000} * 366 * aDay;
 
 quenlot::Date toDate(time_t seconds) { return quenlot::Date::fromUnix(static_cast<double>(seconds)); }
 
+// The seconds of a sub-daily rule's unit, 0 for the longer frequencies.
+time_t innerUnit(const icalrecurrencetype& rule) {
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: return 1;
+    case ICAL_MINUTELY_RECURRENCE: return 60;
+    case ICAL_HOURLY_RECURRENCE: return 3600;
+    default: return 0;
+    }
+}
+
 // The seconds one step of a sub-daily rule moves on, or 0 when its steps are not a fixed length
 // (a longer frequency, or BY parts that pick among the steps).
 time_t fixedStep(const icalrecurrencetype& rule) {
-    time_t unit = 0;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
-    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
-    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
-    default: return 0;
-    }
+    const time_t unit = innerUnit(rule);
+    if (unit == 0) return 0;
     const bool picks = rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
                        rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX ||
                        rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
@@ -47,13 +52,8 @@ time_t fixedStep(const icalrecurrencetype& rule) {
 // of a sub-daily rule: the span of its coarsest limiting part (a minute for BYSECOND, a day for
 // BYHOUR, a year for BYMONTH...). 1 for the other frequencies, whose steps are days or more.
 std::size_t innerSteps(const icalrecurrencetype& rule) {
-    time_t unit = 0;
-    switch (rule.freq) {
-    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
-    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
-    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
-    default: return 1;
-    }
+    const time_t unit = innerUnit(rule);
+    if (unit == 0) return 1;
     auto used = [](const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
     time_t span = unit;
     if (used(rule.by_second)) span = 60;
@@ -85,6 +85,12 @@ within(const std::vector<T>& sorted, std::int64_t first, std::int64_t last, Loca
 }
 
 } // namespace
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 CalendarEvent calendarEvent(const Occurrence& occurrence) {
     CalendarEvent e = *occurrence.event;
@@ -264,9 +270,11 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
             rule.count = 0;
         }
         // One call for the next occurrence may step that often inside libical, where no budget
-        // reaches: a rule that could take longer than a whole rule's share is not stepped.
+        // reaches: a rule that could take longer than a whole rule's share is not stepped. Nor
+        // is a rule within the day on a date: its times never move, and libical looks for one
+        // that picks a minute or a second (BYMINUTE=7) for ever.
         const std::size_t perStep = innerSteps(rule);
-        if (perStep > maxRecurrenceSteps) {
+        if (perStep > maxRecurrenceSteps || (isDate && innerUnit(rule) > 0)) {
             if (!costly) costly.emplace(written->text, master.facts.title.value_or(""));
             continue;
         }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,14 +21,33 @@
 
 namespace platform::ics {
 
+// The processor time this thread has used, in seconds.
+double threadSeconds();
+
 struct Budget {
+    explicit Budget(std::size_t steps, double until = std::numeric_limits<double>::infinity())
+        : left(steps), until(until) {}
+
     std::size_t left = 0;
-    // Takes `n` steps; false, taking none, when fewer are left.
+    // The thread's processor time past which no step is taken. libical's search for a rule's
+    // next occurrence may pass over every day up to 2582 in one call (a rule that picks the 31st
+    // of February), which no count of steps sees: this bounds what a reading costs all the same.
+    double until = std::numeric_limits<double>::infinity();
+
+    // Takes `n` steps; false, taking none, when fewer are left or the time is over.
     bool spend(std::size_t n) {
-        if (left < n) return false;
+        if (left < n || overTime()) return false;
         left -= n;
         return true;
     }
+
+private:
+    // Read before each step: one step of libical's may be the long one.
+    bool overTime() {
+        if (!over_ && until != std::numeric_limits<double>::infinity()) over_ = threadSeconds() > until;
+        return over_;
+    }
+    bool over_ = false;
 };
 
 // One occurrence: its times, and its event's facts, held once for all its occurrences.

@@ -22,6 +22,8 @@ inline constexpr std::size_t maxNesting = 8;
 // file and cost together: a rule's steps, each occurrence it yields, each moved occurrence,
 // excluded and added date, and the expansion of each time zone it uses.
 inline constexpr std::size_t defaultReadingBudget = 200'000;
+// And the processor time it takes at most, in seconds: a real folder's reading takes milliseconds.
+inline constexpr double defaultReadingTime = 2;
 inline constexpr std::size_t maxInstancesPerEvent = 1000;
 inline constexpr std::size_t maxRecurrenceSteps = 20'000;
 inline constexpr std::size_t maxRulesPerEvent = 4;

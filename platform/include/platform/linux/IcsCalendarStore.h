@@ -19,8 +19,8 @@
 // The files are outside input (IcsCalendarLimits.h names each bound): a file over `maxFileSize`,
 // a file nested deeper than any calendar and a file that does not parse are skipped, each with one
 // log line naming it; the files are kept smallest first up to `maxFolderSize` in all. One reading
-// of the folder takes at most `Options::queryStepBudget` steps, every file together, each file
-// its share of what is left: its rules' steps (a rule at most `maxRecurrenceSteps`, an event
+// of the folder takes at most `Options::queryStepBudget` steps and `Options::readingTime`, every
+// file together, each file its share of what is left: its rules' steps (a rule at most `maxRecurrenceSteps`, an event
 // `maxInstancesPerEvent` instances and its first `maxRulesPerEvent` rules), its moved, excluded
 // and added dates, and the expansion of the time zones it defines; what is over it is left out,
 // each cut logged once per file version with its cause. Only what can reach the window costs a
@@ -86,6 +86,9 @@ public:
         double queryWait = 0.25;
         // Run on the query thread as each expansion begins: a test holds one there to make it slow.
         std::function<void()> expansionBegins;
+        // Processor seconds one reading of the folder may take, all files together, each its
+        // share of what is left, as with the steps.
+        double readingTime = ics::defaultReadingTime;
     };
 
     IcsCalendarStore(Options options, Logger logger);
@@ -112,8 +115,8 @@ private:
     struct Worker;
 
     // On the query thread.
-    static Answer expand(const std::filesystem::path& folder, std::size_t budget, const Logger& logger, Cache& cache,
-                         const Query& query);
+    static Answer expand(const std::filesystem::path& folder, std::size_t budget, double time, const Logger& logger,
+                         Cache& cache, const Query& query);
 
     Options options_;
     Logger logger_;

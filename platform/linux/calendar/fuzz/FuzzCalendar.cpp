@@ -1,6 +1,7 @@
 // A calendar file from anyone (an invitation, a shared calendar, an export): read it, judge its
 // zones and answer a query for a day, as the store does for each file. Whatever it holds, the
-// reading must end within the budget, and every answer must be a real time span.
+// reading must end within the budget (its steps and time), and every answer must be a real time
+// span.
 #include "IcsExpansion.h"
 #include "IcsFile.h"
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::pair<time_t, time_t> day{1741561200, 1741561200 + 86400};
     UserIdentity user;
     user.configured.insert("ana@example.org");
-    Budget budget{defaultReadingBudget};
+    Budget budget{defaultReadingBudget, threadSeconds() + defaultReadingTime};
     Expansion expansion(berlin, day, user, budget, 1);
     expansion.add(*calendar->data);
     require(budget.left <= defaultReadingBudget);

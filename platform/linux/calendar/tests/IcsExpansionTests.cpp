@@ -43,8 +43,9 @@ struct Expanded {
     bool costly = false;
 };
 
-Expanded expand(const CalendarData& data, std::size_t budget, std::uint64_t reading = 1) {
-    Budget left{budget};
+Expanded expand(const CalendarData& data, std::size_t budget, std::uint64_t reading = 1,
+                double seconds = defaultReadingTime) {
+    Budget left{budget, threadSeconds() + seconds};
     const UserIdentity nobody;
     Expansion expansion(icaltimezone_get_utc_timezone(), day, nobody, left, reading);
     expansion.add(data);
@@ -134,6 +135,32 @@ TEST(IcsExpansion, WhatIsOverTheBudgetIsLeftOut) {
         EXPECT_THAT(expanded.occurrences, SizeIs(c.occurrences));
         EXPECT_LE(expanded.spent, c.budget);
         EXPECT_GT(expanded.leftOut, 0);
+    }
+}
+
+// Rules whose next occurrence libical looks for without end, or over every day up to 2582 in
+// one call, out of reach of the steps counted: the first never starts, the others stop when
+// the reading's time is over, and the rule is named.
+TEST(IcsExpansion, RulesLibicalCannotStepInTimeAreCut) {
+    std::string february;
+    for (int i = 0; i < 20; ++i)
+        february += event("f" + std::to_string(i), "DTSTART:20250301T090000Z\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31\n");
+    struct Case {
+        std::string name;
+        std::string body;
+        double seconds;
+        std::size_t occurrences;
+    };
+    const std::vector<Case> cases{
+        {"a second of a date", event("a", "DTSTART;VALUE=DATE:20250310\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100\n"),
+         defaultReadingTime, 1},
+        {"the 31st of February, each day up to 2582", february, 0.05, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expanded = expand(*calendar(c.body), defaultReadingBudget, 1, c.seconds);
+        EXPECT_THAT(expanded.occurrences, SizeIs(c.occurrences));
+        EXPECT_TRUE(expanded.costly);
     }
 }
 
