@@ -112,6 +112,19 @@ std::vector<std::shared_ptr<Zone>> ZoneShelf::zones() {
     return alive;
 }
 
+icaltimetype Time::value() const {
+    if (!present) return icaltime_null_time();
+    icaltimetype t = icaltime_from_timet_with_zone(static_cast<time_t>(local), isDate ? 1 : 0,
+                                                   icaltimezone_get_utc_timezone());
+    t.zone = zone;
+    return t;
+}
+
+Time timeOf(const icaltimetype& value, const icaltimezone* zone, Zone* fileZone) {
+    if (icaltime_is_null_time(value)) return {};
+    return {fieldSeconds(value), zone, fileZone, value.is_date != 0, true};
+}
+
 std::int64_t fieldSeconds(const icaltimetype& t) {
     // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil), in 64
     // bits: the fields may hold any int.

@@ -70,14 +70,23 @@ private:
 };
 
 // A date or date-time as written, with the zone its TZID names (none: floating, in the user's
-// zone) and `local`, its fields counted as seconds since 1970 in no zone, which is within a day
-// of the real time whatever the zone (offsets are under 24 hours), and needs no zone's expansion.
+// zone). `local` is its fields counted as seconds since 1970 in no zone, which is within a day of
+// the real time whatever the zone (offsets are under 24 hours), and needs no zone's expansion.
+// Kept small: a file may hold a hundred thousand of them.
 struct Time {
-    icaltimetype value = icaltime_null_time();
-    Zone* fileZone = nullptr;  // the file's own zone, when `value.zone` is one
     std::int64_t local = 0;
-    bool isNull() const { return icaltime_is_null_time(value) != 0; }
+    const icaltimezone* zone = nullptr;
+    Zone* fileZone = nullptr;  // the file's own zone, when `zone` is one
+    bool isDate = false;
+    bool present = false;
+
+    bool isNull() const { return !present; }
+    // As libical takes it.
+    icaltimetype value() const;
 };
+
+// `value` with `zone`; null when `value` is.
+Time timeOf(const icaltimetype& value, const icaltimezone* zone, Zone* fileZone);
 
 // The seconds of `t`'s fields as if they were UTC.
 std::int64_t fieldSeconds(const icaltimetype& t);
@@ -105,17 +114,22 @@ struct EventFacts {
     std::vector<Attendee> attendees;
 };
 
-// One VEVENT.
-struct StoredEvent {
-    EventFacts facts;
-    Time start;
-    Time end;  // DTEND, or DTSTART plus DURATION; null when neither
+// What makes an event repeat.
+struct Recurrence {
     std::vector<Rule> rules;  // the first maxRulesPerEvent
     std::size_t ruleCount = 0;
     // RDATEs and EXDATEs, in order of `local`.
     std::vector<Time> extraDates;
     std::vector<Time> exclusions;
+};
+
+// One VEVENT. Events alike in their facts share them (the instances a series moves, mostly).
+struct StoredEvent {
+    std::shared_ptr<const EventFacts> facts;
+    Time start;
+    Time end;  // DTEND, or DTSTART plus DURATION; null when neither
     Time recurrenceId;  // null on a master
+    std::unique_ptr<const Recurrence> recurrence;  // none when it does not repeat
 };
 
 // The events that share a UID: the masters (no RECURRENCE-ID) and the instances they move.

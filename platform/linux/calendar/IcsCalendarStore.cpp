@@ -7,6 +7,7 @@
 #include "IcsExpansion.h"
 #include "IcsFile.h"
 
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,9 @@ std::shared_ptr<const ics::CalendarData> readFile(const std::filesystem::path& p
     const auto* content = std::get_if<std::string>(&bytes);
     if (content == nullptr) return nullptr;
     auto read = ics::readCalendar(*content, &zones);
+    // libical's tree of the file, about fifteen times its size, is freed by now; the allocator
+    // would keep its pages for the calendar thread's next file.
+    ::malloc_trim(0);
     if (std::holds_alternative<ics::TooDeep>(read)) {
         logger.notice(tooDeepText, name, static_cast<long>(ics::maxNesting));
         return nullptr;

@@ -69,11 +69,8 @@ std::size_t innerSteps(const icalrecurrencetype& rule) {
     return static_cast<std::size_t>(std::max<time_t>(1, span / (unit * std::max<short>(1, rule.interval))));
 }
 
-// The events' times in the sets below: the seconds of a date-time, the day of a date.
-std::int64_t dayOf(const icaltimetype& t) {
-    const auto seconds = fieldSeconds(t);
-    return seconds / aDay - (seconds % aDay < 0 ? 1 : 0);
-}
+// The day of a time's fields, for the dates an EXDATE takes out.
+std::int64_t dayOf(std::int64_t seconds) { return seconds / aDay - (seconds % aDay < 0 ? 1 : 0); }
 
 // The times in `sorted` (by `local`) whose fields lie within [first, last].
 template <class T, class Local>
@@ -123,7 +120,7 @@ bool Expansion::pay(Zone* zone) {
 
 std::optional<time_t> Expansion::seconds(const Time& time) {
     if (!pay(time.fileZone)) return std::nullopt;
-    return unixTime(time.value);
+    return unixTime(time.value());
 }
 
 time_t Expansion::unixTime(const icaltimetype& time) const {
@@ -148,7 +145,7 @@ void Expansion::addGroup(const EventGroup& group) {
 
 void Expansion::addOverride(const StoredEvent& event) {
     if (event.start.isNull()) return;
-    const bool isDate = event.start.value.is_date != 0;
+    const bool isDate = event.start.isDate;
     const std::int64_t endLocal =
         event.end.isNull() ? event.start.local + (isDate ? aDay : 0) : std::max(event.end.local, event.start.local);
     if (!near(event.start.local, endLocal)) return;
@@ -161,11 +158,11 @@ void Expansion::addOverride(const StoredEvent& event) {
     const time_t end = event.end.isNull() ? *s + (isDate ? aDay : 0) : std::max(*e, *s);
     if (!overlaps(*s, end)) return;
     occurrences.push_back({*s, end, isDate,
-                           std::make_shared<const CalendarEvent>(resolvedFacts(event.facts, user_))});
+                           std::make_shared<const CalendarEvent>(resolvedFacts(*event.facts, user_))});
 }
 
 void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>& overrides) {
-    const icaltimetype dtstart = master.start.value;
+    const icaltimetype dtstart = master.start.value();
     if (icaltime_is_null_time(dtstart)) return;  // not an event we can place
     const bool isDate = dtstart.is_date != 0;
 
@@ -177,15 +174,17 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
     const std::int64_t earliest = std::int64_t{from_} - fieldReach - aDay;
     const std::int64_t latest = std::int64_t{to_} + aDay;
     const bool firstNear = master.start.local >= earliest && master.start.local <= latest;
+    static const Recurrence once;
+    const Recurrence& recurrence = master.recurrence ? *master.recurrence : once;
     std::vector<const Rule*> running;
     if (master.start.local <= latest) {
-        for (const auto& rule : master.rules)
+        for (const auto& rule : recurrence.rules)
             if (!rule.until || *rule.until >= earliest) running.push_back(&rule);
     }
     auto local = [](const Time& t) { return t.local; };
-    const auto [datesBegin, datesEnd] = within(master.extraDates, earliest, latest, local);
-    if (master.ruleCount > maxRulesPerEvent && !tooManyRules)
-        tooManyRules.emplace(master.facts.title.value_or(""), static_cast<long>(master.ruleCount));
+    const auto [datesBegin, datesEnd] = within(recurrence.extraDates, earliest, latest, local);
+    if (recurrence.ruleCount > maxRulesPerEvent && !tooManyRules)
+        tooManyRules.emplace(master.facts->title.value_or(""), static_cast<long>(recurrence.ruleCount));
     if (!firstNear && running.empty() && datesBegin == datesEnd) return;
 
     const auto firstStart = seconds(master.start);
@@ -199,7 +198,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
     std::int64_t days = 1;
     std::int64_t length = 0;
     if (isDate) {
-        if (!master.end.isNull() && master.end.value.is_date)
+        if (!master.end.isNull() && master.end.isDate)
             days = std::clamp<std::int64_t>(fieldLength / aDay, 1, 3'660'000);
     } else {
         length = std::clamp<std::int64_t>(std::int64_t{*firstEnd} - *firstStart, 0, longest);
@@ -217,14 +216,14 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
     // each costs a step.
     std::set<time_t> excluded, overridden;
     std::set<std::int64_t> excludedDays;
-    const auto [exBegin, exEnd] = within(master.exclusions, nearFrom, latest, local);
+    const auto [exBegin, exEnd] = within(recurrence.exclusions, nearFrom, latest, local);
     for (auto it = exBegin; it != exEnd; ++it) {
         const auto s = budget_.spend(1) ? seconds(*it) : std::nullopt;
         if (!s) {
             ++leftOut;  // without its exclusions it would show what was taken out
             return;
         }
-        if (it->value.is_date) excludedDays.insert(dayOf(it->value));
+        if (it->isDate) excludedDays.insert(dayOf(it->local));
         else excluded.insert(*s);
     }
     const auto [moBegin, moEnd] =
@@ -243,7 +242,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
     std::size_t count = 0;
     // False when the budget holds no step for it.
     auto consider = [&](const icaltimetype& t) {
-        if (!excludedDays.empty() && excludedDays.contains(dayOf(t))) return true;
+        if (!excludedDays.empty() && excludedDays.contains(dayOf(fieldSeconds(t)))) return true;
         const time_t s = unixTime(t);
         if (!t.is_date && excluded.contains(s)) return true;
         if (overridden.contains(s) || !seen.insert(s).second) return true;
@@ -251,7 +250,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
         if (!overlaps(s, e)) return true;
         // Each instance made costs a step as well, so the budget bounds the answer's size too.
         if (!budget_.spend(1)) return false;
-        if (!facts) facts = std::make_shared<const CalendarEvent>(resolvedFacts(master.facts, user_));
+        if (!facts) facts = std::make_shared<const CalendarEvent>(resolvedFacts(*master.facts, user_));
         occurrences.push_back({s, e, isDate, facts});
         ++count;
         return true;
@@ -275,7 +274,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
         // that picks a minute or a second (BYMINUTE=7) for ever.
         const std::size_t perStep = innerSteps(rule);
         if (perStep > maxRecurrenceSteps || (isDate && innerUnit(rule) > 0)) {
-            if (!costly) costly.emplace(written->text, master.facts.title.value_or(""));
+            if (!costly) costly.emplace(written->text, master.facts->title.value_or(""));
             continue;
         }
         icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
@@ -294,7 +293,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
                 break;
             }
             if (steps >= maxRecurrenceSteps || !budget_.spend(perStep)) {
-                if (!costly) costly.emplace(written->text, master.facts.title.value_or(""));
+                if (!costly) costly.emplace(written->text, master.facts->title.value_or(""));
                 break;
             }
             icaltimetype t = icalrecur_iterator_next(iterator);
@@ -303,7 +302,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
             const time_t at = unixTime(t);
             if (at > to_ || (countedEnd && at > *countedEnd)) break;
             if (!consider(t)) {
-                if (!costly) costly.emplace(written->text, master.facts.title.value_or(""));
+                if (!costly) costly.emplace(written->text, master.facts->title.value_or(""));
                 break;
             }
         }
@@ -315,7 +314,7 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
             break;
         }
         // A date in another zone than the start's has its own to pay.
-        if (!budget_.spend(1) || !pay(it->fileZone) || !consider(it->value)) {
+        if (!budget_.spend(1) || !pay(it->fileZone) || !consider(it->value())) {
             ++leftOut;
             break;
         }

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -114,23 +115,28 @@ private:
 
 // A date-time property's value with the zone its TZID names; floating when it names none that
 // is known. The zone libical may have set points into the tree, which goes: only UTC is kept.
-Time timeOf(icaltimetype value, icalproperty* property, ZoneNames& zones) {
-    Time time;
-    if (icaltime_is_null_time(value)) return time;
-    const bool utc = icaltime_is_utc(value);
-    value.zone = utc ? icaltimezone_get_utc_timezone() : nullptr;
-    if (!utc) {
-        if (auto* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-            if (const char* tzid = icalparameter_get_tzid(parameter)) {
-                const auto [zone, own] = zones.find(tzid);
-                value.zone = zone;
-                time.fileZone = own;
-            }
+Time timeOf(const icaltimetype& value, icalproperty* property, ZoneNames& zones) {
+    if (icaltime_is_utc(value)) return ics::timeOf(value, icaltimezone_get_utc_timezone(), nullptr);
+    if (auto* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+        if (const char* tzid = icalparameter_get_tzid(parameter)) {
+            const auto [zone, own] = zones.find(tzid);
+            return ics::timeOf(value, zone, own);
         }
     }
-    time.value = value;
-    time.local = fieldSeconds(value);
-    return time;
+    return ics::timeOf(value, nullptr, nullptr);
+}
+
+// The key of an event's facts, to hold each alike once.
+std::string factsKey(const EventFacts& facts) {
+    std::string key = facts.identifier;
+    auto add = [&](const std::optional<std::string>& text) {
+        key += text ? '\1' : '\0';
+        key += text.value_or("");
+    };
+    for (const auto* text : {&facts.title, &facts.url, &facts.location, &facts.notes, &facts.organizer}) add(*text);
+    key += facts.isCancelled ? '\1' : '\0';
+    for (const auto& a : facts.attendees) add(std::string(a.declined ? "d" : "a") + a.address);
+    return key;
 }
 
 std::string addressOf(const char* value) {
@@ -138,8 +144,9 @@ std::string addressOf(const char* value) {
 }
 
 // One VEVENT, its properties read in one pass (libical keeps one iterator per component).
-StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid) {
+StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid, EventFacts& facts) {
     StoredEvent e;
+    Recurrence r;
     std::array<bool, static_cast<std::size_t>(ICAL_NO_PROPERTY) + 1> seen{};
     auto first = [&](icalproperty_kind kind) { return !std::exchange(seen[static_cast<std::size_t>(kind)], true); };
     icalproperty* end = nullptr;
@@ -153,32 +160,32 @@ StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid) 
             if (first(kind)) {
                 const char* value = icalproperty_get_uid(p);
                 uid = value != nullptr ? value : "";
-                e.facts.identifier = keptText(value, maxIdentifierBytes).value_or("");
+                facts.identifier = keptText(value, maxIdentifierBytes).value_or("");
             }
             break;
         case ICAL_SUMMARY_PROPERTY:
-            if (first(kind)) e.facts.title = keptText(icalproperty_get_summary(p), maxTitleBytes);
+            if (first(kind)) facts.title = keptText(icalproperty_get_summary(p), maxTitleBytes);
             break;
         case ICAL_STATUS_PROPERTY:
-            if (first(kind)) e.facts.isCancelled = icalproperty_get_status(p) == ICAL_STATUS_CANCELLED;
+            if (first(kind)) facts.isCancelled = icalproperty_get_status(p) == ICAL_STATUS_CANCELLED;
             break;
         case ICAL_URL_PROPERTY:
-            if (first(kind)) e.facts.url = keptText(icalproperty_get_url(p), maxLinkBytes);
+            if (first(kind)) facts.url = keptText(icalproperty_get_url(p), maxLinkBytes);
             break;
         case ICAL_LOCATION_PROPERTY:
-            if (first(kind)) e.facts.location = keptText(icalproperty_get_location(p), maxLinkBytes);
+            if (first(kind)) facts.location = keptText(icalproperty_get_location(p), maxLinkBytes);
             break;
         case ICAL_DESCRIPTION_PROPERTY:
-            if (first(kind)) e.facts.notes = keptText(icalproperty_get_description(p), maxNotesBytes);
+            if (first(kind)) facts.notes = keptText(icalproperty_get_description(p), maxNotesBytes);
             break;
         case ICAL_ORGANIZER_PROPERTY:
-            if (first(kind)) e.facts.organizer = addressOf(icalproperty_get_organizer(p));
+            if (first(kind)) facts.organizer = addressOf(icalproperty_get_organizer(p));
             break;
         case ICAL_ATTENDEE_PROPERTY: {
             Attendee a{addressOf(icalproperty_get_attendee(p)), false};
             if (auto* status = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER))
                 a.declined = icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
-            e.facts.attendees.push_back(std::move(a));
+            facts.attendees.push_back(std::move(a));
             break;
         }
         case ICAL_DTSTART_PROPERTY:
@@ -194,19 +201,19 @@ StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid) 
             if (first(kind)) e.recurrenceId = timeOf(icalproperty_get_recurrenceid(p), p, zones);
             break;
         case ICAL_RRULE_PROPERTY:
-            if (++e.ruleCount <= maxRulesPerEvent) {
+            if (++r.ruleCount <= maxRulesPerEvent) {
                 const auto rule = icalproperty_get_rrule(p);
-                Rule r{ruleText(rule), std::nullopt, rule.count > 0};
-                if (!icaltime_is_null_time(rule.until)) r.until = fieldSeconds(rule.until);
-                e.rules.push_back(std::move(r));
+                Rule written{ruleText(rule), std::nullopt, rule.count > 0};
+                if (!icaltime_is_null_time(rule.until)) written.until = fieldSeconds(rule.until);
+                r.rules.push_back(std::move(written));
             }
             break;
         case ICAL_RDATE_PROPERTY:
             // A PERIOD has no time of its own here: it is not read.
-            if (auto t = timeOf(icalproperty_get_rdate(p).time, p, zones); !t.isNull()) e.extraDates.push_back(t);
+            if (auto t = timeOf(icalproperty_get_rdate(p).time, p, zones); !t.isNull()) r.extraDates.push_back(t);
             break;
         case ICAL_EXDATE_PROPERTY:
-            if (auto t = timeOf(icalproperty_get_exdate(p), p, zones); !t.isNull()) e.exclusions.push_back(t);
+            if (auto t = timeOf(icalproperty_get_exdate(p), p, zones); !t.isNull()) r.exclusions.push_back(t);
             break;
         default: break;
         }
@@ -215,13 +222,15 @@ StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid) 
     if (end != nullptr && duration == nullptr) {
         e.end = timeOf(icalproperty_get_dtend(end), end, zones);
     } else if (end == nullptr && duration != nullptr && !e.start.isNull() && icalproperty_get_value(duration)) {
-        e.end = e.start;
-        e.end.value = icaltime_add(e.start.value, icalproperty_get_duration(duration));
-        e.end.local = fieldSeconds(e.end.value);
+        e.end = ics::timeOf(icaltime_add(e.start.value(), icalproperty_get_duration(duration)), e.start.zone,
+                            e.start.fileZone);
     }
-    auto byLocal = [](const Time& a, const Time& b) { return a.local < b.local; };
-    std::sort(e.extraDates.begin(), e.extraDates.end(), byLocal);
-    std::sort(e.exclusions.begin(), e.exclusions.end(), byLocal);
+    if (r.ruleCount > 0 || !r.extraDates.empty() || !r.exclusions.empty()) {
+        auto byLocal = [](const Time& a, const Time& b) { return a.local < b.local; };
+        std::sort(r.extraDates.begin(), r.extraDates.end(), byLocal);
+        std::sort(r.exclusions.begin(), r.exclusions.end(), byLocal);
+        e.recurrence = std::make_unique<const Recurrence>(std::move(r));
+    }
     return e;
 }
 
@@ -315,7 +324,7 @@ std::variant<ReadCalendar, TooDeep, Unparsable> readCalendar(const std::string& 
     }
 
     auto data = std::make_shared<CalendarData>();
-    ReadCalendar read;
+    ReadCalendar result;
     // Each zone is judged, and an unusable one made UTC, before anything expands it. libical
     // registers only a zone with a TZID; the others are never reached.
     ZoneNames names;
@@ -326,7 +335,7 @@ std::variant<ReadCalendar, TooDeep, Unparsable> readCalendar(const std::string& 
         if (tzid == nullptr) continue;
         auto verdict = judgeZone(part, zoneStepsLeft);
         if (verdict.fault) {
-            if (read.unusableZones++ == 0) read.firstUnusableZone = std::string(tzid) + " (" + *verdict.fault + ")";
+            if (result.unusableZones++ == 0) result.firstUnusableZone = std::string(tzid) + " (" + *verdict.fault + ")";
             makeUtc(part);
             verdict.steps = 1;
         }
@@ -345,11 +354,16 @@ std::variant<ReadCalendar, TooDeep, Unparsable> readCalendar(const std::string& 
 
     // Events that share a UID: the master (no RECURRENCE-ID) and the instances it moves.
     std::map<std::string, std::size_t> byUid;
+    std::unordered_map<std::string, std::shared_ptr<const EventFacts>> facts;
     for (auto* component : events) {
         std::string uid;
-        auto e = event(component, names, uid);
+        EventFacts read;
+        auto e = event(component, names, uid, read);
+        auto& shared = facts[factsKey(read)];
+        if (!shared) shared = std::make_shared<const EventFacts>(std::move(read));
+        e.facts = shared;
         if (e.start.isNull()) {
-            ++read.unplaced;
+            ++result.unplaced;
             // An override without a start still takes its instance's place.
             if (e.recurrenceId.isNull()) continue;
         }
@@ -360,11 +374,15 @@ std::variant<ReadCalendar, TooDeep, Unparsable> readCalendar(const std::string& 
         (e.recurrenceId.isNull() ? group.masters : group.overrides).push_back(std::move(e));
     }
     // The moved instances in order of the instance they replace, as the expansion looks them up.
-    for (auto& group : data->groups)
+    for (auto& group : data->groups) {
         std::stable_sort(group.overrides.begin(), group.overrides.end(),
                          [](const auto& a, const auto& b) { return a.recurrenceId.local < b.recurrenceId.local; });
-    read.data = std::move(data);
-    return read;
+        group.masters.shrink_to_fit();
+        group.overrides.shrink_to_fit();
+    }
+    data->groups.shrink_to_fit();
+    result.data = std::move(data);
+    return result;
 }
 
 } // namespace platform::ics

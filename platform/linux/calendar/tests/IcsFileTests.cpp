@@ -93,7 +93,7 @@ TEST(IcsFile, ATzidReachesOnlyTheSystemsZoneNames) {
         const auto read = readCalendar("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nDTSTART;TZID=\"" + c.tzid +
                                        "\":20250310T090000\nEND:VEVENT\nEND:VCALENDAR\n");
         const auto& start = std::get<ReadCalendar>(read).data->groups.at(0).masters.at(0).start;
-        EXPECT_EQ(start.value.zone != nullptr, c.system);
+        EXPECT_EQ(start.zone != nullptr, c.system);
         EXPECT_EQ(start.fileZone, nullptr);
     }
     std::filesystem::remove(fifo);
@@ -109,7 +109,7 @@ TEST(IcsFile, KeepsBoundedFacts) {
         std::string(5000, 't') + "\nDESCRIPTION:Join https://meet.jit.si/x " + std::string(2 * 1024 * 1024, 'n') +
         "\nLOCATION:Room \xFF 4\nURL:https://example.org/" + std::string(5000, 'p') + "\n" + attendees +
         "ATTENDEE;PARTSTAT=DECLINED:mailto:ana@example.org\nEND:VEVENT\nEND:VCALENDAR\n");
-    const auto& facts = std::get<ReadCalendar>(read).data->groups.at(0).masters.at(0).facts;
+    const auto& facts = *std::get<ReadCalendar>(read).data->groups.at(0).masters.at(0).facts;
     EXPECT_THAT(facts.identifier, SizeIs(maxIdentifierBytes));
     EXPECT_THAT(*facts.title, SizeIs(maxTitleBytes));
     EXPECT_THAT(*facts.notes, SizeIs(maxNotesBytes));
