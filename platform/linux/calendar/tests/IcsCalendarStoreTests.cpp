@@ -490,6 +490,15 @@ TEST_F(IcsCalendarStoreTests, AHostileFileLeavesTheOtherCalendarsMeetingsAndIsNa
                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;"
                "BYDAY=1SU,2SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
     };
+    // Twelve files of two such zones, an event at `start` in each.
+    auto zoneFiles = [&](const std::string& start) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string a = "A" + std::to_string(i), b = "B" + std::to_string(i);
+            const std::string events = event(a, "DTSTART;TZID=" + a + ":" + start + "\r\n") +
+                                       event(b, "DTSTART;TZID=" + b + ":" + start + "\r\n");
+            write("zones" + std::to_string(100 + i) + ".ics", zone(a) + zone(b) + events);
+        }
+    };
     std::string observances;
     for (int i = 0; i < 10; ++i) {
         observances += "BEGIN:STANDARD\r\nDTSTART:25820101T000000\r\nDTSTART:00010101T000000\r\n"
@@ -538,25 +547,11 @@ TEST_F(IcsCalendarStoreTests, AHostileFileLeavesTheOtherCalendarsMeetingsAndIsNa
              EXPECT_EQ(events[1].start, utc(2025, 3, 10, 10, 30)) << "read as UTC";
          }},
         {"files of zones more than a reading holds, their events today", 100'000,
-         [&] {
-             for (int i = 0; i < 12; ++i) {
-                 const std::string a = "A" + std::to_string(i), b = "B" + std::to_string(i);
-                 write("zones" + std::to_string(100 + i) + ".ics",
-                       zone(a) + zone(b) + event(a, "DTSTART;TZID=" + a + ":20250310T130000\r\n") +
-                           event(b, "DTSTART;TZID=" + b + ":20250310T140000\r\n"));
-             }
-         },
+         [&] { zoneFiles("20250310T130000"); },
          // Each file gets its share of what is left, at first less than one of its zones costs.
          std::vector<std::pair<std::string, std::string>>(12, {prefix + "zones", " occurrence(s) ignorée(s)"})},
         {"the issue's files of zones, their events in 2500", IcsCalendarStore::defaultQueryStepBudget,
-         [&] {
-             for (int i = 0; i < 12; ++i) {
-                 const std::string a = "A" + std::to_string(i), b = "B" + std::to_string(i);
-                 write("zones" + std::to_string(100 + i) + ".ics",
-                       zone(a) + zone(b) + event(a, "DTSTART;TZID=" + a + ":25000101T000000\r\n") +
-                           event(b, "DTSTART;TZID=" + b + ":25000101T000000\r\n"));
-             }
-         },
+         [&] { zoneFiles("25000101T000000"); },
          {}},
         {"moved instances more than a reading holds", 2000,
          [&] {
