@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::ics {
@@ -61,6 +62,7 @@ private:
 // synchronisation tools write it) repeats one VTIMEZONE in every file.
 class ZoneShelf {
 public:
+    // The zone of that text, made of `vtimezone` (which it takes) where there is none yet.
     std::shared_ptr<Zone> zone(const std::string& text, icalcomponent* vtimezone, std::size_t steps);
     // Each zone still in use.
     std::vector<std::shared_ptr<Zone>> zones();
@@ -91,10 +93,10 @@ Time timeOf(const icaltimetype& value, const icaltimezone* zone, Zone* fileZone)
 // The seconds of `t`'s fields as if they were UTC.
 std::int64_t fieldSeconds(const icaltimetype& t);
 
+// An RRULE: libical's own form of a rule takes 3 KB, its text a few dozen bytes.
 struct Rule {
-    std::string text;                  // the RRULE as libical reads it back
+    std::string text;                   // as libical writes it back
     std::optional<std::int64_t> until;  // its UNTIL's `local` seconds
-    bool counted = false;
 };
 
 struct Attendee {

@@ -203,7 +203,7 @@ StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid, 
         case ICAL_RRULE_PROPERTY:
             if (++r.ruleCount <= maxRulesPerEvent) {
                 const auto rule = icalproperty_get_rrule(p);
-                Rule written{ruleText(rule), std::nullopt, rule.count > 0};
+                Rule written{ruleText(rule), std::nullopt};
                 if (!icaltime_is_null_time(rule.until)) written.until = fieldSeconds(rule.until);
                 r.rules.push_back(std::move(written));
             }

@@ -10,8 +10,8 @@ namespace platform::ics {
 
 // One file: more is not read at all.
 inline constexpr std::uintmax_t maxFileSize = 10 * 1024 * 1024;
-// All the files one reading keeps, the smallest first; the rest wait outside. A shared calendar
-// exported with years of history is a few megabytes.
+// All the files one reading keeps, the smallest first; a file past it is left out. A shared
+// calendar exported with years of history is a few megabytes.
 inline constexpr std::uintmax_t maxFolderSize = 64 * 1024 * 1024;
 // Components inside components, as BEGIN lines nest them: a real calendar nests three deep (a
 // calendar, an event, its alarm or a zone's observance), four at most. libical parses and frees
