@@ -2,7 +2,8 @@
 // settings window from the command line, a click on Privacy, then the row's buttons. Where the
 // desktop offers no chooser of its own (Openbox here), Qt draws its own inside the settings
 // window. What is chosen is checked where it lands (the calendars folder) and what the row says
-// on screen; the pictures are kept with the journeys' artifacts.
+// on screen; the pictures are kept with the journeys' artifacts. And a meeting of a calendar
+// reaching the island beside a calendar file made to break the reader.
 #include "journey/Journey.h"
 
 #include <QColor>
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -304,6 +307,66 @@ TEST(CalendarJourney, WhereTheChoosersCannotLoadTheRowSaysWhy) {
     }
     const QRect changed = changedArea(told, pane->grab());
     EXPECT_LT(changed.width() * changed.height(), 200 * 100) << "something more than the row changed";
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A calendar file that crashed the program at every start (calendars nested 50,000 deep) lies
+// beside a calendar whose meeting starts in 8 minutes: the program stays up, says once which file
+// it left out, answers a command, and the meeting's countdown shows beside the island (its
+// orange calendar symbol and ring).
+TEST(CalendarJourney, AHostileCalendarLeavesTheMeetingOfAnotherOnTheIsland) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    ASSERT_TRUE(desktop.movePointer(restingPlace(desktop)));
+    TestWindow background(desktop);
+    ASSERT_TRUE(background.isShown() && background.maximize() && background.activate());
+    Program program;
+    const fs::path calendars = program.dataFolder() / "calendars";
+    fs::create_directories(calendars);
+    auto stamp = [](std::chrono::system_clock::time_point at) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
+        std::tm t{};
+        gmtime_r(&seconds, &t);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &t);
+        return std::string(text);
+    };
+    const auto start = std::chrono::system_clock::now() + std::chrono::minutes(8);
+    std::ofstream(calendars / "work.ics")
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//journey//EN\r\nBEGIN:VEVENT\r\nUID:sync\r\nDTSTART:"
+        << stamp(start) << "\r\nDTEND:" << stamp(start + std::chrono::minutes(30))
+        << "\r\nSUMMARY:Sync\r\nATTENDEE:mailto:bo@example.org\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    {
+        std::ofstream nested(calendars / "nested.ics");
+        for (int i = 0; i < 50'000; ++i) nested << "BEGIN:VCALENDAR\r\n";
+        for (int i = 0; i < 50'000; ++i) nested << "END:VCALENDAR\r\n";
+    }
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto panel = waitForPanel(desktop, program);
+    ASSERT_TRUE(panel) << program.log().toStdString();
+
+    // The calendars are read on their own thread at the first meeting check, which the reading
+    // answers, or, done after the check stopped waiting for it, the next one (20 s on).
+    const QByteArray refused = "Calendrier nested.ics imbriqué sur plus de 8 niveaux : ignoré";
+    ASSERT_TRUE(program.waitForLog(refused, 30000)) << program.log().toStdString();
+    const auto orange = [](QColor c) { return c.red() > 220 && c.green() > 120 && c.green() < 190 && c.blue() < 90; };
+    QImage shown;
+    const bool meeting = waitUntil(
+        [&] {
+            shown = desktop.grab(panel->frame);
+            return countPixels(shown, shown.rect(), orange) > 60 || !program.isRunning();
+        },
+        25000);
+    saveArtifact(shown, QStringLiteral("calendar-meeting-beside-hostile-file"));
+    ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+    EXPECT_TRUE(meeting) << "no meeting beside the island\n" << program.log().toStdString();
+
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("hello")});
+    EXPECT_TRUE(parked.finished && parked.exitCode == 0) << parked.error.toStdString();
+    EXPECT_EQ(parked.output, "Parked for later.\n");
+    StoreReader store(program.storeFile());
+    EXPECT_TRUE(waitUntil([&] { return store.value(QStringLiteral("SELECT text FROM ParkedThought")) == "hello"; }));
+    EXPECT_EQ(program.log().count(refused), 1) << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

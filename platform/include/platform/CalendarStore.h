@@ -3,37 +3,16 @@
 // The user's calendar events, read only.
 #ifndef Q_MOC_RUN
 #include "platform/Async.h"
+#include "platform/CalendarEvent.h"
 
 #include "ContextCore/Date.h"
 #endif
 
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace platform {
 
 enum class CalendarAuthorization { notDetermined, restricted, denied, fullAccess, writeOnly };
-
-struct CalendarAttendee {
-    bool isCurrentUser = false;
-    bool declined = false;
-    friend bool operator==(const CalendarAttendee&, const CalendarAttendee&) = default;
-};
-
-struct CalendarEvent {
-    std::string identifier;
-    std::optional<std::string> title;
-    quenlot::Date start;
-    quenlot::Date end;
-    bool isAllDay = false;
-    bool isCancelled = false;
-    std::vector<CalendarAttendee> attendees;
-    std::optional<std::string> url;
-    std::optional<std::string> location;
-    std::optional<std::string> notes;
-    friend bool operator==(const CalendarEvent&, const CalendarEvent&) = default;
-};
 
 class CalendarStore {
 public:

@@ -16,15 +16,24 @@
 // organizer's own; otherwise the address in $EMAIL. Addresses compare without "mailto:" and
 // without regard to ASCII case.
 //
-// The files are outside input: a file over `maxFileSize` is skipped, a file that does not parse
-// is skipped, each with one log line naming it; a repeating event yields at most
-// `maxInstancesPerEvent` instances per query, only its first `maxRulesPerEvent` rules count, a
-// rule is stepped at most `maxRecurrenceSteps` times, and a whole query at most
-// `Options::queryStepBudget` times, each cut logged once per file version with its cause. A time
-// zone the file defines is read as UTC, logged once per file version with the first such zone
-// and its reason, when libical's own expansion of it would not be bounded: an observance rule
-// that is not yearly or picks times within a day, an offset of 24 hours or more, more than
+// The files are outside input (IcsCalendarLimits.h names each bound): a file over `maxFileSize`,
+// a file nested deeper than any calendar and a file that does not parse are skipped, each with one
+// log line naming it; the files are kept smallest first up to `maxFolderSize` in all. One reading
+// of the folder takes at most `Options::queryStepBudget` steps and `Options::readingTime`, every
+// file together, each file its share of what is left: its rules' steps (a rule at most `maxRecurrenceSteps`, an event
+// `maxInstancesPerEvent` instances and its first `maxRulesPerEvent` rules), its moved, excluded
+// and added dates, and the expansion of the time zones it defines; what is over it is left out,
+// each cut logged once per file version with its cause. Only what can reach the window costs a
+// step. A time zone the file defines is read as UTC, logged once per file version with the first
+// such zone and its reason, when libical's own expansion of it would not be bounded: an
+// observance with more than one DTSTART, TZOFFSETFROM or TZOFFSETTO, an observance rule that is
+// not yearly or picks times within a day, an offset of 24 hours or more, more than
 // `maxZoneSteps`, or more than `maxZoneStepsPerFile` for the file's zones together.
+// A TZID names a zone the file defines, else a zone of the system's data by a name of that
+// data's form (never a path that leaves it). What is kept of a file between readings is its
+// events' facts and rules and its zones, not libical's tree of it; an event's facts are held once
+// for all its occurrences, the texts it passes on are bounded, and a query answers at most
+// `ics::maxEventsPerAnswer` events, the earliest.
 // The expansion runs on a thread of its own over a window of whole hours around the query, and
 // is kept per file version, so the queries that follow within the window cost a filter. The
 // caller waits for a new expansion at most `Options::queryWait`; one that takes longer answers
@@ -33,6 +42,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/IcsCalendarLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,15 +58,14 @@ namespace platform {
 class IcsCalendarStore final : public CalendarStore {
 public:
     static constexpr std::string_view userAddressesKey = "calendarUserAddresses";
-    static constexpr std::uintmax_t maxFileSize = 10 * 1024 * 1024;
-    static constexpr std::size_t maxInstancesPerEvent = 1000;
-    static constexpr std::size_t maxRecurrenceSteps = 20'000;
-    static constexpr std::size_t maxRulesPerEvent = 4;
-    static constexpr std::size_t defaultQueryStepBudget = 200'000;
-    // The steps libical may take to expand one time zone a file defines, and all of a file's:
-    // a zone of yearly rules from 1601 takes about 2,000 (libical expands up to 2582).
-    static constexpr std::size_t maxZoneSteps = 20'000;
-    static constexpr std::size_t maxZoneStepsPerFile = 50'000;
+    static constexpr std::uintmax_t maxFileSize = ics::maxFileSize;
+    static constexpr std::uintmax_t maxFolderSize = ics::maxFolderSize;
+    static constexpr std::size_t maxInstancesPerEvent = ics::maxInstancesPerEvent;
+    static constexpr std::size_t maxRecurrenceSteps = ics::maxRecurrenceSteps;
+    static constexpr std::size_t maxRulesPerEvent = ics::maxRulesPerEvent;
+    static constexpr std::size_t defaultQueryStepBudget = ics::defaultReadingBudget;
+    static constexpr std::size_t maxZoneSteps = ics::maxZoneSteps;
+    static constexpr std::size_t maxZoneStepsPerFile = ics::maxZoneStepsPerFile;
 
     // $XDG_DATA_HOME/<bundle identifier>/calendars (an absolute XDG_DATA_HOME only), else
     // ~/.local/share/<bundle identifier>/calendars; none when no home folder is known.
@@ -71,12 +80,15 @@ public:
         // Where the user's own addresses may be configured; none reads as not configured.
         const UserDefaults* defaults = nullptr;
         std::optional<std::string> environmentAddress;
-        // Rule steps (and the exclusion tests they make) one query may take, all files together.
+        // Steps one reading of the folder may take, all files and costs together.
         std::size_t queryStepBudget = defaultQueryStepBudget;
         // Seconds a query waits for a new expansion before it answers from the previous one.
         double queryWait = 0.25;
         // Run on the query thread as each expansion begins: a test holds one there to make it slow.
         std::function<void()> expansionBegins;
+        // Processor seconds one reading of the folder may take, all files together, each its
+        // share of what is left, as with the steps.
+        double readingTime = ics::defaultReadingTime;
     };
 
     IcsCalendarStore(Options options, Logger logger);
@@ -92,7 +104,8 @@ public:
     // In order of start, then end.
     std::vector<CalendarEvent> events(quenlot::Date from, quenlot::Date to) const override;
 
-    // The rule steps the latest finished expansion took (its cost, for tests and benchmarks).
+    // The steps the latest finished expansion took (its cost, for tests and benchmarks); a file's
+    // expansion kept from the reading before costs none.
     std::size_t lastQuerySteps() const { return lastQuerySteps_; }
 
 private:
@@ -102,8 +115,8 @@ private:
     struct Worker;
 
     // On the query thread.
-    static Answer expand(const std::filesystem::path& folder, std::size_t budget, const Logger& logger, Cache& cache,
-                         const Query& query);
+    static Answer expand(const std::filesystem::path& folder, std::size_t budget, double time, const Logger& logger,
+                         Cache& cache, const Query& query);
 
     Options options_;
     Logger logger_;
@@ -111,6 +124,7 @@ private:
     mutable std::shared_ptr<const Answer> last_;
     mutable std::size_t lastQuerySteps_ = 0;
     mutable bool slowLogged_ = false;
+    mutable bool answerCapLogged_ = false;
 };
 
 } // namespace platform

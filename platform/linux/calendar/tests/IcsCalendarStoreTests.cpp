@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -60,12 +62,13 @@ struct IcsCalendarStoreTests : ::testing::Test {
     std::shared_ptr<RecordingLogSink> sink = std::make_shared<RecordingLogSink>();
     std::optional<std::string> environmentAddress;
     double queryWait = 60;
+    std::size_t budget = IcsCalendarStore::defaultQueryStepBudget;
     std::function<void()> expansionBegins;
 
     IcsCalendarStore makeStore() {
         // A generous wait: a loaded machine must not turn a query into one answered late.
         return IcsCalendarStore({folder, &clock, &defaults, environmentAddress,
-                                 IcsCalendarStore::defaultQueryStepBudget, queryWait, expansionBegins},
+                                 budget, queryWait, expansionBegins},
                                 Logger("test", "Calendar", LogConfiguration{LogLevel::debug, false, sink}));
     }
     void install(std::initializer_list<std::string> names) {
@@ -467,6 +470,148 @@ TEST_F(IcsCalendarStoreTests, JudgesEachZoneBeforeLibicalExpandsIt) {
     EXPECT_THAT(logLines()[0], ::testing::AllOf(::testing::StartsWith(prefix + "Z"),
                                                 ::testing::EndsWith(" (les fuseaux du fichier demandent plus de "
                                                                     "50000 pas)" + suffix)));
+}
+
+// The hostile files, each beside a calendar whose meeting starts in 8 minutes: the
+// meeting comes, no reading takes more than its budget, and the log names the file once, however
+// many readings there are.
+TEST_F(IcsCalendarStoreTests, AHostileFileLeavesTheOtherCalendarsMeetingsAndIsNamedOnce) {
+    const auto now = utc(2025, 3, 10, 9, 52);
+    auto write = [&](const std::string& name, const std::string& body) {
+        std::ofstream(folder / name, std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:t\r\n" << body
+                                                       << "END:VCALENDAR\r\n";
+    };
+    auto event = [](const std::string& uid, const std::string& properties) {
+        return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20250101T000000Z\r\n" + properties + "END:VEVENT\r\n";
+    };
+    // The zones: one DAYLIGHT observance of 18,793 steps each, under a zone's bound.
+    auto zone = [](const std::string& tzid) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:DAYLIGHT\r\nDTSTART:18000101T020000\r\n"
+               "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;"
+               "BYDAY=1SU,2SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    };
+    // Twelve files of two such zones, an event at `start` in each.
+    auto zoneFiles = [&](const std::string& start) {
+        for (int i = 0; i < 12; ++i) {
+            const std::string a = "A" + std::to_string(i), b = "B" + std::to_string(i);
+            const std::string events = event(a, "DTSTART;TZID=" + a + ":" + start + "\r\n") +
+                                       event(b, "DTSTART;TZID=" + b + ":" + start + "\r\n");
+            write("zones" + std::to_string(100 + i) + ".ics", zone(a) + zone(b) + events);
+        }
+    };
+    std::string observances;
+    for (int i = 0; i < 10; ++i) {
+        observances += "BEGIN:STANDARD\r\nDTSTART:25820101T000000\r\nDTSTART:00010101T000000\r\n"
+                       "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;"
+                       "BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28\r\n"
+                       "END:STANDARD\r\n";
+    }
+    const std::string prefix = "Calendrier ";
+    const std::string spent = " : le calcul permis à une lecture des calendriers est épuisé, ";
+    struct Case {
+        std::string name;
+        std::size_t budget;
+        std::function<void()> write;
+        // The log's lines, each a start and an end.
+        std::vector<std::pair<std::string, std::string>> log;
+        std::function<void(const std::vector<CalendarEvent>&)> check = [](const auto&) {};
+    };
+    const std::vector<Case> cases{
+        {"calendars in calendars, 50,000 deep", IcsCalendarStore::defaultQueryStepBudget,
+         [&] {
+             std::string nested;
+             for (int i = 0; i < 50'000; ++i) nested += "BEGIN:VCALENDAR\r\n";
+             for (int i = 0; i < 50'000; ++i) nested += "END:VCALENDAR\r\n";
+             std::ofstream(folder / "nested.ics", std::ios::binary) << nested;
+         },
+         {{"Calendrier nested.ics imbriqué sur plus de 8 niveaux : ignoré", ""}}},
+        {"a minutely event with a description of 2 MB", IcsCalendarStore::defaultQueryStepBudget,
+         [&] {
+             write("minutely.ics", event("minutely", "DTSTART:20250310T092200Z\r\nRRULE:FREQ=MINUTELY\r\nDESCRIPTION:" +
+                                                         std::string(2 * 1024 * 1024, 'n') + "\r\n"));
+         },
+         {{"Calendrier minutely.ics : un évènement se répète au-delà de 1000 occurrences", ""}},
+         [](const std::vector<CalendarEvent>& events) {
+             for (const auto& e : events) EXPECT_LE(e.notes.value_or("").size(), ics::maxNotesBytes);
+         }},
+        {"an observance with a second DTSTART", IcsCalendarStore::defaultQueryStepBudget,
+         [&] {
+             write("two.ics", "BEGIN:VTIMEZONE\r\nTZID:Two\r\n" + observances + "END:VTIMEZONE\r\n" +
+                                  event("two", "DTSTART;TZID=Two:20250310T103000\r\n"));
+         },
+         {{"Calendrier two.ics : 1 fuseau(x) horaire(s) inutilisable(s), dont Two (observance à 2 DTSTART) ; leurs "
+           "heures sont lues en UTC",
+           ""}},
+         [](const std::vector<CalendarEvent>& events) {
+             ASSERT_EQ(events.size(), 2u);
+             EXPECT_EQ(events[1].start, utc(2025, 3, 10, 10, 30)) << "read as UTC";
+         }},
+        {"files of zones more than a reading holds, their events today", 100'000,
+         [&] { zoneFiles("20250310T130000"); },
+         // Each file gets its share of what is left, at first less than one of its zones costs.
+         std::vector<std::pair<std::string, std::string>>(12, {prefix + "zones", " occurrence(s) ignorée(s)"})},
+        {"the issue's files of zones, their events in 2500", IcsCalendarStore::defaultQueryStepBudget,
+         [&] { zoneFiles("25000101T000000"); },
+         {}},
+        {"moved instances more than a reading holds", 2000,
+         [&] {
+             std::string moved = event("daily", "DTSTART:20200101T090000Z\r\nRRULE:FREQ=DAILY\r\n");
+             for (int i = 0; i < 3000; ++i) {
+                 const auto id = utc(2020, 1, 1, 9) + i * 86400.0;
+                 const auto seconds = static_cast<std::time_t>(id.unixSeconds());
+                 std::tm t{};
+                 gmtime_r(&seconds, &t);
+                 char text[32];
+                 std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &t);
+                 moved += event("daily", std::string("RECURRENCE-ID:") + text + "\r\nDTSTART:20250310T1" +
+                                             std::to_string(2 + i % 8) + "0000Z\r\n");
+             }
+             write("moved.ics", moved);
+         },
+         {{"Calendrier moved.ics" + spent, " occurrence(s) ignorée(s)"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write("valid.ics", event("valid", "DTSTART:20250310T100000Z\r\nDTEND:20250310T103000Z\r\nSUMMARY:Sync\r\n"
+                                          "ATTENDEE:mailto:bo@example.org\r\n"));
+        c.write();
+        sink = std::make_shared<RecordingLogSink>();
+        budget = c.budget;
+        auto store = makeStore();
+        const auto events = store.events(now, now + 3600);
+        EXPECT_LE(store.lastQuerySteps(), c.budget);
+        const auto valid = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.identifier == "valid"; });
+        ASSERT_NE(valid, events.end());
+        EXPECT_EQ(valid->start, utc(2025, 3, 10, 10));
+        c.check(events);
+        // Another window is another reading; the files are named once all the same.
+        store.events(now + 86400, now + 86400 + 3600);
+        const auto lines = logLines();
+        ASSERT_EQ(lines.size(), c.log.size()) << ::testing::PrintToString(lines);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_THAT(lines[i], ::testing::AllOf(::testing::StartsWith(c.log[i].first),
+                                                   ::testing::EndsWith(c.log[i].second)));
+        }
+    }
+}
+
+// The files kept are the smallest first, up to the folder's bound: one more is named once.
+TEST_F(IcsCalendarStoreTests, KeepsTheSmallestFilesUpToTheFoldersBound) {
+    install({"personal.ics"});
+    // Files that cost nothing to refuse (nested too deep), of nearly 10 MB each.
+    std::string deep;
+    for (int i = 0; i < 9; ++i) deep += "BEGIN:VCALENDAR\n";
+    deep.resize(IcsCalendarStore::maxFileSize - 1024, '\n');
+    for (int i = 0; i < 7; ++i) std::ofstream(folder / ("big" + std::to_string(i) + ".ics")) << deep;
+    auto store = makeStore();
+    EXPECT_EQ(store.events(utc(2025, 3, 1), utc(2025, 4, 1)).size(), 2u);
+    store.events(utc(2025, 3, 2), utc(2025, 4, 2));
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.back(),
+              "Calendrier big6.ics ignoré : avec lui, les calendriers dépasseraient ensemble 67108864 octets");
 }
 
 } // namespace
