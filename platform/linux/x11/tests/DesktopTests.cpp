@@ -812,6 +812,31 @@ TEST(X11Connection, ALookAtTheWindowListAsksOnlyAboutWindowsItDoesNotKnow) {
     }
 }
 
+// A process with many windows costs each look at the front no more than one with a single window:
+// the window in front tells whether it is a regular application and shown.
+TEST(X11Connection, TheApplicationInFrontIsJudgedByItsWindowInFront) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    std::vector<xcb_window_t> listed;
+    for (int i = 0; i < 300; ++i) listed.push_back(manager.window(4242));
+    manager.list(listed);
+    manager.activate(listed.back());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == 4242;
+    }));
+    const auto before = requestsSoFar(*connection);
+    const auto front = workspace->frontmostApplication();
+    EXPECT_LE(requestsSoFar(*connection) - before - 1, 2u) << "the window's state and type";
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(front->isRegular);
+    EXPECT_FALSE(front->isHidden);
+}
+
 // The server hands a window's id on once the window has gone: a known id that now stands for
 // another process's window is another window, even where the list looks the same.
 TEST(X11Connection, AKnownIdThatAnotherWindowTookIsReadAgain) {
