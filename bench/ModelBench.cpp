@@ -6,9 +6,11 @@
 // RecordedHour: an hour of recorded activity (a window switch every ten seconds, the one-second
 // ticks in between) fed through the model on the scripted desktop and virtual time, as fast as
 // it goes, into a store file: events per second, and the store's size afterwards.
-// IdleProgram: the quenlot program on the current display with nobody at it: its CPU time over
-// QUENLOT_IDLE_SECONDS (300 by default) after ten seconds to settle, as a share of one core, and
-// its resident memory, and how often its threads wake up.
+// IdleProgram/windows:N: the quenlot program on the current display with nobody at it, beside N
+// plain windows of the benchmark's own that do nothing: its CPU time over QUENLOT_IDLE_SECONDS
+// (300 by default) after QUENLOT_IDLE_SETTLE_SECONDS (10 by default) to settle, as a share of one
+// core, and its resident memory, and how often its threads wake up. The windows are made, and
+// listed by the window manager, before the program starts; their cost should not show.
 #include "SampleActivity.h"
 
 #include "model/AppModel.h"
@@ -22,15 +24,20 @@
 
 #include <QCoreApplication>
 
+#include <xcb/xcb.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -156,6 +163,82 @@ double wakeUpsBetween(const std::map<std::string, double>& before, const std::ma
     return total;
 }
 
+// Plain windows that do nothing once the window manager has them; they go with the connection.
+class IdleWindows {
+public:
+    explicit IdleWindows(int count) : c_(xcb_connect(nullptr, nullptr)), count_(count) {
+        if (xcb_connection_has_error(c_)) return;
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
+        clientList_ = atom("_NET_CLIENT_LIST");
+        activeWindow_ = atom("_NET_ACTIVE_WINDOW");
+        for (int i = 0; i < count; ++i) {
+            const auto window = xcb_generate_id(c_);
+            const auto x = static_cast<std::int16_t>(i * 7 % 1000);
+            const auto y = static_cast<std::int16_t>(i * 3 % 600);
+            xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, root_, x, y, 50, 40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual, 0, nullptr);
+            // Placed by the program (WM_NORMAL_HINTS: USPosition and PPosition), so that the
+            // manager does not search a free place for each, which takes it minutes for thousands.
+            const std::uint32_t hints[18] = {1 | 4, std::uint32_t(x), std::uint32_t(y), 50, 40};
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                                18, hints);
+            xcb_map_window(c_, window);
+            if (i % 100 == 99) sync();
+        }
+        sync();
+    }
+    ~IdleWindows() { xcb_disconnect(c_); }
+    IdleWindows(const IdleWindows&) = delete;
+    IdleWindows& operator=(const IdleWindows&) = delete;
+
+    // Until the manager lists them all and has stopped moving the focus among them; false when
+    // it has not within ten minutes.
+    bool settle() {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + 10min;
+        auto steadySince = std::chrono::steady_clock::now();
+        std::uint32_t active = 0;
+        while (std::chrono::steady_clock::now() < deadline && !xcb_connection_has_error(c_)) {
+            const auto listed = words(clientList_).size();
+            const auto now = words(activeWindow_);
+            const std::uint32_t front = now.empty() ? 0 : now.front();
+            if (listed < std::size_t(count_) || front != active) steadySince = std::chrono::steady_clock::now();
+            active = front;
+            if (std::chrono::steady_clock::now() - steadySince >= 3s) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    xcb_atom_t atom(std::string_view name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    }
+    std::vector<std::uint32_t> words(xcb_atom_t property) {
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, property, XCB_ATOM_WINDOW, 0, 1u << 20),
+                                             nullptr);
+        std::vector<std::uint32_t> values;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    xcb_connection_t* c_;
+    int count_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t clientList_ = XCB_NONE;
+    xcb_atom_t activeWindow_ = XCB_NONE;
+};
+
 void IdleProgram(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no X display: run it inside scripts/headless-desktop");
@@ -163,6 +246,14 @@ void IdleProgram(benchmark::State& state) {
     }
     const char* seconds = std::getenv("QUENLOT_IDLE_SECONDS");
     const int measured = seconds ? std::atoi(seconds) : 300;
+    const char* settleSeconds = std::getenv("QUENLOT_IDLE_SETTLE_SECONDS");
+    const int settle = settleSeconds ? std::atoi(settleSeconds) : 10;
+    const auto windowCount = static_cast<int>(state.range(0));
+    IdleWindows windows(windowCount);
+    if (windowCount > 0 && !windows.settle()) {
+        state.SkipWithError("the window manager did not list the windows: run it inside scripts/headless-desktop");
+        return;
+    }
     for (auto _ : state) {
         char* const argv[] = {const_cast<char*>(QUENLOT_PROGRAM), nullptr};
         pid_t pid = 0;
@@ -170,7 +261,7 @@ void IdleProgram(benchmark::State& state) {
             state.SkipWithError("quenlot did not start");
             return;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(settle));
         const double before = cpuSeconds(pid);
         const auto wokenBefore = wakeUps(pid);
         const auto start = std::chrono::steady_clock::now();
@@ -189,7 +280,7 @@ void IdleProgram(benchmark::State& state) {
         state.counters["clean_exit"] = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
     }
 }
-BENCHMARK(IdleProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(IdleProgram)->ArgName("windows")->Arg(0)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -48,7 +48,7 @@ std::chrono::microseconds nextPause(std::chrono::microseconds pause) {
 void* awaitOn(xcb_connection_t* c, unsigned int sequence, ReplyBudget& budget, bool ownReader) {
     xcb_flush(c);
     if (budget.isNone()) {
-        budget.spend(longestPause);
+        budget.giveUp();
         xcb_discard_reply(c, sequence);
         return nullptr;
     }
@@ -72,6 +72,7 @@ void* awaitOn(xcb_connection_t* c, unsigned int sequence, ReplyBudget& budget, b
         // wake it for nothing, once more for each doubling until the answer comes.
         pause = ownReader ? longestPause : nextPause(pause);
         if (!budget.spend(pause)) {
+            budget.giveUp();
             xcb_discard_reply(c, sequence);
             return nullptr;
         }
@@ -279,11 +280,11 @@ bool Connection::setUp() {
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &rootEvents);
     if (!syncEvents(budget)) return false;
-    refreshClients();
+    const bool clientsRead = refreshClients();
     refreshActive();
     if (isBroken()) return false;
 
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this, owed = !clientsRead] { run(owed); });
     return true;
 }
 
@@ -401,45 +402,51 @@ std::int32_t Connection::pidOf(xcb_window_t window, ReplyBudget& budget) const {
             if (client.window == window && client.pid != 0) return client.pid;
         }
     }
-    return readPids({window}, budget).front();
+    return readPids({window}, budget).front().pid;
 }
 
-std::vector<std::int32_t> Connection::readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const {
+std::vector<Connection::ProcessRead> Connection::readPids(const std::vector<xcb_window_t>& windows,
+                                                          ReplyBudget& budget) const {
+    using Outcome = ProcessRead::Outcome;
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (auto w : windows) cookies.push_back(requestProperty(w, atoms_.netWmPid, XCB_ATOM_CARDINAL, 1));
-    std::vector<std::int32_t> pids;
-    pids.reserve(windows.size());
-    std::vector<bool> answered;  // an answer came: the window was there (none: gone, or the time ran out)
-    answered.reserve(windows.size());
+    std::vector<ProcessRead> reads;
+    reads.reserve(windows.size());
     for (const auto& cookie : cookies) {
+        const auto missedBefore = budget.missed();
         auto pid = reply<xcb_get_property_reply_t>(cookie, budget);
         const auto values = words(pid.get());
-        pids.push_back(values.empty() ? 0 : static_cast<std::int32_t>(values.front()));
-        answered.push_back(pid != nullptr);
+        // No reply and none given up on: the server answered with an error, the window is not there.
+        const auto outcome = pid ? Outcome::read : budget.missed() > missedBefore ? Outcome::unanswered : Outcome::gone;
+        reads.push_back({outcome, values.empty() ? 0 : static_cast<std::int32_t>(values.front())});
     }
-    if (!hasClientIds_) return pids;
+    if (!hasClientIds_) return reads;
     // A window without _NET_WM_PID (older toolkits, some terminals): the server knows the process
     // of the local client that made it. It answers by the id's range, whether or not the window
     // is there: for a window that has gone, it would name whichever client holds its range now.
     std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asked;
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (pids[i] != 0 || !answered[i]) continue;
+        if (reads[i].pid != 0 || reads[i].outcome != Outcome::read) continue;
         const xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
         asked.emplace_back(i, xcb_res_query_client_ids(r_, 1, &spec));
     }
     for (const auto& [index, cookie] : asked) {
+        const auto missedBefore = budget.missed();
         auto ids = reply<xcb_res_query_client_ids_reply_t>(cookie, budget);
-        if (!ids) continue;
+        if (!ids) {
+            if (budget.missed() > missedBefore) reads[index].outcome = Outcome::unanswered;
+            continue;
+        }
         for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
             if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0) continue;
             if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
             const auto pid = static_cast<std::int32_t>(*xcb_res_client_id_value_value(it.data));
-            if (pid > 0) pids[index] = pid;
+            if (pid > 0) reads[index].pid = pid;
             break;
         }
     }
-    return pids;
+    return reads;
 }
 
 void Connection::addListener(DesktopListener* listener) {
@@ -452,12 +459,17 @@ void Connection::removeListener(DesktopListener* listener) {
     std::erase(listeners_, listener);
 }
 
+void Connection::selectLocked(xcb_window_t window) {
+    const std::uint32_t events = (followed_.contains(window) ? XCB_EVENT_MASK_STRUCTURE_NOTIFY : 0) |
+                                 (watched_.contains(window) ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
+    // Unchecked: a window that is already gone answers with an error that the event thread reads.
+    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+}
+
 void Connection::watchProperties(xcb_window_t window) {
     std::lock_guard lock(watchMutex_);
     if (++watched_[window] > 1) return;
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    // Unchecked: a window that is already gone answers with an error the event thread drops.
-    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+    selectLocked(window);
     // Carried out before what the caller reads next on the other connection, so that no
     // change falls between the reading and the watch.
     ReplyBudget budget;
@@ -469,8 +481,7 @@ void Connection::unwatchProperties(xcb_window_t window) {
     const auto it = watched_.find(window);
     if (it == watched_.end() || --it->second > 0) return;
     watched_.erase(it);
-    const std::uint32_t events = XCB_EVENT_MASK_NO_EVENT;
-    xcb_change_window_attributes(c_, window, XCB_CW_EVENT_MASK, &events);
+    selectLocked(window);
     xcb_flush(c_);
 }
 
@@ -495,9 +506,8 @@ std::optional<Point> Connection::pointer(ReplyBudget& budget) const {
 
 // ---- the event thread ---------------------------------------------------------------------
 
-void Connection::run() {
+void Connection::run(bool clientsOwed) {
     pthread_setname_np(pthread_self(), "quenlot-x11");
-    bool clientsOwed = false;
     for (;;) {
         // Blocks on the connection's socket: no work at all while nothing changes, but for a
         // window list still owed.
@@ -546,7 +556,17 @@ xcb_generic_event_t* Connection::nextEvent(std::optional<std::chrono::millisecon
 
 void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
     const auto type = event.response_type & 0x7f;
-    if (type == 0) return;  // the error of an unchecked request, such as a window already gone
+    if (type == 0) {
+        // The error of an unchecked request, such as one for a window already gone. Following a
+        // listed window's end failed: whatever window has its id now is not followed.
+        const auto& error = reinterpret_cast<const xcb_generic_error_t&>(event);
+        if (error.major_code == XCB_CHANGE_WINDOW_ATTRIBUTES) batch.ended.push_back(error.resource_id);
+        return;
+    }
+    if (type == XCB_DESTROY_NOTIFY) {
+        batch.ended.push_back(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        return;
+    }
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (change.window == root_) {
@@ -578,6 +598,7 @@ void Connection::handle(const xcb_generic_event_t& event, Batch& batch) {
 }
 
 bool Connection::finish(const Batch& batch) {
+    if (!batch.ended.empty()) doubt(batch.ended);
     // The list first, so that a new window that is at once active has its process known.
     const bool clientsRead = !batch.clients || refreshClients();
     if (batch.active) refreshActive();
@@ -596,7 +617,28 @@ bool Connection::finish(const Batch& batch) {
     return clientsRead;
 }
 
+void Connection::doubt(std::vector<xcb_window_t> ended) {
+    std::sort(ended.begin(), ended.end());
+    std::set<xcb_window_t> listed;
+    {
+        std::lock_guard lock(stateMutex_);
+        for (const auto& client : state_.clients) {
+            if (std::binary_search(ended.begin(), ended.end(), client.window)) listed.insert(client.window);
+        }
+    }
+    // Read at the next look. The manager changes its list once it lets the window go, and again
+    // if it takes on a new window with the same id, by when that window is set up: the change
+    // brings the look.
+    unread_.insert(listed.begin(), listed.end());
+    // Not listed: removed from the list already, and no longer followed.
+    std::lock_guard lock(watchMutex_);
+    for (auto window : ended) {
+        if (!listed.contains(window)) followed_.erase(window);
+    }
+}
+
 bool Connection::refreshClients() {
+    using Outcome = ProcessRead::Outcome;
     ReplyBudget budget(clientListBudget_);
     auto list = property(root_, atoms_.netClientList, budget, XCB_ATOM_WINDOW);
     if (!list) {  // unreadable for now: keep what we know
@@ -604,27 +646,69 @@ bool Connection::refreshClients() {
         return false;
     }
     probe([](EventThreadProbe& p) { p.listRead(); });
-    const auto ids = words(list.get());
-    const std::vector<xcb_window_t> windows(ids.begin(), ids.end());
-    // Every window's process, not only the new ones': the server reuses the ids of windows that
-    // went, so a known id with another process behind it is another window.
-    const auto pids = readPids(windows, budget);
+    // A window listed twice (a manager's slip) counts once.
+    std::vector<xcb_window_t> windows;
+    {
+        const auto ids = words(list.get());
+        std::set<xcb_window_t> seen;
+        for (auto id : ids) {
+            if (seen.insert(id).second) windows.push_back(id);
+        }
+    }
+    // Only the windows that are new to the list, or whose process is still to be read, are asked
+    // about: a known window's id stands for the same window until the window ends, which its
+    // DestroyNotify tells (the server hands the ids of windows that went on to new ones). The
+    // list changes on this thread alone.
+    std::map<xcb_window_t, ClientWindow> before;
+    {
+        std::lock_guard lock(stateMutex_);
+        for (const auto& client : state_.clients) before.emplace(client.window, client);
+    }
+    std::vector<xcb_window_t> asked;
+    for (auto w : windows) {
+        if (!before.contains(w) || unread_.contains(w)) asked.push_back(w);
+    }
+    std::vector<ProcessRead> reads(asked.size());
+    if (!asked.empty()) {
+        {
+            std::lock_guard lock(watchMutex_);
+            for (auto w : asked) {
+                followed_.insert(w);
+                selectLocked(w);
+            }
+        }
+        // Followed before the process is read: a window that ends after its reading is told.
+        if (syncEvents(budget)) reads = readPids(asked, budget);
+    }
+    std::map<xcb_window_t, ProcessRead> readOf;
+    for (std::size_t i = 0; i < asked.size(); ++i) readOf.emplace(asked[i], reads[i]);
 
     std::vector<ClientWindow> removed;
     std::vector<ClientWindow> added;
     std::set<std::int32_t> stillRunning;
     {
         std::lock_guard lock(stateMutex_);
-        std::map<xcb_window_t, ClientWindow> before;
-        for (const auto& client : state_.clients) before.emplace(client.window, client);
         std::vector<ClientWindow> next;
         next.reserve(windows.size());
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            const ClientWindow fresh{windows[i], pids[i], 0};
-            auto it = before.find(windows[i]);
-            if (it != before.end() && (pids[i] == 0 || it->second.pid == 0 || it->second.pid == pids[i])) {
+        for (auto w : windows) {
+            auto it = before.find(w);
+            const auto read = readOf.find(w);
+            if (read == readOf.end()) {
                 next.push_back(it->second);
-                if (next.back().pid == 0) next.back().pid = pids[i];
+                before.erase(it);
+                continue;
+            }
+            const auto& [outcome, pid] = read->second;
+            // Asked again at the next look unless answered.
+            if (outcome == Outcome::read) {
+                unread_.erase(w);
+            } else {
+                unread_.insert(w);
+            }
+            const ClientWindow fresh{w, pid, 0};
+            if (it != before.end() && (pid == 0 || it->second.pid == 0 || it->second.pid == pid)) {
+                next.push_back(it->second);
+                if (next.back().pid == 0) next.back().pid = pid;
                 before.erase(it);
                 continue;
             }
@@ -633,6 +717,7 @@ bool Connection::refreshClients() {
         }
         for (const auto& [w, client] : before) {
             removed.push_back(client);
+            unread_.erase(w);
             if (state_.active == w) state_.active = XCB_NONE;
         }
         for (const auto& client : next) stillRunning.insert(client.pid);
@@ -640,7 +725,11 @@ bool Connection::refreshClients() {
     }
     if (!removed.empty()) {
         std::lock_guard lock(watchMutex_);
-        for (const auto& client : removed) watched_.erase(client.window);
+        for (const auto& client : removed) {
+            watched_.erase(client.window);
+            if (followed_.erase(client.window) > 0) selectLocked(client.window);
+        }
+        xcb_flush(c_);
     }
     for (const auto& client : removed) {
         const bool last = client.pid != 0 && !stillRunning.contains(client.pid);
@@ -672,7 +761,7 @@ void Connection::refreshActive() {
             if (client.window == window) pid = client.pid;
         }
     }
-    if (pid == 0) pid = readPids({window}, budget).front();
+    if (pid == 0) pid = readPids({window}, budget).front().pid;
     std::int32_t previous = 0;
     {
         std::lock_guard lock(stateMutex_);

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <thread>
@@ -49,20 +50,21 @@ public:
     bool isNone() const { return none_; }
     // False once the budget cannot pay for `pause`.
     bool spend(std::chrono::microseconds pause) {
-        if (pause > left_) {
-            ranOut_ = true;
-            return false;
-        }
+        if (pause > left_) return false;
         left_ -= pause;
         return true;
     }
+    // A reply is no longer waited for.
+    void giveUp() { ++missed_; }
     // Some reply was given up on: what was read with it may be incomplete.
-    bool ranOut() const { return ranOut_; }
+    bool ranOut() const { return missed_ > 0; }
+    // How many replies were given up on: one that did not come in time, told from an error.
+    std::size_t missed() const { return missed_; }
 
 private:
     std::chrono::microseconds left_;
     bool none_;
-    bool ranOut_ = false;
+    std::size_t missed_ = 0;
 };
 
 struct Atoms {
@@ -231,7 +233,16 @@ private:
     void* awaitEventReply(unsigned int sequence, ReplyBudget& budget) const;
     // Until the event connection's requests so far are carried out.
     bool syncEvents(ReplyBudget& budget) const;
-    std::vector<std::int32_t> readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
+    // What the server says of a window's process.
+    struct ProcessRead {
+        enum class Outcome { read, gone, unanswered };
+        Outcome outcome = Outcome::unanswered;
+        std::int32_t pid = 0;  // when read: 0 when neither the window nor the server tells
+    };
+    std::vector<ProcessRead> readPids(const std::vector<xcb_window_t>& windows, ReplyBudget& budget) const;
+    // The events the event connection takes for a window: its end while it is listed, its
+    // property changes while they are watched. Called with watchMutex_ held.
+    void selectLocked(xcb_window_t window);
 
     // Event thread.
     struct Batch {
@@ -240,15 +251,19 @@ private:
         bool clients = false;
         bool screens = false;
         bool pointer = false;
+        std::vector<xcb_window_t> ended;  // windows destroyed, or gone before their end was followed
     };
-    void run();
+    void run(bool clientsOwed);
     // The next event; none when `retry` passed without one, or the connection broke.
     xcb_generic_event_t* nextEvent(std::optional<std::chrono::milliseconds> retry);
     void handle(const xcb_generic_event_t& event, Batch& batch);
     // False when the window list is owed (see refreshClients).
     bool finish(const Batch& batch);
     // False when the list, or a process of it, could not be read in time: it is read again.
+    // Only the processes of windows new to the list, or in doubt, are asked for.
     bool refreshClients();
+    // Listed windows that ended are in doubt: their ids may stand for other windows next.
+    void doubt(std::vector<xcb_window_t> ended);
     void refreshActive();
     template <class F>
     void tell(F&& call) {
@@ -279,12 +294,17 @@ private:
     mutable std::mutex stateMutex_;
     DesktopState state_;
     std::uint64_t activations_ = 0;
+    // Listed windows whose process is asked for at the next look: new ones that got no answer in
+    // time, ones that were not there when asked, and known ones whose id may stand for another
+    // window now. Event thread only.
+    std::set<xcb_window_t> unread_;
 
     std::mutex listenersMutex_;
     std::vector<DesktopListener*> listeners_;
 
     std::mutex watchMutex_;
     std::map<xcb_window_t, int> watched_;
+    std::set<xcb_window_t> followed_;  // listed windows whose end is followed
     bool tracking_ = false;
 
     std::optional<Point> lastPointer_;  // event thread only

@@ -99,11 +99,17 @@ public:
         for (const auto& client : state.clients) {
             if (client.pid == state.activePid) windows.push_back(client.window);
         }
-        if (windows.empty()) windows.push_back(state.active);
         ReplyBudget budget;
-        auto groups = groupByProcess(listed(windows, state.activePid, budget));
         // Named after the window in front, since one process may show several applications.
         auto app = describe(state.active, state.activePid, budget);
+        // The window in front settles it as a rule: a normal window on the taskbar, not
+        // minimised. The process's other windows are read only when it does not, so that a
+        // process with thousands of windows costs no more than one with a single window.
+        auto groups = groupByProcess(listed({state.active}, state.activePid, budget));
+        if (groups.empty() || !groups.front().isRegular || groups.front().isHidden) {
+            if (windows.empty()) windows.push_back(state.active);
+            groups = groupByProcess(listed(windows, state.activePid, budget));
+        }
         if (!groups.empty()) {
             app.isRegular = groups.front().isRegular;
             app.isHidden = groups.front().isHidden;

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 using platform::Point;
 using platform::Size;
@@ -656,6 +657,10 @@ public:
     void list(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST", windows); }
     void stacking(const std::vector<xcb_window_t>& windows) { setWindows("_NET_CLIENT_LIST_STACKING", windows); }
     void activate(xcb_window_t window) { setWindows("_NET_ACTIVE_WINDOW", {window}); }
+    void destroy(xcb_window_t window) {
+        xcb_destroy_window(c_, window);
+        xcb_flush(c_);
+    }
     // A root property that no one reads.
     void mark() { setWindows("_QUENLOT_TEST_MARK", {}); }
     // Until the server has carried out what was sent.
@@ -693,6 +698,23 @@ public:
     void activeRead() override { ++activeReads; }
 };
 
+// Once armed, stops the server right after it answered the list, before the windows' processes.
+struct StopAfterTheList : CountingProbe {
+    pid_t server = 0;
+    std::atomic<bool> armed{false};
+    std::atomic<int> stoppedLooks{0};  // looks that ended after it stopped the server
+    bool stopping = false;             // event thread only
+    void listRead() override {
+        if (!armed.exchange(false)) return;
+        ::kill(server, SIGSTOP);
+        stopping = true;
+    }
+    void lookEnded(bool whole) override {
+        CountingProbe::lookEnded(whole);
+        if (std::exchange(stopping, false)) ++stoppedLooks;
+    }
+};
+
 std::int32_t listedPid(const platform::x11::Connection& connection, xcb_window_t window) {
     for (const auto& client : connection.state().clients) {
         if (client.window == window) return client.pid;
@@ -711,15 +733,9 @@ TEST(X11Connection, AWindowWhoseProcessCouldNotBeReadInTimeIsReadAgain) {
     PrivateDisplay display;
     StandInManager manager(display.name());
     ASSERT_TRUE(manager.isConnected());
-    // The server stops right after it answered the list, before the windows' processes.
-    struct StopAfterTheList : CountingProbe {
-        pid_t server = 0;
-        std::atomic<bool> stopped{false};
-        void listRead() override {
-            if (!stopped.exchange(true)) ::kill(server, SIGSTOP);
-        }
-    } probe;
+    StopAfterTheList probe;
     probe.server = display.pid();
+    probe.armed = true;
     // Made after the probe, so that it goes first, and its event thread with it.
     auto connection = platform::x11::openDisplay(quietLogger(), display.name());
     ASSERT_TRUE(connection);
@@ -757,6 +773,135 @@ TEST(X11Connection, AnOwedLookAtTheWindowListWaitsForTheRetryOrTheNextEvent) {
     connection->setClientListBudget(platform::x11::ReplyBudget::standard);
     manager.mark();
     EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 4343; }));
+}
+
+// How many requests have gone out on the connection's request connection so far: a request's
+// number counts those before it.
+unsigned int requestsSoFar(const platform::x11::Connection& connection) {
+    const auto asked = xcb_get_input_focus(connection.xcb());
+    xcb_discard_reply(connection.xcb(), asked.sequence);
+    return asked.sequence;
+}
+
+// Many windows that do nothing cost nothing: a change of the list asks the server about the
+// windows that changed, not about every window again, and a look that could not be finished in
+// time takes again only what it did not get.
+TEST(X11Connection, ALookAtTheWindowListAsksOnlyAboutWindowsItDoesNotKnow) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    StopAfterTheList probe;
+    probe.server = display.pid();
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->setProbe(&probe);
+    // Half of them say their process; the server names that of the others (this one's).
+    constexpr int many = 400;
+    std::vector<xcb_window_t> listed;
+    for (int i = 0; i < many; ++i) listed.push_back(manager.window(i % 2 == 0 ? 5000 + i : 0));
+    manager.list(listed);
+    ASSERT_TRUE(waitUntil([&] { return listedPid(*connection, listed.back()) == ::getpid(); }));
+
+    struct Case {
+        const char* what;
+        std::int32_t pid;    // of the window added; -1: the last one listed goes instead
+        bool serverStops;    // right after it answered the list
+    };
+    for (const auto& step : {Case{"a window that says its process", 4242, false},
+                             Case{"a window that does not", 0, false},
+                             Case{"a window added while the server stops answering", 4343, true},
+                             Case{"a window that goes", -1, false}}) {
+        SCOPED_TRACE(step.what);
+        const auto before = requestsSoFar(*connection);
+        xcb_window_t changed = listed.back();
+        if (step.pid >= 0) {
+            changed = manager.window(step.pid);
+            listed.push_back(changed);
+        } else {
+            listed.pop_back();
+        }
+        probe.armed = step.serverStops;
+        const int stopped = probe.stoppedLooks;
+        manager.list(listed);
+        if (step.serverStops) {
+            ASSERT_TRUE(waitUntil([&] { return probe.stoppedLooks > stopped; }));
+            display.resume();
+        }
+        const std::int32_t expected = step.pid < 0 ? -1 : step.pid == 0 ? ::getpid() : step.pid;
+        ASSERT_TRUE(waitUntil([&] { return listedPid(*connection, changed) == expected; }));
+        // The list, the window's process, the server's word on it; the look that ran out asked
+        // for the process once more.
+        EXPECT_LE(requestsSoFar(*connection) - before - 1, 6u);
+    }
+}
+
+// A process with many windows costs each look at the front no more than one with a single window:
+// the window in front tells whether it is a regular application and shown.
+TEST(X11Connection, TheApplicationInFrontIsJudgedByItsWindowInFront) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    auto workspace = platform::x11::makeWorkspace(connection);
+    std::vector<xcb_window_t> listed;
+    for (int i = 0; i < 300; ++i) listed.push_back(manager.window(4242));
+    manager.list(listed);
+    manager.activate(listed.back());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->pid == 4242;
+    }));
+    const auto before = requestsSoFar(*connection);
+    const auto front = workspace->frontmostApplication();
+    EXPECT_LE(requestsSoFar(*connection) - before - 1, 2u) << "the window's state and type";
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(front->isRegular);
+    EXPECT_FALSE(front->isHidden);
+}
+
+// The server hands a window's id on once the window has gone: a known id that now stands for
+// another process's window is another window, even where the list looks the same.
+TEST(X11Connection, AKnownIdThatAnotherWindowTookIsReadAgain) {
+    PrivateDisplay display;
+    StandInManager manager(display.name());
+    ASSERT_TRUE(manager.isConnected());
+    using Seen = std::vector<std::pair<xcb_window_t, std::int32_t>>;
+    struct Told : platform::x11::DesktopListener {
+        std::mutex mutex;
+        Seen added, removed;
+        void clientAdded(xcb_window_t window, std::int32_t pid) override {
+            std::lock_guard lock(mutex);
+            added.emplace_back(window, pid);
+        }
+        void clientRemoved(xcb_window_t window, std::int32_t pid, bool) override {
+            std::lock_guard lock(mutex);
+            removed.emplace_back(window, pid);
+        }
+        std::size_t addedCount() {
+            std::lock_guard lock(mutex);
+            return added.size();
+        }
+    } told;
+    auto connection = platform::x11::openDisplay(quietLogger(), display.name());
+    ASSERT_TRUE(connection);
+    connection->addListener(&told);
+    const auto other = manager.window(100);
+    const auto window = manager.window(101);
+    manager.list({other, window});
+    ASSERT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 101; }));
+
+    // Gone and made again under the same id before the manager's list says anything else.
+    manager.destroy(window);
+    manager.window(202, window);
+    manager.list({other, window});
+    EXPECT_TRUE(waitUntil([&] { return listedPid(*connection, window) == 202; }))
+        << "listed with pid " << listedPid(*connection, window);
+    // Told once the list is taken.
+    EXPECT_TRUE(waitUntil([&] { return told.addedCount() >= 3; }));
+    connection->removeListener(&told);
+    EXPECT_EQ(told.removed, (Seen{{window, 101}}));
+    EXPECT_EQ(told.added, (Seen{{other, 100}, {window, 101}, {window, 202}}));
 }
 
 // A manager switching windows changes the root's properties one after another; what they say is
