@@ -2,11 +2,13 @@
 // caps and apply RECURRENCE-ID overrides, which libical's own expansion ignores.
 #include "IcsExpansion.h"
 
+#include "IcsRuleReach.h"
 #include "IcsZoneJudge.h"
 
 #include "platform/linux/IcsCalendarLimits.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <set>
 
@@ -50,8 +52,9 @@ time_t fixedStep(const icalrecurrencetype& rule) {
 
 // How many of its own units libical may step through inside one call for the next occurrence
 // of a sub-daily rule: the span of its coarsest limiting part (a minute for BYSECOND, a day for
-// BYHOUR, a year for BYMONTH...). 1 for the other frequencies, whose steps are days or more.
-std::size_t innerSteps(const icalrecurrencetype& rule) {
+// BYHOUR, a year for BYMONTH...), or the 40 years between two years of a kind for days that
+// only some years have. 1 for the other frequencies, whose steps are days or more.
+std::size_t innerSteps(const icalrecurrencetype& rule, RuleReach reach) {
     const time_t unit = innerUnit(rule);
     if (unit == 0) return 1;
     auto used = [](const short* parts) { return parts[0] != ICAL_RECURRENCE_ARRAY_MAX; };
@@ -63,10 +66,30 @@ std::size_t innerSteps(const icalrecurrencetype& rule) {
     if (used(rule.by_month_day) || used(rule.by_month) || used(rule.by_year_day) || used(rule.by_week_no) ||
         used(rule.by_set_pos))
         span = 366 * 86400;
+    if (reach == RuleReach::SomeYears) span = time_t{40} * 366 * 86400;
     // A second that never comes (a leap second) would have libical search for centuries.
     for (int i = 0; i < ICAL_BY_SECOND_SIZE && rule.by_second[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
         if (rule.by_second[i] > 59) return std::numeric_limits<std::size_t>::max();
     return static_cast<std::size_t>(std::max<time_t>(1, span / (unit * std::max<short>(1, rule.interval))));
+}
+
+// Floating fields for `seconds` counted as UTC, a date when `isDate`: compared field by field
+// with any time, whatever its zone.
+icaltimetype fields(std::int64_t seconds, bool isDate) {
+    const auto at = static_cast<time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    icaltimetype t = icaltime_null_time();
+    t.year = utc.tm_year + 1900;
+    t.month = utc.tm_mon + 1;
+    t.day = utc.tm_mday;
+    if (!isDate) {
+        t.hour = utc.tm_hour;
+        t.minute = utc.tm_min;
+        t.second = utc.tm_sec;
+    }
+    t.is_date = isDate ? 1 : 0;
+    return t;
 }
 
 // The day of a time's fields, for the dates an EXDATE takes out.
@@ -272,11 +295,17 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
         // reaches: a rule that could take longer than a whole rule's share is not stepped. Nor
         // is a rule within the day on a date: its times never move, and libical looks for one
         // that picks a minute or a second (BYMINUTE=7) for ever.
-        const std::size_t perStep = innerSteps(rule);
+        // A rule that picks no real day has no occurrence but its first, which stands alone.
+        const RuleReach reach = ruleReach(rule);
+        if (reach == RuleReach::Never) continue;
+        const std::size_t perStep = innerSteps(rule, reach);
         if (perStep > maxRecurrenceSteps || (isDate && innerUnit(rule) > 0)) {
             if (!costly) costly.emplace(written->text, master.facts->title.value_or(""));
             continue;
         }
+        // libical checks UNTIL at each day it passes, not only at what it returns: one just past
+        // the window ends its search there rather than in 2582.
+        if (!written->until || *written->until > latest + aDay) rule.until = fields(latest + aDay, isDate);
         icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
         if (iterator == nullptr) continue;  // a rule libical refuses: the first instance stands alone
         // Jump close to the range; libical cannot when the rule counts its occurrences.

@@ -30,8 +30,8 @@ struct Budget {
 
     std::size_t left = 0;
     // The thread's processor time past which no step is taken. libical's search for a rule's
-    // next occurrence may pass over every day up to 2582 in one call (a rule that picks the 31st
-    // of February), which no count of steps sees: this bounds what a reading costs all the same.
+    // next occurrence may pass over decades in one call (the 29th of February on a Monday),
+    // which no count of steps sees: this bounds what a reading costs all the same.
     double until = std::numeric_limits<double>::infinity();
 
     // Takes `n` steps; false, taking none, when fewer are left or the time is over.

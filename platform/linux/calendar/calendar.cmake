@@ -11,6 +11,8 @@ add_library(platform_calendar STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IcsExpansion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcsFile.h
   ${CMAKE_CURRENT_LIST_DIR}/IcsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IcsRuleReach.h
+  ${CMAKE_CURRENT_LIST_DIR}/IcsRuleReach.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IcsZoneJudge.h
   ${CMAKE_CURRENT_LIST_DIR}/IcsZoneJudge.cpp
 )

@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::pair<time_t, time_t> day{1741561200, 1741561200 + 86400};
     UserIdentity user;
     user.configured.insert("ana@example.org");
-    Budget budget{defaultReadingBudget, threadSeconds() + defaultReadingTime};
+    // A quarter of a second of processor time rather than the store's two: the limit on each
+    // input is wall time, shared with the other targets on a busy machine, and must stand well
+    // above the share plus the one call of libical's that may run past it.
+    Budget budget{defaultReadingBudget, threadSeconds() + 0.25};
     Expansion expansion(berlin, day, user, budget, 1);
     expansion.add(*calendar->data);
     require(budget.left <= defaultReadingBudget);

@@ -3,10 +3,12 @@
 // facts are held once for all its occurrences.
 #include "IcsExpansion.h"
 #include "IcsFile.h"
+#include "IcsRuleReach.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,29 +140,65 @@ TEST(IcsExpansion, WhatIsOverTheBudgetIsLeftOut) {
     }
 }
 
-// Rules whose next occurrence libical looks for without end, or over every day up to 2582 in
-// one call, out of reach of the steps counted: the first never starts, the others stop when
-// the reading's time is over, and the rule is named.
+// A rule whose next occurrence libical looks for without end never starts, and is named.
 TEST(IcsExpansion, RulesLibicalCannotStepInTimeAreCut) {
-    std::string february;
-    for (int i = 0; i < 20; ++i)
-        february += event("f" + std::to_string(i), "DTSTART:20250301T090000Z\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31\n");
-    struct Case {
-        std::string name;
-        std::string body;
-        double seconds;
-        std::size_t occurrences;
+    const auto expanded = expand(
+        *calendar(event("a", "DTSTART;VALUE=DATE:20250310\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100\n")),
+        defaultReadingBudget);
+    EXPECT_THAT(expanded.occurrences, SizeIs(1));
+    EXPECT_TRUE(expanded.costly);
+}
+
+// A rule that picks no real day is not stepped at all: libical would look for its next day over
+// every day or month up to 2582, or every month up to the year 20000, in one call no budget
+// reaches. A rule whose days come in some years only is stepped, and ends at the window.
+TEST(IcsExpansion, ARuleThatPicksNoRealDayCostsNothing) {
+    std::string never;
+    int n = 0;
+    for (const char* rule : {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31", "FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4",
+                             "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31;COUNT=3", "FREQ=MONTHLY;BYDAY=6MO",
+                             "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=7", "FREQ=HOURLY;BYMONTH=4;BYMONTHDAY=-31"})
+        for (const char* start : {"20250301T090000Z", "00010301T090000Z"})
+            never += event("n" + std::to_string(n++), std::string("DTSTART:") + start + "\nRRULE:" + rule + "\n");
+    const auto none = expand(*calendar(never), defaultReadingBudget, 1, std::numeric_limits<double>::infinity());
+    EXPECT_THAT(none.occurrences, SizeIs(0));
+    EXPECT_EQ(none.spent, 0u);
+    EXPECT_FALSE(none.costly);
+
+    // The 10th of March that is a Monday: 2025, after 2014.
+    const auto rare = expand(*calendar(event("r", "DTSTART:20000310T090000Z\n"
+                                                  "RRULE:FREQ=DAILY;BYMONTH=3;BYMONTHDAY=10;BYDAY=MO\n")),
+                             defaultReadingBudget, 1, std::numeric_limits<double>::infinity());
+    ASSERT_THAT(rare.occurrences, SizeIs(1));
+    EXPECT_EQ(rare.occurrences.front().start, monday + 9 * 3600);
+}
+
+// Where a rule's date parts can reach, judged over the fourteen kinds of year.
+TEST(IcsExpansion, ARulesReachIsJudgedFromItsDateParts) {
+    const std::vector<std::pair<const char*, RuleReach>> cases{
+        {"FREQ=DAILY", RuleReach::EveryYear},
+        {"FREQ=WEEKLY;BYDAY=MO,FR", RuleReach::EveryYear},
+        {"FREQ=MONTHLY;BYMONTHDAY=-1", RuleReach::EveryYear},
+        {"FREQ=MONTHLY;BYDAY=-1FR;BYMONTH=2", RuleReach::EveryYear},
+        {"FREQ=MONTHLY;BYDAY=MO,TU;BYSETPOS=10", RuleReach::EveryYear},
+        {"FREQ=YEARLY;BYDAY=20MO", RuleReach::EveryYear},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", RuleReach::SomeYears},
+        {"FREQ=YEARLY;BYYEARDAY=-366", RuleReach::SomeYears},
+        {"FREQ=YEARLY;BYDAY=53MO", RuleReach::SomeYears},
+        {"FREQ=MONTHLY;BYDAY=5MO;BYMONTH=2", RuleReach::SomeYears},
+        {"FREQ=DAILY;BYMONTH=3;BYMONTHDAY=10;BYDAY=MO", RuleReach::SomeYears},
+        {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=31", RuleReach::Never},
+        {"FREQ=DAILY;BYMONTHDAY=-30;BYMONTH=2", RuleReach::Never},
+        {"FREQ=YEARLY;BYYEARDAY=366;BYMONTH=1", RuleReach::Never},
+        {"FREQ=MONTHLY;BYDAY=6MO", RuleReach::Never},
+        {"FREQ=MONTHLY;BYDAY=5MO;BYMONTHDAY=1,2,3", RuleReach::Never},
+        {"FREQ=YEARLY;BYDAY=54MO", RuleReach::Never},
+        {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", RuleReach::Never},
+        {"FREQ=MONTHLY;BYDAY=MO;BYHOUR=9,17;BYSETPOS=6", RuleReach::EveryYear},
     };
-    const std::vector<Case> cases{
-        {"a second of a date", event("a", "DTSTART;VALUE=DATE:20250310\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100\n"),
-         defaultReadingTime, 1},
-        {"the 31st of February, each day up to 2582", february, 0.05, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto expanded = expand(*calendar(c.body), defaultReadingBudget, 1, c.seconds);
-        EXPECT_THAT(expanded.occurrences, SizeIs(c.occurrences));
-        EXPECT_TRUE(expanded.costly);
+    for (const auto& [text, reach] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ruleReach(icalrecurrencetype_from_string(text)), reach);
     }
 }
 
