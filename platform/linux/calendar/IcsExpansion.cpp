@@ -8,7 +8,6 @@
 #include "platform/linux/IcsCalendarLimits.h"
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
 #include <set>
 
@@ -71,25 +70,6 @@ std::size_t innerSteps(const icalrecurrencetype& rule, RuleReach reach) {
     for (int i = 0; i < ICAL_BY_SECOND_SIZE && rule.by_second[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
         if (rule.by_second[i] > 59) return std::numeric_limits<std::size_t>::max();
     return static_cast<std::size_t>(std::max<time_t>(1, span / (unit * std::max<short>(1, rule.interval))));
-}
-
-// Floating fields for `seconds` counted as UTC, a date when `isDate`: compared field by field
-// with any time, whatever its zone.
-icaltimetype fields(std::int64_t seconds, bool isDate) {
-    const auto at = static_cast<time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&at, &utc);
-    icaltimetype t = icaltime_null_time();
-    t.year = utc.tm_year + 1900;
-    t.month = utc.tm_mon + 1;
-    t.day = utc.tm_mday;
-    if (!isDate) {
-        t.hour = utc.tm_hour;
-        t.minute = utc.tm_min;
-        t.second = utc.tm_sec;
-    }
-    t.is_date = isDate ? 1 : 0;
-    return t;
 }
 
 // The day of a time's fields, for the dates an EXDATE takes out.
@@ -303,9 +283,6 @@ void Expansion::expand(const StoredEvent& master, const std::vector<StoredEvent>
             if (!costly) costly.emplace(written->text, master.facts->title.value_or(""));
             continue;
         }
-        // libical checks UNTIL at each day it passes, not only at what it returns: one just past
-        // the window ends its search there rather than in 2582.
-        if (!written->until || *written->until > latest + aDay) rule.until = fields(latest + aDay, isDate);
         icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
         if (iterator == nullptr) continue;  // a rule libical refuses: the first instance stands alone
         // Jump close to the range; libical cannot when the rule counts its occurrences.

@@ -2,14 +2,11 @@
 
 #include "IcsZoneJudge.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/BoundedFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
 #include <map>
 #include <unordered_map>
 #include <mutex>
@@ -237,26 +234,11 @@ StoredEvent event(icalcomponent* component, ZoneNames& zones, std::string& uid, 
 } // namespace
 
 std::variant<std::string, Unreadable, TooLarge> readFileBytes(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Unreadable{};  // gone or unreadable since it was listed
-    std::string content;
-    bool regular = false;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        regular = true;
-        std::array<char, 65536> buffer{};
-        while (content.size() <= maxFileSize) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            content.append(buffer.data(), static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    if (!regular) return Unreadable{};
-    if (content.size() > maxFileSize)
-        return TooLarge{std::max<std::uintmax_t>(static_cast<std::uintmax_t>(info.st_size), content.size())};
-    return content;
+    auto read = readBoundedFile(path, maxFileSize);
+    if (read.refusal == BoundedRead::Refusal::tooLarge)
+        return TooLarge{std::max<std::uintmax_t>(read.stamp.size, std::uintmax_t{maxFileSize} + 1)};
+    if (!read) return Unreadable{};  // gone, not a regular file, or unreadable since it was listed
+    return std::move(read.bytes);
 }
 
 std::size_t nestingDepth(std::string_view content, std::size_t limit) {

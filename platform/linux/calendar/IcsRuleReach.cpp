@@ -77,9 +77,10 @@ RuleReach ruleReach(const icalrecurrencetype& rule) {
     const long timesADay = std::max(1, count(rule.by_hour)) * std::max(1, count(rule.by_minute)) *
                            std::max(1, count(rule.by_second));
 
+    const int weekdays = count(rule.by_day);
     auto weekdayHolds = [&](int weekday, int rank, int of) {
-        if (!used(rule.by_day)) return true;
-        for (int i = 0; i < count(rule.by_day); ++i) {
+        if (weekdays == 0) return true;
+        for (int i = 0; i < weekdays; ++i) {
             const short day = rule.by_day[i];
             if (static_cast<int>(icalrecurrencetype_day_day_of_week(day)) - 1 != weekday) continue;
             const int wanted = icalrecurrencetype_day_position(day);

@@ -17,7 +17,7 @@ add_library(platform_calendar STATIC
   ${CMAKE_CURRENT_LIST_DIR}/IcsZoneJudge.cpp
 )
 target_include_directories(platform_calendar PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/../../include)
-target_link_libraries(platform_calendar PUBLIC ContextCore PkgConfig::LIBICAL)
+target_link_libraries(platform_calendar PUBLIC platform_core PkgConfig::LIBICAL)
 quenlot_warnings(platform_calendar)
 
 target_sources(platform PRIVATE

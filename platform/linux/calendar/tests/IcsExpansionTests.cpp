@@ -140,13 +140,16 @@ TEST(IcsExpansion, WhatIsOverTheBudgetIsLeftOut) {
     }
 }
 
-// A rule whose next occurrence libical looks for without end never starts, and is named.
+// A rule whose next occurrence libical looks for without end, or over decades of hours in one
+// call, never starts, and is named; its first instance stands alone.
 TEST(IcsExpansion, RulesLibicalCannotStepInTimeAreCut) {
-    const auto expanded = expand(
-        *calendar(event("a", "DTSTART;VALUE=DATE:20250310\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100\n")),
-        defaultReadingBudget);
-    EXPECT_THAT(expanded.occurrences, SizeIs(1));
-    EXPECT_TRUE(expanded.costly);
+    for (const char* properties : {"DTSTART;VALUE=DATE:20250310\nRRULE:FREQ=SECONDLY;BYSECOND=7;COUNT=100\n",
+                                   "DTSTART:20250310T090000Z\nRRULE:FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO\n"}) {
+        SCOPED_TRACE(properties);
+        const auto expanded = expand(*calendar(event("a", properties)), defaultReadingBudget);
+        EXPECT_THAT(expanded.occurrences, SizeIs(1));
+        EXPECT_TRUE(expanded.costly);
+    }
 }
 
 // A rule that picks no real day is not stepped at all: libical would look for its next day over
