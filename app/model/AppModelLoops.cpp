@@ -78,7 +78,9 @@ void AppModel::tick() {
 }
 
 void AppModel::record(const ActivityEvent& event) {
-    markActive();
+    // A window that changes by itself while the user is away (a terminal's clock, a mail tab) is
+    // not the user: it must not carry the night into a day that opens with no one there.
+    if (!isIdle_) markActive();
     recentEvents_.insert(recentEvents_.begin(), event);
     emit recentEventsChanged();
     if (recentEvents_.size() > recentEventLimit) {

@@ -68,6 +68,8 @@ struct NewDayCase {
     bool questionOnScreen = false;
     bool opensDay;
     bool showsRecap;
+    // A window's title that changes by itself while the user is away.
+    std::optional<Date> titleChange = std::nullopt;
 };
 
 TEST_F(LoopTests, ANewDayOpensOnlyAfterFourHoursAwayAcrossMidnight) {
@@ -78,6 +80,8 @@ TEST_F(LoopTests, ANewDayOpensOnlyAfterFourHoursAwayAcrossMidnight) {
          false, false},
         {"a question on screen at 08:00", paris().date(2026, 3, 10, 23, 30), paris().date(2026, 3, 11, 8, 0), true,
          true, false},
+        {"idle 23:00 to 08:00, a title changing at 01:00", paris().date(2026, 3, 10, 23, 0),
+         paris().date(2026, 3, 11, 8, 0), false, true, true, paris().date(2026, 3, 11, 1, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +92,13 @@ TEST_F(LoopTests, ANewDayOpensOnlyAfterFourHoursAwayAcrossMidnight) {
         auto& m = launch();
         const Date launchPlan = m.dayPlanNotBefore();
         goIdle();
+        if (c.titleChange) {
+            scheduler.advance(*c.titleChange - clock.now());
+            m.monitor().events().send(testing::event(clock.now(), "org.xterm", "XTerm", "01:00 top"));
+            scheduler.runUntilIdle();
+            EXPECT_TRUE(m.isIdle());
+            EXPECT_EQ(m.dayPlanNotBefore(), launchPlan);
+        }
         scheduler.advance(c.back - clock.now() - 2);
         if (c.questionOnScreen) {
             notch->show(ResumeQuestion{testing::context("code", "Code", "engine.cpp"), questionReason::Leaving{}},
@@ -103,6 +114,7 @@ TEST_F(LoopTests, ANewDayOpensOnlyAfterFourHoursAwayAcrossMidnight) {
         }
         const bool recap = notch->shown.size() > cardsBefore && caseName(notch->shown.back().content) == "morning";
         EXPECT_EQ(recap, c.showsRecap);
+        EXPECT_EQ(std::ranges::count(notch->shownCases(), "morning"), c.showsRecap ? 1 : 0);
         model.reset();
         scheduler.runUntilIdle();
     }
