@@ -326,7 +326,7 @@ int main(int argc, char** argv) {
 
     auto store = std::make_unique<quenlot::Store>();
     // A store that could only start in memory moves into its file once the file can be opened.
-    store->retryOpening(scheduler);
+    store->retryWith(scheduler);
     quenlot::AppServices services{clock,
                                   scheduler,
                                   desktop->defaults(),

@@ -30,7 +30,7 @@ bool AppModel::saveThought(ParkedThought& thought) {
     return false;
 }
 
-bool AppModel::savedToDisk() { return store_.save() && !store_.isFailing(); }
+bool AppModel::savedToDisk() { return store_.saveNow() && !store_.isFailing(); }
 
 void AppModel::showNotSaved(const char* title) {
     // What was not saved is out of the store already: the user may write it again.

@@ -49,6 +49,8 @@ AppModel::AppModel(Store& store, AppServices services, QObject* parent)
                                           settings_->thresholds().idleThreshold, services_.loggers.engine)),
       projectRoots_(std::make_unique<ProjectRoots>(services_.files, services_.scheduler, services_.workerMode)),
       engine_(unowned(services_.clock), settings_->thresholds(), settings_->effectiveIgnoredBundleIDs(), calendar_) {
+    // A setting the file refused (a full disk) is written once it takes writes again.
+    settings_->retryWith(services_.scheduler);
     restoreState();
     dayPlanNotBefore_ = services_.clock.now() + dayPlanDelayAtLaunch;
 

@@ -231,9 +231,24 @@ AppSettings::AppSettings(platform::UserDefaults& defaults, const WallClock& cloc
         firstLaunchDate_ = *first;
     } else {
         firstLaunchDate_ = clock_.now();
-        defaults_.set("firstLaunchDate", firstLaunchDate_);
+        // Refused (a full disk at a first start), it waits with the settings the file lacks.
+        const auto written = defaults_.set("firstLaunchDate", firstLaunchDate_);
+        if (!written.saved()) {
+            unsaved_.insert_or_assign("firstLaunchDate", firstLaunchDate_);
+            notSavedText_ = settingNotSavedText(*written.failure);
+        }
     }
     demoMode_ = read.looseBoolean("demoMode");
+}
+
+AppSettings::~AppSettings() {
+    retryTimer_.cancel();
+    if (!unsaved_.empty()) writeUnsaved();
+}
+
+void AppSettings::retryWith(platform::Scheduler& scheduler) {
+    scheduler_ = &scheduler;
+    tell({});
 }
 
 template <class T>
@@ -255,23 +270,50 @@ void AppSettings::write(std::string_view key, DefaultsValue value) {
     const bool reached = written.saved();
     if (reached) {
         unsaved_.erase(std::string(key));
-        for (auto it = unsaved_.begin(); it != unsaved_.end() && written.saved();) {
-            written = defaults_.set(it->first, it->second);
-            it = written.saved() ? unsaved_.erase(it) : std::next(it);
-        }
+        written = writeUnsaved();
     } else if (defaults_.value(key) == value) {
         // The file already holds it (a switch put back as it was): nothing of it would be lost.
         unsaved_.erase(std::string(key));
     } else {
         unsaved_.insert_or_assign(std::string(key), std::move(value));
     }
+    tell(written);
+    if (reached) emit saved();
+}
+
+platform::DefaultsWrite AppSettings::writeUnsaved() {
+    platform::DefaultsWrite written;
+    for (auto it = unsaved_.begin(); it != unsaved_.end() && written.saved();) {
+        written = defaults_.set(it->first, it->second);
+        it = written.saved() ? unsaved_.erase(it) : std::next(it);
+    }
+    return written;
+}
+
+// Once the space is back, the file has what the session shows without waiting for the user's
+// next change, and a value held elsewhere for want of the file (`saved`) is written with it.
+void AppSettings::retryUnsaved() {
+    retryTimer_.cancel();
+    const auto before = unsaved_.size();
+    const auto written = writeUnsaved();
+    if (!written.saved()) retryPause_ = std::min(retryPause_ * 2, lastRetry);
+    tell(written);
+    if (unsaved_.size() < before) emit saved();
+}
+
+void AppSettings::tell(const platform::DefaultsWrite& written) {
     QString text;
     if (!unsaved_.empty()) text = written.failure ? settingNotSavedText(*written.failure) : notSavedText_;
     if (text != notSavedText_) {
         notSavedText_ = text;
         emit notSavedTextChanged();
     }
-    if (reached) emit saved();
+    if (unsaved_.empty()) {
+        retryTimer_.cancel();
+        retryPause_ = firstRetry;
+    } else if (scheduler_ != nullptr && !retryTimer_.isActive()) {
+        retryTimer_ = scheduler_->after(retryPause_, [this] { retryUnsaved(); });
+    }
 }
 
 QString settingNotSavedText(std::string_view why) {

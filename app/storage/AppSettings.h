@@ -4,11 +4,14 @@
 // the object is made, from the key named like the property; every assignment writes the key at
 // once, and the NOTIFY signal fires only when the value really changed. An assignment that
 // does not reach the file still holds for this session, and `notSavedText` says so until the
-// file has it. Lives on the GUI thread.
+// file has it: it is written again with the next write that goes through, on the scheduler of
+// retryWith() (a second after, then after twice the wait before, up to 30 s), and at the end.
+// Lives on the GUI thread.
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "storage/Log.h"
 
+#include "platform/Scheduler.h"
 #include "platform/UserDefaults.h"
 
 #include "ContextCore/Activity.h"
@@ -90,6 +93,14 @@ public:
     AppSettings(platform::UserDefaults& defaults, const WallClock& clock, Calendar calendar,
                 std::optional<std::string> ownBundleIdentifier, platform::Logger logger = Log::persistence(),
                 QObject* parent = nullptr);
+    // What the file still lacks gets one more try.
+    ~AppSettings() override;
+
+    // Writes again what the file lacks on `scheduler` (which must outlive this object) until it
+    // has it all.
+    void retryWith(platform::Scheduler& scheduler);
+    static constexpr double firstRetry = 1;
+    static constexpr double lastRetry = 30;
 
     bool driftRemindersEnabled() const { return driftRemindersEnabled_; }
     Sensitivity sensitivity() const { return sensitivity_; }
@@ -189,6 +200,11 @@ private:
     template <class T>
     void assign(T& field, const T& value, std::string_view key, void (AppSettings::*changed)());
     void write(std::string_view key, platform::DefaultsValue value);
+    // Writes the values the file lacks, up to the first write that fails, whose outcome it gives.
+    platform::DefaultsWrite writeUnsaved();
+    void retryUnsaved();
+    // Tells what the file lacks after `written`, and sets the next try while it lacks some.
+    void tell(const platform::DefaultsWrite& written);
 
     platform::UserDefaults& defaults_;
     const WallClock& clock_;
@@ -226,6 +242,9 @@ private:
     // written again with the next write that goes through.
     std::map<std::string, platform::DefaultsValue, std::less<>> unsaved_;
     QString notSavedText_;
+    platform::Scheduler* scheduler_ = nullptr;
+    platform::Timer retryTimer_;
+    double retryPause_ = firstRetry;
 };
 
 // What the user is told of a setting that did not reach the file, and `why`: "Not saved: ...".

@@ -110,6 +110,9 @@ inline constexpr std::string_view noCompact = "rien";
 inline constexpr std::string_view allDataErased = "Toutes les données ont été effacées";
 inline constexpr std::string_view noteWithoutSnapshot = "Note enregistrée sans snapshot (capture pas encore terminée)";
 inline constexpr std::string_view saveFailed = "Sauvegarde impossible : %s";
+// Persistence, default: the number of changes written by the first save that reaches the store
+// file after saves failed (the failure is logged once, when saving stops).
+inline constexpr std::string_view saveResumed = "Sauvegarde rétablie : %ld modification(s) écrite(s)";
 inline constexpr std::string_view eraseFailed = "Effacement impossible : %s";
 inline constexpr std::string_view purgeFailed = "Purge impossible : %s";
 inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossible : %s. Repli en mémoire.";

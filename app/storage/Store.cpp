@@ -1,6 +1,7 @@
 #include "storage/Store.h"
 
 #include "storage/ActivityDays.h"
+#include "storage/PendingChanges.h"
 #include "storage/Schema.h"
 #include "storage/Sqlite.h"
 
@@ -444,9 +445,6 @@ PathSignature pathSignature(const std::filesystem::path& file) {
     return signature;
 }
 
-// SQLite's answer for a write refused because a file may only be read, whatever the detail.
-bool isReadOnlyFailure(const Status& status) { return (status.code & 0xff) == SQLITE_READONLY; }
-
 // A file of a schema newer than this program's: SQLite's "cannot open", under a code of our own
 // that no SQLite result takes, so that the user can be told why.
 constexpr int newerSchemaCode = SQLITE_CANTOPEN | (0x40 << 8);
@@ -577,12 +575,8 @@ std::optional<std::filesystem::path> Store::storeDirectory() {
 // ---- Impl ----------------------------------------------------------------------------------
 
 struct Store::Impl {
-    // A change that ran inside the open transaction, or could not run yet, kept to be run
-    // again if SQLite drops it.
-    struct Change {
-        std::string sql;  // a fixed statement above, or an update naming fixed columns
-        std::vector<Value> values;
-    };
+    using Change = PendingChanges::Change;
+    using Outcome = PendingChanges::Outcome;
 
     // Statements by their text, looked up without copying it.
     struct TextHash {
@@ -598,17 +592,15 @@ struct Store::Impl {
     // runs is noticed at the next save.
     std::filesystem::path path;
     std::optional<std::pair<dev_t, ino_t>> identity;
-    // The last save did not reach the file.
-    bool saveFailing = false;
     // Why the file did not open at the last try, and why the last save failed.
     StoreProblem openProblem = StoreProblem::none;
     StoreProblem saveProblem = StoreProblem::none;
     std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> statements;
-    std::vector<Change> pending;
-    // SQLite rolled the open transaction back (a failed commit, an I/O error), or no
-    // transaction could be opened (another process holds the write lock): some pending changes
-    // are not in the database and must be run again.
-    bool pendingLost = false;
+    // What changed since the last save that reached the file, and which days' tables the
+    // connection holds.
+    PendingChanges pending{connection,
+                           [this](std::string_view sql, std::span<const Value> values) { return run(sql, values); },
+                           logger};
     bool changedSinceNotice = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers;
     ObserverId nextObserver = 1;
@@ -624,13 +616,11 @@ struct Store::Impl {
     bool eraseFileWhenOpen = false;
     // The statements of each activity table met so far, by day (0: the legacy table).
     std::map<Day, ActivityTable> activityTables;
-    // The days whose table the connection holds, as far as the store knows: an insert makes a
-    // day's table once. Forgotten with the connection and whenever SQLite drops a transaction.
-    std::set<Day> madeDays;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
     ~Impl() {
+        pending.stopRetrying();
         // A file that can be opened now still takes what was kept in memory.
         try {
             tryFileIfChanged();
@@ -638,9 +628,9 @@ struct Store::Impl {
         }
         // Changes a failed save left pending get one more try; what still cannot be written is
         // said in the log rather than rolled back in silence.
-        if (saveFailing && !pending.empty()) {
+        if (pending.failing() && !pending.empty()) {
             try {
-                const auto count = static_cast<long>(pending.size());
+                const auto count = static_cast<long>(pending.changes().size());
                 if (auto status = commit(); !status.ok()) logger.error(LogText::unsavedAtExit, count, status.message);
             } catch (const std::exception&) {
                 // Nothing more can be done while quitting.
@@ -651,12 +641,12 @@ struct Store::Impl {
         if (connection.inTransaction()) connection.execute("ROLLBACK");
     }
 
-    bool failing() const { return fellBack || saveFailing; }
+    bool failing() const { return fellBack || pending.failing(); }
 
     // What the store knows of the open connection: its prepared statements, its tables.
     void forgetConnection() {
         statements.clear();
-        madeDays.clear();
+        pending.forgetDays();
     }
 
     void rememberIdentity() {
@@ -675,7 +665,7 @@ struct Store::Impl {
         if (inMemory || path.empty()) return false;
         Status status;
         if (connection.inTransaction()) connection.execute("ROLLBACK");
-        if (!pending.empty()) pendingLost = true;
+        pending.dropped();
         forgetConnection();
         auto fresh = openStoreFile(path, status);
         if (!status.ok()) return false;
@@ -695,7 +685,7 @@ struct Store::Impl {
         // The copy takes what was saved; what is pending is run again into it by the commit,
         // and stays pending while no copy can be made.
         if (connection.inTransaction()) connection.execute("ROLLBACK");
-        if (!pending.empty()) pendingLost = true;
+        pending.dropped();
         forgetConnection();
         makeDirectories(path.parent_path());
         createPrivateFile(path);
@@ -953,93 +943,14 @@ struct Store::Impl {
         return run(sql, values, [](const Statement&) {});
     }
 
-    Status begin() { return connection.execute("BEGIN IMMEDIATE"); }
-
-    // Puts the pending changes back into a new transaction after SQLite dropped them. A change
-    // that now fails on its own is reported and left out; the others stay.
-    Status restorePending() {
-        // The dropped transaction may have made day tables; the changes that made them run again.
-        madeDays.clear();
-        if (auto status = begin(); !status.ok()) return status;
-        std::vector<bool> refused(pending.size(), false);
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            if (auto status = run(pending[i].sql, pending[i].values); !status.ok()) {
-                // Dropped again: everything stays pending for the next attempt.
-                if (!connection.inTransaction()) return status;
-                logger.error(LogText::saveFailed, status.message);
-                refused[i] = true;
-            }
-        }
-        std::vector<Change> kept;
-        kept.reserve(pending.size());
-        for (std::size_t i = 0; i < pending.size(); ++i) {
-            if (!refused[i]) kept.push_back(std::move(pending[i]));
-        }
-        pending = std::move(kept);
-        pendingLost = false;
-        return Status::success();
-    }
-
-    Status ensureTransaction() {
-        if (pendingLost) return restorePending();
-        if (connection.inTransaction()) return Status::success();
-        return begin();
-    }
-
-    // How a change went: refused (the reason is in the status), run inside the open
-    // transaction, or kept to run at the next save because no transaction could be opened.
-    enum class Outcome { refused, ran, deferred };
-
-    // Runs one change inside the open transaction and keeps it pending. For an insert, the id
-    // SQLite chose is written into the change, so that running it again gives the same row.
-    // When no transaction can be opened (another process holds the write lock beyond the busy
-    // timeout), the change waits in the pending list like the changes of a refused commit:
-    // the next save runs it, or reports false. An insert then takes the next id itself.
+    // Runs one change inside the open transaction and keeps it pending; an insert into a table
+    // (`insertInto`) gives the row's id.
     Outcome apply(Change change, Status& status, const Table* insertInto = nullptr, RowId* insertedId = nullptr) {
-        status = ensureTransaction();
-        if (!status.ok()) return defer(std::move(change), status, insertInto, insertedId);
-        if (status = run(change.sql, change.values); !status.ok()) {
-            // A write refused as read-only is no fault of the change: it waits for a reopened
-            // file, with the changes before it.
-            if (isReadOnlyFailure(status) && !inMemory) {
-                if (connection.inTransaction()) connection.execute("ROLLBACK");
-                if (!pending.empty()) pendingLost = true;
-                return defer(std::move(change), status, insertInto, insertedId);
-            }
-            // A constraint undoes only its own statement; an I/O error may undo the whole
-            // transaction, and then what was pending is put back.
-            if (!connection.inTransaction()) {
-                pendingLost = true;
-                restorePending();
-            }
-            return Outcome::refused;
-        }
-        if (insertedId != nullptr) {
-            *insertedId = connection.lastInsertRowId();
-            change.values.front() = std::int64_t{*insertedId};
-        }
-        pending.push_back(std::move(change));
-        changedSinceNotice = true;
-        return Outcome::ran;
-    }
-
-    Outcome defer(Change change, Status& status, const Table* insertInto, RowId* insertedId) {
-        if (insertInto != nullptr) {
-            if (!std::holds_alternative<std::int64_t>(change.values.front())) {
-                const auto id = nextFreeId(*insertInto);
-                if (!id) {
-                    status = connection.lastError();
-                    return Outcome::refused;
-                }
-                change.values.front() = std::int64_t{*id};
-            }
-            *insertedId = std::get<std::int64_t>(change.values.front());
-        }
-        pending.push_back(std::move(change));
-        pendingLost = true;
-        changedSinceNotice = true;
-        status = Status::success();
-        return Outcome::deferred;
+        PendingChanges::NextId nextId;
+        if (insertInto != nullptr) nextId = [this, insertInto] { return nextFreeId(*insertInto); };
+        const auto outcome = pending.apply(std::move(change), status, !inMemory, nextId, insertedId);
+        if (outcome != Outcome::refused) changedSinceNotice = true;
+        return outcome;
     }
 
     // The id after every one the table has given out, holds, or waits to be given.
@@ -1048,7 +959,7 @@ struct Store::Impl {
         if (!last) return std::nullopt;
         RowId highest = *last;
         if (table.day != 0) highest = std::max(highest, activity_days::sequenceStart(table.day, idBase()));
-        for (const auto& change : pending) {
+        for (const auto& change : pending.changes()) {
             if (change.sql != table.insert) continue;
             if (const auto* id = std::get_if<std::int64_t>(&change.values.front())) highest = std::max(highest, *id);
         }
@@ -1152,29 +1063,29 @@ struct Store::Impl {
     // Makes the day's table if the connection may lack it, in the open transaction and kept
     // pending like any change, so that a transaction SQLite drops makes it again.
     Outcome makeDay(Day day, Status& status) {
-        if (day == 0 || madeDays.contains(day)) return Outcome::ran;
+        if (day == 0 || pending.dayMade(day)) return Outcome::ran;
         const auto& table = activity(day);
         std::vector<Change> steps;
-        for (const auto& sql : table.create) steps.push_back(Change{sql, {}});
-        steps.push_back(Change{std::string(seedSequence), {table.name, activity_days::sequenceStart(day, idBase())}});
+        for (const auto& sql : table.create) steps.push_back(Change{sql, {}, day});
+        steps.push_back(
+            Change{std::string(seedSequence), {table.name, activity_days::sequenceStart(day, idBase())}, day});
         Outcome outcome = Outcome::ran;
         for (auto& step : steps) {
             outcome = apply(std::move(step), status);
             if (outcome == Outcome::refused) return outcome;
         }
-        if (outcome == Outcome::ran) madeDays.insert(day);
+        // Made, or its making kept to run before the changes to its rows.
+        pending.markDayMade(day);
         return outcome;
     }
 
     // Whether the connection holds the day's table (the legacy table always), or its making
     // waits among the pending changes for the write lock: a change to its rows then waits after it.
     bool holdsDay(Day day) {
-        if (day == 0 || madeDays.contains(day)) return true;
-        const auto& table = activity(day);
-        if (std::ranges::any_of(pending, [&](const Change& c) { return c.sql == table.create[0]; })) return true;
-        const std::array<Value, 1> name{table.name};
+        if (day == 0 || pending.dayMade(day)) return true;
+        const std::array<Value, 1> name{activity(day).name};
         if (!first<bool>(selectTableExists, name, [](const Statement&) { return true; }).value_or(false)) return false;
-        madeDays.insert(day);
+        pending.markDayMade(day);
         return true;
     }
 
@@ -1212,7 +1123,7 @@ struct Store::Impl {
             if (const auto found = statements.find(*sql); found != statements.end()) statements.erase(found);
         }
         const auto outcome = apply(Change{table.erase, {}}, status);
-        madeDays.erase(day);
+        pending.forgetDay(day);
         activityTables.erase(day);
         return outcome;
     }
@@ -1286,38 +1197,22 @@ struct Store::Impl {
 
     Status commit() {
         auto status = recreateIfRemoved();
-        if (status.ok()) status = commitOnce();
-        if (!status.ok() && isReadOnlyFailure(status) && reopen()) status = commitOnce();
-        if (saveFailing != !status.ok()) {
-            saveFailing = !status.ok();
-            changedSinceNotice = true;
-        }
+        if (status.ok()) status = pending.commit();
+        if (!status.ok() && refusedAsReadOnly(status) && reopen()) status = pending.commit();
+        if (pending.tried(status)) changedSinceNotice = true;
         saveProblem = problemOf(status);
         return status;
     }
 
-    Status commitOnce() {
-        if (pendingLost) {
-            if (auto status = restorePending(); !status.ok()) return status;
+    // While saves fail, only the scheduled try (or one `now`, for what the user is told about)
+    // commits: each failed commit runs every pending change again.
+    bool save(bool now = false) {
+        if (!now && !pending.mayTry()) {
+            notifyIfChanged();
+            return false;
         }
-        if (!connection.inTransaction()) return Status::success();
-        auto status = connection.execute("COMMIT");
-        if (status.ok()) {
-            pending.clear();
-        } else if (!connection.inTransaction()) {
-            pendingLost = true;
-            restorePending();
-        }
-        return status;
-    }
-
-    bool save() {
         const auto status = commit();
-        if (!status.ok()) {
-            logger.error(LogText::saveFailed, status.message);
-        } else {
-            tryFileIfChanged();
-        }
+        if (status.ok()) tryFileIfChanged();
         notifyIfChanged();
         return status.ok();
     }
@@ -1404,9 +1299,10 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
     }
 }
 
-void Store::retryOpening(platform::Scheduler& scheduler) {
+void Store::retryWith(platform::Scheduler& scheduler) {
     impl_->scheduler = &scheduler;
     impl_->scheduleRetry();
+    impl_->pending.retryWith(scheduler, [impl = impl_.get()] { guarded(false, [&] { return impl->save(true); }); });
 }
 
 Store::~Store() = default;
@@ -1429,7 +1325,7 @@ const char* problemText(StoreProblem problem) {
 
 StoreProblem Store::problem() const {
     if (impl_->fellBack) return impl_->openProblem;
-    if (!impl_->saveFailing) return StoreProblem::none;
+    if (!impl_->pending.failing()) return StoreProblem::none;
     return impl_->saveProblem;
 }
 sqlite3* Store::databaseHandle() const { return impl_->connection.handle(); }
@@ -1483,7 +1379,11 @@ bool Store::save() {
     return guarded(false, [&] { return impl_->save(); });
 }
 
-bool Store::hasChanges() const { return !impl_->pending.empty() || impl_->pendingLost; }
+bool Store::saveNow() {
+    return guarded(false, [&] { return impl_->save(true); });
+}
+
+bool Store::hasChanges() const { return !impl_->pending.empty() || impl_->pending.lost(); }
 
 std::map<ContextKey, Date> Store::openResumeNotes() const {
     return guarded(std::map<ContextKey, Date>(), [&] {

@@ -5,8 +5,8 @@
 //
 // Like a framework's main context, changes are visible to every query at once and become
 // durable at the next successful save(): they run inside one open transaction that save()
-// commits. The store keeps a list of those pending changes, so that a commit SQLite rolls
-// back does not lose them: they are applied again and the next save() retries.
+// commits. The store keeps a list of those pending changes (PendingChanges), so that a commit
+// SQLite rolls back does not lose them: they are applied again and a later save retries.
 //
 // Nothing here throws or fails outward: queries give an empty result on failure, and failed
 // saves, purges and erases are logged. Use it from one thread (the GUI thread).
@@ -86,7 +86,7 @@ public:
     // damaged, or written by a newer version), one fault line is logged and the store runs in
     // memory, leaving the file exactly as it was, until the file can be opened after all. It is
     // tried again at a save (and when the store goes) whenever anything on the way to it has
-    // changed since the last try, and on the scheduler given to retryOpening(). Once it opens,
+    // changed since the last try, and on the scheduler given to retryWith(). Once it opens,
     // every row kept in memory is moved into it, the store goes on there, and change observers
     // are told. The moved rows take new ids; a record read before the move still names its row.
     explicit Store(Location location = Location::standard(), platform::Logger logger = Log::persistence());
@@ -94,9 +94,11 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // After a fall back to memory, also tries the file on `scheduler` (which must outlive the
-    // store): 5 s from now, then after twice the wait before each time, up to 5 minutes.
-    void retryOpening(platform::Scheduler& scheduler);
+    // Tries again on `scheduler` (which must outlive the store). After a fall back to memory,
+    // the file: 5 s from now, then after twice the wait before each time, up to 5 minutes. While
+    // saves fail, the save: 1 s after the failure, then after twice the wait, up to 30 s; until
+    // then save() does not try (each try runs every pending change again).
+    void retryWith(platform::Scheduler& scheduler);
 
     // In memory, whether asked for or fallen back to: nothing will be kept after the process.
     bool isInMemory() const;
@@ -137,8 +139,12 @@ public:
     bool remove(const ParkedThought& record);
     bool remove(const ProjectState& record);
 
-    // Makes the pending changes durable. A failure is logged and the changes stay pending.
+    // Makes the pending changes durable. A failure is logged once, when saving stops, and the
+    // changes stay pending; the first save that gets through after it is logged too. While saves
+    // fail, it reports false at once until the next try on the scheduler of retryWith().
     bool save();
+    // The same, trying at once even while saves fail: for what the user is told was saved.
+    bool saveNow();
     bool hasChanges() const;
 
     // ---- queries; ranges are [start, end) ------------------------------------------------

@@ -195,7 +195,7 @@ TEST_F(ModelStateTests, TheNotesOfAFileOpenedAfterAllAreLoadedIntoTheEngine) {
     std::ofstream(folder) << "in the way";
     store = std::make_unique<Store>(Store::Location::file(path), logger("Persistence"));
     ASSERT_TRUE(store->isInMemory());
-    store->retryOpening(scheduler);
+    store->retryWith(scheduler);
     auto& m = launch();
     EXPECT_TRUE(m.engine().resume.unreturnedNotes.empty());
 
@@ -214,7 +214,7 @@ TEST_F(ModelStateTests, WhatWasToldNotSavedStaysOutOfAFileOpenedAfterAll) {
     std::ofstream(folder) << "in the way";
     store = std::make_unique<Store>(Store::Location::file(folder / "Quenlot.store"), logger("Persistence"));
     ASSERT_TRUE(store->isInMemory());
-    store->retryOpening(scheduler);
+    store->retryWith(scheduler);
     onboard();
     auto& m = launch();
     const auto code = testing::context("code", "Code", "engine.cpp");

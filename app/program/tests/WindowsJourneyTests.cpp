@@ -337,7 +337,8 @@ TEST(WindowsJourneyTests, TheSettingsWindowDrawsItsControlsInTheProgramsStyle) {
 // A switch whose setting the file cannot take, the settings folder having become unwritable
 // under the running program: clicked with the pointer, it stays where the user put it, as the
 // program goes by it for the session, and the window says under the pane that it was not saved,
-// and why. Once the folder can be written again, the next click is saved and the notice goes.
+// and why. Once the folder can be written again, the file gets the switch as the window shows it
+// without another click, and the notice goes; the next click is saved too.
 TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotSaved) {
     Desktop desktop;
     ASSERT_TRUE(desktop.isConnected());
@@ -362,8 +363,16 @@ TEST(WindowsJourneyTests, ASwitchTheFileCannotTakeStaysAndTheWindowSaysItWasNotS
     EXPECT_GT(changedShare(on, off), 0.1) << "the switch went back";
     EXPECT_EQ(program.defaultsValue("driftRemindersEnabled"), std::nullopt);
 
-    // Saved: the notice goes, and the file has the switch as the window shows it.
+    // Saved once the folder takes writes: the notice goes, and the file has the switch as the
+    // window shows it.
     readOnly.reset();
+    EXPECT_TRUE(waitUntil([&] {
+        shot = pane->grab();
+        return !noticeFrame(shot) && program.defaultsValue("driftRemindersEnabled") == platform::DefaultsValue(false);
+    }, 60000)) << program.log().toStdString();  // the settings try again at least every 30 s
+    EXPECT_GT(changedShare(on, shot.copy(switchArea)), 0.1) << "the switch went back";
+    saveArtifact(shot, QStringLiteral("settings-switch-saved-later"));
+
     ASSERT_TRUE(pane->click(toggle));
     EXPECT_TRUE(waitUntil([&] {
         shot = pane->grab();

@@ -545,7 +545,7 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneLineGoesOnceAStoreThatStartedInMemoryOpen
     std::ofstream(folder) << "in the way";
     store = std::make_unique<Store>(Store::Location::file(folder / "Quenlot.store"), logger("Persistence"));
     ASSERT_TRUE(store->isInMemory());
-    store->retryOpening(scheduler);
+    store->retryWith(scheduler);
     auto& model = make();
     SettingsWindow window(model, servicesWithShortcuts());
     ASSERT_NO_FATAL_FAILURE(showPane(window, "privacy"));

@@ -1,6 +1,7 @@
 #include "storage/AppSettings.h"
 
 #include "platform/FileUserDefaults.h"
+#include "platform/VirtualScheduler.h"
 
 #include <QMetaProperty>
 #include <QSet>
@@ -339,6 +340,53 @@ TEST_F(Settings, AnAssignmentNotSavedHoldsAndIsToldUntilTheFileHasIt) {
     EXPECT_EQ(defaults.value("driftRemindersEnabled"), DefaultsValue(false));
     EXPECT_EQ(defaults.value("sensitivity"), DefaultsValue("strict"));
     EXPECT_EQ(quiet.count, 1);
+}
+
+// What the file refused (a full disk) is written once it takes writes again, without another
+// change: by a try on the scheduler, a second after, then after twice the wait before, up to
+// 30 s; or at the end, when the space comes back just before quitting. The first launch date
+// refused at a first start waits in the same way. The notice goes once the file has it all.
+TEST_F(Settings, WhatTheFileRefusedIsWrittenOnceItTakesWritesAgain) {
+    struct Case {
+        const char* name;
+        bool firstStart;  // refused from the start: the first launch date
+        bool whileRunning;  // else only just before quitting
+    };
+    for (const auto c : {Case{"a setting, the space back while running", false, true},
+                         Case{"a setting, the space back just before quitting", false, false},
+                         Case{"the first launch date, the space back while running", true, true}}) {
+        SCOPED_TRACE(c.name);
+        CountingDefaults disk;
+        platform::VirtualClock virtualClock;
+        platform::VirtualScheduler scheduler(virtualClock);
+        const std::string key = c.firstStart ? "firstLaunchDate" : "quietInFullScreen";
+        const DefaultsValue expected = c.firstStart ? DefaultsValue(launch) : DefaultsValue(false);
+        {
+            if (c.firstStart) disk.refuses = "No space left on device";
+            auto s = makeOver(disk);
+            s->retryWith(scheduler);
+            SignalCounter saved;
+            QObject::connect(s.get(), &AppSettings::saved, &saved, &SignalCounter::hit);
+            disk.refuses = "No space left on device";
+            if (!c.firstStart) s->setQuietInFullScreen(false);
+            EXPECT_TRUE(s->notSavedText().contains("(No space left on device)")) << s->notSavedText().toStdString();
+
+            // Tried 1, 3, 7, 15 and 31 s after the refusal, and next at 61 s.
+            scheduler.advance(60.5);
+            EXPECT_EQ(disk.writes[key], 6);
+            EXPECT_EQ(disk.value(key), std::nullopt);
+            disk.refuses.reset();
+            if (c.whileRunning) {
+                scheduler.advance(0.5);
+                EXPECT_EQ(disk.value(key), expected);
+                EXPECT_EQ(s->notSavedText(), QString());
+                EXPECT_EQ(saved.count, 1);
+                scheduler.advance(300);
+                EXPECT_EQ(disk.writes[key], 7) << "no more tries";
+            }
+        }
+        EXPECT_EQ(disk.value(key), expected);
+    }
 }
 
 TEST_F(Settings, RoundTripAcrossTwoInstancesOnOneFile) {

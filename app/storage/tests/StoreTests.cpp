@@ -750,7 +750,8 @@ TEST(StoreFaults, AFailedCommitKeepsChangesAndTheNextSaveWritesThem) {
         sqlite3_commit_hook(StoreTestAccess::handle(store), [](void*) { return 1; }, nullptr);
         EXPECT_FALSE(store.save());
         EXPECT_FALSE(store.save());
-        ASSERT_EQ(log.entries().size(), 2u);
+        // Said once, when saving stops.
+        ASSERT_EQ(log.entries().size(), 1u);
         EXPECT_EQ(log.entries()[0].level, platform::LogLevel::error);
         EXPECT_TRUE(log.entries()[0].message.starts_with("Sauvegarde impossible : ")) << log.entries()[0].message;
         // Still what the queries see, and still pending.
@@ -763,12 +764,136 @@ TEST(StoreFaults, AFailedCommitKeepsChangesAndTheNextSaveWritesThem) {
         ASSERT_TRUE(store.insert(third));
         EXPECT_TRUE(store.save());
         EXPECT_FALSE(store.hasChanges());
+        // And once when it works again, with what the save wrote: two inserts, a removal.
+        ASSERT_EQ(log.entries().size(), 2u);
+        EXPECT_EQ(log.entries()[1].level, platform::LogLevel::notice);
+        EXPECT_EQ(log.entries()[1].message, "Sauvegarde rétablie : 3 modification(s) écrite(s)");
     }
     Store reopened(Store::Location::file(path), log.logger);
     EXPECT_TRUE(reopened.latestResume(keyA).has_value());
     EXPECT_TRUE(reopened.latestResume(keyB).has_value());
     EXPECT_EQ(reopened.openResumeNotes().size(), 3u);
     EXPECT_EQ(reopened.journalCount(Date(0), Date(10), "anchor"), 0);
+}
+
+// A full disk refuses every commit while samples keep coming: what is pending grows by each new
+// sample only (its day's table is made once, not again after each dropped transaction), the log
+// says once that saving stopped and once that it works again, and no sample is lost.
+TEST(StoreFaults, SamplesWhileCommitsFailAddOnlyThemselvesToWhatIsPending) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    constexpr double day = 9'000 * 86'400.0;
+    constexpr int samples = 40;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        sqlite3* handle = StoreTestAccess::handle(store);
+        sqlite3_commit_hook(handle, [](void*) { return 1; }, nullptr);
+        for (int i = 0; i < samples; ++i) {
+            auto sample = activity(Date(day + i), "title " + std::to_string(i));
+            ASSERT_TRUE(store.insert(sample));
+            EXPECT_FALSE(store.save());
+        }
+        // What one more failed save runs again: each sample once, and the day's table once.
+        struct Counts {
+            int made = 0;
+            int inserted = 0;
+        } counts;
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void*, void* text) {
+                auto& seen = *static_cast<Counts*>(context);
+                const std::string_view sql(static_cast<const char*>(text));
+                if (sql.starts_with("CREATE TABLE")) ++seen.made;
+                if (sql.starts_with("INSERT INTO ActivityDay")) ++seen.inserted;
+                return 0;
+            },
+            &counts);
+        EXPECT_FALSE(store.save());
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        EXPECT_EQ(counts.made, 1);
+        EXPECT_EQ(counts.inserted, samples);
+
+        sqlite3_commit_hook(handle, nullptr, nullptr);
+        EXPECT_TRUE(store.save());
+    }
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].message.starts_with("Sauvegarde impossible : ")) << entries[0].message;
+    // The day's table, its index and its sequence, and the samples.
+    EXPECT_EQ(entries[1].message, "Sauvegarde rétablie : " + std::to_string(samples + 3) + " modification(s) écrite(s)");
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(count(reopened, "ActivityRecord"), samples);
+}
+
+// While saves fail, a sample's save does not try the commit (each try runs every pending change
+// again): the scheduler's tries do, a second after the failure, then after twice the wait
+// before, up to 30 s; a save the user is told about tries at once. Once the disk takes writes
+// again, the next try writes everything without a save asked for, and observers hear of it.
+TEST(StoreFaults, WhileSavesFailOnlyTheScheduledTriesAndTheUsersCommit) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    constexpr double day = 9'000 * 86'400.0;
+    struct Disk {
+        int commits = 0;
+        bool full = true;
+    } disk;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        store.retryWith(scheduler);
+        int told = 0;
+        store.addChangeObserver([&] { ++told; });
+        sqlite3_commit_hook(
+            StoreTestAccess::handle(store),
+            [](void* context) {
+                auto& d = *static_cast<Disk*>(context);
+                ++d.commits;
+                return d.full ? 1 : 0;
+            },
+            &disk);
+        int taken = 0;
+        const auto takeSample = [&] {
+            auto sample = activity(Date(day + taken++));
+            EXPECT_TRUE(store.insert(sample));
+            return store.save();
+        };
+        EXPECT_FALSE(takeSample());
+        EXPECT_EQ(disk.commits, 1);
+        EXPECT_TRUE(store.isFailing());
+        for (int i = 0; i < 99; ++i) EXPECT_FALSE(takeSample());
+        EXPECT_EQ(disk.commits, 1) << "no sample tries";
+
+        int tries = 1;
+        for (const double wait : {1.0, 2.0, 4.0, 8.0, 16.0, 30.0, 30.0}) {
+            scheduler.advance(wait - 0.5);
+            EXPECT_EQ(disk.commits, tries) << "before " << wait << " s";
+            scheduler.advance(0.5);
+            EXPECT_EQ(disk.commits, ++tries) << "after " << wait << " s";
+            EXPECT_FALSE(takeSample());
+        }
+        ParkedThought thought("call the bank", Date(day), std::nullopt);
+        ASSERT_TRUE(store.insert(thought));
+        EXPECT_FALSE(store.saveNow());
+        EXPECT_EQ(disk.commits, ++tries);
+
+        disk.full = false;
+        const int toldBefore = told;
+        scheduler.advance(30);
+        EXPECT_EQ(disk.commits, ++tries);
+        EXPECT_FALSE(store.isFailing());
+        EXPECT_FALSE(store.hasChanges());
+        EXPECT_EQ(told, toldBefore + 1);
+        EXPECT_EQ(count(store, "ActivityRecord"), taken);
+    }
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[0].message.starts_with("Sauvegarde impossible : ")) << entries[0].message;
+    EXPECT_TRUE(entries[1].message.starts_with("Sauvegarde rétablie : ")) << entries[1].message;
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(reopened.parkedThoughts().size(), 1u);
 }
 
 TEST(StoreFaults, AChangeRefusedOnItsOwnLeavesTheRestOfTheBatch) {
@@ -829,7 +954,8 @@ TEST(StoreFaults, AChangeThatCannotTakeTheWriteLockWaitsForTheNextSave) {
     }
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 2u);
-    for (const auto& entry : entries) EXPECT_TRUE(entry.message.starts_with("Sauvegarde impossible : ")) << entry.message;
+    EXPECT_TRUE(entries[0].message.starts_with("Sauvegarde impossible : ")) << entries[0].message;
+    EXPECT_TRUE(entries[1].message.starts_with("Sauvegarde rétablie : ")) << entries[1].message;
     Store reopened(Store::Location::file(path), log.logger);
     EXPECT_EQ(reopened.latestResume(keyA)->note, "edited");
     ASSERT_TRUE(reopened.latestResume(keyB).has_value());
@@ -1436,7 +1562,7 @@ TEST(StoreRecovery, AStoreThatFellBackToMemoryMovesIntoItsFileOnceItOpens) {
             platform::VirtualScheduler scheduler(clock);
             {
                 Store store(Store::Location::file(path), log.logger);
-                store.retryOpening(scheduler);
+                store.retryWith(scheduler);
                 int told = 0;
                 store.addChangeObserver([&] { ++told; });
                 expect(store.isInMemory() && store.isFailing(), "not in memory at start");

@@ -181,7 +181,7 @@ void NotesModel::restore(qint64 id) {
 }
 
 bool NotesModel::finishChange() {
-    const bool saved = store().save();
+    const bool saved = store().saveNow();
     if (saved) {
         setErrorText({});
     } else {
