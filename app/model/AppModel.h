@@ -214,6 +214,8 @@ public:
     void requestWindow(const std::string& id);
     // Remembers the screen under the focused window (its top-left frame, none without one).
     void trackActiveScreen(const std::optional<platform::Rect>& frame);
+    // The screens changed: the active screen and the notch's home are worked out again at once.
+    void screensDidChange();
 
     // ---- the loops' shared steps ---------------------------------------------------------------
     // Remembers and stores one activity event.
@@ -582,6 +584,9 @@ private:
     Date dayPlanNotBefore_;
     std::optional<std::string> homeScreenID_;
     std::optional<std::string> activeScreenID_;
+    // The focused window's frame as last told (none inside when there was no window); absent
+    // until told.
+    std::optional<std::optional<platform::Rect>> focusedFrame_;
     struct PendingScreen {
         std::string id;
         Date since;

@@ -145,6 +145,7 @@ void AppModel::start() {
         if (self) self->trackActiveScreen(frame);
     };
     notch_->hoverSensor().refreshNotchZones();
+    connect(&services_.screens, &platform::Screens::screensChanged, this, &AppModel::screensDidChange);
 
     microphone_->start();
 
@@ -166,6 +167,7 @@ void AppModel::setFocusModeDeclares(bool declares) {
 void AppModel::requestWindow(const std::string& id) { setWindowRequest(WindowRequest{id, Uuid::random()}); }
 
 void AppModel::trackActiveScreen(const std::optional<platform::Rect>& frame) {
+    focusedFrame_ = frame;
     const auto desktop = NotchDesktop::read(services_.screens);
     std::optional<platform::Rect> windowFrame;
     if (frame) windowFrame = desktop.coordinates.windowFrame(*frame);
@@ -176,6 +178,16 @@ void AppModel::trackActiveScreen(const std::optional<platform::Rect>& frame) {
     } else {
         activeScreenID_.reset();
     }
+}
+
+void AppModel::screensDidChange() {
+    // The focused window is where it was on the desktop, and the screens under it changed: a
+    // screen back under another name, or gone, is seen now rather than at the next sample, which
+    // nothing would ask for. The window manager may have moved the window too: a fresh sample
+    // follows.
+    if (focusedFrame_) trackActiveScreen(*focusedFrame_);
+    monitor_->sampleAgain();
+    checkScreenChange(services_.clock.now());
 }
 
 void AppModel::refreshCalendar() {

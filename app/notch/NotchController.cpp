@@ -118,7 +118,7 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     closingSince_.reset();
     if (screen) {
         layoutPanel(*screen, forcePill, panelHeight(content));
-        hoverAnchor_ = NotchGeometry::notchGeometry(*screen, false).notchRect;
+        hoverAnchor_ = hoverAnchorOn(*screen);
         openScreenID_ = screen->id.empty() ? std::nullopt : std::optional<std::string>(screen->id);
         openForcePill_ = forcePill;
     }
@@ -137,9 +137,8 @@ void NotchController::present(NotchContent content, std::optional<NotchScreen> s
     model_.setCountdown(countdown ? std::optional<Countdown>(Countdown::starting(*countdown, now())) : std::nullopt);
     // The rows report the pointer in Qt's desktop coordinates: the same here, or the guard against
     // a pointer that has not moved never matches.
-    const platform::Point mouse = screens_.pointerPosition();
-    const double ratio = panel_->devicePixelRatio() > 0 ? panel_->devicePixelRatio() : 1;
-    model_.setLastTickMouse(QPointF(mouse.x / ratio, mouse.y / ratio));
+    const platform::Point mouse = NotchGeometry::toQt(screens_.pointerPosition(), panelScale_);
+    model_.setLastTickMouse(QPointF(mouse.x, mouse.y));
     model_.setHoverTicksAfter(model_.style() == NotchStyle::pill ? now() + hoverTickGrace : Date::distantPast());
 
     if (isSwitcher) startSwitcherHoverWatch();
@@ -223,16 +222,21 @@ platform::Point NotchController::pointer() const {
 
 platform::Rect NotchController::panelFrame() const {
     const QRect g = panel_->geometry();
+    const platform::Rect desktop =
+        panelDesktopFrame_.value_or(platform::Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())});
     // Asked on every pointer move over the island: the coordinates as of the last screen change,
     // not a fresh copy of the screen list.
-    return coordinates_.toNotch(platform::Rect{double(g.x()), double(g.y()), double(g.width()), double(g.height())});
+    return coordinates_.toNotch(desktop);
 }
 
 platform::Rect NotchController::surfaceOnScreen() const {
     const QRectF surface = model_.surfaceFrame();
     if (surface.isEmpty()) return {};
+    // The views draw in points; the screen counts device pixels.
+    const double ratio = panelScale_.ratio > 0 ? panelScale_.ratio : 1;
     const platform::Rect frame = panelFrame();
-    return {frame.minX() + surface.x(), frame.maxY() - surface.bottom(), surface.width(), surface.height()};
+    return {frame.minX() + surface.x() * ratio, frame.maxY() - surface.bottom() * ratio, surface.width() * ratio,
+            surface.height() * ratio};
 }
 
 } // namespace quenlot

@@ -26,8 +26,10 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quenlot {
 
@@ -82,12 +84,17 @@ public:
     void restartCountdownWatch();
     void startSwitcherHoverWatch();
 
+    // Qt's screens and their scale, read at each layout; tests give their own.
+    std::function<std::vector<ScreenScale>()> qtScreens = NotchGeometry::qtScreenScales;
+
     // ---- what tests read ---------------------------------------------------------------------
     bool swapPending() const { return swapTask_.isActive(); }
     bool dismissWatchRunning() const { return dismissTask_.isActive(); }
     platform::Rect hoverAnchor() const { return hoverAnchor_; }
-    // The panel's frame in notch coordinates.
+    // The panel's frame in notch coordinates, device pixels.
     platform::Rect panelFrame() const;
+    // The scale of the screen the panel was last laid out on.
+    const ScreenScale& panelScale() const { return panelScale_; }
     std::optional<platform::WindowHandle> previousWindow() const { return previousWindow_; }
 
 private:
@@ -104,10 +111,14 @@ private:
     // `zone` grown up to the screen's top edge above it.
     platform::Rect upToTheTopEdge(const platform::Rect& zone) const;
     platform::Point pointer() const;
+    // The notch or island on `screen` as drawn there, in device pixels: where hovering opens it.
+    platform::Rect hoverAnchorOn(const NotchScreen& screen) const;
     NotchDesktop desktop() const;
     Date now() const { return scheduler_.clock().now(); }
     // Whether the panel has, or has been asked to take, the keyboard.
     bool panelIsKey() const;
+    // Whether the top of the panel, where cards hang from, is on one of the screens.
+    bool panelIsOnScreen() const;
     // Follows the input method's composition while typing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -129,6 +140,10 @@ private:
     bool hasMarkedText_ = false;
     bool filteringInput_ = false;
     platform::Rect hoverAnchor_;
+    // Where the last layout put the panel (desktop coordinates, device pixels) and how Qt scales
+    // it there: the panel takes no other place, as no window manager moves it.
+    std::optional<platform::Rect> panelDesktopFrame_;
+    ScreenScale panelScale_;
     NotchCoordinates coordinates_;
     std::optional<NotchScreen> compactScreen_;
     bool compactForcePill_ = false;

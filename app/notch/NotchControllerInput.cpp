@@ -12,6 +12,8 @@
 #include <QInputMethodEvent>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace quenlot {
 
 using notch_controller::takesTyping;
@@ -23,12 +25,22 @@ bool NotchController::panelIsKey() const {
     return panel_->isActive() || panel_->allowsKey();
 }
 
+bool NotchController::panelIsOnScreen() const {
+    const platform::Rect frame = panelFrame();
+    const platform::Point topCentre{frame.midX(), frame.maxY() - 1};
+    const auto screens = desktop().screens;
+    return std::any_of(screens.begin(), screens.end(), [&](const NotchScreen& s) { return s.frame.contains(topCentre); });
+}
+
 void NotchController::activateInput() {
     if (swapTask_.isActive()) {
         activateAfterSwap_ = true;
         return;
     }
     if (!takesTyping(model_.content())) return;
+    // What the user types must go where they see it: a panel left off every screen (the screens
+    // changed under it a moment ago) does not take the keyboard.
+    if (!panelIsOnScreen()) return;
     if (!panelIsKey()) {
         const platform::WindowHandle active = focus_.activeWindow();
         if (active != 0 && active != static_cast<platform::WindowHandle>(panel_->winId())) previousWindow_ = active;

@@ -5,6 +5,7 @@
 #include "notch/NotchControllerShared.h"
 
 #include <cmath>
+#include <vector>
 
 namespace quenlot {
 
@@ -18,19 +19,31 @@ constexpr Duration screenChangeDebounce = 0.5;
 } // namespace
 
 void NotchController::layoutPanel(const NotchScreen& screen, bool forcePill, double height) {
-    const NotchPlacement placement = NotchGeometry::notchGeometry(screen, forcePill);
-    const NotchPlacement hardware = NotchGeometry::notchGeometry(screen, false);
+    const NotchCoordinates coordinates = NotchCoordinates::of(screens_.screens());
+    const auto scales = qtScreens ? qtScreens() : std::vector<ScreenScale>();
+    const ScreenScale scale = NotchGeometry::scaleAt(coordinates.toDesktop(screen.frame), scales);
+    const PanelLayout layout = NotchGeometry::panelLayout(screen, coordinates, scale, forcePill, {panelWidth, height});
+    const PanelLayout hardware = NotchGeometry::panelLayout(screen, coordinates, scale, false, {panelWidth, height});
+    // The views draw in points.
+    const NotchPlacement& placement = layout.placement;
     model_.setStyle(placement.style);
     model_.setNotchSize(QSizeF(placement.notchRect.width, placement.notchRect.height));
-    model_.setHardwareNotchWidth(hardware.style == NotchStyle::notch ? hardware.notchRect.width : 0);
+    model_.setHardwareNotchWidth(hardware.placement.style == NotchStyle::notch ? hardware.placement.notchRect.width : 0);
     model_.setMenuBarHeight(placement.menuBarHeight);
     model_.setIslandTop(placement.screenFrame.maxY() - placement.notchRect.maxY());
 
-    const platform::Rect frame{placement.notchRect.midX() - panelWidth / 2, placement.screenFrame.maxY() - height,
-                               panelWidth, height};
-    const platform::Rect d = NotchCoordinates::of(screens_.screens()).toDesktop(frame);
-    panel_->setFrame(QRect(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y)),
-                           static_cast<int>(std::lround(d.width)), static_cast<int>(std::lround(d.height))));
+    panelDesktopFrame_ = layout.frame;
+    panelScale_ = scale;
+    const platform::Rect& w = layout.window;
+    panel_->setFrame(QRect(static_cast<int>(w.x), static_cast<int>(w.y), static_cast<int>(w.width),
+                           static_cast<int>(w.height)));
+}
+
+platform::Rect NotchController::hoverAnchorOn(const NotchScreen& screen) const {
+    const NotchCoordinates coordinates = NotchCoordinates::of(screens_.screens());
+    const auto scales = qtScreens ? qtScreens() : std::vector<ScreenScale>();
+    const ScreenScale scale = NotchGeometry::scaleAt(coordinates.toDesktop(screen.frame), scales);
+    return NotchGeometry::panelLayout(screen, coordinates, scale, false, {panelWidth, compactHeight}).notchRect;
 }
 
 void NotchController::setCompact(std::optional<CompactActivity> activity, std::optional<NotchScreen> screen,
@@ -87,7 +100,7 @@ void NotchController::relayoutAfterScreenChange() {
         const bool same = screen.id.empty() ? !openScreenID_ : openScreenID_ == screen.id;
         if (!same) continue;
         layoutPanel(screen, openForcePill_, panelHeight(*model_.content()));
-        hoverAnchor_ = NotchGeometry::notchGeometry(screen, false).notchRect;
+        hoverAnchor_ = hoverAnchorOn(screen);
         return;
     }
     // The screen the card was opened on is gone; the card ends as if it had timed out.

@@ -1,5 +1,8 @@
 #include "notch/NotchGeometry.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,7 +78,9 @@ const std::optional<NotchScreen>& NotchDesktop::keyScreen() const {
             const Point pointer = coordinates.pointer(source_->pointerPosition());
             const auto holding = std::find_if(screens.begin(), screens.end(),
                                               [&](const NotchScreen& s) { return s.frame.contains(pointer); });
-            if (holding != screens.end()) key = *holding;
+            // A pointer on no screen (some virtual desktops leave it in a gap, or past the
+            // edge after a screen went) leaves the main screen.
+            key = holding != screens.end() ? *holding : screens.front();
         }
         keyScreen_ = std::move(key);
     }
@@ -113,6 +118,81 @@ NotchPlacement notchGeometry(const NotchScreen& screen, bool forcePill) {
                                islandHeight};
     }
     return placement;
+}
+
+ScreenScale scaleAt(const Rect& desktopFrame, std::span<const ScreenScale> qtScreens) {
+    const Point centre{desktopFrame.midX(), desktopFrame.midY()};
+    for (const auto& s : qtScreens)
+        if (s.native.contains(centre)) return s;
+    // Qt has not heard of the screen yet (the desktop changed a moment ago): the ratio is the
+    // session's, one for all screens unless the user set them apart.
+    return {desktopFrame, qtScreens.empty() ? 1.0 : qtScreens.front().ratio};
+}
+
+std::vector<ScreenScale> qtScreenScales() {
+    std::vector<ScreenScale> result;
+    const auto add = [&](const QScreen* screen) {
+        // Qt keeps a screen's corner where the desktop has it and divides its size.
+        const QRect g = screen->geometry();
+        const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1;
+        result.push_back({Rect{double(g.x()), double(g.y()), std::round(g.width() * ratio), std::round(g.height() * ratio)},
+                          ratio});
+    };
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) add(primary);
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) add(screen);
+    return result;
+}
+
+namespace {
+
+double ratioOf(const ScreenScale& scale) { return scale.ratio > 0 ? scale.ratio : 1; }
+
+} // namespace
+
+Point toDevice(Point qt, const ScreenScale& scale) {
+    const Point o = scale.native.origin();
+    return {o.x + (qt.x - o.x) * ratioOf(scale), o.y + (qt.y - o.y) * ratioOf(scale)};
+}
+
+Point toQt(Point desktop, const ScreenScale& scale) {
+    const Point o = scale.native.origin();
+    return {o.x + (desktop.x - o.x) / ratioOf(scale), o.y + (desktop.y - o.y) / ratioOf(scale)};
+}
+
+PanelLayout panelLayout(const NotchScreen& screen, const NotchCoordinates& coordinates, const ScreenScale& scale,
+                        bool forcePill, platform::Size size) {
+    const double k = ratioOf(scale);
+    // The notch rules count points: the screen shrunk by the ratio about its top-left corner,
+    // where the panel hangs from, so that only sizes change.
+    const Point corner{screen.frame.minX(), screen.frame.maxY()};
+    const auto toPoints = [&](const Rect& r) {
+        return Rect{corner.x + (r.x - corner.x) / k, corner.y + (r.y - corner.y) / k, r.width / k, r.height / k};
+    };
+    const auto toPixels = [&](const Rect& r) {
+        return Rect{corner.x + (r.x - corner.x) * k, corner.y + (r.y - corner.y) * k, r.width * k, r.height * k};
+    };
+    NotchScreen points = screen;
+    points.frame = toPoints(screen.frame);
+    points.visibleFrame = toPoints(screen.visibleFrame);
+    points.safeAreaTopInset = screen.safeAreaTopInset / k;
+    if (screen.auxiliaryTopLeftArea) points.auxiliaryTopLeftArea = toPoints(*screen.auxiliaryTopLeftArea);
+    if (screen.auxiliaryTopRightArea) points.auxiliaryTopRightArea = toPoints(*screen.auxiliaryTopRightArea);
+
+    PanelLayout layout;
+    layout.placement = notchGeometry(points, forcePill);
+    layout.notchRect = toPixels(layout.placement.notchRect);
+
+    // Where the panel should show, then in Qt's whole numbers, and where Qt then shows it.
+    const double left = corner.x + (layout.placement.notchRect.midX() - corner.x - size.width / 2) * k;
+    const double top = coordinates.toDesktop(screen.frame).minY();
+    const Point o = scale.native.origin();
+    layout.window = {o.x + std::round((left - o.x) / k), o.y + std::round((top - o.y) / k), std::round(size.width),
+                     std::round(size.height)};
+    layout.frame = {o.x + std::round((layout.window.x - o.x) * k), o.y + std::round((layout.window.y - o.y) * k),
+                    std::round(layout.window.width * k), std::round(layout.window.height * k)};
+    return layout;
 }
 
 std::optional<Rect> toScreenCoordinates(const std::optional<Rect>& topLeftFrame, std::span<const NotchScreen> screens) {

@@ -46,6 +46,29 @@ struct NotchPlacement {
     friend bool operator==(const NotchPlacement&, const NotchPlacement&) = default;
 };
 
+// How Qt lays its windows out on one screen. The desktop counts device pixels; Qt counts points
+// of `ratio` device pixels each, from the screen's top-left corner, which stays where the desktop
+// has it. At a ratio of 2 (a HiDPI session), a window Qt places at x 1640 on a screen at x 0
+// shows at device pixel 3280.
+struct ScreenScale {
+    platform::Rect native;  // the screen in desktop coordinates, device pixels
+    double ratio = 1;       // device pixels per point
+    friend bool operator==(const ScreenScale&, const ScreenScale&) = default;
+};
+
+// The panel on a screen: where the views draw from, where it shows and what Qt is asked for.
+struct PanelLayout {
+    // In points, about the screen's top-left corner: the sizes the views draw at.
+    NotchPlacement placement;
+    // The notch, pill anchor or island as the screen shows it: notch coordinates, device pixels.
+    platform::Rect notchRect;
+    // The panel in desktop coordinates, device pixels.
+    platform::Rect frame;
+    // The same in Qt's coordinates, whole numbers: what QWindow::setGeometry is given.
+    platform::Rect window;
+    friend bool operator==(const PanelLayout&, const PanelLayout&) = default;
+};
+
 // Between desktop coordinates and notch coordinates: a flip about the primary screen's
 // bottom edge, so the primary screen's bottom edge is y 0 and its top edge is its height.
 class NotchCoordinates {
@@ -82,7 +105,8 @@ struct NotchDesktop {
     NotchCoordinates coordinates;
     std::vector<NotchScreen> screens;  // the primary screen first
 
-    // The screen the user works on when no window tells: the one holding the pointer. The
+    // The screen the user works on when no window tells: the one holding the pointer, else the
+    // main screen. The
     // pointer is asked for on the first call only, as a round trip to the display server that
     // most readings (one every second) never need.
     const std::optional<NotchScreen>& keyScreen() const;
@@ -104,6 +128,21 @@ inline constexpr double islandHeight = 20;
 
 // The placement on `screen`; `forcePill` when the user chose the pill look.
 NotchPlacement notchGeometry(const NotchScreen& screen, bool forcePill);
+
+// Qt's scale where a frame of the desktop (device pixels) shows: that of the screen of `qtScreens`
+// holding its centre; off them all, the first one's ratio about the frame's own corner.
+ScreenScale scaleAt(const platform::Rect& desktopFrame, std::span<const ScreenScale> qtScreens);
+// Qt's screens as it scales them now, its primary screen first.
+std::vector<ScreenScale> qtScreenScales();
+// A point of Qt's coordinates on a screen as the desktop counts it.
+platform::Point toDevice(platform::Point qt, const ScreenScale& scale);
+platform::Point toQt(platform::Point desktop, const ScreenScale& scale);
+
+// The panel `size` points large, hung from the top edge of `screen` and centred on its notch (or
+// the island standing in for it), on a screen Qt scales by `scale`; `coordinates` those of the
+// screen list `screen` comes from.
+PanelLayout panelLayout(const NotchScreen& screen, const NotchCoordinates& coordinates, const ScreenScale& scale,
+                        bool forcePill, platform::Size size);
 
 // A top-left window frame in notch coordinates; absent without a frame or a screen.
 std::optional<platform::Rect> toScreenCoordinates(const std::optional<platform::Rect>& topLeftFrame,

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventPoint>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -61,18 +63,29 @@ void NotchHoverSensor::stopMonitors() {
     lastPosition_.reset();
 }
 
+namespace {
+
+Point deviceGlobal(const QWindow& window, QPointF global) {
+    const QScreen* screen = QGuiApplication::screenAt(global.toPoint());
+    if (!screen) screen = window.screen();
+    if (!screen) return {global.x(), global.y()};
+    const QPoint corner = screen->geometry().topLeft();
+    const ScreenScale scale{Rect{double(corner.x()), double(corner.y()), 0, 0}, screen->devicePixelRatio()};
+    return NotchGeometry::toDevice({global.x(), global.y()}, scale);
+}
+
+} // namespace
+
 bool NotchHoverSensor::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     // The pointer coming onto one of our windows counts as well as moving over it: a pointer
     // put there at once (a remote desktop, a warp) moves no device.
     if ((type == QEvent::MouseMove || type == QEvent::HoverMove || type == QEvent::Enter) && watched->isWindowType()) {
         const auto* window = static_cast<QWindow*>(watched);
-        // The event carries the position (in Qt's device-independent pixels, the desktop's own
-        // at a scale of 1); at other scales the server is asked.
+        // The event carries the position in Qt's points, which Qt counts from the corner of the
+        // screen under the pointer: in device pixels from there, without asking the server.
         const auto* pointed = dynamic_cast<const QSinglePointEvent*>(event);
-        const Point desktop = pointed && window->devicePixelRatio() == 1.0
-                                  ? Point{pointed->globalPosition().x(), pointed->globalPosition().y()}
-                                  : desktop_.pointerPosition();
+        const Point desktop = pointed ? deviceGlobal(*window, pointed->globalPosition()) : desktop_.pointerPosition();
         // The desktop may report the same move as well; one move is handled once.
         if (screens_.coordinates.pointer(desktop) != lastPosition_) handleMouseMoveAt(desktop);
     } else if (type == QEvent::Leave && watched->isWindowType()) {

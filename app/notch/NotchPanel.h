@@ -52,7 +52,8 @@ public:
     // Whether the panel's pixels blend with what is below (a compositor runs).
     bool isTranslucent() const { return translucent_; }
 
-    // Places the panel exactly there, in desktop coordinates.
+    // Places the panel exactly there, in Qt's coordinates: points, counted from the corner of
+    // the screen it is on (NotchGeometry::panelLayout gives them for a place on the desktop).
     void setFrame(const QRect& frame);
 
     // Shown, in its place above the other windows.

@@ -37,6 +37,9 @@ public:
     // Registers for activations and terminations and starts the loops; called once.
     void start();
 
+    // Samples once more, as after an activation: what is in front may sit elsewhere now.
+    void sampleAgain() { requestRefresh(); }
+
     // The newest 64 undelivered events; never finishes while the monitor lives.
     platform::Channel<ActivityEvent>& events() { return events_; }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPainter>
 #include <QPalette>
 #include <QRasterWindow>
@@ -34,12 +35,23 @@ protected:
     }
 };
 
+// Centred on its screen, and no larger than the screen leaves free: a window of fixed size in
+// points is larger than a small screen at a high scale (800 by 620 points are 1600 by 1240 pixels
+// at a scale of 2), and would run off it with its buttons. Its content then scrolls or tightens.
 void centre(QWindow& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    QRect frame(QPoint(0, 0), window.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    window.setPosition(frame.topLeft());
+    const QRect area = screen->availableGeometry();
+    // The window manager's frame, where it is known already.
+    const QMargins margins = window.frameMargins();
+    const QSize fitting = window.size().boundedTo(area.size().shrunkBy(margins));
+    if (fitting != window.size()) {
+        window.setMinimumSize(window.minimumSize().boundedTo(fitting));
+        window.resize(fitting);
+    }
+    QRect frame(QPoint(0, 0), window.size().grownBy(margins));
+    frame.moveCenter(area.center());
+    window.setPosition(frame.topLeft() + QPoint(margins.left(), margins.top()));
 }
 
 // Centres each window that shows while it watches, as it shows: before the window manager maps

@@ -449,6 +449,33 @@ TEST_F(FlowMeetingTests, TheFocusedWindowsScreenFeedsTheActiveScreen) {
     EXPECT_NE(m().activeScreenID(), "DP-1");
 }
 
+// The monitor under the window in front comes back at the same place under another name (on
+// another port) while the pointer rests on the other screen: the notch follows the window onto
+// it at once, though nothing in front changed to ask for a sample.
+TEST_F(FlowMeetingTests, AChangeOfScreensFindsTheActiveScreenAgainAtOnce) {
+    auto a = platform::fake::FakeScreens::external(0);
+    a.id = "A";
+    auto b = platform::fake::FakeScreens::external(1920);
+    b.id = "B";
+    desktop.screens.setScreens({a, b});
+    stay(1);
+    ASSERT_EQ(m().homeScreenID(), "A");  // the window in front is at 100,100
+
+    desktop.screens.movePointer({2500, 500});
+    auto a2 = a;
+    a2.id = "A2";
+    desktop.screens.setScreens({a2, b});
+    scheduler.runUntilIdle();
+    EXPECT_EQ(m().activeScreenID(), "A2");
+    EXPECT_EQ(m().homeScreenID(), "A2");
+    ASSERT_FALSE(notch->compact.empty());
+    ASSERT_TRUE(notch->compact.back().screen);
+    EXPECT_EQ(notch->compact.back().screen->id, "A2");
+    stay(5);
+    ASSERT_TRUE(notch->compact.back().screen);
+    EXPECT_EQ(notch->compact.back().screen->id, "A2");
+}
+
 TEST_F(FlowMeetingTests, APinMadeYesterdayIsReleasedAtTheFirstTickOfTheNewDay) {
     m().pin(task(), false);
     ASSERT_TRUE(m().isTaskPinned());

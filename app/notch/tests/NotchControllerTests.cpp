@@ -509,6 +509,39 @@ TEST_F(Controller, TheTopEdgeThatOpensTheSwitcherKeepsItOpen) {
     }
 }
 
+// A HiDPI session: Qt scales its windows by 2 on a 3840-pixel screen. The panel is asked of Qt in
+// its points, so that it shows at the top centre, whole and twice as large, and the island drawn
+// there opens the switcher where it shows.
+TEST_F(Controller, LaysThePanelOutInQtsPointsOnAScaledScreen) {
+    platform::ScreenInfo wide = FakeScreens::external(0);
+    wide.frame = wide.visibleFrame = {0, 0, 3840, 1200};
+    screens.setScreens({wide});
+    scheduler.advance(1);
+    notch->qtScreens = [] { return std::vector<ScreenScale>{{{0, 0, 3840, 1200}, 2}}; };
+    const NotchScreen screen = NotchDesktop::read(screens).screens.at(0);
+
+    notch->setCompact(std::nullopt, screen, false, true);
+    EXPECT_EQ(notch->panel().geometry(), QRect(680, 0, 560, 80));
+    EXPECT_EQ(NotchCoordinates::of(screens.screens()).toDesktop(notch->panelFrame()), (platform::Rect{1360, 0, 1120, 160}));
+    EXPECT_EQ(model().notchSize(), QSizeF(68, 20));
+    EXPECT_EQ(model().islandTop(), 2);
+
+    // The island as the view draws it, in points of the panel; the pointer on its lower left,
+    // in device pixels.
+    model().setSurfaceFrame(QRectF(246, 2, 68, 20));
+    notch->hoverEnabled = true;
+    notch->updateHoverMonitoring();
+    std::optional<std::string> hovered;
+    notch->hoverSensor().onHover = [&](const NotchScreen& s) { hovered = s.id; };
+    screens.movePointer({1860, 38});
+    EXPECT_EQ(hovered, "DP-1");
+
+    // A card opens at the same place, as tall as it asks in points.
+    showOn(screen, park());
+    EXPECT_EQ(notch->panel().geometry().topLeft(), QPoint(680, 0));
+    EXPECT_EQ(notch->panel().geometry().width(), 560);
+}
+
 // ---- typing -----------------------------------------------------------------------------------------
 
 TEST_F(Controller, OnlyTextCardsTakeTyping) {
@@ -554,6 +587,24 @@ TEST_F(Controller, GivesTheKeyboardBackWhenTypingEnds) {
     notch->activateInput();
     notch->close();
     EXPECT_EQ(focus.activated, (std::vector<platform::WindowHandle>{42, 42}));
+}
+
+// The screen under a card went (undocking), and before the card has been ended or moved the
+// user asks to type into it: what they type would go into a card no one sees.
+TEST_F(Controller, ACardOffEveryScreenDoesNotTakeTheKeyboard) {
+    focus.active = 42;
+    showOn(external(), park());
+    scheduler.advance(0.1);
+    screens.setScreens({FakeScreens::builtInNotched()});
+    notch->activateInput();
+    EXPECT_FALSE(model().isInputActive());
+    EXPECT_FALSE(notch->panel().allowsKey());
+
+    // Laid out on a screen that shows it, it takes the keyboard again.
+    showOn(builtIn(), park());
+    notch->activateInput();
+    EXPECT_TRUE(model().isInputActive());
+    EXPECT_TRUE(notch->panel().allowsKey());
 }
 
 TEST_F(Controller, TheUserLeavingTheFieldKeepsTheKeyboardWhereTheyWent) {

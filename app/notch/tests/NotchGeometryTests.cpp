@@ -187,6 +187,13 @@ TEST(NotchGeometry, ReadsTheDesktopAfresh) {
     EXPECT_EQ(d.screens[0], laptop());
     ASSERT_TRUE(d.keyScreen());
     EXPECT_EQ(d.keyScreen()->id, "DP-1");
+
+    // A pointer on no screen (in a gap between two, or past the edge of one that went) leaves
+    // the main screen, not none: without a window to tell, no screen would mean no island.
+    desktop.movePointer({5000, 500});
+    const NotchDesktop off = NotchDesktop::read(desktop);
+    ASSERT_TRUE(off.keyScreen());
+    EXPECT_EQ(off.keyScreen()->id, "eDP-1");
 }
 
 // The pointer is a round trip to the display server: a reading asks for it only when the
@@ -213,4 +220,93 @@ TEST(NotchGeometry, AsksForThePointerOnlyWhenTheChoiceNeedsIt) {
     EXPECT_EQ(onPointer, d.screens.at(1));
     EXPECT_EQ(NotchGeometry::screenForTarget(std::nullopt, Target::activeWindow, d), onPointer);
     EXPECT_EQ(desktop.pointerReads, 1);
+}
+
+namespace {
+
+ScreenInfo monitor(std::string id, Rect frame, double topPanel = 0) {
+    ScreenInfo s;
+    s.id = std::move(id);
+    s.name = s.id;
+    s.frame = frame;
+    s.visibleFrame = {frame.x, frame.y + topPanel, frame.width, frame.height - topPanel};
+    return s;
+}
+
+} // namespace
+
+// The panel on the screen of the window in front, at the scale Qt gives that screen: drawn at the
+// top centre, whole, its size in points times the ratio, and Qt asked for the place that it turns
+// into that one (its coordinates keep each screen's corner and divide the distances from it).
+TEST(NotchGeometry, LaysThePanelOutOnTheActiveScreenAtItsScale) {
+    struct Case {
+        const char* name;
+        double ratio;
+        std::vector<ScreenInfo> monitors;  // the primary first
+        Rect window;                       // the window in front, desktop coordinates
+        std::string screen;                // the screen chosen for it
+        Rect panel;                        // desktop coordinates, device pixels
+        Rect qt;                           // what Qt is asked for
+        Rect island;                       // as drawn, desktop coordinates, device pixels
+        double islandTop;                  // the gap above the island, points
+    };
+    const std::vector<Case> cases{
+        {"one screen, scale 1", 1, {monitor("A", {0, 0, 3840, 1200})}, {100, 100, 800, 600}, "A",
+         {1640, 0, 560, 80}, {1640, 0, 560, 80}, {1886, 2, 68, 20}, 2},
+        {"one screen, scale 2", 2, {monitor("A", {0, 0, 3840, 1200})}, {100, 100, 800, 600}, "A",
+         {1360, 0, 1120, 160}, {680, 0, 560, 80}, {1852, 4, 136, 40}, 2},
+        {"a top panel of 64 pixels is 32 points", 2, {monitor("A", {0, 0, 3840, 1200}, 64)}, {100, 100, 800, 600}, "A",
+         {1360, 0, 1120, 160}, {680, 0, 560, 80}, {1852, 12, 136, 40}, 6},
+        {"the window on the second screen, right of the primary", 2,
+         {monitor("A", {0, 0, 1920, 1200}), monitor("B", {1920, 0, 1920, 1200})}, {2000, 100, 800, 600}, "B",
+         {2320, 0, 1120, 160}, {2120, 0, 560, 80}, {2812, 4, 136, 40}, 2},
+        {"the primary on the right, the window left of it", 2,
+         {monitor("B", {1920, 0, 1920, 1200}), monitor("A", {0, 0, 1920, 1200})}, {100, 100, 800, 600}, "A",
+         {400, 0, 1120, 160}, {200, 0, 560, 80}, {892, 4, 136, 40}, 2},
+        {"scale 1.5, a lower screen beside", 1.5,
+         {monitor("A", {0, 0, 2560, 1440}), monitor("B", {2560, 360, 1920, 1080})}, {2600, 400, 800, 600}, "B",
+         {3100, 360, 840, 120}, {2920, 360, 560, 80}, {3469, 363, 102, 30}, 2},
+        {"a portrait screen narrower than the panel", 2,
+         {monitor("A", {0, 0, 1920, 1200}), monitor("P", {1920, 0, 1080, 1920})}, {2000, 100, 800, 600}, "P",
+         {1900, 0, 1120, 160}, {1910, 0, 560, 80}, {2392, 4, 136, 40}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NotchCoordinates coordinates = NotchCoordinates::of(c.monitors);
+        const auto screens = coordinates.screens(c.monitors);
+        std::vector<ScreenScale> qt;
+        for (const auto& m : c.monitors) qt.push_back({m.frame, c.ratio});
+
+        const auto screen = NotchGeometry::screenForTarget(coordinates.windowFrame(c.window), Target::activeWindow,
+                                                           screens, std::nullopt);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->id, c.screen);
+        const ScreenScale scale = NotchGeometry::scaleAt(coordinates.toDesktop(screen->frame), qt);
+        const PanelLayout layout = NotchGeometry::panelLayout(*screen, coordinates, scale, false, {560, 80});
+
+        EXPECT_EQ(layout.frame, c.panel);
+        EXPECT_EQ(layout.window, c.qt);
+        // Qt turns its place back into the one wanted.
+        const Point corner = NotchGeometry::toDevice(layout.window.origin(), scale);
+        EXPECT_EQ(corner, c.panel.origin());
+        EXPECT_EQ(coordinates.toDesktop(layout.notchRect), c.island);
+        // The views draw in points whatever the scale.
+        EXPECT_EQ(layout.placement.style, NotchStyle::island);
+        EXPECT_EQ(layout.placement.notchRect.size(), (platform::Size{68, 20}));
+        EXPECT_EQ(layout.placement.screenFrame.maxY() - layout.placement.notchRect.maxY(), c.islandTop);
+    }
+}
+
+TEST(NotchGeometry, TakesTheScaleOfQtsScreenUnderAFrame) {
+    const std::vector<ScreenScale> qt{{{0, 0, 1920, 1200}, 2}, {{1920, 0, 1280, 800}, 1}};
+    EXPECT_EQ(NotchGeometry::scaleAt({1920, 0, 1280, 800}, qt), qt[1]);
+    EXPECT_EQ(NotchGeometry::scaleAt({0, 0, 1920, 1200}, qt), qt[0]);
+    // A screen Qt has not heard of yet: the first screen's ratio, about its own corner.
+    EXPECT_EQ(NotchGeometry::scaleAt({3200, 0, 1000, 800}, qt), (ScreenScale{{3200, 0, 1000, 800}, 2}));
+    EXPECT_EQ(NotchGeometry::scaleAt({0, 0, 100, 100}, {}), (ScreenScale{{0, 0, 100, 100}, 1}));
+
+    // A point of Qt's on a screen and back.
+    const ScreenScale right{{1920, 0, 1920, 1200}, 2};
+    EXPECT_EQ(NotchGeometry::toDevice({2000, 50}, right), (Point{2080, 100}));
+    EXPECT_EQ(NotchGeometry::toQt({2080, 100}, right), (Point{2000, 50}));
 }

@@ -125,6 +125,27 @@ TEST_F(ShellWindowsTests, AWindowItsFactoryShowsIsCentredBeforeItMaps) {
     EXPECT_EQ(made->position(), centred.topLeft());
 }
 
+// A window of fixed size larger than its screen (a small screen at a high scale) is made as large
+// as the screen leaves free: none of it is off the screen.
+TEST_F(ShellWindowsTests, AWindowLargerThanItsScreenFitsOnIt) {
+    QWindow* made = nullptr;
+    ASSERT_TRUE(windows.setFactory("history", [&made]() -> QObject* {
+        made = new QWindow();
+        const QSize tooLarge = made->screen()->availableGeometry().size() + QSize(120, 60);
+        made->setMinimumSize(tooLarge);
+        made->setMaximumSize(tooLarge);
+        made->resize(tooLarge);
+        return made;
+    }));
+    ASSERT_TRUE(windows.open("history"));
+    ASSERT_NE(made, nullptr);
+    // (The offscreen platform then nudges it by a frame of its own, as no manager of a frameless
+    // window does: its place is the journeys' to check.)
+    const QRect area = made->screen()->availableGeometry();
+    EXPECT_EQ(made->size(), area.size());
+    EXPECT_EQ(made->minimumSize(), area.size());
+}
+
 // Opened again at once after a close, before the closed window is gone: a new window is built
 // and stays, for a Qt Quick window and a widget alike.
 TEST_F(ShellWindowsTests, AWindowReopenedRightAfterClosingIsANewOneThatStays) {

@@ -89,10 +89,10 @@ public:
 private:
     std::vector<ScreenInfo> readScreens(ReplyBudget& budget) const {
         auto monitors = connection_->hasMonitors() ? fromMonitors(budget) : fromOutputs(budget);
-        if (monitors.empty()) monitors = fromRoot();
+        const auto desktop = desktopSize(budget);
+        if (monitors.empty()) monitors = fromRoot(desktop);
         // The primary first; the others as the server lists them.
         std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-        const auto desktop = desktopSize(budget);
         const auto struts = this->struts(desktop, budget);
         // The manager's work area is one rectangle for all screens together: it is exact only
         // for one screen, where it also counts panels that are not windows of their own.
@@ -180,8 +180,11 @@ private:
         return monitors;
     }
 
-    // Without RandR the root window is the one screen.
-    std::vector<Monitor> fromRoot() const {
+    // Without RandR, or with every output off, the root window is the one screen, at its size
+    // now: RandR may have changed it since the connection's setup (undocking turns the outputs
+    // off and shrinks the root for a moment).
+    std::vector<Monitor> fromRoot(Size current) const {
+        if (current.width > 0 && current.height > 0) return {Monitor{"screen", true, {0, 0, current.width, current.height}, {}}};
         auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_->xcb()));
         for (; screens.rem; xcb_screen_next(&screens)) {
             if (screens.data->root != connection_->root()) continue;

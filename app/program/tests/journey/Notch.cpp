@@ -9,12 +9,12 @@ namespace quenlot::journey {
 
 using platform::testing::waitUntil;
 
-bool isPanel(const WindowInfo& info, const Program& program) {
-    return info.pid == program.pid() && info.frame.top() == 0 && info.frame.width() == 560;
+bool isPanel(const WindowInfo& info, const Program& program, int scale) {
+    return info.pid == program.pid() && info.frame.top() == 0 && info.frame.width() == 560 * scale;
 }
 
-std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program) {
-    return desktop.waitForWindow([&](const WindowInfo& info) { return isPanel(info, program); });
+std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program, int scale) {
+    return desktop.waitForWindow([&](const WindowInfo& info) { return isPanel(info, program, scale); });
 }
 
 std::optional<WindowInfo> waitForMenu(const Desktop& desktop, const Program& program) {

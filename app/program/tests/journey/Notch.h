@@ -13,12 +13,13 @@
 
 namespace quenlot::journey {
 
-// The notch's panel: the program's window at the top of the screen, 560 wide.
-std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program);
+// The notch's panel: the program's window at the top of the screen, 560 points wide (`scale` the
+// device pixels of a point: 2 where Qt scales by 2).
+std::optional<WindowInfo> waitForPanel(const Desktop& desktop, const Program& program, int scale = 1);
 
-// Whether a window is the notch's panel: the program's window at the top of the screen, 560 wide
-// (the window manager does not manage it).
-bool isPanel(const WindowInfo& info, const Program& program);
+// Whether a window is the notch's panel: the program's window at the top of the screen, 560
+// points wide (the window manager does not manage it).
+bool isPanel(const WindowInfo& info, const Program& program, int scale = 1);
 // A menu of the program: a window no manager manages, other than the panel; none on timeout.
 std::optional<WindowInfo> waitForMenu(const Desktop& desktop, const Program& program);
 

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -529,6 +530,30 @@ TEST_F(X11Desktop, ScreensFromRandR) {
         return now.size() == 2 && now[0].visibleFrame == platform::Rect{0, 40, double(half), double(height - 40)};
     }));
     EXPECT_EQ(screens_->screens()[1].visibleFrame, split[1].frame);
+}
+
+// Undocking turns every output off and shrinks the root for a moment: the one screen left is the
+// root at its size now, not at the size the connection began with.
+TEST_F(X11Desktop, WithEveryOutputOffTheScreenIsTheRootAtItsSizeNow) {
+    const auto before = screens_->screens();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string output = before.front().name;
+    const QSize start(int(before.front().frame.width), int(before.front().frame.height));
+    ASSERT_GT(start.width(), 600);
+    struct Restore {
+        QString output;
+        ~Restore() { run(QStringLiteral("xrandr"), {QStringLiteral("--output"), output, QStringLiteral("--auto")}); }
+    } restore{QString::fromStdString(output)};
+    // xrandr shrinks the root to nothing along with the output, which the server refuses; the
+    // output is off all the same, and the size is given next.
+    run(QStringLiteral("xrandr"), {QStringLiteral("--output"), QString::fromStdString(output), QStringLiteral("--off")});
+    const QSize smaller(start.width() / 2, start.height() / 2);
+    run(QStringLiteral("xrandr"), {QStringLiteral("--fb"), QStringLiteral("%1x%2").arg(smaller.width()).arg(smaller.height())});
+    const platform::Rect expected{0, 0, double(smaller.width()), double(smaller.height())};
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = screens_->screens();
+        return now.size() == 1 && now.front().frame == expected;
+    })) << "the screen is " << screens_->screens().front().frame.width << "x" << screens_->screens().front().frame.height;
 }
 
 TEST_F(X11Desktop, PointerMovesAreReportedWhileTracking) {
