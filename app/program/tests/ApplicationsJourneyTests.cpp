@@ -5,6 +5,7 @@
 #include "journey/Journey.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,82 @@ TEST(ApplicationsJourney, APipeAndASparseGigabyteAmongTheEntriesHoldNothing) {
     ::kill(static_cast<pid_t>(program.pid()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return !program.isRunning(); })) << "SIGTERM did not end it";
     EXPECT_TRUE(program.stop()) << "exit status " << program.exitCode() << "\n" << program.log().toStdString();
+}
+
+// Every activity row the program stored, each "bundle id|window title", in the order stored.
+QStringList activityRows(StoreReader& store) {
+    QStringList rows;
+    const auto tables = store.rows(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' "
+        "AND (name = 'ActivityRecord' OR name GLOB 'ActivityDay[1-9]*') ORDER BY length(name), name"));
+    for (const auto& table : tables) {
+        for (const auto& row : store.rows(QStringLiteral("SELECT bundleID || '|' || ifnull(windowTitle, '') FROM \"%1\" "
+                                                         "ORDER BY id").arg(table.value(0)))) {
+            rows << row.value(0);
+        }
+    }
+    return rows;
+}
+
+// Started with a terminal in front, its desktop entry among the test desktop's hundreds, and
+// 3,000 more of the user's or not: every row of the terminal carries its entry's id, and none is
+// stored when the user ignores that id. Named by its class until the entries were read, it was
+// stored as "xterm" with its title, ignored or not, and again as "debian-xterm" once they were.
+// A window of another program put in front afterwards is stored once all before it is decided.
+TEST(ApplicationsJourney, TheApplicationInFrontAtStartIsStoredByItsEntryOrNotAtAllWhenIgnored) {
+    struct Case {
+        const char* what;
+        bool ignored;
+        int userEntries;
+    };
+    for (const auto& c : {Case{"the desktop's entries", false, 0}, Case{"3,000 more", false, 3000},
+                          Case{"ignored", true, 0}, Case{"ignored, 3,000 more", true, 3000}}) {
+        SCOPED_TRACE(c.what);
+        Desktop desktop;
+        ASSERT_TRUE(desktop.isConnected());
+        ProgramOptions options;
+        if (c.ignored) options.defaults.emplace("ignoredBundleIDs", platform::DefaultsValue::Array{"debian-xterm"});
+        Program program(options);
+        const auto applications = program.dataFolder().parent_path() / "applications";
+        fs::create_directories(applications);
+        for (int i = 0; i < c.userEntries; ++i) {
+            std::ofstream(applications / ("org.example.User" + std::to_string(i) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=User Application " << i << "\nExec=true --user-" << i
+                << " %F\nStartupWMClass=User" << i << "\nMimeType=application/x-user-" << i << ";\n";
+        }
+        TestWindow terminal(desktop, QStringLiteral("journey-front"));
+        ASSERT_TRUE(terminal.activate());
+        const auto shown = desktop.window(terminal.id());
+        ASSERT_TRUE(shown);
+        const QString title = shown->title;
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        // The monitor's event of the terminal, stored or not.
+        ASSERT_TRUE(program.waitForLog("XTerm: ", 60000)) << program.log().toStdString();
+
+        QProcess other;
+        other.start(QStringLiteral(QUENLOT_TEST_WINDOW), {QStringLiteral("--title"), QStringLiteral("journey-other")});
+        const auto window =
+            desktop.waitForWindow([](const WindowInfo& info) { return info.title == QStringLiteral("journey-other"); });
+        ASSERT_TRUE(window) << desktop.describeWindows().toStdString();
+        ASSERT_TRUE(desktop.activate(window->id));
+        StoreReader store(program.storeFile());
+        EXPECT_TRUE(waitUntil([&] { return activityRows(store).contains(QStringLiteral("quenlot-test-window|journey-other")); }))
+            << activityRows(store).join(QLatin1Char('\n')).toStdString() << "\n" << program.log().toStdString();
+
+        QStringList terminalRows;
+        for (const auto& row : activityRows(store)) {
+            if (row.endsWith(QLatin1Char('|') + title)) terminalRows << row;
+        }
+        const std::string stored = terminalRows.join(QLatin1Char(' ')).toStdString();
+        if (c.ignored) {
+            EXPECT_EQ(stored, "") << "an ignored application is stored";
+        } else {
+            EXPECT_EQ(stored, "debian-xterm|" + title.toStdString());
+        }
+        other.write("quit\n");
+        other.waitForFinished(10000);
+        EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    }
 }
 
 } // namespace

@@ -187,12 +187,22 @@ TEST(CalendarJourney, TheRowsChoosersAddCalendarFilesAndAFolder) {
 QRect textUnder(const QImage& pane, const QRect& buttons) {
     const auto ink = [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) < 90; };
     QRect block;
+    int firstInked = -1;
     int lastInked = -1;
+    // The rows the first line inks, once it ends: in every face the space between two lines of
+    // a paragraph is narrower, where a number of pixels would follow one face's line spacing. A
+    // run of fewer rows (the dot of an "i") is not a line yet.
+    int lineHeight = 0;
+    constexpr int fewestRowsOfALine = 4;
     for (int y = buttons.bottom() + 4; y < pane.height(); ++y) {
         const QRect line(250, y, 520, 1);
         if (countPixels(pane, line, ink) < 2) continue;
-        // The next row's title lies further down than a line of the same text.
-        if (lastInked >= 0 && y - lastInked > 6) break;
+        if (lastInked >= 0 && y > lastInked + 1) {
+            if (lineHeight == 0 && lastInked - firstInked + 1 >= fewestRowsOfALine) lineHeight = lastInked - firstInked + 1;
+            // The next row's title lies further down than a line of the same text.
+            if (lineHeight > 0 && y - lastInked > lineHeight) break;
+        }
+        if (firstInked < 0) firstInked = y;
         lastInked = y;
         for (int x = line.left(); x <= line.right(); ++x) {
             if (ink(pane.pixelColor(x, y))) block |= QRect(x, y, 1, 1);

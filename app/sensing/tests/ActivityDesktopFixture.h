@@ -26,6 +26,7 @@ protected:
         ASSERT_TRUE(connection_) << "no X display";
         windows_ = platform::x11::makeWindowSystem(connection_);
         workspace_ = platform::x11::makeWorkspace(connection_);
+        watchEntries();
         bus_ = platform::atspi::sessionAccessibilityBus(clock_);
         windows_->setDocumentSource(platform::atspi::makeDocumentSource(bus_));
         trust_ = std::make_unique<platform::atspi::DesktopAccessibilityTrust>(bus_);
@@ -47,6 +48,25 @@ protected:
         permissions_.reset();
         // What the services leave ends on the event loop.
         QCoreApplication::sendPostedEvents();
+    }
+
+    // The application in front can be told once the desktop's entries are read: the workspace
+    // says so when their first look lands.
+    void watchEntries() {
+        entriesRead_ = false;
+        QObject::connect(workspace_.get(), &platform::Workspace::applicationsChanged, workspace_.get(),
+                         [this] { entriesRead_ = true; });
+    }
+    bool waitForEntries() {
+        return waitUntil([&] { return entriesRead_; });
+    }
+    // A workspace made now, and a monitor on it: the entries are not read until the loop turns.
+    void renewWorkspace() {
+        monitor_.reset();
+        workspace_ = platform::x11::makeWorkspace(connection_);
+        watchEntries();
+        monitor_ = std::make_unique<ActivityMonitor>(*permissions_, *ax_, *browsers_, *workspace_, scheduler_, clock_,
+                                                     logger_);
     }
 
     void startMonitor() {
@@ -105,6 +125,7 @@ protected:
     std::unique_ptr<BrowserTabsReader> browsers_;
     std::unique_ptr<ActivityMonitor> monitor_;
     std::vector<ActivityEvent> events_;
+    bool entriesRead_ = false;
 };
 
 } // namespace quenlot::testing

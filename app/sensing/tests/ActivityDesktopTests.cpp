@@ -1,6 +1,8 @@
 // Real windows switched, renamed, moved and raised.
 #include "ActivityDesktopFixture.h"
 
+#include <algorithm>
+
 namespace quenlot::testing {
 namespace {
 
@@ -10,6 +12,7 @@ TEST_F(ActivityDesktop, SwitchingBetweenTwoWindowsYieldsAnEventForEach) {
     ASSERT_TRUE(a && b);
     const auto windowA = windowOf(a);
     const auto windowB = windowOf(b);
+    ASSERT_TRUE(waitForEntries());
     startMonitor();
 
     activate(windowA);
@@ -24,6 +27,24 @@ TEST_F(ActivityDesktop, SwitchingBetweenTwoWindowsYieldsAnEventForEach) {
         EXPECT_EQ(event.bundleID, "debian-xterm");
         EXPECT_EQ(event.appName, "XTerm");
     }
+}
+
+// Started before the desktop's entries are read, the monitor tells the terminal in front by its
+// entry from the first event on. Named first by its class ("xterm") and then by its entry, one
+// window was two applications, and one the user ignores by its entry's id was stored.
+TEST_F(ActivityDesktop, TheApplicationInFrontIsToldByItsEntryFromTheFirstEvent) {
+    auto* terminal = xterm(QStringLiteral("Sensing First"));
+    ASSERT_TRUE(terminal);
+    activate(windowOf(terminal));
+    renewWorkspace();
+    startMonitor();
+    ASSERT_TRUE(waitForEntries());
+    const auto pid = static_cast<std::int32_t>(terminal->processId());
+    ASSERT_TRUE(waitUntil([&] {
+        return !events_.empty() && events_.back().pid == pid && events_.back().bundleID == "debian-xterm";
+    }));
+    for (const auto& event : events_) EXPECT_EQ(event.bundleID, "debian-xterm") << event.appName;
+    EXPECT_EQ(std::count_if(events_.begin(), events_.end(), [&](const auto& event) { return event.pid == pid; }), 1);
 }
 
 TEST_F(ActivityDesktop, AMoveBetweenTwoWindowsOfOneProcessYieldsAnEventForEach) {

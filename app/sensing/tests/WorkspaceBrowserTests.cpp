@@ -64,6 +64,10 @@ protected:
         bus_ = platform::atspi::sessionAccessibilityBus(clock_);
         windowSystem_->setDocumentSource(platform::atspi::makeDocumentSource(bus_));
         workspace_ = platform::x11::makeWorkspace(connection_);
+        // Its applications are named once the desktop's entries are read.
+        QObject::connect(workspace_.get(), &platform::Workspace::applicationsChanged, workspace_.get(),
+                         [this] { entriesRead_ = true; });
+        ASSERT_TRUE(waitUntil([&] { return entriesRead_; }));
         screens_ = platform::x11::makeScreens(connection_);
         tabs_ = std::make_unique<platform::atspi::AtspiBrowserTabs>(bus_, logger_, windowSystem_.get());
         ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
@@ -154,6 +158,7 @@ protected:
     std::unique_ptr<platform::x11::X11WindowSystem> windowSystem_;
     std::shared_ptr<platform::atspi::AccessibilityBus> bus_;
     std::unique_ptr<platform::Workspace> workspace_;
+    bool entriesRead_ = false;
     std::unique_ptr<platform::Screens> screens_;
     std::unique_ptr<platform::atspi::AtspiBrowserTabs> tabs_;
     std::unique_ptr<AccessibilityClient> ax_;

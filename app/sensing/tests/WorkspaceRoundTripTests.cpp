@@ -101,6 +101,10 @@ protected:
         windowSystem_ = platform::x11::makeWindowSystem(connection_);
         workspace_ = platform::x11::makeWorkspace(connection_,
                                                   std::make_unique<platform::DesktopLauncher>(scheduler_, logger_));
+        // Its applications are named once the desktop's entries are read.
+        QObject::connect(workspace_.get(), &platform::Workspace::applicationsChanged, workspace_.get(),
+                         [this] { entriesRead_ = true; });
+        ASSERT_TRUE(waitUntil([&] { return entriesRead_; }));
         screens_ = platform::x11::makeScreens(connection_);
         ax_ = std::make_unique<AccessibilityClient>(*windowSystem_, scheduler_, platform::SerialWorker::Mode::thread,
                                                     logger_);
@@ -154,6 +158,7 @@ protected:
     std::shared_ptr<platform::x11::Connection> connection_;
     std::unique_ptr<platform::x11::X11WindowSystem> windowSystem_;
     std::unique_ptr<platform::Workspace> workspace_;
+    bool entriesRead_ = false;
     std::unique_ptr<platform::Screens> screens_;
     std::unique_ptr<AccessibilityClient> ax_;
     std::unique_ptr<BrowserTabsReader> browsers_;

@@ -17,6 +17,8 @@
 namespace platform {
 
 struct RunningApplication {
+    // None while it cannot be told for good (the desktop's entries not read yet): the
+    // applicationsChanged that follows names it.
     std::optional<std::string> bundleID;
     std::int32_t pid = 0;
     std::optional<std::string> localizedName;

@@ -20,6 +20,9 @@ constexpr Duration lookDeadline = 60;
 constexpr std::string_view skippedEntryText = "Entrée d'application %{public}s laissée de côté : %{public}s";
 constexpr std::string_view lookUnansweredText =
     "Lecture des entrées d'applications sans réponse après %ld s : les applications restent celles d'avant";
+constexpr std::string_view firstLookUnansweredText =
+    "Lecture des entrées d'applications sans réponse après %ld s : les applications sont nommées par leurs "
+    "fenêtres en attendant";
 
 // The first of the user's languages, which GIO picks an entry's name by.
 std::string language() {
@@ -103,7 +106,20 @@ platform::Task<> DesktopEntries::run() {
         auto done = co_await worker_.call<Look>(lookDeadline, std::move(job));
         if (alive.expired()) co_return;
         if (!done) {
-            if (!worker_.isClosed()) logger_.notice(lookUnansweredText, static_cast<long>(lookDeadline));
+            if (worker_.isClosed()) continue;
+            bool first = false;
+            {
+                std::lock_guard lock(shared_->mutex);
+                first = !std::exchange(shared_->settled, true);
+            }
+            if (!first) {
+                logger_.notice(lookUnansweredText, static_cast<long>(lookDeadline));
+                continue;
+            }
+            logger_.notice(firstLookUnansweredText, static_cast<long>(lookDeadline));
+            // Those who waited for the first look go on without it.
+            if (changed_) changed_();
+            if (alive.expired()) co_return;
             continue;
         }
         if (done->skipped) logSkipped(*done->skipped);
@@ -112,6 +128,7 @@ platform::Task<> DesktopEntries::run() {
             std::lock_guard lock(shared_->mutex);
             shared_->index = done->index;
             ++shared_->generation;
+            shared_->settled = true;
         }
         if (changed_) changed_();
         if (alive.expired()) co_return;
@@ -274,6 +291,11 @@ DesktopLauncher::EntryFiles DesktopEntries::files() const {
 std::uint64_t DesktopEntries::generation() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->generation;
+}
+
+bool DesktopEntries::settled() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->settled;
 }
 
 } // namespace platform::x11

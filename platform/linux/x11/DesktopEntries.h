@@ -66,6 +66,11 @@ public:
     DesktopLauncher::EntryFiles files() const;
     // How many indexes have landed: an answer can change only when this does.
     std::uint64_t generation() const;
+    // Whether the first look is over: its index landed, or it ran past its deadline and the
+    // answers stay empty until a later look lands. Before then a window's application would be
+    // named by its class alone, and otherwise once the index lands. `changed` runs when it
+    // becomes true, either way.
+    bool settled() const;
 
 private:
     struct Entry {
@@ -91,6 +96,7 @@ private:
         std::mutex mutex;
         std::shared_ptr<const Index> index;
         std::uint64_t generation = 0;
+        bool settled = false;
         std::set<std::string> asked;  // ids looked up since the last look began
         bool wanted = false;          // a look is asked for and has not begun
         std::atomic<bool> closing = false;  // a look in hand stops short: nobody takes it

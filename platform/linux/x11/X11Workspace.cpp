@@ -347,6 +347,12 @@ private:
     }
 
     Identity identify(xcb_window_t window, std::int32_t pid, ReplyBudget& budget) const {
+        // Until the entries' first look is over, a window would be named by its class ("xterm")
+        // and renamed by its entry ("debian-xterm") once the look lands: one window, two
+        // applications, and an application the user ignores by its entry's id taken for
+        // another. It is named by nothing until then; the change of the entries that ends the
+        // wait has everyone look again.
+        if (!entries_.settled()) return Identity{pid, {}, 0, std::nullopt, std::nullopt};
         const auto generation = entries_.generation();
         // Kept while the window stays with the same process: a window id the server hands on to
         // another process's window is another application.

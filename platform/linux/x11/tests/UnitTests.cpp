@@ -267,8 +267,10 @@ TEST_F(DesktopEntriesTest, FindsEntriesByIdClassAndProgram) {
     EXPECT_FALSE(entries.has("org.example.Editor"));
     for (int i = 0; i < 100; ++i) entries.withExecutable("viewer");
     EXPECT_EQ(scheduler.pendingCount(), 1u);
+    EXPECT_FALSE(entries.settled());
     scheduler.runUntilIdle();
     EXPECT_EQ(landed, 1);
+    EXPECT_TRUE(entries.settled());
 
     EXPECT_TRUE(entries.has("org.example.Editor"));
     EXPECT_FALSE(entries.has("org.example.Editor.desktop"));
