@@ -36,7 +36,8 @@ inline constexpr std::size_t maxTextBytes = 32 * 1024;
 // about 0.4 s of QtDBus's thread. A tree 100,000 wide answers its children in about 6 MB.
 inline constexpr long largestMessage = 8L * 1024 * 1024;
 // An application that failed so is asked again only after this pause, doubled at each further
-// failure up to the longest; at once when its window comes to the front.
+// failure up to the longest; at once when its window comes to the front. Its answers in between
+// do not shorten the pauses: only as long a time without failing does.
 inline constexpr double firstPause = 2.0;
 inline constexpr double longestPause = 64.0;
 
@@ -131,10 +132,10 @@ private:
     // Asks the registry for its applications and keeps the answer.
     std::optional<std::vector<ObjectRef>> fetchApplications(const Budget& budget);
     bool watchRegistry(const QDBusConnection& bus);
-    // Whether the application is left alone now; how its call ended.
+    // Whether the application is left alone now; a call to it that did not answer.
     bool pausedNow(const QString& service);
-    void callFailed(const QString& service, const QDBusMessage& reply, int timeoutMs, const Budget& budget);
-    void callAnswered(const QString& service);
+    void callFailed(const QString& service, const QDBusMessage& reply, int timeoutMs, bool connected,
+                    const Budget& budget);
 
     const Clock& clock_;
     std::mutex sessionMutex_;
@@ -166,6 +167,8 @@ private:
     std::map<QString, Pause> paused_;
     std::map<QString, std::string> applicationNames_;
     QString serverID_;
+    // A call on the connection ran out of time: its answer may still come, and end the connection.
+    bool lateAnswerUnderway_ = false;
 };
 
 } // namespace platform::atspi
