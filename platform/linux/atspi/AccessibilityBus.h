@@ -31,6 +31,15 @@ inline constexpr int callTimeoutMs = 500;
 // The longest text (in UTF-8 bytes) taken from another application: names and document
 // attributes are cut there, as window titles read from the X server are.
 inline constexpr std::size_t maxTextBytes = 32 * 1024;
+// The largest message read from the accessibility bus. A larger one ends the connection as soon
+// as its header is read (the next call connects again), instead of being read whole: 16 MB cost
+// about 0.4 s of QtDBus's thread. A tree 100,000 wide answers its children in about 6 MB.
+inline constexpr long largestMessage = 8L * 1024 * 1024;
+// An application that failed so is asked again only after this pause, doubled at each further
+// failure up to the longest; at once when its window comes to the front. Its answers in between
+// do not shorten the pauses: only as long a time without failing does.
+inline constexpr double firstPause = 2.0;
+inline constexpr double longestPause = 64.0;
 
 // Time left for one piece of work; each call takes at most half a second of it.
 class Budget {
@@ -89,6 +98,8 @@ public:
     std::optional<States> states(const ObjectRef& object, const Budget& budget);
     // NFC, as every text of another application is compared in that form.
     std::optional<std::string> name(const ObjectRef& object, const Budget& budget);
+    // The name of a registered application, asked once and kept while it stays on the bus.
+    std::optional<std::string> applicationName(const ObjectRef& application, const Budget& budget);
     // A document's attributes ("DocURL", "URI", ...), values in NFC; empty when it has none.
     std::map<std::string, std::string> documentAttributes(const ObjectRef& document, const Budget& budget);
 
@@ -104,6 +115,10 @@ public:
     // their accessible objects (the desktop's "assistive technologies" switch).
     std::optional<bool> isEnabled(const Budget& budget);
 
+    // A window of the process came to the front: its applications that are left alone for a
+    // while are asked again at once.
+    void cameToFront(std::int32_t pid);
+
     // The session bus came back on `bus`: the accessibility bus is looked up and its switch
     // read there from now on.
     void useSessionBus(const QDBusConnection& bus);
@@ -117,6 +132,10 @@ private:
     // Asks the registry for its applications and keeps the answer.
     std::optional<std::vector<ObjectRef>> fetchApplications(const Budget& budget);
     bool watchRegistry(const QDBusConnection& bus);
+    // Whether the application is left alone now; a call to it that did not answer.
+    bool pausedNow(const QString& service);
+    void callFailed(const QString& service, const QDBusMessage& reply, int timeoutMs, bool connected,
+                    const Budget& budget);
 
     const Clock& clock_;
     std::mutex sessionMutex_;
@@ -137,6 +156,19 @@ private:
     // Processes with no application in the list as it stood at absentAt_.
     std::set<std::int32_t> absent_;
     std::uint64_t absentAt_ = 0;
+
+    // The applications left alone, by bus name, and the names of registered applications; both
+    // for the bus whose server is serverID_, and kept across a connection of ours that ended.
+    struct Pause {
+        int failures = 0;
+        double until = 0;
+        std::optional<std::int32_t> pid;
+    };
+    std::map<QString, Pause> paused_;
+    std::map<QString, std::string> applicationNames_;
+    QString serverID_;
+    // A call on the connection ran out of time: its answer may still come, and end the connection.
+    bool lateAnswerUnderway_ = false;
 };
 
 } // namespace platform::atspi

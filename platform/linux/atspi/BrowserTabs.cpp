@@ -76,7 +76,9 @@ std::vector<AtspiBrowserTabs::BrowserWindow> AtspiBrowserTabs::windowsOf(const s
     std::vector<BrowserWindow> windows;
     std::vector<WindowPlace> places;
     for (const auto& application : bus_->applications(budget)) {
-        const auto name = bus_->name(application, budget);
+        // Asked once per application, not at each reading: a browser in front had every
+        // application on the bus asked for its name at every sample.
+        const auto name = bus_->applicationName(application, budget);
         if (!name || !namesFamily(*name, *family)) continue;
         // The process's windows and their titles, in the form the bus gives names in.
         std::vector<TitledWindow> titled;

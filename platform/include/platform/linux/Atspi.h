@@ -44,8 +44,9 @@ std::shared_ptr<AccessibilityBus> sessionAccessibilityBus(const Clock& clock);
 // The document a window shows, as a URL text: the document URL the application exposes over
 // AT-SPI, else a full path that the title holds, else the newest entry of the recently used
 // files whose name the title shows; a web browser's title is a page's, and is never taken as a
-// file. Blocks for at most about 0.4 s. What the X11 window system
-// takes as its document source.
+// file. Blocks for at most about 0.4 s. An application left alone after failing is asked again
+// at once about a window other than the last one asked about (a window come to the front). What
+// the X11 window system takes as its document source.
 using DocumentSource = std::function<std::optional<std::string>(WindowHandle window, std::int32_t pid,
                                                                 const std::optional<std::string>& title)>;
 DocumentSource makeDocumentSource(std::shared_ptr<AccessibilityBus> bus);
