@@ -173,8 +173,8 @@ private:
 // The errors that say nobody holds the watcher's name; any other (a refusal, no answer in
 // time) comes from a watcher that is there.
 bool noWatcher(const QDBusError& error) {
-    return error.type() == QDBusError::ServiceUnknown || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-           error.type() == QDBusError::Disconnected;
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace
@@ -302,7 +302,8 @@ bool TrayMenu::makeStatusNotifierItem() {
     }
     QString id = QCoreApplication::applicationName();
     if (id.isEmpty()) id = QStringLiteral("quenlot");
-    auto item = std::make_unique<StatusNotifierItem>(model_.scheduler(), id, QString::fromStdString(environment_.appDisplayName), menuPath);
+    auto item = std::make_unique<StatusNotifierItem>(model_.scheduler(), id,
+                                                     QString::fromStdString(environment_.appDisplayName), menuPath);
     if (!item->exportOn(bus_)) {
         shellLog().error("Icône de la zone de notification non publiée sur le bus de session");
         return false;
