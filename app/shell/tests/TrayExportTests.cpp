@@ -723,7 +723,8 @@ TEST(StatusNotifierItemTests, AWatcherNameThatComesAndGoesCostsOneRegistrationAt
     ASSERT_TRUE(waitUntil([&] { return registered.count() == 1; }));
     scheduler.advance(10);
     QCoreApplication::processEvents();
-    EXPECT_EQ(watcher.registered, QStringList{item.serviceName()});
+    EXPECT_EQ(watcher.registered.size(), 1);
+    EXPECT_EQ(watcher.registered.value(0), item.serviceName());
     panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
 }
 
