@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
         if (motionOnBus) motionOnBus->moveToBus(fresh);
         if (settingsOnBus) settingsOnBus->moveToBus(fresh);
     };
-    auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), std::move(shellOptions));
+    auto shell = std::make_unique<quenlot::Shell>(bus, desktop->defaults(), scheduler, std::move(shellOptions));
 
     auto store = std::make_unique<quenlot::Store>();
     // A store that could only start in memory moves into its file once the file can be opened.

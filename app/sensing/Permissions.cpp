@@ -14,8 +14,17 @@ Permissions::~Permissions() {
 void Permissions::start() {
     if (started_) return;
     started_ = true;
-    connect(&trust_, &platform::AccessibilityTrust::accessibilityChanged, this,
-            [this] { platform::detach(recheckAfterNotification()); });
+    connect(&trust_, &platform::AccessibilityTrust::accessibilityChanged, this, [this] {
+        // A burst of notifications is one round of re-checks, and one that comes during a round
+        // is one more round after it: a name that comes and goes a thousand times a second costs
+        // two checks every 1.8 s.
+        if (rechecking_) {
+            recheckAgain_ = true;
+            return;
+        }
+        rechecking_ = true;
+        platform::detach(recheckAfterNotification());
+    });
     platform::detach(poll());
 }
 
@@ -57,12 +66,16 @@ platform::Task<> Permissions::recheckAfterNotification() {
     const std::weak_ptr<bool> alive = alive_;
     const auto token = stop_.token();
     auto& scheduler = scheduler_;
-    co_await platform::sleep(scheduler, firstRecheck, token);
-    if (alive.expired()) co_return;
-    refresh();
-    co_await platform::sleep(scheduler, secondRecheck, token);
-    if (alive.expired()) co_return;
-    refresh();
+    do {
+        recheckAgain_ = false;
+        co_await platform::sleep(scheduler, firstRecheck, token);
+        if (alive.expired()) co_return;
+        refresh();
+        co_await platform::sleep(scheduler, secondRecheck, token);
+        if (alive.expired()) co_return;
+        refresh();
+    } while (recheckAgain_ && !token.isCancelled());
+    rechecking_ = false;
 }
 
 } // namespace quenlot

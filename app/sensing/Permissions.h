@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether this process may read other applications' windows and move them: an observable flag
-// kept current by the system's notification (re-checked 0.3 s and 1.8 s after it) and by
+// kept current by the system's notification (re-checked 0.3 s and 1.8 s after it, a burst of
+// them once, and once more after for those that came during the re-checks) and by
 // polling (every 30 s while trusted, every 2 s while not), a prompt that leads the user to grant
 // it, and the desktop's settings page for it.
 // The loggers first, since Qt's keyword macros would clash with their names; moc cannot read
@@ -59,6 +60,9 @@ private:
     platform::Logger logger_;
     bool trusted_ = false;
     bool started_ = false;
+    // A round of re-checks runs; a notification came during it.
+    bool rechecking_ = false;
+    bool recheckAgain_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Ends the poll and the pending re-checks when the watcher goes away.
     platform::CancelSource stop_;

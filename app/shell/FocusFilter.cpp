@@ -28,7 +28,8 @@ constexpr const char* gnomeKey = "show-banners";
 
 } // namespace
 
-DoNotDisturb::DoNotDisturb(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {
+DoNotDisturb::DoNotDisturb(QDBusConnection bus, platform::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), reads_(scheduler, readGap, [this] { readInhibited(); }) {
     watchBus();
     watchGnomeBanners();
 }
@@ -40,6 +41,7 @@ void DoNotDisturb::moveToBus(const QDBusConnection& bus) {
     serverWatcher_ = nullptr;
     bus_ = bus;
     ++readGeneration_;
+    reads_.cancel();
     watchBus();
     // No server answers on the new bus yet: nothing inhibits until one does.
     if (!bus_.isConnected()) setInhibited(false);
@@ -53,26 +55,30 @@ void DoNotDisturb::watchBus() {
     serverWatcher_ = new QDBusServiceWatcher(notifications, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(serverWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
+                // What the owner before answers no longer counts, nor is it waited for.
+                ++readGeneration_;
+                reads_.cancel();
                 if (owner.isEmpty()) {
                     setInhibited(false);
                 } else {
-                    readInhibited();
+                    reads_.request();
                 }
             });
-    readInhibited();
+    reads_.request();
 }
 
-DoNotDisturb::~DoNotDisturb() = default;
+DoNotDisturb::~DoNotDisturb() { reads_.cancel(); }
 
 void DoNotDisturb::readInhibited() {
     auto call = QDBusMessage::createMethodCall(notifications, notificationsPath, properties, QStringLiteral("Get"));
     call << notifications << inhibited;
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, readDeadlineMilliseconds), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, generation = readGeneration_](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 // An answer from a connection since left behind tells nothing of the new bus.
                 if (generation != readGeneration_) return;
+                reads_.finished();
                 const QDBusPendingReply<QDBusVariant> reply = *finished;
                 // A server without the property (or none at all) inhibits nothing.
                 setInhibited(!reply.isError() && reply.value().variant().toBool());
@@ -85,7 +91,7 @@ void DoNotDisturb::onPropertiesChanged(const QString& interface, const QVariantM
     if (changed.contains(inhibited)) {
         setInhibited(changed.value(inhibited).toBool());
     } else if (invalidated.contains(inhibited)) {
-        readInhibited();
+        reads_.request();
     }
 }
 

@@ -8,6 +8,7 @@
 // that the file does not take holds for the session, as the window's other settings do.
 #ifndef Q_MOC_RUN
 #include "model/ShellServices.h"
+#include "shell/PacedLook.h"
 
 #include "platform/UserDefaults.h"
 #endif
@@ -32,8 +33,13 @@ namespace quenlot {
 class DoNotDisturb final : public QObject {
     Q_OBJECT
 public:
+    // How long the server has to answer a read, and the least time between two reads: a server
+    // that hangs, or a name that comes and goes, costs a read a second at most.
+    static constexpr int readDeadlineMilliseconds = 5000;
+    static constexpr platform::Duration readGap = 1.0;
+
     // Reads the notification server on `bus`, and GNOME's setting where it is installed.
-    explicit DoNotDisturb(QDBusConnection bus, QObject* parent = nullptr);
+    DoNotDisturb(QDBusConnection bus, platform::Scheduler& scheduler, QObject* parent = nullptr);
     ~DoNotDisturb() override;
 
     bool isActive() const { return inhibited_ || bannersOff_; }
@@ -56,7 +62,10 @@ private:
 
     QDBusConnection bus_;
     QDBusServiceWatcher* serverWatcher_ = nullptr;
-    int readGeneration_ = 0;  // an answer from an earlier connection is not heard
+    // An answer from an earlier connection, or from an owner of the name since replaced, is
+    // not heard.
+    int readGeneration_ = 0;
+    PacedLook reads_;
     bool inhibited_ = false;
     bool bannersOff_ = false;
     std::unique_ptr<platform::GSettingsFlag> gnome_;

@@ -10,8 +10,9 @@
 
 namespace quenlot {
 
-Shell::Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), options_(std::move(options)), doNotDisturb_(bus_),
+Shell::Shell(QDBusConnection bus, platform::UserDefaults& defaults, platform::Scheduler& scheduler, Options options,
+             QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), options_(std::move(options)), doNotDisturb_(bus_, scheduler),
       ownedFilter_(std::make_unique<DriftFocusFilter>(defaults, doNotDisturb_)), filter_(ownedFilter_.get()),
       ownedRouter_(std::make_unique<WindowRequestRouter>()), router_(ownedRouter_.get()) {}
 
@@ -55,13 +56,16 @@ std::optional<CommandAnswer> Shell::start(AppModel& model, const ShellCommand& c
     connect(model.settings(), &AppSettings::saved, filter_, &DriftFocusFilter::saveHeld);
 
     tray_ = std::make_unique<TrayMenu>(model, *actions_, options_.menu);
-    hasTray_ = tray_->show(bus_);
-    // Without a tray the menu opens from the island only, which must then stay shown.
-    model.setMenuOnlyOnIsland(!hasTray_);
+    // Without a tray the menu opens from the island only, which must then stay shown. The
+    // tray's watcher answers in its own time.
+    connect(tray_.get(), &TrayMenu::noTrayFound, this, [this] {
+        if (model_) model_->setMenuOnlyOnIsland(true);
+    });
     connect(tray_.get(), &TrayMenu::trayAppeared, this, [this] {
         hasTray_ = true;
         if (model_) model_->setMenuOnlyOnIsland(false);
     });
+    hasTray_ = tray_->show(bus_);
 
     router_->attach(windows_, model.windowRequest());
     windows_.openAtLaunch(model.hasCompletedOnboarding(), model.opensWhatsNewAtLaunch());

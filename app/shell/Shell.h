@@ -41,7 +41,9 @@ public:
         std::function<void(const QDBusConnection& bus)> busReturned;
     };
 
-    Shell(QDBusConnection bus, platform::UserDefaults& defaults, Options options, QObject* parent = nullptr);
+    // `scheduler` paces the looks at the desktop's services on the bus.
+    Shell(QDBusConnection bus, platform::UserDefaults& defaults, platform::Scheduler& scheduler, Options options,
+          QObject* parent = nullptr);
     ~Shell() override;
 
     // For the model's services, once each.

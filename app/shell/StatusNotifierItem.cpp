@@ -169,12 +169,15 @@ private:
     StatusNotifierItem& item_;
 };
 
-StatusNotifierItem::StatusNotifierItem(QString id, QString title, QString menuPath, QObject* parent)
-    : QObject(parent), id_(std::move(id)), title_(std::move(title)), menuPath_(std::move(menuPath)) {
+StatusNotifierItem::StatusNotifierItem(platform::Scheduler& scheduler, QString id, QString title, QString menuPath,
+                                       QObject* parent)
+    : QObject(parent), id_(std::move(id)), title_(std::move(title)), menuPath_(std::move(menuPath)),
+      registration_(scheduler, registrationGap, [this] { registerWithWatcher(); }) {
     registerItemTypes();
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
+    registration_.cancel();
     if (adaptor_ && bus_.isConnected()) {
         bus_.unregisterObject(QString::fromLatin1(path));
         bus_.unregisterService(serviceName_);
@@ -202,17 +205,20 @@ bool StatusNotifierItem::exportOn(const QDBusConnection& bus) {
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 registered_ = false;
-                if (!newOwner.isEmpty()) registerWithWatcher();
+                // What the watcher before answers no longer counts, nor is it waited for.
+                ++attempt_;
+                registration_.cancel();
+                if (!newOwner.isEmpty()) registration_.request();
             });
     bus_.connect(QString::fromLatin1(watcherService), QStringLiteral("/StatusNotifierWatcher"),
                  QString::fromLatin1(watcherService), QStringLiteral("StatusNotifierHostRegistered"), this,
                  SLOT(hostRegistered()));
-    registerWithWatcher();
+    registration_.request();
     return true;
 }
 
 void StatusNotifierItem::hostRegistered() {
-    if (!registered_) registerWithWatcher();
+    if (!registered_) registration_.request();
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -221,10 +227,12 @@ void StatusNotifierItem::registerWithWatcher() {
                                                QStringLiteral("RegisterStatusNotifierItem"))
                 << serviceName_;
     const int attempt = ++attempt_;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, registrationDeadlineMilliseconds), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* done) {
         done->deleteLater();
-        if (done->isError() || attempt != attempt_) return;
+        if (attempt != attempt_) return;
+        registration_.finished();
+        if (done->isError()) return;
         registered_ = true;
         emit registered();
     });

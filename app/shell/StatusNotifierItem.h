@@ -5,6 +5,13 @@
 // Registered with the panel's watcher, and again whenever a new watcher takes over (a panel
 // restart). A watcher may take its name a moment before its object answers: a registration it
 // refused then is made again once a host registers with it, which shows that it answers.
+// Registrations are paced: one at a time, each given up after a deadline, however often the
+// watcher's name changes hands or a host registers.
+// moc cannot parse the C++20 concepts this header reaches; it needs only the names.
+#ifndef Q_MOC_RUN
+#include "shell/PacedLook.h"
+#endif
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -45,7 +52,13 @@ public:
     static constexpr const char* path = "/StatusNotifierItem";
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
 
-    StatusNotifierItem(QString id, QString title, QString menuPath, QObject* parent = nullptr);
+    // How long the watcher has to answer a registration.
+    static constexpr int registrationDeadlineMilliseconds = 5000;
+    // The least time between two registrations.
+    static constexpr platform::Duration registrationGap = 1.0;
+
+    StatusNotifierItem(platform::Scheduler& scheduler, QString id, QString title, QString menuPath,
+                       QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
     // Puts the item on `bus` and registers it with the watcher there (now, and each time a
@@ -91,6 +104,7 @@ private:
     // that the answer of an earlier one (or of a watcher since replaced) changes nothing.
     bool registered_ = false;
     int attempt_ = 0;
+    PacedLook registration_;
 };
 
 } // namespace quenlot

@@ -14,6 +14,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -69,9 +72,9 @@ QIcon symbolIcon(const QString& symbol) {
     return found == names.end() ? QIcon() : QIcon::fromTheme(found->second);
 }
 
-TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environment, QObject* parent)
-    : QObject(parent), model_(model), actions_(actions), environment_(std::move(environment)),
-      menu_(std::make_unique<QMenu>()) {
+TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environment, Pace pace, QObject* parent)
+    : QObject(parent), model_(model), actions_(actions), environment_(std::move(environment)), pace_(pace),
+      menu_(std::make_unique<QMenu>()), look_(model.scheduler(), pace.gap, [this] { lookForTray(); }) {
     // Rebuilt after the change has settled: a command may change the state from inside the
     // action that is about to be replaced.
     auto* pending = new QTimer(this);
@@ -110,6 +113,7 @@ bool TrayMenu::eventFilter(QObject* watched, QEvent* event) {
 
 TrayMenu::~TrayMenu() {
     model_.store().removeChangeObserver(storeObserver_);
+    look_.cancel();
     // The bus objects read the menu: gone before it.
     item_.reset();
     dbusMenu_.reset();
@@ -118,19 +122,6 @@ TrayMenu::~TrayMenu() {
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-// A tray host of the StatusNotifierItem kind is there (asked without Qt, whose own answer is
-// kept for the life of the process once given).
-bool statusNotifierHostRegistered(QDBusConnection bus) {
-    if (!bus.isConnected()) return false;
-    QDBusMessage ask = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    ask << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
-    return answer.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
 
 xcb_connection_t* x11Connection() {
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -149,18 +140,6 @@ xcb_atom_t internAtom(xcb_connection_t* c, const QByteArray& name) {
 xcb_atom_t traySelection(xcb_connection_t* c) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return internAtom(c, "_NET_SYSTEM_TRAY_S" + QByteArray::number(x11->display() ? DefaultScreen(x11->display()) : 0));
-}
-
-// An XEmbed tray holds the screen's tray selection.
-bool xembedTrayRunning() {
-    xcb_connection_t* c = x11Connection();
-    if (!c) return false;
-    const xcb_atom_t selection = traySelection(c);
-    if (selection == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return owned;
 }
 
 // An XEmbed tray that starts says so to every client: a MANAGER message on the root window
@@ -191,12 +170,17 @@ private:
     std::function<void()> announced_;
 };
 
-// A StatusNotifierWatcher holds its name on the session bus.
-bool statusNotifierWatcherRunning(const QDBusConnection& bus) {
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(watcherService).value();
+// The errors that say nobody holds the watcher's name; any other (a refusal, no answer in
+// time) comes from a watcher that is there.
+bool noWatcher(const QDBusError& error) {
+    return error.type() == QDBusError::ServiceUnknown || error.type() == QDBusError::Disconnected ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 } // namespace
+
+TrayMenu::TrayMenu(AppModel& model, ShellActions& actions, Environment environment, QObject* parent)
+    : TrayMenu(model, actions, std::move(environment), Pace{}, parent) {}
 
 void TrayMenu::watchBus() {
     // A tray that starts later (a panel started after us, or restarted) gets the item then.
@@ -217,47 +201,95 @@ void TrayMenu::stopWatchingBus() {
 bool TrayMenu::show(const QDBusConnection& bus) {
     bus_ = bus;
     watchBus();
-    // The item goes to the watcher as soon as there is one: its hosts read it from there.
-    if (statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
-    if (statusNotifierHostRegistered(bus_) || xembedTrayRunning()) {
-        if (!item_) makeTrayItem();
-        inTray_ = true;
-        return true;
-    }
-    shellLog().info(noTray);
-    // The older kind of tray, as lighter panels still give it.
+    // The older kind of tray, as lighter panels still give it: its atoms are asked once, and an
+    // XEmbed tray that starts later says so.
     if (xcb_connection_t* c = x11Connection()) {
-        const xcb_atom_t manager = internAtom(c, "MANAGER");
-        const xcb_atom_t selection = traySelection(c);
-        if (manager != XCB_ATOM_NONE && selection != XCB_ATOM_NONE) {
-            xembedAnnouncements_ = std::make_unique<XEmbedTrayAnnouncements>(manager, selection, this,
+        manager_ = internAtom(c, "MANAGER");
+        selection_ = traySelection(c);
+        if (manager_ != XCB_ATOM_NONE && selection_ != XCB_ATOM_NONE) {
+            xembedAnnouncements_ = std::make_unique<XEmbedTrayAnnouncements>(manager_, selection_, this,
                                                                              [this] { trayMayHaveAppeared(); });
         }
     }
+    // The watcher is asked without waiting for it: a panel that hangs must not hold the program.
+    // The first answer tells whether the program starts beside a tray.
+    firstLook_ = true;
+    look_.request();
     return false;
 }
 
 void TrayMenu::moveToBus(const QDBusConnection& bus) {
     stopWatchingBus();
+    // What the old bus's watcher answers late tells nothing of the new one.
+    look_.cancel();
+    ++lookGeneration_;
     // Gone before the new ones take the same name and paths.
     item_.reset();
     dbusMenu_.reset();
     bus_ = bus;
     watchBus();
-    // A watcher already on the new bus hears of the item now; one that comes later, then.
-    if (!tray_ && statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
+    // A watcher already on the new bus hears of the item once it answers; one that comes later, then.
+    look_.request();
 }
 
 void TrayMenu::trayMayHaveAppeared() {
-    if (!item_ && !tray_ && statusNotifierWatcherRunning(bus_)) makeStatusNotifierItem();
-    if (inTray_ || !(statusNotifierHostRegistered(bus_) || xembedTrayRunning())) return;
-    xembedAnnouncements_.reset();
-    // Qt picks the kind of tray the first time an item is made, so its own is made only for an
-    // XEmbed tray, once one is there.
-    if (!item_) makeTrayItem();
-    inTray_ = true;
-    shellLog().info(trayArrived);
-    emit trayAppeared();
+    if (inTray_ && (item_ || tray_)) return;
+    // Merged with a look waiting or out, and paced: a watcher that says it a thousand times
+    // costs a look a second.
+    look_.request();
+}
+
+bool TrayMenu::xembedTrayRunning() const {
+    xcb_connection_t* c = x11Connection();
+    if (!c || selection_ == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection_), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+void TrayMenu::lookForTray() {
+    if (inTray_ && (item_ || tray_)) {
+        look_.finished();
+        return;
+    }
+    if (!bus_.isConnected()) {
+        settle(false);
+        return;
+    }
+    // Asked of the watcher without Qt, whose own answer is kept for the life of the process
+    // once given.
+    QDBusMessage ask = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    ask << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(ask, pace_.deadlineMilliseconds), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, generation = lookGeneration_](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (generation != lookGeneration_) return;
+                const QDBusPendingReply<QDBusVariant> reply = *done;
+                // The item goes to the watcher as soon as there is one: its hosts read it from there.
+                if (!tray_ && (!reply.isError() || !noWatcher(reply.error()))) makeStatusNotifierItem();
+                settle(!reply.isError() && reply.value().variant().toBool());
+            });
+}
+
+void TrayMenu::settle(bool hostRegistered) {
+    const bool first = std::exchange(firstLook_, false);
+    if (!inTray_ && (hostRegistered || xembedTrayRunning())) {
+        xembedAnnouncements_.reset();
+        // Qt picks the kind of tray the first time an item is made, so its own is made only for
+        // an XEmbed tray, once one is there.
+        if (!item_) makeTrayItem();
+        inTray_ = true;
+        if (!first) shellLog().info(trayArrived);
+        emit trayAppeared();
+    } else if (first && !inTray_) {
+        shellLog().info(noTray);
+        emit noTrayFound();
+    }
+    look_.finished();
 }
 
 bool TrayMenu::makeStatusNotifierItem() {
@@ -270,7 +302,8 @@ bool TrayMenu::makeStatusNotifierItem() {
     }
     QString id = QCoreApplication::applicationName();
     if (id.isEmpty()) id = QStringLiteral("quenlot");
-    auto item = std::make_unique<StatusNotifierItem>(id, QString::fromStdString(environment_.appDisplayName), menuPath);
+    auto item = std::make_unique<StatusNotifierItem>(model_.scheduler(), id,
+                                                     QString::fromStdString(environment_.appDisplayName), menuPath);
     if (!item->exportOn(bus_)) {
         shellLog().error("Icône de la zone de notification non publiée sur le bus de session");
         return false;

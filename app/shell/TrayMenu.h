@@ -7,6 +7,7 @@
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "shell/MenuModel.h"
+#include "shell/PacedLook.h"
 #endif
 
 #include <QAbstractNativeEventFilter>
@@ -48,11 +49,21 @@ public:
         MenuFormats formats = MenuFormats::system();
     };
 
+    // How the tray is looked for: a look at most every `gap` seconds, each waiting at most
+    // `deadlineMilliseconds` for the watcher's answer.
+    struct Pace {
+        platform::Duration gap = 1.0;
+        int deadlineMilliseconds = 2000;
+    };
+
     TrayMenu(AppModel& model, ShellActions& actions, Environment environment, QObject* parent = nullptr);
+    TrayMenu(AppModel& model, ShellActions& actions, Environment environment, Pace pace, QObject* parent = nullptr);
     ~TrayMenu() override;
 
-    // Shows the tray item where the desktop has a tray; false (and a log line) where it has none.
-    // Our own item and its menu go on `bus`, where the watcher of a tray is looked for.
+    // Shows the tray item where the desktop has a tray, once its watcher has answered (or the
+    // deadline has passed): trayAppeared then, or noTrayFound (and a log line) where it has none.
+    // Our own item and its menu go on `bus`, where the watcher of a tray is looked for. False:
+    // nothing waits for the answer.
     bool show(const QDBusConnection& bus);
     // The session bus came back on a new connection: the item and its menu, which belonged to
     // the old one, are put on it, and a tray is looked for there.
@@ -80,8 +91,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // A tray came up after the start and holds the item now.
+    // A tray holds the item now (found at the start, or come up after it).
     void trayAppeared();
+    // The start's look found no tray: the menu opens from the island only.
+    void noTrayFound();
 
 private slots:
     void trayMayHaveAppeared();
@@ -91,6 +104,10 @@ private:
     void watchBus();
     void stopWatchingBus();
     void makeTrayItem();
+    // One look for a tray: the watcher asked for a host, then the XEmbed selection.
+    void lookForTray();
+    void settle(bool hostRegistered);
+    bool xembedTrayRunning() const;
     // Our own item on the session bus, with the menu beside it; false where the bus refuses them.
     bool makeStatusNotifierItem();
     void fill(QMenu& menu, const std::vector<MenuEntry>& entries);
@@ -101,6 +118,7 @@ private:
     AppModel& model_;
     ShellActions& actions_;
     Environment environment_;
+    Pace pace_;
     QDBusConnection bus_{QString()};
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
@@ -115,6 +133,12 @@ private:
     std::vector<MenuEntry> shown_;
     std::map<const QAction*, MenuCommand> commands_;
     std::uint64_t storeObserver_ = 0;
+    PacedLook look_;
+    // An answer to a look made on a bus since left tells nothing.
+    int lookGeneration_ = 0;
+    bool firstLook_ = false;
+    std::uint32_t manager_ = 0;
+    std::uint32_t selection_ = 0;
 };
 
 // The icon of a symbol name from the desktop's icon theme; a null icon where it has none.

@@ -63,6 +63,33 @@ TEST_F(PermissionsTest, TheSystemsNotificationBringsChecksAfterPointThreeAndOneP
     EXPECT_EQ(published, (std::vector<bool>{false, true}));
 }
 
+// Any client of the session bus can make the launcher's name come and go a thousand times a
+// second: a burst is one round of checks, and those during a round one more round after it.
+TEST_F(PermissionsTest, AThousandNotificationsCostOneRoundOfChecksAndThoseDuringItOneMore) {
+    auto permissions = make(true);
+    permissions->start();
+    scheduler.advance(1);
+    const int before = desktop.trust.checks;
+    for (int i = 0; i < 1000; ++i) desktop.trust.setTrusted(true, true);
+    EXPECT_EQ(scheduler.pendingCount(), 2u) << "the poll and one round of checks";
+    scheduler.advance(1.8);
+    EXPECT_EQ(desktop.trust.checks - before, 2);
+
+    desktop.trust.setTrusted(true, true);
+    scheduler.advance(0.3);
+    // More between the round's two checks, a revocation among them: the round's second check
+    // catches it, and one more round follows for them.
+    for (int i = 0; i < 1000; ++i) desktop.trust.setTrusted(true, true);
+    desktop.trust.setTrusted(false, true);
+    scheduler.advance(1.49);
+    EXPECT_EQ(desktop.trust.checks - before, 3);
+    scheduler.advance(0.01);
+    EXPECT_FALSE(permissions->isAccessibilityTrusted());
+    scheduler.advance(1.8);
+    EXPECT_EQ(desktop.trust.checks - before, 6);
+    EXPECT_EQ(scheduler.pendingCount(), 1u) << "the poll alone";
+}
+
 TEST_F(PermissionsTest, ThePromptPublishesWithoutLoggingAndOpensNothingWhenTrusted) {
     auto trusted = make(true);
     trusted->prompt();

@@ -4,6 +4,8 @@
 
 #include "shell/FocusFilter.h"
 
+#include "platform/Scheduler.h"
+#include "platform/VirtualScheduler.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
@@ -11,7 +13,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +61,9 @@ TEST(DoNotDisturb, ALateAnswerFromTheLostBusDoesNotOverrideTheNewBus) {
     quenlot::testing::FakeNotificationServer server(back.connect());
     server.setInhibited(true);
 
-    DoNotDisturb doNotDisturb(oldConnection);
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler(clock);
+    DoNotDisturb doNotDisturb(oldConnection, scheduler);
     ASSERT_TRUE(waitUntil([&] { return oldServer.held.size() == 1; }));
     doNotDisturb.moveToBus(back.connect());
     ASSERT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));
@@ -69,6 +75,48 @@ TEST(DoNotDisturb, ALateAnswerFromTheLostBusDoesNotOverrideTheNewBus) {
     ASSERT_TRUE(oldConnection.interface()->isServiceRegistered(notifications));
     QCoreApplication::processEvents();
     EXPECT_TRUE(doNotDisturb.isActive()) << "the lost bus's late answer was taken";
+}
+
+// A notification server that answers "Inhibited" at once, and counts the reads.
+class CountingNotificationServer final : public QDBusVirtualObject {
+public:
+    int reads = 0;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Get")) return false;
+        ++reads;
+        QDBusConnection(connection).send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+        return true;
+    }
+};
+
+// Any client of the bus can take the server's name and let it go, over and over: the server is
+// read once the pace allows, as the last owner answers, not once per owner.
+TEST(DoNotDisturb, ANameThatComesAndGoesIsReadOnceThePaceAllows) {
+    platform::testing::PrivateBus bus;
+    auto ours = bus.connect();
+    auto other = bus.connect();
+    ASSERT_TRUE(ours.isConnected()) << "dbus-daemon did not start";
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    CountingNotificationServer server;
+    ASSERT_TRUE(other.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server));
+    DoNotDisturb doNotDisturb(ours, scheduler);
+    QDBusServiceWatcher owners(notifications, ours, QDBusServiceWatcher::WatchForOwnerChange);
+    QSignalSpy changes(&owners, &QDBusServiceWatcher::serviceOwnerChanged);
+
+    for (int i = 0; i < 100; ++i) {
+        other.registerService(notifications);
+        other.unregisterService(notifications);
+    }
+    ASSERT_TRUE(other.registerService(notifications));
+    ASSERT_TRUE(waitUntil([&] { return changes.count() == 201; })) << changes.count();
+    QCoreApplication::processEvents();
+    scheduler.advance(DoNotDisturb::readGap);
+    ASSERT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));
+    scheduler.advance(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.reads, 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/DBusCall.h"
 #include "shell/Shell.h"
 
+#include "platform/Scheduler.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
@@ -54,7 +55,7 @@ struct IntentsTests : testing::ModelHarness {
 
     // The model launched with the shell's focus filter and window opener, then the shell started.
     std::optional<CommandAnswer> launchWithShell(Shell::Options options = {}, const ShellCommand& command = {}) {
-        shell = std::make_unique<Shell>(server, defaults, std::move(options));
+        shell = std::make_unique<Shell>(server, defaults, scheduler, std::move(options));
         onboard();
         launch([this](AppServices& s) {
             s.focusFilter = shell->takeFocusFilter();
@@ -334,7 +335,7 @@ TEST_F(IntentsTests, TheSwitchKeptFromLastTimeCountsAtStartUpWhenDoNotDisturbIsO
     quenlot::testing::FakeNotificationServer notifications(bus.connect());
     notifications.setInhibited(true);
     defaults.values.set("remindsWhenDrifting", true);
-    shell = std::make_unique<Shell>(server, defaults, Shell::Options{});
+    shell = std::make_unique<Shell>(server, defaults, scheduler, Shell::Options{});
     launch([this](AppServices& s) { s.focusFilter = shell->takeFocusFilter(); });
     shell->start(*model);
     EXPECT_TRUE(waitUntil([&] { return model->engine().focusModeDeclares; }));
@@ -347,7 +348,9 @@ TEST(DoNotDisturb, FollowsTheNotificationServerOnTheBusThatCameBack) {
     auto oldConnection = lost.connect();
     quenlot::testing::FakeNotificationServer oldServer(lost.connect());
     oldServer.setInhibited(true);
-    DoNotDisturb doNotDisturb(oldConnection);
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler(clock);
+    DoNotDisturb doNotDisturb(oldConnection, scheduler);
     ASSERT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));
 
     // No server on the new bus yet: nothing inhibits; one that starts there is read.

@@ -9,6 +9,8 @@
 #include "shell/DBusMenuExporter.h"
 #include "shell/StatusNotifierItem.h"
 
+#include "platform/Scheduler.h"
+#include "platform/VirtualScheduler.h"
 #include "platform/testing/PrivateBus.h"
 #include "platform/testing/Wait.h"
 
@@ -17,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -511,7 +514,9 @@ struct StatusNotifierItemCallTests : ::testing::Test {
     platform::testing::PrivateBus bus;
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
-    StatusNotifierItem item{QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath};
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler{clock};
+    StatusNotifierItem item{scheduler, QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath};
 
     void SetUp() override {
         ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
@@ -615,7 +620,9 @@ TEST(StatusNotifierItemTests, TheItemGivesItsIconLabelAndMenuAndRegistersAgainWi
     QDBusConnection server = bus.connect();
     QDBusConnection client = bus.connect();
     ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
-    StatusNotifierItem item(QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler(clock);
+    StatusNotifierItem item(scheduler, QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
     QImage pixel(1, 1, QImage::Format_ARGB32);
     pixel.setPixel(0, 0, 0xff112233u);
     item.setIcon({pixel});
@@ -665,7 +672,9 @@ TEST(StatusNotifierItemTests, AnItemRefusedByAWatcherNotReadyYetRegistersOnceAHo
     QDBusConnection server = bus.connect();
     QDBusConnection panel = bus.connect();
     ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
-    StatusNotifierItem item(QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
+    platform::SystemClock clock;
+    platform::QtScheduler scheduler(clock);
+    StatusNotifierItem item(scheduler, QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
     ASSERT_TRUE(item.exportOn(server));
     QSignalSpy registered(&item, &StatusNotifierItem::registered);
 
@@ -682,6 +691,41 @@ TEST(StatusNotifierItemTests, AnItemRefusedByAWatcherNotReadyYetRegistersOnceAHo
     EXPECT_EQ(watcher.registered, QStringList{item.serviceName()});
     panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
     panel.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// Any client of the bus can take the watcher's name and let it go, over and over: each new
+// owner is registered with once the pace allows, not once per owner.
+TEST(StatusNotifierItemTests, AWatcherNameThatComesAndGoesCostsOneRegistrationAtATime) {
+    platform::testing::PrivateBus bus;
+    QDBusConnection server = bus.connect();
+    QDBusConnection panel = bus.connect();
+    ASSERT_TRUE(server.isConnected()) << "dbus-daemon did not start";
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    StatusNotifierItem item(scheduler, QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
+    ASSERT_TRUE(item.exportOn(server));
+    QSignalSpy registered(&item, &StatusNotifierItem::registered);
+    // The owner changes as the item's connection hears them, in their order.
+    QDBusServiceWatcher owners(QString::fromLatin1(StatusNotifierItem::watcherService), server,
+                               QDBusServiceWatcher::WatchForOwnerChange);
+    QSignalSpy changes(&owners, &QDBusServiceWatcher::serviceOwnerChanged);
+    FakeWatcher watcher;
+    ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+
+    for (int i = 0; i < 100; ++i) {
+        panel.registerService(QString::fromLatin1(StatusNotifierItem::watcherService));
+        panel.unregisterService(QString::fromLatin1(StatusNotifierItem::watcherService));
+    }
+    ASSERT_TRUE(panel.registerService(QString::fromLatin1(StatusNotifierItem::watcherService)));
+    ASSERT_TRUE(waitUntil([&] { return changes.count() == 201; })) << changes.count();
+    QCoreApplication::processEvents();
+    scheduler.advance(StatusNotifierItem::registrationGap);
+    ASSERT_TRUE(waitUntil([&] { return registered.count() == 1; }));
+    scheduler.advance(10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher.registered.size(), 1);
+    EXPECT_EQ(watcher.registered.value(0), item.serviceName());
+    panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
 }
 
 } // namespace

@@ -15,12 +15,17 @@
 #include <QAction>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QPixmap>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace quenlot {
 namespace {
@@ -170,13 +175,23 @@ TEST_F(TrayMenuTests, OnANewBusTheItemAndItsMenuAreServedThereAndLeaveTheOldOne)
     ASSERT_TRUE(watch(panel, watcher));
 
     tray->show(oldConnection);
-    ASSERT_NE(tray->statusNotifierItem(), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runUntilIdle();
+        return tray->statusNotifierItem() != nullptr;
+    }));
     const QString name = tray->statusNotifierItem()->serviceName();
     ASSERT_TRUE(waitUntil([&] { return oldWatcher.items() == QStringList{name}; }));
 
     tray->moveToBus(fresh);
-    ASSERT_NE(tray->statusNotifierItem(), nullptr);
-    EXPECT_TRUE(waitUntil([&] { return watcher.items() == QStringList{name}; }));
+    // The watcher there is asked once the pace allows.
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.advance(0.1);
+        return tray->statusNotifierItem() != nullptr;
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        scheduler.advance(0.1);
+        return watcher.items() == QStringList{name};
+    }));
     EXPECT_TRUE(panel.interface()->isServiceRegistered(name).value());
     EXPECT_FALSE(oldPanel.interface()->isServiceRegistered(name).value());
     // The menu answers on the new bus, with the model's items.
@@ -192,6 +207,146 @@ TEST_F(TrayMenuTests, OnANewBusTheItemAndItsMenuAreServedThereAndLeaveTheOldOne)
     EXPECT_TRUE(labels.contains(QStringLiteral("Pause for 1 Hour"))) << labels.join(u'|').toStdString();
 
     tray.reset();
+}
+
+// A panel's watcher that answers whether a host is registered only when the test lets it, as a
+// panel that hangs does not at all. It answers on a thread of its own, as a panel in another
+// process would, and takes the items that register.
+class SlowTrayWatcher final : public QDBusVirtualObject {
+public:
+    int asked() const {
+        QMutexLocker lock(&mutex_);
+        return asked_;
+    }
+    // Answers what it holds, and from now on answers `hostRegistered` at once.
+    void answer(bool hostRegistered) {
+        QMutexLocker lock(&mutex_);
+        answer_ = hostRegistered;
+        for (const auto& message : std::exchange(held_, {})) reply(message);
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        QMutexLocker lock(&mutex_);
+        connection_ = connection;
+        if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            connection_.send(message.createReply());
+            return true;
+        }
+        if (message.member() != QLatin1String("Get")) return false;
+        ++asked_;
+        if (answer_) {
+            reply(message);
+        } else {
+            held_ << message;
+        }
+        return true;
+    }
+
+private:
+    void reply(const QDBusMessage& message) {
+        connection_.send(message.createReply(QVariant::fromValue(QDBusVariant(*answer_))));
+    }
+    mutable QMutex mutex_;
+    QDBusConnection connection_{QString()};
+    std::optional<bool> answer_;
+    QList<QDBusMessage> held_;
+    int asked_ = 0;
+};
+
+// Counts the watcher's "a host registered" signals as the tray's connection hears them.
+class HostAnnouncements final : public QObject {
+    Q_OBJECT
+public:
+    int heard = 0;
+public slots:
+    void take() { ++heard; }
+};
+
+// The tray beside a panel's watcher on a private bus, the watcher's signals sent as the panel
+// sends them.
+struct SlowTrayWatcherTests : TrayMenuTests {
+    SlowTrayWatcher watcher;
+    PanelThread panelThread;
+    platform::testing::PrivateBus bus;
+    QDBusConnection ours = bus.connect();
+    QDBusConnection panel = bus.connect();
+    HostAnnouncements announcements;
+
+    void SetUp() override {
+        TrayMenuTests::SetUp();
+        ASSERT_TRUE(ours.isConnected() && panel.isConnected()) << "dbus-daemon did not start";
+        watcher.moveToThread(&panelThread);
+        ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+        ASSERT_TRUE(panel.registerService(QString::fromLatin1(StatusNotifierItem::watcherService)));
+        ASSERT_TRUE(ours.connect(QString::fromLatin1(StatusNotifierItem::watcherService), QStringLiteral("/StatusNotifierWatcher"),
+                                 QString::fromLatin1(StatusNotifierItem::watcherService),
+                                 QStringLiteral("StatusNotifierHostRegistered"), &announcements, SLOT(take())));
+        // A deadline no test reaches: the watcher answers when the test says.
+        tray = std::make_unique<TrayMenu>(*model, *actions, TrayMenu::Environment{}, TrayMenu::Pace{1.0, 600000});
+    }
+    void TearDown() override {
+        tray.reset();
+        panel.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        TrayMenuTests::TearDown();
+    }
+    // The watcher says a host registered, `times` times, and the tray has heard it.
+    void hostRegistered(int times) {
+        const int before = announcements.heard;
+        for (int i = 0; i < times; ++i) {
+            panel.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                  QString::fromLatin1(StatusNotifierItem::watcherService),
+                                                  QStringLiteral("StatusNotifierHostRegistered")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return announcements.heard == before + times; }));
+    }
+};
+
+// The watcher is asked without waiting for it: a panel that hangs holds nothing up, and its
+// answer, however late, still counts. What it says meanwhile is one more look at most.
+TEST_F(SlowTrayWatcherTests, AWatcherThatHangsHoldsNothingUpAndItsSignalsMeanwhileAskNothing) {
+    QSignalSpy appeared(tray.get(), &TrayMenu::trayAppeared);
+    QSignalSpy none(tray.get(), &TrayMenu::noTrayFound);
+    EXPECT_FALSE(tray->show(ours));
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runUntilIdle();
+        return watcher.asked() == 1;
+    }));
+    hostRegistered(20);
+    stay(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher.asked(), 1);
+    EXPECT_TRUE(appeared.isEmpty() && none.isEmpty());
+
+    watcher.answer(true);
+    ASSERT_TRUE(waitUntil([&] { return appeared.count() == 1; }));
+    EXPECT_NE(tray->statusNotifierItem(), nullptr);
+    // In the tray now: what the watcher says from here on asks nothing.
+    hostRegistered(20);
+    stay(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher.asked(), 1);
+    EXPECT_TRUE(none.isEmpty());
+}
+
+// A watcher that says a host came, a thousand times, while none is there: a look a second.
+TEST_F(SlowTrayWatcherTests, AWatcherThatRepeatsItselfIsAskedOnceASecond) {
+    QSignalSpy none(tray.get(), &TrayMenu::noTrayFound);
+    watcher.answer(false);
+    tray->show(ours);
+    ASSERT_TRUE(waitUntil([&] {
+        scheduler.runUntilIdle();
+        return none.count() == 1;
+    }));
+    for (int second = 1; second <= 5; ++second) {
+        hostRegistered(200);
+        if (HasFatalFailure()) return;
+        stay(1);
+        EXPECT_TRUE(waitUntil([&] { return watcher.asked() == 1 + second; })) << watcher.asked();
+    }
+    stay(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watcher.asked(), 6);
+    EXPECT_EQ(none.count(), 1) << "the start's answer only is told";
 }
 
 // What a panel sees of the same menu: the ids it clicks by survive the rebuilds that keep the
@@ -227,3 +382,5 @@ TEST_F(TrayMenuTests, APanelsIdsSurviveRebuildsAndTheMinutesFollowTheSession) {
 
 } // namespace
 } // namespace quenlot
+
+#include "TrayMenuTests.moc"

@@ -191,8 +191,13 @@ public:
     bool grantsOnPrompt = false;
     int prompts = 0;
     int settingsOpened = 0;
+    // How often the state was checked.
+    mutable int checks = 0;
 
-    bool isTrusted() const override { return trusted_; }
+    bool isTrusted() const override {
+        ++checks;
+        return trusted_;
+    }
     bool promptForTrust() override;
     void openSettings() override { ++settingsOpened; }
 
