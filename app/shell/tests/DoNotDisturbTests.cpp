@@ -1,6 +1,7 @@
 // Do-not-disturb across a return of the session bus: what the notification server on the lost
 // bus answers late does not override what the one on the new bus said.
 #include "FakeNotificationServer.h"
+#include "FlappingName.h"
 
 #include "shell/FocusFilter.h"
 
@@ -13,9 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -102,15 +101,8 @@ TEST(DoNotDisturb, ANameThatComesAndGoesIsReadOnceThePaceAllows) {
     CountingNotificationServer server;
     ASSERT_TRUE(other.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server));
     DoNotDisturb doNotDisturb(ours, scheduler);
-    QDBusServiceWatcher owners(notifications, ours, QDBusServiceWatcher::WatchForOwnerChange);
-    QSignalSpy changes(&owners, &QDBusServiceWatcher::serviceOwnerChanged);
 
-    for (int i = 0; i < 100; ++i) {
-        other.registerService(notifications);
-        other.unregisterService(notifications);
-    }
-    ASSERT_TRUE(other.registerService(notifications));
-    ASSERT_TRUE(waitUntil([&] { return changes.count() == 201; })) << changes.count();
+    ASSERT_TRUE(testing::flapName(other, notifications, 100, ours));
     QCoreApplication::processEvents();
     scheduler.advance(DoNotDisturb::readGap);
     ASSERT_TRUE(waitUntil([&] { return doNotDisturb.isActive(); }));

@@ -5,6 +5,8 @@
 // registration again with a watcher that restarts. Both objects take calls from any process:
 // wrong types, unknown ids and names and huge lists are each answered, and the menu is rebuilt
 // at most once a call.
+#include "FlappingName.h"
+
 #include "shell/DBusCall.h"
 #include "shell/DBusMenuExporter.h"
 #include "shell/StatusNotifierItem.h"
@@ -19,7 +21,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusServiceWatcher>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
@@ -705,19 +706,10 @@ TEST(StatusNotifierItemTests, AWatcherNameThatComesAndGoesCostsOneRegistrationAt
     StatusNotifierItem item(scheduler, QStringLiteral("quenlot"), QStringLiteral("Quenlot"), menuPath);
     ASSERT_TRUE(item.exportOn(server));
     QSignalSpy registered(&item, &StatusNotifierItem::registered);
-    // The owner changes as the item's connection hears them, in their order.
-    QDBusServiceWatcher owners(QString::fromLatin1(StatusNotifierItem::watcherService), server,
-                               QDBusServiceWatcher::WatchForOwnerChange);
-    QSignalSpy changes(&owners, &QDBusServiceWatcher::serviceOwnerChanged);
     FakeWatcher watcher;
     ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
 
-    for (int i = 0; i < 100; ++i) {
-        panel.registerService(QString::fromLatin1(StatusNotifierItem::watcherService));
-        panel.unregisterService(QString::fromLatin1(StatusNotifierItem::watcherService));
-    }
-    ASSERT_TRUE(panel.registerService(QString::fromLatin1(StatusNotifierItem::watcherService)));
-    ASSERT_TRUE(waitUntil([&] { return changes.count() == 201; })) << changes.count();
+    ASSERT_TRUE(testing::flapName(panel, QString::fromLatin1(StatusNotifierItem::watcherService), 100, server));
     QCoreApplication::processEvents();
     scheduler.advance(StatusNotifierItem::registrationGap);
     ASSERT_TRUE(waitUntil([&] { return registered.count() == 1; }));
