@@ -40,7 +40,7 @@ namespace quenlot {
 class StoreTestAccess;
 
 // Why what is saved may not reach the store's file, as the user is told.
-enum class StoreProblem { none, cannotWrite, damaged, newerVersion };
+enum class StoreProblem { none, cannotWrite, damaged, newerVersion, locked, pathTooLong };
 
 // What the user is told of a problem, as an untranslated sentence; none reads as cannotWrite,
 // since it is only asked for when something was not saved.
