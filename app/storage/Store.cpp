@@ -585,6 +585,13 @@ bool madeByStore(std::string_view sql) {
     return isOwnUpdate(sql, activity.name, activity.table.columns);
 }
 
+// Whether `sql` is one of the steps that make the day's table.
+bool makesDay(std::string_view sql, Day day) {
+    if (day < activity_days::firstDay || day > activity_days::lastDay) return false;
+    const ActivityTable activity(day);
+    return sql == seedSequence || sql == activity.create[0] || sql == activity.create[1];
+}
+
 // Writes `changes` into the file at `path`, in place of what it held.
 Status keepChanges(const std::filesystem::path& path, const std::vector<PendingChanges::Change>& changes) {
     createPrivateFile(path);
@@ -635,8 +642,11 @@ Status keptChanges(const std::filesystem::path& path, std::vector<PendingChanges
         if (rows.integer(0) != current) {
             current = rows.integer(0);
             auto sql = rows.text(2);
+            const Day day = rows.integer(1);
             if (!madeByStore(sql)) return Status{SQLITE_MISMATCH, "a kept change is none of the store's"};
-            changes.push_back(PendingChanges::Change{std::move(sql), {}, static_cast<Day>(rows.integer(1))});
+            // Only the making of a day's table makes it.
+            if (day != 0 && !makesDay(sql, day)) return Status{SQLITE_MISMATCH, "a kept change makes no such day"};
+            changes.push_back(PendingChanges::Change{std::move(sql), {}, day});
         }
         if (rows.isNull(3)) continue;  // a change without values
         auto& values = changes.back().values;

@@ -1120,8 +1120,9 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
     struct Case {
         const char* name;
         bool lockedAtNextStart;
-        // Something put into the kept file after the quit.
+        // Something put into the kept file after the quit, and why nothing of it runs.
         const char* tampering = nullptr;
+        const char* refusal = "a kept change is none of the store's";
     };
     const Case cases[] = {
         {"the lock goes before the next start", false},
@@ -1131,6 +1132,8 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
         {"an update of a column the table lacks", false,
          "INSERT INTO Change (id, makesDay, sql) VALUES (100, 0, 'UPDATE ParkedThought SET sqlite_master = ?2 "
          "WHERE id = ?1')"},
+        {"a day said made by a change that does not make it", false,
+         "UPDATE Change SET makesDay = 9001 WHERE makesDay = 0", "a kept change makes no such day"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1181,9 +1184,8 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
                 EXPECT_TRUE(std::filesystem::exists(kept));
                 EXPECT_EQ(next.latestResume(keyA)->note, "saved");
                 EXPECT_EQ(count(next, "ParkedThought"), 0);
-                EXPECT_TRUE(std::ranges::any_of(log.entries(), [](const auto& e) {
-                    return e.message == "Sauvegarde impossible : Quenlot.store-pending : a kept change is none of the store's";
-                }));
+                const std::string refusal = std::string("Sauvegarde impossible : Quenlot.store-pending : ") + c.refusal;
+                EXPECT_TRUE(std::ranges::any_of(log.entries(), [&](const auto& e) { return e.message == refusal; }));
                 continue;
             }
             if (c.lockedAtNextStart) {
