@@ -97,6 +97,9 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
         << program.log().toStdString();
     EXPECT_TRUE(std::filesystem::exists(program.storeFile().string() + "-pending"));
 
+    // The window in front at the next start is the one before: a sample of the other can only
+    // be one kept from the lock.
+    ASSERT_TRUE(before.activate());
     browser.write("ROLLBACK;\n.quit\n");
     browser.closeWriteChannel();
     ASSERT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; })) << said.toStdString();
