@@ -60,8 +60,7 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
     ASSERT_EQ(park("before").output, "Parked for later.\n") << program.log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "before the lock"); },
-                          60000))
+    ASSERT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "before the lock"); }, 60000))
         << program.log().toStdString();
 
     QProcess browser;

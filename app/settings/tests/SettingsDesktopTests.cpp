@@ -588,8 +588,8 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneNamesWhyStorageIsFailing) {
         EXPECT_FALSE(store->save());
         EXPECT_TRUE(waitUntil([&] {
             return lineText(window) ==
-                   QStringLiteral("Another program is writing to Quenlot\u2019s store. New notes and thoughts aren\u2019t "
-                                  "being saved.");
+                   QStringLiteral("Another program is writing to Quenlot\u2019s store. New notes and thoughts "
+                                  "aren\u2019t being saved.");
         })) << lineText(window).toStdString();
         ASSERT_TRUE(other.execute("ROLLBACK").ok());
         EXPECT_TRUE(store->saveNow());

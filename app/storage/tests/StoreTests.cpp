@@ -1016,7 +1016,9 @@ struct CallTimer {
         longest = std::max(longest, std::chrono::steady_clock::now() - start);
         return result;
     }
-    long milliseconds() const { return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()); }
+    long milliseconds() const {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+    }
 };
 
 // Another program holds the store's write lock, as a database browser does while an edit is not
@@ -1168,14 +1170,17 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
         }
         EXPECT_LT(quitting, std::chrono::seconds(5));
         EXPECT_TRUE(std::ranges::any_of(log.entries(), [](const auto& e) {
-            return e.message.starts_with("Fermeture : ") && e.message.ends_with(" gardée(s) pour le prochain démarrage : database is locked");
+            return e.message.starts_with("Fermeture : ") &&
+                   e.message.ends_with(" gardée(s) pour le prochain démarrage : database is locked");
         }));
         ASSERT_TRUE(std::filesystem::exists(kept));
         if (c.tampering != nullptr) {
             auto file = sqlite::Connection::openFile(kept.string(), status);
             ASSERT_TRUE(file.execute(c.tampering).ok());
         }
-        if (!c.lockedAtNextStart) ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+        if (!c.lockedAtNextStart) {
+            ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+        }
         {
             Store next(Store::Location::file(path), log.logger);
             next.retryWith(scheduler);
@@ -1197,7 +1202,8 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
             EXPECT_FALSE(std::filesystem::exists(kept));
         }
         EXPECT_TRUE(std::ranges::any_of(log.entries(), [](const auto& e) {
-            return e.message.starts_with("Démarrage : ") && e.message.ends_with(" gardée(s) à la fermeture écrite(s)");
+            return e.message.starts_with("Démarrage : ") &&
+                   e.message.ends_with(" gardée(s) à la fermeture écrite(s)");
         }));
         Store reopened(Store::Location::file(path), log.logger);
         EXPECT_EQ(reopened.latestResume(keyA)->note, "edited");
@@ -1593,8 +1599,9 @@ TEST(StoreOpening, APathTooLongForSQLiteIsToldAsSuch) {
         std::string why;
         EXPECT_TRUE(fellBackProperly(store, log, &why)) << why;
         EXPECT_EQ(log.entries()[0].message,
-                  "Ouverture du store impossible : unable to open database file (its path is " + std::to_string(length) +
-                      " bytes long, SQLite takes at most " + std::to_string(longest) + "). Repli en mémoire.");
+                  "Ouverture du store impossible : unable to open database file (its path is " +
+                      std::to_string(length) + " bytes long, SQLite takes at most " + std::to_string(longest) +
+                      "). Repli en mémoire.");
         EXPECT_EQ(store.problem(), StoreProblem::pathTooLong);
         EXPECT_STREQ(problemText(store.problem()), "The path to Quenlot\u2019s data folder is too long.");
     }
