@@ -24,6 +24,7 @@
 #include <limits>
 #include <set>
 #include <span>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -814,6 +815,20 @@ struct Store::Impl {
             return Status{SQLITE_CANTOPEN, file.filename().string() + " holds changes of an earlier session"};
         }
         return keepChanges(file, pending.changes());
+    }
+
+    // Changes kept by an earlier quit that could not be run (those that could are pending, and
+    // erased with the rest) go with everything else.
+    Status eraseKept() {
+        if (inMemory || path.empty() || keptWaiting > 0) return Status::success();
+        const auto file = keptPath(path);
+        for (const char* suffix : {"", "-journal"}) {
+            if (::unlink((file.string() + suffix).c_str()) != 0 && errno != ENOENT) {
+                return Status{SQLITE_IOERR, file.filename().string() + suffix + " : " +
+                                                std::generic_category().message(errno)};
+            }
+        }
+        return Status::success();
     }
 
     // What the last quit could not write runs again as pending changes, and is written with them.
@@ -1803,6 +1818,7 @@ bool Store::eraseAll() {
                 succeeded = false;
             } else {
                 report(impl_->scrub());
+                report(impl_->eraseKept());
             }
             return succeeded;
         });

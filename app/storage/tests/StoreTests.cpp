@@ -1191,6 +1191,9 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
                 EXPECT_EQ(count(next, "ParkedThought"), 0);
                 const std::string refusal = std::string("Sauvegarde impossible : Quenlot.store-pending : ") + c.refusal;
                 EXPECT_TRUE(std::ranges::any_of(log.entries(), [&](const auto& e) { return e.message == refusal; }));
+                // It holds what the user wrote: erasing everything takes it too.
+                EXPECT_TRUE(next.eraseAll());
+                EXPECT_FALSE(std::filesystem::exists(kept));
                 continue;
             }
             if (c.lockedAtNextStart) {
