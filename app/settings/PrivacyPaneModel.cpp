@@ -5,6 +5,8 @@
 #include "sensing/Permissions.h"
 #include "storage/Store.h"
 
+#include <QCoreApplication>
+
 namespace quenlot {
 
 PrivacyPaneModel::PrivacyPaneModel(Services services, QObject* parent)
@@ -12,14 +14,29 @@ PrivacyPaneModel::PrivacyPaneModel(Services services, QObject* parent)
     connect(&services_.permissions, &Permissions::isAccessibilityTrustedChanged, this,
             &PrivacyPaneModel::accessibilityChanged);
     if (services_.store) {
-        storageFailing_ = services_.store->isFailing();
+        readStorage();
         storeObserver_ = services_.store->addChangeObserver([this] {
-            const bool failing = services_.store->isFailing();
-            if (failing == storageFailing_) return;
-            storageFailing_ = failing;
-            emit storageFailingChanged();
+            if (readStorage()) emit storageFailingChanged();
         });
     }
+}
+
+bool PrivacyPaneModel::readStorage() {
+    const bool failing = services_.store->isFailing();
+    QString problem;
+    if (failing) {
+        const auto cause = services_.store->problem();
+        // The store's own cause, as the park and the command line tell it: a folder is blamed
+        // only when it is the folder.
+        problem = cause == StoreProblem::cannotWrite || cause == StoreProblem::none
+                      ? tr("Quenlot can’t write to its data folder: new notes and thoughts aren’t being saved.")
+                      : tr("%1 New notes and thoughts aren’t being saved.")
+                            .arg(QCoreApplication::translate("Intents", problemText(cause)));
+    }
+    if (failing == storageFailing_ && problem == storageProblem_) return false;
+    storageFailing_ = failing;
+    storageProblem_ = problem;
+    return true;
 }
 
 PrivacyPaneModel::~PrivacyPaneModel() {

@@ -26,6 +26,8 @@ class PrivacyPaneModel final : public QObject {
     Q_PROPERTY(bool isConfirmingErase READ isConfirmingErase NOTIFY confirmingEraseChanged)
     Q_PROPERTY(QString eraseError READ eraseError NOTIFY eraseErrorChanged)
     Q_PROPERTY(bool storageFailing READ storageFailing NOTIFY storageFailingChanged)
+    // What the pane says while storage is failing: why, and that nothing new is saved.
+    Q_PROPERTY(QString storageProblem READ storageProblem NOTIFY storageFailingChanged)
 
 public:
     struct Services {
@@ -47,6 +49,7 @@ public:
     bool isConfirmingErase() const { return confirming_; }
     QString eraseError() const { return eraseError_; }
     bool storageFailing() const { return storageFailing_; }
+    QString storageProblem() const { return storageProblem_; }
 
     Q_INVOKABLE void openAccessibilitySettings();
     Q_INVOKABLE void showDataFolder();
@@ -64,11 +67,14 @@ signals:
 private:
     void setConfirming(bool value);
     void setEraseError(QString value);
+    // Reads the store's state again; true when it changed.
+    bool readStorage();
 
     Services services_;
     bool confirming_ = false;
     QString eraseError_;
     bool storageFailing_ = false;
+    QString storageProblem_;
     std::uint64_t storeObserver_ = 0;
 };
 

@@ -119,6 +119,12 @@ inline constexpr std::string_view storeOpenFailed = "Ouverture du store impossib
 // Persistence: error, the number of changes and the error text, when the last try at quitting
 // fails; default, when the store file is made again after its folder was removed.
 inline constexpr std::string_view unsavedAtExit = "Fermeture : %ld modification(s) non sauvegardée(s) perdue(s) : %s";
+// Persistence, default: at quitting, the number of changes the store file could not take (and
+// why), kept beside it for the next start; at start, the number of them written into it.
+inline constexpr std::string_view keptAtExit =
+    "Fermeture : %ld modification(s) gardée(s) pour le prochain démarrage : %s";
+inline constexpr std::string_view keptWritten =
+    "Démarrage : %ld modification(s) gardée(s) à la fermeture écrite(s)";
 inline constexpr std::string_view storeRecreated = "Dossier de données supprimé : store recréé avec son contenu";
 // Persistence, default: the number of records kept in memory and moved into the store file when
 // it could be opened after all.

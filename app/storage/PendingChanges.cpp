@@ -151,6 +151,7 @@ bool PendingChanges::tried(const Status& status) {
     const bool stopped = !failing_;
     if (stopped) logger_.error(LogText::saveFailed, status.message);
     failing_ = true;
+    lockedOut_ = (status.code & 0xff) == SQLITE_BUSY || (status.code & 0xff) == SQLITE_LOCKED;
     if (scheduler_ != nullptr) {
         retryTimer_ = scheduler_->after(pause_, [this] { retry_(); });
         pause_ = std::min(pause_ * 2, lastRetry);

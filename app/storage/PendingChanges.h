@@ -3,8 +3,9 @@
 // What the store changed since its last save that reached the file, and how it gets there.
 // Each change runs at once inside the one open transaction, so that every query sees it, and is
 // kept: when SQLite drops that transaction (a commit refused by a full disk or an I/O error, a
-// file opened again) or none can be opened (another process holds the write lock), the kept
-// changes run again into a new one and the next commit writes them.
+// file opened again) or none can be opened (another process holds the write lock, which the
+// store waits for only a few milliseconds), the kept changes run again into a new one and the
+// next commit writes them.
 //
 // What is kept grows only with new changes. Running the kept changes again adds none, and a
 // day's table made once is known to be made for as long as the connection holds it or its
@@ -92,8 +93,12 @@ public:
     // No more tries on the scheduler (the store is closing).
     void stopRetrying();
     // Whether a save should try to commit now: always while saves succeed or without a
-    // scheduler; after a failure, only the scheduled try.
-    bool mayTry() const { return !failing_ || scheduler_ == nullptr; }
+    // scheduler; after a failure, only the scheduled try, unless the failure was another
+    // program's lock and a change has taken the lock since, with everything pending in its
+    // transaction: the commit then writes it at once and lets the lock go.
+    bool mayTry() const {
+        return !failing_ || scheduler_ == nullptr || (lockedOut_ && !lost_ && connection_.inTransaction());
+    }
     // Takes the outcome of a commit: logs the first failure and the first success after one,
     // and after a failure sets the next try. True when saving stopped or started again.
     bool tried(const sqlite::Status& status);
@@ -116,6 +121,8 @@ private:
     std::size_t committed_ = 0;
 
     bool failing_ = false;
+    // The last failure was another program's lock.
+    bool lockedOut_ = false;
     platform::Scheduler* scheduler_ = nullptr;
     std::function<void()> retry_;
     platform::Timer retryTimer_;

@@ -179,7 +179,13 @@ DROP TABLE ProjectState;
 ALTER TABLE ProjectState2 RENAME TO ProjectState;
 )sql";
 
-constexpr std::array<Migration, 2> steps{{{1, version1}, {2, version2}}};
+// Version 3: activity samples are kept in a table per day ("ActivityDay" and the day's number),
+// each made with its first sample; the single table of before keeps what it holds. Nothing is
+// rewritten at this step: the number alone tells a build of version 2, which knows only the
+// single table, that the file is not its own, so that it neither writes nor erases it.
+constexpr std::string_view version3 = "";
+
+constexpr std::array<Migration, 3> steps{{{1, version1}, {2, version2}, {3, version3}}};
 
 } // namespace
 

@@ -16,7 +16,9 @@ struct Migration {
     std::string_view sql;  // fixed statements; never user text
 };
 
-// Every step, oldest first; version 1 is the first schema. A later change appends a step.
+// Every step, oldest first; version 1 is the first schema. Every change of the tables, even
+// one made lazily by the store, appends a step: a build meets a file of a later version only as
+// one it must not write.
 std::span<const Migration> migrations();
 // The version this program reads and writes: the last step's.
 int currentVersion();

@@ -24,6 +24,7 @@
 #include <limits>
 #include <set>
 #include <span>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -445,17 +446,36 @@ PathSignature pathSignature(const std::filesystem::path& file) {
     return signature;
 }
 
-// A file of a schema newer than this program's: SQLite's "cannot open", under a code of our own
-// that no SQLite result takes, so that the user can be told why.
+// A file of a schema newer than this program's, and a file whose path SQLite refuses for its
+// length: SQLite's "cannot open", under codes of our own that no SQLite result takes, so that
+// the user can be told why.
 constexpr int newerSchemaCode = SQLITE_CANTOPEN | (0x40 << 8);
+constexpr int pathTooLongCode = SQLITE_CANTOPEN | (0x41 << 8);
+
+// How long a statement waits for a lock another program holds on the store: the GUI thread
+// never waits on another process. What cannot be written then waits with the pending changes.
+constexpr int lockWaitMilliseconds = 5;
+
+// The longest path of a store file SQLite opens: its own limit for a path, less the suffix of
+// the journal it names after the file. It says only that it cannot open a longer one.
+std::size_t longestStorePath() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    constexpr std::size_t journalSuffix = std::string_view("-journal").size();
+    const auto limit = vfs != nullptr ? static_cast<std::size_t>(vfs->mxPathname) : 512;
+    return limit > journalSuffix ? limit - journalSuffix : 0;
+}
 
 StoreProblem problemOf(const Status& status) {
     if (status.ok()) return StoreProblem::none;
     if (status.code == newerSchemaCode) return StoreProblem::newerVersion;
+    if (status.code == pathTooLongCode) return StoreProblem::pathTooLong;
     switch (status.code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return StoreProblem::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreProblem::locked;
     default:
         return StoreProblem::cannotWrite;
     }
@@ -468,7 +488,14 @@ sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& stat
     createPrivateFile(file);
     repairSideFiles(file);
     auto connection = sqlite::Connection::openFile(file.string(), status);
-    if (!status.ok()) return {};
+    if (!status.ok()) {
+        if (const auto bytes = file.native().size(); bytes > longestStorePath()) {
+            status = Status{pathTooLongCode, status.message + " (its path is " + std::to_string(bytes) +
+                                                 " bytes long, SQLite takes at most " +
+                                                 std::to_string(longestStorePath()) + ")"};
+        }
+        return {};
+    }
     const auto fail = [&](Status failure) {
         status = std::move(failure);
         connection.close();
@@ -486,7 +513,9 @@ sqlite::Connection openStoreFile(const std::filesystem::path& file, Status& stat
         return fail(Status{newerSchemaCode, "schema version " + std::to_string(*version) + " is newer than " +
                                                 std::to_string(schema::currentVersion())});
     }
-    if (auto s = connection.execute("PRAGMA busy_timeout = 2000"); !s.ok()) return fail(s);
+    if (auto s = connection.execute("PRAGMA busy_timeout = " + std::to_string(lockWaitMilliseconds)); !s.ok()) {
+        return fail(s);
+    }
     const auto mode = connection.scalarText("PRAGMA journal_mode = WAL");
     if (mode != "wal") return fail(mode ? Status{SQLITE_CANTOPEN, "journal mode " + *mode} : connection.lastError());
     // A save that returned is on disk, even through a power cut; the log is kept small; and a
@@ -507,6 +536,128 @@ sqlite::Connection openMemoryStore(Status& status) {
     if (!status.ok()) return connection;
     status = schema::migrate(connection, schema::migrations());
     return connection;
+}
+
+// ---- what quitting could not write --------------------------------------------------------
+// Pending changes the store file could not take when the program quit (another program held
+// its lock) wait beside it in a small database of their own, and run at the next start. The
+// file is ours, but may be anything by then: only statements the store itself makes are run.
+
+std::filesystem::path keptPath(const std::filesystem::path& file) { return file.string() + "-pending"; }
+
+// An update the store makes of `table`: some of its columns after the id, in order, numbered
+// from 2, the id as 1.
+bool isOwnUpdate(std::string_view sql, std::string_view table, std::span<const std::string_view> columns) {
+    const std::string head = "UPDATE " + std::string(table) + " SET ";
+    if (!sql.starts_with(head)) return false;
+    sql.remove_prefix(head.size());
+    int next = 2;
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        const std::string set = (next == 2 ? "" : ", ") + std::string(columns[i]) + " = ?" + std::to_string(next);
+        if (!sql.starts_with(set)) continue;
+        sql.remove_prefix(set.size());
+        ++next;
+    }
+    return next > 2 && sql == " WHERE id = ?1";
+}
+
+// Whether `sql` is a change the store makes.
+bool madeByStore(std::string_view sql) {
+    for (const Table* table : tables) {
+        if (sql == table->insert || sql == table->remove || isOwnUpdate(sql, table->name, table->columns)) return true;
+    }
+    if (sql == upsertProject || sql == restitute || sql == setThoughtDoneAt || sql == seedSequence) return true;
+    if (std::ranges::find(deleteEverything, sql) != deleteEverything.end()) return true;
+    // An activity table's: the one its name gives.
+    std::optional<Day> day;
+    if (const auto at = sql.find("ActivityDay"); at != std::string_view::npos) {
+        auto end = at + std::string_view("ActivityDay").size();
+        while (end < sql.size() && sql[end] >= '0' && sql[end] <= '9') ++end;
+        day = activity_days::dayOfTable(sql.substr(at, end - at));
+    } else if (sql.find(activity_days::legacyTable) != std::string_view::npos) {
+        day = 0;
+    }
+    if (!day) return false;
+    const ActivityTable activity(*day);
+    for (const std::string* own : {&activity.insert, &activity.remove, &activity.purgeBefore, &activity.purgeThrough,
+                                   &activity.erase, &activity.create[0], &activity.create[1]}) {
+        if (sql == *own) return true;
+    }
+    return isOwnUpdate(sql, activity.name, activity.table.columns);
+}
+
+// Whether `sql` is one of the steps that make the day's table.
+bool makesDay(std::string_view sql, Day day) {
+    if (day < activity_days::firstDay || day > activity_days::lastDay) return false;
+    const ActivityTable activity(day);
+    return sql == seedSequence || sql == activity.create[0] || sql == activity.create[1];
+}
+
+// Writes `changes` into the file at `path`, in place of what it held.
+Status keepChanges(const std::filesystem::path& path, const std::vector<PendingChanges::Change>& changes) {
+    createPrivateFile(path);
+    Status status;
+    auto file = sqlite::Connection::openFile(path.string(), status);
+    if (!status.ok()) return status;
+    if (file.isReadOnly()) return Status{SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY)};
+    sqlite::Transaction transaction(file, status, true);
+    if (!status.ok()) return status;
+    // The values' column has no type, so that each keeps the storage class it was bound with.
+    status = file.execute(
+        "DROP TABLE IF EXISTS Change; DROP TABLE IF EXISTS ChangeValue; "
+        "CREATE TABLE Change (id INTEGER PRIMARY KEY, makesDay INTEGER NOT NULL, sql TEXT NOT NULL); "
+        "CREATE TABLE ChangeValue (change INTEGER NOT NULL, position INTEGER NOT NULL, value, "
+        "PRIMARY KEY (change, position)); PRAGMA user_version = " +
+        std::to_string(schema::currentVersion()));
+    for (std::size_t i = 0; i < changes.size() && status.ok(); ++i) {
+        const auto id = static_cast<std::int64_t>(i + 1);
+        const std::array<Value, 3> change{id, std::int64_t{changes[i].makesDay}, changes[i].sql};
+        status = file.run("INSERT INTO Change (id, makesDay, sql) VALUES (?1, ?2, ?3)", change);
+        for (std::size_t j = 0; j < changes[i].values.size() && status.ok(); ++j) {
+            const std::array<Value, 3> value{id, static_cast<std::int64_t>(j), changes[i].values[j]};
+            status = file.run("INSERT INTO ChangeValue (change, position, value) VALUES (?1, ?2, ?3)", value);
+        }
+    }
+    if (!status.ok()) return status;
+    return transaction.commit();
+}
+
+// The changes kept in the file at `path`, in their order: the store's own statements only, and
+// only from a file kept by a build of this schema.
+Status keptChanges(const std::filesystem::path& path, std::vector<PendingChanges::Change>& changes) {
+    Status status;
+    auto file = sqlite::Connection::openFile(path.string(), status);
+    if (!status.ok()) return status;
+    if (schema::version(file) != schema::currentVersion()) {
+        return Status{SQLITE_CANTOPEN, "changes kept by a build of schema version " +
+                                           std::to_string(schema::version(file).value_or(-1))};
+    }
+    Statement rows = file.prepare(
+        "SELECT c.id, c.makesDay, c.sql, v.position, v.value FROM Change c LEFT JOIN ChangeValue v ON v.change = c.id "
+        "ORDER BY c.id, v.position",
+        status);
+    if (!status.ok()) return status;
+    std::optional<std::int64_t> current;
+    Statement::Step step = Statement::Step::row;
+    while ((step = rows.step()) == Statement::Step::row) {
+        if (rows.integer(0) != current) {
+            current = rows.integer(0);
+            auto sql = rows.text(2);
+            const Day day = rows.integer(1);
+            if (!madeByStore(sql)) return Status{SQLITE_MISMATCH, "a kept change is none of the store's"};
+            // Only the making of a day's table makes it.
+            if (day != 0 && !makesDay(sql, day)) return Status{SQLITE_MISMATCH, "a kept change makes no such day"};
+            changes.push_back(PendingChanges::Change{std::move(sql), {}, day});
+        }
+        if (rows.isNull(3)) continue;  // a change without values
+        auto& values = changes.back().values;
+        if (rows.integer(3) != static_cast<std::int64_t>(values.size())) {
+            return Status{SQLITE_MISMATCH, "a kept change lacks a value"};
+        }
+        values.push_back(rows.value(4));
+    }
+    if (step == Statement::Step::error) return rows.lastError();
+    return status;
 }
 
 // Runs `body`, or gives `fallback` when anything in it throws: the store never fails outward.
@@ -616,6 +767,9 @@ struct Store::Impl {
     bool eraseFileWhenOpen = false;
     // The statements of each activity table met so far, by day (0: the legacy table).
     std::map<Day, ActivityTable> activityTables;
+    // How many changes kept at the last quit wait among the pending ones; their file goes once
+    // they are written.
+    long keptWaiting = 0;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
@@ -626,12 +780,20 @@ struct Store::Impl {
             tryFileIfChanged();
         } catch (const std::exception&) {
         }
-        // Changes a failed save left pending get one more try; what still cannot be written is
-        // said in the log rather than rolled back in silence.
+        // Changes a failed save left pending get one more try; what still cannot be written
+        // waits beside the file for the next start, or is said in the log rather than rolled
+        // back in silence.
         if (pending.failing() && !pending.empty()) {
             try {
                 const auto count = static_cast<long>(pending.changes().size());
-                if (auto status = commit(); !status.ok()) logger.error(LogText::unsavedAtExit, count, status.message);
+                if (auto status = commit(); !status.ok()) {
+                    const auto kept = keep();
+                    if (kept.ok()) {
+                        logger.notice(LogText::keptAtExit, count, status.message);
+                    } else {
+                        logger.error(LogText::unsavedAtExit, count, status.message + " ; " + kept.message);
+                    }
+                }
             } catch (const std::exception&) {
                 // Nothing more can be done while quitting.
             }
@@ -642,6 +804,57 @@ struct Store::Impl {
     }
 
     bool failing() const { return fellBack || pending.failing(); }
+
+    // Every pending change into the file beside the store's, for the next start.
+    Status keep() {
+        if (inMemory || path.empty()) return Status{SQLITE_CANTOPEN, "no store file"};
+        const auto file = keptPath(path);
+        struct stat info {};
+        // Changes kept by an earlier quit that this session could not run are not replaced.
+        if (keptWaiting == 0 && ::lstat(file.c_str(), &info) == 0) {
+            return Status{SQLITE_CANTOPEN, file.filename().string() + " holds changes of an earlier session"};
+        }
+        return keepChanges(file, pending.changes());
+    }
+
+    // Changes kept by an earlier quit that could not be run (those that could are pending, and
+    // erased with the rest) go with everything else.
+    Status eraseKept() {
+        if (inMemory || path.empty() || keptWaiting > 0) return Status::success();
+        const auto file = keptPath(path);
+        for (const char* suffix : {"", "-journal"}) {
+            if (::unlink((file.string() + suffix).c_str()) != 0 && errno != ENOENT) {
+                return Status{SQLITE_IOERR, file.filename().string() + suffix + " : " +
+                                                std::generic_category().message(errno)};
+            }
+        }
+        return Status::success();
+    }
+
+    // What the last quit could not write runs again as pending changes, and is written with them.
+    // A kept file that cannot be read is left where it is, as the log says.
+    void replayKept() {
+        const auto file = keptPath(path);
+        struct stat info {};
+        if (::lstat(file.c_str(), &info) != 0) return;
+        std::vector<Change> changes;
+        auto status = S_ISREG(info.st_mode) ? keptChanges(file, changes) : Status{SQLITE_CANTOPEN, "not a file"};
+        if (!status.ok()) {
+            logger.error(LogText::saveFailed, file.filename().string() + " : " + status.message);
+            return;
+        }
+        for (auto& change : changes) {
+            const Day day = change.makesDay;
+            if (apply(std::move(change), status) == Outcome::refused) {
+                logger.error(LogText::saveFailed, status.message);
+            } else if (day != 0) {
+                pending.markDayMade(day);
+            }
+        }
+        keptWaiting = static_cast<long>(changes.size());
+        // Nothing of it is in the store yet: it goes at once, or with the next save.
+        commit();
+    }
 
     // What the store knows of the open connection: its prepared statements, its tables.
     void forgetConnection() {
@@ -1201,6 +1414,12 @@ struct Store::Impl {
         if (!status.ok() && refusedAsReadOnly(status) && reopen()) status = pending.commit();
         if (pending.tried(status)) changedSinceNotice = true;
         saveProblem = problemOf(status);
+        if (status.ok() && keptWaiting > 0 && !inMemory) {
+            const auto file = keptPath(path);
+            for (const char* suffix : {"", "-journal"}) ::unlink((file.string() + suffix).c_str());
+            logger.notice(LogText::keptWritten, std::exchange(keptWaiting, 0));
+            changedSinceNotice = true;
+        }
         return status;
     }
 
@@ -1272,6 +1491,10 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
             if (status.ok()) {
                 impl_->path = location.path();
                 impl_->rememberIdentity();
+                guarded(false, [&] {
+                    impl_->replayKept();
+                    return true;
+                });
                 return;
             }
         }
@@ -1316,6 +1539,10 @@ const char* problemText(StoreProblem problem) {
         return "Quenlot\u2019s data file is damaged.";
     case StoreProblem::newerVersion:
         return "Quenlot\u2019s data file is from a newer version of Quenlot.";
+    case StoreProblem::locked:
+        return "Another program is writing to Quenlot\u2019s store.";
+    case StoreProblem::pathTooLong:
+        return "The path to Quenlot\u2019s data folder is too long.";
     case StoreProblem::none:
     case StoreProblem::cannotWrite:
         break;
@@ -1591,6 +1818,7 @@ bool Store::eraseAll() {
                 succeeded = false;
             } else {
                 report(impl_->scrub());
+                report(impl_->eraseKept());
             }
             return succeeded;
         });

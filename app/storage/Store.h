@@ -9,7 +9,10 @@
 // SQLite rolls back does not lose them: they are applied again and a later save retries.
 //
 // Nothing here throws or fails outward: queries give an empty result on failure, and failed
-// saves, purges and erases are logged. Use it from one thread (the GUI thread).
+// saves, purges and erases are logged. Use it from one thread (the GUI thread): a statement waits
+// for a lock another program holds on the file a few milliseconds at most, and what it cannot
+// write then stays pending. What is still pending when the store goes waits beside the file
+// ("Quenlot.store-pending") and is written when the store opens it next.
 #include "storage/Log.h"
 #include "storage/Records.h"
 
@@ -40,7 +43,7 @@ namespace quenlot {
 class StoreTestAccess;
 
 // Why what is saved may not reach the store's file, as the user is told.
-enum class StoreProblem { none, cannotWrite, damaged, newerVersion };
+enum class StoreProblem { none, cannotWrite, damaged, newerVersion, locked, pathTooLong };
 
 // What the user is told of a problem, as an untranslated sentence; none reads as cannotWrite,
 // since it is only asked for when something was not saved.
@@ -141,7 +144,8 @@ public:
 
     // Makes the pending changes durable. A failure is logged once, when saving stops, and the
     // changes stay pending; the first save that gets through after it is logged too. While saves
-    // fail, it reports false at once until the next try on the scheduler of retryWith().
+    // fail, it reports false at once until the next try on the scheduler of retryWith(), or,
+    // when another program held the lock, until a change takes the lock again.
     bool save();
     // The same, trying at once even while saves fail: for what the user is told was saved.
     bool saveNow();

@@ -50,7 +50,7 @@ ColumnLayout {
             objectName: "storageFailing"
             visible: pane.privacy.storageFailing
             Layout.fillWidth: true
-            text: qsTr("Quenlot can’t write to its data folder: new notes and thoughts aren’t being saved.")
+            text: pane.privacy.storageProblem
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.pixelSize: 12

@@ -7,6 +7,7 @@
 #include "settings/RemindersPaneModel.h"
 #include "settings/SettingsWindow.h"
 #include "shortcuts/ShortcutRecorderField.h"
+#include "storage/Sqlite.h"
 
 #include "ModelHarness.h"
 
@@ -561,6 +562,53 @@ TEST_F(SettingsOnScreen, ThePrivacyPaneLineGoesOnceAStoreThatStartedInMemoryOpen
     EXPECT_TRUE(waitUntil([&] { return !line->isVisible(); }));
     EXPECT_TRUE(window.window()->grabWindow().save(
         QStringLiteral(QUENLOT_ARTIFACT_DIR "/settings-privacy-moved-into-its-file.png")));
+}
+
+// The line names the store's true cause: a folder is blamed only when it is the folder.
+TEST_F(SettingsOnScreen, ThePrivacyPaneNamesWhyStorageIsFailing) {
+    QTemporaryDir home;
+    const std::filesystem::path path = home.path().toStdString() + "/Quenlot.store";
+    const auto lineText = [&](SettingsWindow& window) {
+        QQuickItem* line = nullptr;
+        waitUntil([&] { return (line = window.window()->findChild<QQuickItem*>("storageFailing")) != nullptr; });
+        return line != nullptr && line->isVisible() ? line->property("text").toString() : QString();
+    };
+    {
+        // Another program holds the store's write lock.
+        store = std::make_unique<Store>(Store::Location::file(path), logger("Persistence"));
+        ASSERT_FALSE(store->isInMemory());
+        auto& model = make();
+        SettingsWindow window(model, servicesWithShortcuts());
+        ASSERT_NO_FATAL_FAILURE(showPane(window, "privacy"));
+        quenlot::sqlite::Status status;
+        auto other = quenlot::sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(other.execute("BEGIN EXCLUSIVE").ok());
+        ParkedThought thought("call the bank", clock.now(), std::nullopt);
+        ASSERT_TRUE(store->insert(thought));
+        EXPECT_FALSE(store->save());
+        EXPECT_TRUE(waitUntil([&] {
+            return lineText(window) ==
+                   QStringLiteral("Another program is writing to Quenlot\u2019s store. New notes and thoughts "
+                                  "aren\u2019t being saved.");
+        })) << lineText(window).toStdString();
+        ASSERT_TRUE(other.execute("ROLLBACK").ok());
+        EXPECT_TRUE(store->saveNow());
+        EXPECT_TRUE(waitUntil([&] { return lineText(window).isEmpty(); }));
+    }
+    {
+        // A store of a newer version: left alone, and said so.
+        quenlot::sqlite::Status status;
+        auto newer = quenlot::sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(newer.execute("PRAGMA user_version = 99").ok());
+    }
+    model.reset();
+    store = std::make_unique<Store>(Store::Location::file(path), logger("Persistence"));
+    ASSERT_TRUE(store->isInMemory());
+    auto& model = make();
+    SettingsWindow window(model, servicesWithShortcuts());
+    ASSERT_NO_FATAL_FAILURE(showPane(window, "privacy"));
+    EXPECT_EQ(lineText(window), QStringLiteral("Quenlot\u2019s data file is from a newer version of Quenlot. New notes "
+                                              "and thoughts aren\u2019t being saved."));
 }
 
 // "Add App…" offers the workspace's applications, as read off the GUI thread, and nothing of a

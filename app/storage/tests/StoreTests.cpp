@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace quenlot;
 using namespace quenlot::testing_support;
@@ -1000,6 +1003,220 @@ TEST(StoreFaults, TheFirstSampleOfADayWaitingForTheWriteLockKeepsItsDaysIds) {
               std::to_string(dayStart + 1) + " first, edited");
 }
 
+// ---- another program's lock ----------------------------------------------------------------
+
+// How long the longest of the calls it times took: each call into the store, not the test's
+// own waits.
+struct CallTimer {
+    std::chrono::steady_clock::duration longest{};
+    template <class Call>
+    auto operator()(Call&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = call();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        return result;
+    }
+    long milliseconds() const {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+    }
+};
+
+// Another program holds the store's write lock, as a database browser does while an edit is not
+// yet written: samples, a park and a note keep coming. No call waits on the lock; the park is
+// refused at once with its true cause and is never written after; the log says once that saving
+// stopped, with the cause, and once that it works again; once the lock goes, everything that
+// waited is written by the retries, without a save asked for.
+TEST(StoreLock, AnotherProgramsWriteLockHoldsNoCallAndWhatWaitsIsWrittenOnceItGoes) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    constexpr double day = 9'000 * 86'400.0;
+    constexpr int samples = 30;
+    CallTimer timed;
+    {
+        Store store(Store::Location::file(path), log.logger);
+        store.retryWith(scheduler);
+        auto before = resume("Alpha", Date(day), std::string("before"));
+        ASSERT_TRUE(store.insert(before) && store.save());
+
+        sqlite::Status status;
+        auto browser = sqlite::Connection::openFile(path.string(), status);
+        ASSERT_TRUE(status.ok()) << status.message;
+        ASSERT_TRUE(browser.execute("BEGIN EXCLUSIVE").ok());
+        ASSERT_TRUE(browser.execute("UPDATE ResumeRecord SET title = title").ok());
+
+        for (int i = 0; i < samples; ++i) {
+            auto sample = activity(Date(day + i), "title " + std::to_string(i));
+            EXPECT_TRUE(timed([&] { return store.insert(sample); }));
+            EXPECT_FALSE(timed([&] { return store.save(); }));
+            if (i == samples / 2) {
+                // A park, as the model makes it: refused, and taken back at once.
+                const auto parkStart = std::chrono::steady_clock::now();
+                ParkedThought thought("call the bank", Date(day + i), std::nullopt);
+                ASSERT_TRUE(timed([&] { return store.insert(thought); }));
+                EXPECT_FALSE(timed([&] { return store.saveNow(); }));
+                EXPECT_EQ(store.problem(), StoreProblem::locked);
+                EXPECT_STREQ(problemText(store.problem()), "Another program is writing to Quenlot\u2019s store.");
+                timed([&] { return store.remove(thought); });
+                EXPECT_LT(std::chrono::steady_clock::now() - parkStart, std::chrono::seconds(1));
+                // A note: not yet saved, and kept to be.
+                auto note = resume("Beta", Date(day + i), std::string("a note"));
+                ASSERT_TRUE(timed([&] { return store.insert(note); }));
+                EXPECT_FALSE(timed([&] { return store.saveNow(); }));
+            }
+            timed([&] {
+                scheduler.advance(1);
+                return true;
+            });
+        }
+        EXPECT_LT(timed.milliseconds(), 100);
+        EXPECT_TRUE(store.isFailing());
+
+        ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+        scheduler.advance(30);
+        EXPECT_FALSE(store.isFailing());
+        EXPECT_FALSE(store.hasChanges());
+        EXPECT_EQ(store.problem(), StoreProblem::none);
+    }
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "Sauvegarde impossible : database is locked");
+    EXPECT_TRUE(entries[1].message.starts_with("Sauvegarde rétablie : ")) << entries[1].message;
+    Store reopened(Store::Location::file(path), log.logger);
+    EXPECT_EQ(count(reopened, "ActivityRecord"), samples);
+    EXPECT_EQ(reopened.parkedThoughts().size(), 0u);
+    EXPECT_EQ(reopened.latestResume(keyB)->note, "a note");
+    EXPECT_EQ(reopened.latestResume(keyA)->note, "before");
+}
+
+// Once the other program lets go, the first change that takes the lock writes everything
+// pending with its own save, without waiting for the next scheduled try.
+TEST(StoreLock, TheFirstSaveAfterTheLockGoesWritesEverything) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    RecordingLogger log;
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    Store store(Store::Location::file(path), log.logger);
+    store.retryWith(scheduler);
+    sqlite::Status status;
+    auto browser = sqlite::Connection::openFile(path.string(), status);
+    ASSERT_TRUE(browser.execute("BEGIN EXCLUSIVE").ok());
+    auto first = journal("anchor", Date(1));
+    ASSERT_TRUE(store.insert(first));
+    EXPECT_FALSE(store.save());
+    ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+    auto second = journal("anchor", Date(2));
+    ASSERT_TRUE(store.insert(second));
+    EXPECT_TRUE(store.save());
+    EXPECT_FALSE(store.hasChanges());
+    EXPECT_EQ(browser.scalarText("SELECT count(*) FROM JournalEntry"), "2");
+}
+
+// Quitting while the other program holds the lock ends at once: what could not be written waits
+// beside the store file and is written at the next start, or when the lock goes after it. Only
+// the store's own statements are ever run from that file.
+TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
+    struct Case {
+        const char* name;
+        bool lockedAtNextStart;
+        // Something put into the kept file after the quit, and why nothing of it runs.
+        const char* tampering = nullptr;
+        const char* refusal = "a kept change is none of the store's";
+    };
+    const Case cases[] = {
+        {"the lock goes before the next start", false},
+        {"the lock goes after the next start", true},
+        {"a statement of another's in the kept file", false,
+         "INSERT INTO Change (id, makesDay, sql) VALUES (100, 0, 'DROP TABLE ParkedThought')"},
+        {"an update of a column the table lacks", false,
+         "INSERT INTO Change (id, makesDay, sql) VALUES (100, 0, 'UPDATE ParkedThought SET sqlite_master = ?2 "
+         "WHERE id = ?1')"},
+        {"a day said made by a change that does not make it", false,
+         "UPDATE Change SET makesDay = 9001 WHERE makesDay = 0", "a kept change makes no such day"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "Quenlot.store";
+        const std::filesystem::path kept = path.string() + "-pending";
+        RecordingLogger log;
+        platform::VirtualClock clock;
+        platform::VirtualScheduler scheduler(clock);
+        constexpr double day = 9'000 * 86'400.0;
+        sqlite::Status status;
+        sqlite::Connection browser;
+        std::chrono::steady_clock::duration quitting{};
+        {
+            std::optional<Store> store;
+            store.emplace(Store::Location::file(path), log.logger);
+            store->retryWith(scheduler);
+            auto saved = resume("Alpha", Date(day), std::string("saved"));
+            ASSERT_TRUE(store->insert(saved) && store->save());
+            browser = sqlite::Connection::openFile(path.string(), status);
+            ASSERT_TRUE(browser.execute("BEGIN EXCLUSIVE").ok());
+            auto sample = activity(Date(day + 1), "kept sample");
+            auto note = resume("Beta", Date(day + 2), std::string("kept note"));
+            saved.note = "edited";
+            ParkedThought refused("refused", Date(day + 3), std::nullopt);
+            ASSERT_TRUE(store->insert(sample) && store->insert(note) && store->update(saved) && store->insert(refused));
+            EXPECT_FALSE(store->saveNow());
+            store->remove(refused);
+            const auto start = std::chrono::steady_clock::now();
+            store.reset();
+            quitting = std::chrono::steady_clock::now() - start;
+        }
+        EXPECT_LT(quitting, std::chrono::seconds(5));
+        EXPECT_TRUE(std::ranges::any_of(log.entries(), [](const auto& e) {
+            return e.message.starts_with("Fermeture : ") &&
+                   e.message.ends_with(" gardée(s) pour le prochain démarrage : database is locked");
+        }));
+        ASSERT_TRUE(std::filesystem::exists(kept));
+        if (c.tampering != nullptr) {
+            auto file = sqlite::Connection::openFile(kept.string(), status);
+            ASSERT_TRUE(file.execute(c.tampering).ok());
+        }
+        if (!c.lockedAtNextStart) {
+            ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+        }
+        {
+            Store next(Store::Location::file(path), log.logger);
+            next.retryWith(scheduler);
+            if (c.tampering != nullptr) {
+                // Nothing of it runs, and it is left where it is.
+                EXPECT_TRUE(std::filesystem::exists(kept));
+                EXPECT_EQ(next.latestResume(keyA)->note, "saved");
+                EXPECT_EQ(count(next, "ParkedThought"), 0);
+                const std::string refusal = std::string("Sauvegarde impossible : Quenlot.store-pending : ") + c.refusal;
+                EXPECT_TRUE(std::ranges::any_of(log.entries(), [&](const auto& e) { return e.message == refusal; }));
+                // It holds what the user wrote: erasing everything takes it too.
+                EXPECT_TRUE(next.eraseAll());
+                EXPECT_FALSE(std::filesystem::exists(kept));
+                continue;
+            }
+            if (c.lockedAtNextStart) {
+                EXPECT_TRUE(next.isFailing());
+                ASSERT_TRUE(browser.execute("ROLLBACK").ok());
+                scheduler.advance(30);
+            }
+            EXPECT_FALSE(next.isFailing());
+            EXPECT_FALSE(std::filesystem::exists(kept));
+        }
+        EXPECT_TRUE(std::ranges::any_of(log.entries(), [](const auto& e) {
+            return e.message.starts_with("Démarrage : ") &&
+                   e.message.ends_with(" gardée(s) à la fermeture écrite(s)");
+        }));
+        Store reopened(Store::Location::file(path), log.logger);
+        EXPECT_EQ(reopened.latestResume(keyA)->note, "edited");
+        EXPECT_EQ(reopened.latestResume(keyB)->note, "kept note");
+        EXPECT_EQ(activityTimes(reopened), std::to_string(static_cast<long>(day + 1)) + ".0");
+        EXPECT_EQ(reopened.parkedThoughts().size(), 0u);
+        EXPECT_FALSE(reopened.hasChanges());
+    }
+}
+
 TEST(StoreText, CredentialsInUrlsAreNeverStored) {
     const std::string secret = "hunter2-ZQX";
     const std::string tab = "https://ana:" + secret + "@intranet.example/wiki/Plan?x=1#top";
@@ -1118,7 +1335,7 @@ TEST(StoreFile, IsPrivateVersionedAndWriteAhead) {
         EXPECT_FALSE(store.fellBackToMemory());
         auto r = resume("Alpha", Date(1), std::string("n"));
         ASSERT_TRUE(store.insert(r) && store.save());
-        EXPECT_EQ(scalar(store, "PRAGMA user_version"), "2");
+        EXPECT_EQ(scalar(store, "PRAGMA user_version"), "3");
         EXPECT_EQ(scalar(store, "PRAGMA journal_mode"), "wal");
         EXPECT_EQ(modeOf(dir / "data"), 0700u);
         EXPECT_EQ(modeOf(folder), 0700u);
@@ -1154,7 +1371,7 @@ TEST(StoreSchema, MigrationsRunOnceEachInItsOwnTransaction) {
     const std::array<schema::Migration, 1> onlyOne{{v1}};
     EXPECT_FALSE(schema::migrate(connection, onlyOne).ok());
     EXPECT_EQ(schema::version(connection), 2);
-    EXPECT_EQ(schema::currentVersion(), 2);
+    EXPECT_EQ(schema::currentVersion(), 3);
 }
 
 TEST(StoreSchema, AFileOfTheFirstVersionKeepsEveryRowAndIdWhenUpgraded) {
@@ -1194,7 +1411,7 @@ TEST(StoreSchema, AFileOfTheFirstVersionKeepsEveryRowAndIdWhenUpgraded) {
     }
     Store store(Store::Location::file(path));
     ASSERT_FALSE(store.isInMemory());
-    EXPECT_EQ(scalar(store, "PRAGMA user_version"), "2");
+    EXPECT_EQ(scalar(store, "PRAGMA user_version"), "3");
     sqlite::Status status;
     auto check = sqlite::Connection::openFile(path.string(), status);
     EXPECT_EQ(everything(check), before);
@@ -1360,6 +1577,76 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
     }
 }
 
+// A store file whose path is longer than SQLite takes is told as such, in the log and to the user,
+// and not blamed on the folder; the longest it takes opens.
+TEST(StoreOpening, APathTooLongForSQLiteIsToldAsSuch) {
+    const auto longest = static_cast<std::size_t>(sqlite3_vfs_find(nullptr)->mxPathname) - std::strlen("-journal");
+    for (const std::size_t length : {longest, longest + 1}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        // Folders of at most 100 bytes each, down to the length asked for.
+        auto folder = dir.path();
+        const auto tail = std::string("/com.quenlot.app/Quenlot.store").size();
+        while (folder.native().size() + tail < length) {
+            const auto left = length - tail - folder.native().size() - 1;
+            folder /= std::string(std::min<std::size_t>(left, 100), 'h');
+        }
+        const auto path = folder / "com.quenlot.app" / "Quenlot.store";
+        ASSERT_EQ(path.native().size(), length);
+        RecordingLogger log;
+        Store store(Store::Location::file(path), log.logger);
+        if (length == longest) {
+            EXPECT_FALSE(store.isInMemory());
+            continue;
+        }
+        std::string why;
+        EXPECT_TRUE(fellBackProperly(store, log, &why)) << why;
+        EXPECT_EQ(log.entries()[0].message,
+                  "Ouverture du store impossible : unable to open database file (its path is " +
+                      std::to_string(length) + " bytes long, SQLite takes at most " + std::to_string(longest) +
+                      "). Repli en mémoire.");
+        EXPECT_EQ(store.problem(), StoreProblem::pathTooLong);
+        EXPECT_STREQ(problemText(store.problem()), "The path to Quenlot\u2019s data folder is too long.");
+    }
+}
+
+// A file of a later version than this build is not its own: the log says so, the user is told
+// so, and nothing of it is written or erased, its activity days included, however long the
+// program runs.
+TEST(StoreOpening, AFileOfANewerVersionIsNeitherWrittenNorErased) {
+    TempDir dir;
+    const auto path = dir / "Quenlot.store";
+    {
+        Store newer(Store::Location::file(path));
+        auto sample = activity(Date(1'000), "a window title");
+        ASSERT_TRUE(newer.insert(sample) && newer.save());
+        ASSERT_EQ(scalar(newer, "PRAGMA user_version = " + std::to_string(schema::currentVersion() + 1)), "");
+    }
+    const auto bytes = fileBytes(path);
+    const auto listing = folderListing(dir.path());
+    RecordingLogger log;
+    platform::VirtualClock clock;
+    platform::VirtualScheduler scheduler(clock);
+    {
+        Store store(Store::Location::file(path), log.logger);
+        store.retryWith(scheduler);
+        std::string why;
+        ASSERT_TRUE(fellBackProperly(store, log, &why)) << why;
+        EXPECT_EQ(log.entries()[0].message, "Ouverture du store impossible : schema version " +
+                                                std::to_string(schema::currentVersion() + 1) + " is newer than " +
+                                                std::to_string(schema::currentVersion()) + ". Repli en mémoire.");
+        EXPECT_EQ(store.problem(), StoreProblem::newerVersion);
+        EXPECT_STREQ(problemText(store.problem()), "Quenlot\u2019s data file is from a newer version of Quenlot.");
+        EXPECT_TRUE(store.purgeActivity(Date(1'000'000)));
+        // The file's rows are not erased: it cannot be said done.
+        EXPECT_FALSE(store.eraseAll());
+        scheduler.advance(3'600);
+        EXPECT_TRUE(store.isFailing());
+    }
+    EXPECT_EQ(fileBytes(path), bytes);
+    EXPECT_EQ(folderListing(dir.path()), listing);
+}
+
 using platform::testing::handToUnprivileged;
 using platform::testing::runUnprivileged;
 
@@ -1480,14 +1767,19 @@ TEST(StoreRecovery, ARemovedDataFolderIsMadeAgainWithEverythingSavedBefore) {
     EXPECT_EQ(log.entries().front().message, "Dossier de données supprimé : store recréé avec son contenu");
 }
 
+// What the store file still refuses at quitting waits beside it for the next start; what cannot
+// wait there either is said lost.
 TEST(StoreRecovery, FailingSavesAreToldToObserversAndRetriedAtQuit) {
     struct Case {
         const char* name;
         bool diskComesBack;
+        bool keptBeside = false;
     };
-    for (const auto c : {Case{"the disk comes back before quitting", true}, Case{"the disk never comes back", false}}) {
+    for (const auto c : {Case{"the disk comes back before quitting", true},
+                         Case{"the disk never comes back", false, true}, Case{"nor can the changes wait", false}}) {
         TempDir dir;
         const auto path = dir / "Quenlot.store";
+        if (!c.diskComesBack && !c.keptBeside) std::filesystem::create_directory(path.string() + "-pending");
         RecordingLogger log;
         {
             Store store(Store::Location::file(path), log.logger);
@@ -1502,12 +1794,12 @@ TEST(StoreRecovery, FailingSavesAreToldToObserversAndRetriedAtQuit) {
             if (c.diskComesBack) sqlite3_commit_hook(StoreTestAccess::handle(store), nullptr, nullptr);
         }
         Store reopened(Store::Location::file(path), log.logger);
-        EXPECT_EQ(reopened.parkedThoughts().size(), c.diskComesBack ? 1u : 0u) << c.name;
+        EXPECT_EQ(reopened.parkedThoughts().size(), c.diskComesBack || c.keptBeside ? 1u : 0u) << c.name;
         const auto entries = log.entries();
         const bool toldLost = std::ranges::any_of(entries, [](const auto& e) {
             return e.message.starts_with("Fermeture : 1 modification(s) non sauvegardée(s) perdue(s) : ");
         });
-        EXPECT_EQ(toldLost, !c.diskComesBack) << c.name;
+        EXPECT_EQ(toldLost, !c.diskComesBack && !c.keptBeside) << c.name;
     }
 }
 
