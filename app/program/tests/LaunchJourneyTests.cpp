@@ -333,6 +333,26 @@ TEST(LaunchJourney, AThoughtWhoseAnswerWasLostMayHaveBeenParked) {
               "before parking it again.\n");
 }
 
+// The session bus stops answering (its daemon stopped, or swapped out on a loaded machine) while
+// a copy runs: a command ends within its launch's 20 seconds and says the thought was not parked,
+// rather than waiting on D-Bus's own 25 seconds at each step, the connection's greeting first.
+TEST(LaunchJourney, ACommandWhoseBusStopsAnsweringEndsWithinItsDeadline) {
+    CopyOnBus running;
+    HeldLock lock;
+    ASSERT_TRUE(lock.take(self()));
+    ASSERT_TRUE(running.takeName());
+    Program program(running.options());
+    ASSERT_EQ(::kill(running.bus.pid(), SIGSTOP), 0);
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
+    ::kill(running.bus.pid(), SIGCONT);
+    ASSERT_TRUE(parked.finished) << program.report(parked);
+    EXPECT_EQ(parked.exitCode, 1) << program.report(parked);
+    EXPECT_EQ(parked.output, "");
+    EXPECT_EQ(parked.error.toStdString(),
+              "quenlot: The thought was not parked: the session bus did not answer within 20 seconds\n");
+    EXPECT_EQ(running.copy.heard, QStringList());
+}
+
 // A first launch that cannot write its id in the lock file (a full disk; here, no file may grow)
 // says why and ends, rather than holding a lock that turns every later launch away: the next
 // launch starts.
