@@ -145,9 +145,13 @@ quenlot::LaunchDeadline launchDeadline() {
     return deadline;
 }
 
-[[noreturn]] void startAgain(char** argv, const quenlot::LaunchDeadline& deadline) {
+// `arguments`: the command line as it came, before Qt took its own options out of it.
+[[noreturn]] void startAgain(std::vector<std::string> arguments, const quenlot::LaunchDeadline& deadline) {
     ::setenv(launchDeadlineVariable, std::to_string(deadline.timer.deadlineNSecs()).c_str(), 1);
-    ::execv("/proc/self/exe", argv);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
     std::cerr << "quenlot: cannot start Quenlot in place of the copy that ended: " << std::strerror(errno) << '\n';
     std::_Exit(1);
 }
@@ -196,6 +200,7 @@ std::optional<int> handTo(const platform::InstanceLock::Held& held, const QDBusC
 // steps waits no longer than what is left of its deadline.
 int handToRunningCopy(int argc, char** argv, const quenlot::ShellCommand& command, const std::filesystem::path& file,
                       platform::InstanceLock::Result attempt, const quenlot::LaunchDeadline& deadline) {
+    const std::vector<std::string> arguments(argv, argv + argc);
     QCoreApplication app(argc, argv);
     const auto bus = quenlot::connectSessionBus(deadline);
     if (!bus) {
@@ -217,7 +222,7 @@ int handToRunningCopy(int argc, char** argv, const quenlot::ShellCommand& comman
         // anew (or, should another launch be first, hands the command to it).
         { const auto released = std::get<platform::InstanceLock>(std::move(attempt)); }
         QDBusConnection::disconnectFromBus(bus->name());
-        startAgain(argv, deadline);
+        startAgain(arguments, deadline);
     }
 }
 
