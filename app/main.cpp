@@ -1,8 +1,8 @@
 // quenlot: the focus companion on the user's X11 desktop. It builds the store, the settings and
 // the application model over the real services of the session, then the shell (tray menu,
-// windows, intents on the session bus), and runs until "Quit", Ctrl+C or SIGTERM, which end
-// the loops and close the store cleanly. One copy runs per session; a later launch hands its
-// command to it.
+// windows, intents on the session bus), and runs until "Quit", Ctrl+C, SIGTERM or SIGHUP (its
+// terminal closed), which end the loops and close the store cleanly. One copy runs per session; a
+// later launch hands its command to it over the session bus, without the display.
 #include "program/LinuxDesktop.h"
 
 #include "model/AppDelegate.h"
@@ -76,7 +76,7 @@ namespace {
 
 constexpr std::string_view bundleIdentifier = "com.quenlot.app";
 
-// SIGINT and SIGTERM end the event loop, so that everything is taken down in order; one that
+// SIGINT, SIGTERM and SIGHUP end the event loop, so that everything is taken down in order; one that
 // comes while the program is still starting ends it within this time, wherever the start is.
 constexpr std::chrono::seconds startGrace{10};
 
