@@ -76,8 +76,8 @@ namespace {
 
 constexpr std::string_view bundleIdentifier = "com.quenlot.app";
 
-// SIGINT, SIGTERM and SIGHUP end the event loop, so that everything is taken down in order; one that
-// comes while the program is still starting ends it within this time, wherever the start is.
+// SIGINT, SIGTERM and SIGHUP end the event loop, so that everything is taken down in order; one
+// that comes while the program is still starting ends it within this time, wherever the start is.
 constexpr std::chrono::seconds startGrace{10};
 
 bool quitOnSignals() {

@@ -34,6 +34,15 @@ std::optional<int> integer(const std::string& text) {
     return value;
 }
 
+// A question to the bus daemon itself, about `argument` (a name).
+QDBusMessage busDaemonQuestion(const char* method, const QString& argument) {
+    const QString daemon = QStringLiteral("org.freedesktop.DBus");
+    auto question = QDBusMessage::createMethodCall(daemon, QStringLiteral("/org/freedesktop/DBus"), daemon,
+                                                   QString::fromLatin1(method));
+    question << argument;
+    return question;
+}
+
 // The call that carries `command` to `service`, a bus name of the running copy.
 QDBusMessage callFor(const ShellCommand& command, const QString& service) {
     const auto intentsCall = [&](const char* method) {
@@ -163,11 +172,7 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
     const QString service = QString::fromLatin1(intents::serviceName);
     // A question to the bus daemon, waiting no longer than the launch has left.
     const auto askBus = [&](const char* method, const QString& argument) {
-        auto question = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), QString::fromLatin1(method));
-        question << argument;
-        return bus.call(question, QDBus::Block, deadline.remainingMs());
+        return bus.call(busDaemonQuestion(method, argument), QDBus::Block, deadline.remainingMs());
     };
     // The daemon's own silence: its answer did not come within what was left, or the bus went.
     const auto unanswered = [](const QDBusMessage& reply) {
@@ -350,10 +355,7 @@ std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_
 }
 
 std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus, int timeoutMs) {
-    auto question = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                   QStringLiteral("org.freedesktop.DBus"),
-                                                   QStringLiteral("GetConnectionUnixProcessID"));
-    question << QString::fromLatin1(intents::serviceName);
+    const auto question = busDaemonQuestion("GetConnectionUnixProcessID", QString::fromLatin1(intents::serviceName));
     const QDBusMessage pid = bus.call(question, QDBus::Block, std::max(1, timeoutMs));
     if (pid.type() != QDBusMessage::ReplyMessage || pid.arguments().isEmpty()) return std::nullopt;
     return static_cast<std::int64_t>(pid.arguments().front().toUInt());

@@ -504,9 +504,9 @@ TEST(CommandLineJourney, AThoughtIsParkedFromAShellWithoutTheDisplay) {
         EXPECT_EQ(parked.output.toStdString(), "Parked for later.\n") << program.report(parked);
         EXPECT_EQ(parked.error.toStdString(), "") << program.report(parked);
         StoreReader store(program.storeFile());
-        EXPECT_EQ(store.value(QStringLiteral("SELECT count(*) FROM ParkedThought WHERE text = '%1'").arg(thought)).toStdString(),
-                  "1")
-            << store.error().toStdString();
+        const auto stored =
+            store.value(QStringLiteral("SELECT count(*) FROM ParkedThought WHERE text = '%1'").arg(thought));
+        EXPECT_EQ(stored.toStdString(), "1") << store.error().toStdString();
     }
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();

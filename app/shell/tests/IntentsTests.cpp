@@ -571,7 +571,8 @@ TEST(CommandLineTests, ALaunchEndsWithinItsDeadlineWhenNothingAnswers) {
         {false, {"stop-focus"},
          "quenlot: The command may have been carried out: it was sent to the running Quenlot (process " + pid +
              "), and no answer came within 2 seconds.\n"},
-        {true, {"park", "buy", "milk"}, "quenlot: The thought was not parked: the session bus did not answer within 2 seconds\n"},
+        {true, {"park", "buy", "milk"},
+         "quenlot: The thought was not parked: the session bus did not answer within 2 seconds\n"},
         {true, {"where-was-i"}, "quenlot: Nothing was done: the session bus did not answer within 2 seconds\n"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP (the terminal that started it closed) end the program in order: once its event loop runs, they quit it and
-// everything is taken down as at "Quit"; one that comes before keeps the loop from starting.
+// SIGINT, SIGTERM and SIGHUP (the terminal that started it closed) end the program in order: once
+// its event loop runs, they quit it and everything is taken down as at "Quit"; one that comes
+// before keeps the loop from starting.
 // A step of the start that waits on something outside (a file, a bus, a server) cannot hold the
 // program either: a signal that comes before the loop runs ends the program at most
 // `startGrace` later, by the signal's own default action, wherever the start then is.

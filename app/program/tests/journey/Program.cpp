@@ -128,7 +128,9 @@ bool Program::waitForLog(const QByteArray& text, int timeoutMs, qsizetype since)
     return waitUntil([&] { return log().indexOf(text, since) >= 0; }, timeoutMs);
 }
 
-CommandResult Program::run(const QStringList& arguments, int timeoutMs) { return run(arguments, environment_, timeoutMs); }
+CommandResult Program::run(const QStringList& arguments, int timeoutMs) {
+    return run(arguments, environment_, timeoutMs);
+}
 
 CommandResult Program::run(const QStringList& arguments, const QProcessEnvironment& environment, int timeoutMs) {
     QProcess command;
