@@ -1,8 +1,8 @@
 // quenlot: the focus companion on the user's X11 desktop. It builds the store, the settings and
 // the application model over the real services of the session, then the shell (tray menu,
-// windows, intents on the session bus), and runs until "Quit", Ctrl+C or SIGTERM, which end
-// the loops and close the store cleanly. One copy runs per session; a later launch hands its
-// command to it.
+// windows, intents on the session bus), and runs until "Quit", Ctrl+C, SIGTERM or SIGHUP (its
+// terminal closed), which end the loops and close the store cleanly. One copy runs per session; a
+// later launch hands its command to it over the session bus, without the display.
 #include "program/LinuxDesktop.h"
 
 #include "model/AppDelegate.h"
@@ -39,6 +39,7 @@
 #include "platform/UserFolders.h"
 #include "platform/linux/IcsCalendarStore.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11Desktop.h"
 #include "platform/linux/X11Panel.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -74,8 +76,8 @@ namespace {
 
 constexpr std::string_view bundleIdentifier = "com.quenlot.app";
 
-// SIGINT and SIGTERM end the event loop, so that everything is taken down in order; one that
-// comes while the program is still starting ends it within this time, wherever the start is.
+// SIGINT, SIGTERM and SIGHUP end the event loop, so that everything is taken down in order; one
+// that comes while the program is still starting ends it within this time, wherever the start is.
 constexpr std::chrono::seconds startGrace{10};
 
 bool quitOnSignals() {
@@ -123,6 +125,107 @@ bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
     return false;
 }
 
+// A launch that became the one to start Quenlot after handing its command over began (the copy
+// it was for ended) starts again as such: only that process needs the display, and the command
+// line's launch runs without one. Its deadline goes with it.
+constexpr const char* launchDeadlineVariable = "QUENLOT_LAUNCH_DEADLINE";
+
+quenlot::LaunchDeadline launchDeadline() {
+    const char* carried = std::getenv(launchDeadlineVariable);
+    quenlot::LaunchDeadline deadline;
+    if (carried == nullptr) return deadline;
+    char* end = nullptr;
+    const long long at = std::strtoll(carried, &end, 10);
+    ::unsetenv(launchDeadlineVariable);
+    if (end == carried || *end != '\0') return deadline;
+    QDeadlineTimer timer;
+    timer.setPreciseDeadline(at / 1000000000, at % 1000000000);
+    // Never later than a launch of its own would have.
+    if (timer.remainingTime() <= deadline.timer.remainingTime()) deadline.timer = timer;
+    return deadline;
+}
+
+// `arguments`: the command line as it came, before Qt took its own options out of it.
+[[noreturn]] void startAgain(std::vector<std::string> arguments, const quenlot::LaunchDeadline& deadline) {
+    ::setenv(launchDeadlineVariable, std::to_string(deadline.timer.deadlineNSecs()).c_str(), 1);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::cerr << "quenlot: cannot start Quenlot in place of the copy that ended: " << std::strerror(errno) << '\n';
+    std::_Exit(1);
+}
+
+// The lock again, waiting for a holder's id no longer than the launch has left.
+platform::InstanceLock::Result lockAgain(const std::filesystem::path& file, const quenlot::LaunchDeadline& deadline) {
+    return platform::InstanceLock::acquire(
+        file, std::min<std::chrono::milliseconds>(platform::InstanceLock::idWait,
+                                                  std::chrono::milliseconds(deadline.remainingMs())));
+}
+
+// Hands the command to the copy that holds the lock (`held`): the launch's status, or none when
+// that copy ended before it took the command, with `attempt` then the lock's next look.
+std::optional<int> handTo(const platform::InstanceLock::Held& held, const QDBusConnection& bus,
+                          const quenlot::ShellCommand& command, const std::filesystem::path& file,
+                          const quenlot::LaunchDeadline& deadline, platform::InstanceLock::Result& attempt) {
+    // A command goes only to a process known to be Quenlot: the one that wrote its id in the lock
+    // (or the name's holder running this very executable), not whoever else took the name while
+    // its bus was away.
+    if (!held.pid) {
+        std::cerr << quenlot::unknownHolderText(command, file.string());
+        return 1;
+    }
+    if (!bus.isConnected()) {
+        std::cerr << quenlot::unreachableCopyText(command, held.pid);
+        return 1;
+    }
+    const auto runningCopy = *held.pid;
+    // The running copy has ended once the lock is free (this launch keeps it then) or another
+    // process holds it.
+    std::optional<platform::InstanceLock> freed;
+    const auto hasEnded = [&] {
+        auto look = platform::InstanceLock::acquire(file, std::chrono::milliseconds(0));
+        if (auto* taken = std::get_if<platform::InstanceLock>(&look)) freed.emplace(std::move(*taken));
+        const auto* other = std::get_if<platform::InstanceLock::Held>(&look);
+        return freed.has_value() || (other && other->pid != runningCopy);
+    };
+    const int status = quenlot::forwardCommand(bus, command, std::cout, std::cerr, runningCopy, deadline, hasEnded);
+    if (status != quenlot::runningCopyEnded) return status;
+    attempt = freed ? platform::InstanceLock::Result(std::move(*freed)) : lockAgain(file, deadline);
+    return std::nullopt;
+}
+
+// The launch of a command while another copy holds the lock: it needs the session bus only, never
+// the display (a shell over ssh, a cron job, a terminal whose X server went away), and each of its
+// steps waits no longer than what is left of its deadline.
+int handToRunningCopy(int argc, char** argv, const quenlot::ShellCommand& command, const std::filesystem::path& file,
+                      platform::InstanceLock::Result attempt, const quenlot::LaunchDeadline& deadline) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    QCoreApplication app(argc, argv);
+    const auto bus = quenlot::connectSessionBus(deadline);
+    if (!bus) {
+        // Its attempt still waits on the bus, on a thread of its own that nothing may wait for.
+        std::cerr << quenlot::silentBusText(command, deadline.length) << std::flush;
+        std::_Exit(1);
+    }
+    for (;;) {
+        if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
+            if (const auto status = handTo(*held, *bus, command, file, deadline, attempt)) return *status;
+            continue;
+        }
+        if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
+            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+            return 1;
+        }
+        // The copy ended and this launch holds the lock: this process starts Quenlot, which
+        // performs the command, as a launch with no copy running does. That start takes the lock
+        // anew (or, should another launch be first, hands the command to it).
+        { const auto released = std::get<platform::InstanceLock>(std::move(attempt)); }
+        QDBusConnection::disconnectFromBus(bus->name());
+        startAgain(arguments, deadline);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -146,9 +249,37 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // One copy runs per user: it holds the lock file, always, and owns the bundle identifier's
+    // name on the session bus, where a later launch hands its command to it. With the bus gone,
+    // the lock alone keeps the rule.
+    const auto file = lockFile();
+    if (!file) {
+        std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
+        return 1;
+    }
+    const bool handedOver = std::getenv(quenlot::update::handoverVariable) != nullptr;
+    awaitHandover();
+    // A launch may meet a copy at either end of its life: one that starts (the lock taken, its
+    // id or name not yet), one that quits (its name given up, the lock not yet), or one whose
+    // lock file was deleted and that is locking the new one. It looks again until it reaches a
+    // copy or takes its place, within this time.
+    const auto deadline = launchDeadline();
+    auto attempt = lockAgain(*file, deadline);
+    if (std::holds_alternative<platform::InstanceLock::Held>(attempt))
+        return handToRunningCopy(argc, argv, command, *file, std::move(attempt), deadline);
+    if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
+        std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+        return 1;
+    }
+
+    // This launch starts Quenlot: it needs the display, which Qt would end the process over.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
         std::cerr << "quenlot: no X display: DISPLAY is not set\n";
+        return 1;
+    }
+    if (const auto failure = platform::x11::displayFailure(display)) {
+        std::cerr << "quenlot: cannot open the X display " << display << ": " << *failure << '\n';
         return 1;
     }
 
@@ -160,54 +291,13 @@ int main(int argc, char** argv) {
     // GIO's shared bus connection (the desktop settings watches use it) would end the program
     // when the bus closes: off before anything makes it.
     quenlot::SessionBusGuard::keepRunningWhenTheBusCloses();
-    const bool handedOver = std::getenv(quenlot::update::handoverVariable) != nullptr;
-    awaitHandover();
 
-    // One copy runs per user: it holds the lock file, always, and owns the bundle identifier's
-    // name on the session bus, where a later launch hands its command to it. With the bus gone,
-    // the lock alone keeps the rule.
     auto bus = QDBusConnection::sessionBus();
-    const auto file = lockFile();
-    if (!file) {
-        std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
-        return 1;
-    }
-    // A launch may meet a copy at either end of its life: one that starts (the lock taken, its
-    // id or name not yet), one that quits (its name given up, the lock not yet), or one whose
-    // lock file was deleted and that is locking the new one. It looks again until it reaches a
-    // copy or takes its place, within this time.
-    QDeadlineTimer launchDeadline(20000);
-    auto attempt = platform::InstanceLock::acquire(*file);
     std::optional<platform::InstanceLock> lock;
     bool signalsTaken = false;
     for (;;) {
         if (const auto* held = std::get_if<platform::InstanceLock::Held>(&attempt)) {
-            // A command goes only to a process known to be Quenlot: the one that wrote its id in
-            // the lock (or the name's holder running this very executable, below), not whoever
-            // else took the name while its bus was away.
-            if (!held->pid) {
-                std::cerr << quenlot::unknownHolderText(command, file->string());
-                return 1;
-            }
-            if (!bus.isConnected()) {
-                std::cerr << quenlot::unreachableCopyText(command, held->pid);
-                return 1;
-            }
-            const auto runningCopy = *held->pid;
-            // The running copy has ended once the lock is free (this launch keeps it then) or
-            // another process holds it.
-            std::optional<platform::InstanceLock> freed;
-            const auto hasEnded = [&] {
-                auto look = platform::InstanceLock::acquire(*file, std::chrono::milliseconds(0));
-                if (auto* taken = std::get_if<platform::InstanceLock>(&look)) freed.emplace(std::move(*taken));
-                const auto* other = std::get_if<platform::InstanceLock::Held>(&look);
-                return freed.has_value() || (other && other->pid != runningCopy);
-            };
-            const int status = quenlot::forwardCommand(bus, command, std::cout, std::cerr, runningCopy,
-                                                       static_cast<int>(std::max<qint64>(1, launchDeadline.remainingTime())),
-                                                       hasEnded);
-            if (status != quenlot::runningCopyEnded) return status;
-            attempt = freed ? platform::InstanceLock::Result(std::move(*freed)) : platform::InstanceLock::acquire(*file);
+            if (const auto status = handTo(*held, bus, command, *file, deadline, attempt)) return *status;
             continue;
         }
         if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
@@ -232,7 +322,7 @@ int main(int argc, char** argv) {
         lock.reset();
         // The running copy locks the new file the moment it hears of it; one that does not by
         // then names no one.
-        const QDeadlineTimer bound(std::min<qint64>(launchDeadline.remainingTime(),
+        const QDeadlineTimer bound(std::min<qint64>(deadline.timer.remainingTime(),
                                                     std::chrono::milliseconds(platform::InstanceLock::idWait).count()));
         const auto claimName = [&bus] { return quenlot::claimServiceName(bus); };
         const auto pause = [&bound] {
@@ -250,7 +340,7 @@ int main(int argc, char** argv) {
         }
         // The copy has not locked the new file in time (stopped, or its folder came back late),
         // yet the name's holder is known for a copy of this program: the command goes to it.
-        const auto owner = quenlot::serviceNameOwner(bus);
+        const auto owner = quenlot::serviceNameOwner(bus, deadline.remainingMs());
         if (owner && platform::InstanceLock::runsThisProgram(*owner)) {
             attempt = platform::InstanceLock::Held{owner};
             continue;

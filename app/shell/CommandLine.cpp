@@ -9,15 +9,18 @@
 
 #include "ContextCore/Url.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace quenlot {
 
@@ -29,6 +32,15 @@ std::optional<int> integer(const std::string& text) {
     const auto [at, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || at != end) return std::nullopt;
     return value;
+}
+
+// A question to the bus daemon itself, about `argument` (a name).
+QDBusMessage busDaemonQuestion(const char* method, const QString& argument) {
+    const QString daemon = QStringLiteral("org.freedesktop.DBus");
+    auto question = QDBusMessage::createMethodCall(daemon, QStringLiteral("/org/freedesktop/DBus"), daemon,
+                                                   QString::fromLatin1(method));
+    question << argument;
+    return question;
 }
 
 // The call that carries `command` to `service`, a bus name of the running copy.
@@ -151,22 +163,46 @@ bool isApplicationURL(std::string_view text) {
     return QString::fromStdString(*url->components().scheme).compare(QLatin1String("quenlot"), Qt::CaseInsensitive) == 0;
 }
 
+int LaunchDeadline::remainingMs() const {
+    return static_cast<int>(std::clamp<qint64>(timer.remainingTime(), 1, std::numeric_limits<int>::max()));
+}
+
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::int64_t runningCopy, int timeoutMs, const std::function<bool()>& hasEnded) {
+                   std::int64_t runningCopy, const LaunchDeadline& deadline, const std::function<bool()>& hasEnded) {
     const QString service = QString::fromLatin1(intents::serviceName);
-    QDeadlineTimer deadline(timeoutMs);
+    // A question to the bus daemon, waiting no longer than the launch has left.
+    const auto askBus = [&](const char* method, const QString& argument) {
+        return bus.call(busDaemonQuestion(method, argument), QDBus::Block, deadline.remainingMs());
+    };
+    // The daemon's own silence: its answer did not come within what was left, or the bus went.
+    const auto unanswered = [](const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ErrorMessage &&
+               (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+    };
+    const auto gone = [](const QDBusMessage& reply) {
+        return reply.type() == QDBusMessage::ErrorMessage &&
+               reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    };
     for (;;) {
         // The command, a thought to park among them, goes to the connection that holds the name
         // only once the bus says that connection belongs to the running copy (the process that
         // holds the lock), and is addressed to that connection itself, so that the name changing
         // hands in between cannot divert it.
-        auto* daemon = bus.interface();
-        const QDBusReply<QString> owner = daemon ? daemon->serviceOwner(service) : QDBusReply<QString>();
-        if (!owner.isValid()) {
+        const QDBusMessage owner = askBus("GetNameOwner", service);
+        if (unanswered(owner)) {
+            err << silentBusText(command, deadline.length);
+            return 1;
+        }
+        if (gone(owner)) {
+            err << unreachableCopyText(command, runningCopy);
+            return 1;
+        }
+        if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()) {
             // The running copy has not taken its name yet (it starts, or its bus came back), or
             // has given it up as it quits.
             if (hasEnded && hasEnded()) return runningCopyEnded;
-            if (deadline.hasExpired()) {
+            if (deadline.timer.hasExpired()) {
                 err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
                     << " on the session bus\n";
                 return 1;
@@ -174,18 +210,26 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             QThread::msleep(50);
             continue;
         }
-        const QDBusReply<uint> pid = daemon->servicePid(owner.value());
-        if (!pid.isValid() || static_cast<std::int64_t>(pid.value()) != runningCopy) {
+        const QString destination = owner.arguments().front().toString();
+        const QDBusMessage pidReply = askBus("GetConnectionUnixProcessID", destination);
+        if (unanswered(pidReply)) {
+            err << silentBusText(command, deadline.length);
+            return 1;
+        }
+        const bool pidKnown = pidReply.type() == QDBusMessage::ReplyMessage && !pidReply.arguments().isEmpty();
+        const auto pid = pidKnown ? static_cast<std::int64_t>(pidReply.arguments().front().toUInt()) : 0;
+        if (!pidKnown || pid != runningCopy) {
             // The copy read from the lock has ended, and a new one may hold both lock and name.
             if (hasEnded && hasEnded()) return runningCopyEnded;
-            const std::string process = pid.isValid() ? " (process " + std::to_string(pid.value()) + ")" : "";
+            const std::string process = pidKnown ? " (process " + std::to_string(pid) + ")" : "";
             err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
                 << " on the session bus, not the running Quenlot (process " << runningCopy << ")\n";
             return 1;
         }
-        const QString destination = owner.value();
-        const QDBusMessage reply =
-            bus.call(callFor(command, destination), QDBus::Block, static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        const int wait = deadline.remainingMs();
+        QElapsedTimer waited;
+        waited.start();
+        const QDBusMessage reply = bus.call(callFor(command, destination), QDBus::Block, wait);
         if (reply.type() == QDBusMessage::ReplyMessage) {
             if (!reply.arguments().isEmpty() && reply.arguments().front().canConvert<QString>()) {
                 out << reply.arguments().front().toString().toStdString() << '\n';
@@ -198,10 +242,15 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             err << "quenlot: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
+        // The call went out and no answer came before the deadline: the copy, or the bus, may
+        // be stopped or slow, and may yet carry it out.
+        // (The wait's timer is a coarse one, which may end it up to a twentieth early.)
+        if (unanswered(reply) && waited.elapsed() >= wait - wait / 16 - 5) {
+            err << unansweredText(command, runningCopy, deadline.length);
+            return 1;
+        }
         // The call went out and its answer did not come back: the copy may have carried it out.
-        if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-            name == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
-            name == QLatin1String("org.freedesktop.DBus.Error.Disconnected")) {
+        if (unanswered(reply) || gone(reply)) {
             err << lostAnswerText(command, reply.errorMessage().toStdString());
             return 1;
         }
@@ -210,12 +259,58 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
                               name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
         if (starting && hasEnded && hasEnded()) return runningCopyEnded;
-        if (!starting || deadline.hasExpired()) {
+        if (!starting || deadline.timer.hasExpired()) {
             err << "quenlot: the running copy did not answer: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
         QThread::msleep(50);
     }
+}
+
+std::optional<QDBusConnection> connectSessionBus(const LaunchDeadline& deadline) {
+    // The attempt outlives this call when the bus is silent: what it shares with it is its own.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<QDBusConnection> connection;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt] {
+        auto connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("quenlot-launch"));
+        const std::lock_guard lock(attempt->mutex);
+        attempt->connection.emplace(std::move(connection));
+        attempt->done.notify_one();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->done.wait_for(lock, std::chrono::milliseconds(deadline.remainingMs()),
+                                [&] { return attempt->connection.has_value(); }))
+        return std::nullopt;
+    return attempt->connection;
+}
+
+namespace {
+
+std::string seconds(std::chrono::milliseconds length) {
+    const auto whole = std::chrono::ceil<std::chrono::seconds>(length).count();
+    return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+}
+
+} // namespace
+
+std::string silentBusText(const ShellCommand& command, std::chrono::milliseconds waited) {
+    const std::string why = ": the session bus did not answer within " + seconds(waited) + "\n";
+    if (command.kind == ShellCommand::Kind::park && command.text) return "quenlot: The thought was not parked" + why;
+    return "quenlot: Nothing was done" + why;
+}
+
+std::string unansweredText(const ShellCommand& command, std::int64_t pid, std::chrono::milliseconds waited) {
+    const std::string why = "it was sent to the running Quenlot (process " + std::to_string(pid) +
+                            "), and no answer came within " + seconds(waited);
+    if (command.kind == ShellCommand::Kind::park && command.text) {
+        return "quenlot: The thought may have been parked: " + why +
+               ". Look at your parked thoughts before parking it again.\n";
+    }
+    return "quenlot: The command may have been carried out: " + why + ".\n";
 }
 
 std::string lostAnswerText(const ShellCommand& command, const std::string& reason) {
@@ -259,12 +354,11 @@ std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_
     return "quenlot: Not sent: " + program + ", and no Quenlot runs to take the command\n";
 }
 
-std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus) {
-    auto* daemon = bus.interface();
-    if (!daemon) return std::nullopt;
-    const QDBusReply<uint> pid = daemon->servicePid(QString::fromLatin1(intents::serviceName));
-    if (!pid.isValid()) return std::nullopt;
-    return static_cast<std::int64_t>(pid.value());
+std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus, int timeoutMs) {
+    const auto question = busDaemonQuestion("GetConnectionUnixProcessID", QString::fromLatin1(intents::serviceName));
+    const QDBusMessage pid = bus.call(question, QDBus::Block, std::max(1, timeoutMs));
+    if (pid.type() != QDBusMessage::ReplyMessage || pid.arguments().isEmpty()) return std::nullopt;
+    return static_cast<std::int64_t>(pid.arguments().front().toUInt());
 }
 
 std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,

@@ -12,8 +12,10 @@
 //   quenlot quenlot://WINDOW      the same, as the address the desktop hands over
 //   quenlot focus-filter on|off   the Do Not Disturb filter's switch "Remind me when I drift"
 #include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -51,16 +53,47 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
 // the command: the launch looks at the lock again, and may start in its place.
 inline constexpr int runningCopyEnded = -2;
 
+// How long a launch that hands its command to the running copy waits, from its start to the
+// answer: the copy may still be starting, or ending with another taking its place.
+inline constexpr std::chrono::milliseconds launchWait{20000};
+
+// A launch's deadline: when it ends, and its length as the user is told it.
+struct LaunchDeadline {
+    LaunchDeadline() : LaunchDeadline(launchWait) {}
+    explicit LaunchDeadline(std::chrono::milliseconds length) : length(length), timer(length.count()) {}
+    LaunchDeadline(std::chrono::milliseconds length, QDeadlineTimer timer) : length(length), timer(timer) {}
+    std::chrono::milliseconds length;
+    QDeadlineTimer timer;
+    // What is left of it, at least a millisecond: each call the launch makes waits no longer.
+    int remainingMs() const;
+};
+
 // Runs the command in the running copy, `runningCopy` the process that holds the instance lock,
-// waiting up to `timeoutMs` for it to own the bus name and answer (it may still be starting).
-// The command goes only to that process: when another one holds the name, nothing is sent and
-// `err` says so. `hasEnded`, where given, tells whether the running copy has let the lock go (it
-// quits) or another process holds it now; it is asked while the name has no owner, the wrong one
-// or no objects yet, and runningCopyEnded is returned when it says so. Prints the answer of
-// "park" to `out`; returns the exit status: 0 done, 1 not reached, refused or not answered (the
-// reason on `err`).
+// waiting until `deadline` for it to own the bus name and answer (it may still be starting).
+// Each call, to the bus daemon as to the copy, waits only for what is left of the deadline. The
+// command goes only to that process: when another one holds the name, nothing is sent and `err`
+// says so. `hasEnded`, where given, tells whether the running copy has let the lock go (it quits)
+// or another process holds it now; it is asked while the name has no owner, the wrong one or no
+// objects yet, and runningCopyEnded is returned when it says so. Prints the answer of "park" to
+// `out`; returns the exit status: 0 done, 1 not reached, refused or not answered (the reason on
+// `err`, and whether the command may have been carried out).
 int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostream& out, std::ostream& err,
-                   std::int64_t runningCopy, int timeoutMs = 20000, const std::function<bool()>& hasEnded = {});
+                   std::int64_t runningCopy, const LaunchDeadline& deadline = LaunchDeadline(),
+                   const std::function<bool()>& hasEnded = {});
+
+// The session bus, on a connection of the launch's own, connected within `deadline`; none when
+// the bus did not answer by then (a stopped bus daemon holds a connection's greeting for D-Bus's
+// 25 seconds). The attempt then goes on on a thread of its own: the process is to end without
+// waiting for it. A connection that failed is returned unconnected.
+std::optional<QDBusConnection> connectSessionBus(const LaunchDeadline& deadline);
+
+// What a launch says when the session bus did not answer within its deadline (`waited`) before
+// the command was sent: nothing was done. Ends with a line break.
+std::string silentBusText(const ShellCommand& command, std::chrono::milliseconds waited);
+
+// What a launch says when its command was sent to the running copy (`pid`) and no answer came
+// within its deadline (`waited`): the command may have been carried out. Ends with a line break.
+std::string unansweredText(const ShellCommand& command, std::int64_t pid, std::chrono::milliseconds waited);
 
 // What a launch says when its command reached the running copy but no answer came back (the
 // copy ended or hung during the call, `reason`): the command may have been carried out, so
@@ -82,8 +115,9 @@ std::string unknownHolderText(const ShellCommand& command, const std::string& lo
 // is not given to that program. Ends with a line break.
 std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_t> owner);
 
-// The process that owns the program's name on `bus`; none when no one does or it is not told.
-std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus);
+// The process that owns the program's name on `bus`; none when no one does or it is not told
+// within `timeoutMs`.
+std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus, int timeoutMs);
 
 // Whether `text` is an address of this application's own scheme ("quenlot:"), the only
 // kind the desktop hands to it.

@@ -54,10 +54,15 @@ std::optional<int> install(std::chrono::seconds startGrace) {
     // One handler at a time: a second signal waits until the first has been taken.
     sigaddset(&quitAction.sa_mask, SIGINT);
     sigaddset(&quitAction.sa_mask, SIGTERM);
+    sigaddset(&quitAction.sa_mask, SIGHUP);
     quitAction.sa_flags = SA_RESTART;
     if (::sigaction(SIGALRM, &alarmAction, nullptr) != 0 || ::sigaction(SIGINT, &quitAction, nullptr) != 0 ||
         ::sigaction(SIGTERM, &quitAction, nullptr) != 0)
         return std::nullopt;
+    // A program started with SIGHUP ignored (nohup) was asked to outlive its terminal: it does.
+    struct sigaction hangUp {};
+    if (::sigaction(SIGHUP, nullptr, &hangUp) != 0) return std::nullopt;
+    if (hangUp.sa_handler != SIG_IGN && ::sigaction(SIGHUP, &quitAction, nullptr) != 0) return std::nullopt;
     return pipeEnds[0];
 }
 

@@ -110,6 +110,25 @@ TEST(QuitSignals, BeforeTheLoopKeepItFromStartingAndInItOnlyQuitIt) {
     }
 }
 
+// The terminal that started the program closes (SIGHUP): it quits the loop as SIGTERM does, rather
+// than ending the program at once. A program started with SIGHUP ignored (nohup) was asked to
+// outlive its terminal, and does.
+TEST(QuitSignals, AClosedTerminalQuitsTheLoopUnlessTheProgramWasToOutliveIt) {
+    for (const bool nohup : {false, true}) {
+        const auto ending = inChild([nohup](int ready) {
+            if (nohup) ::signal(SIGHUP, SIG_IGN);
+            const auto fd = QuitSignals::install(30s);
+            if (!fd || !QuitSignals::enterEventLoop()) ::_exit(3);
+            ::raise(SIGHUP);
+            if (QuitSignals::asked() == nohup || readable(*fd) == nohup) ::_exit(4);
+            sayReady(ready);
+        });
+        ASSERT_TRUE(ending.ended) << nohup;
+        ASSERT_TRUE(WIFEXITED(ending.status)) << nohup << ": ended by signal " << WTERMSIG(ending.status);
+        EXPECT_EQ(WEXITSTATUS(ending.status), 0) << nohup;
+    }
+}
+
 // Once a signal has set the start its deadline, nothing moves it later: neither a second signal
 // (a user pressing Ctrl+C again, a service manager repeating its SIGTERM) nor the loop's start.
 // Each waits until a second of the deadline has gone, so that a deadline set anew shows.

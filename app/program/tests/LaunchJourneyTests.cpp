@@ -52,6 +52,11 @@ struct Launch {
     bool isRunning() { return process.state() != QProcess::NotRunning && !process.waitForFinished(10); }
     bool end() { return waitUntil([&] { return !isRunning(); }, 40000); }
     int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
+    // What it said, for a check that failed: it reads what is left of its output and error.
+    std::string said() {
+        output += process.readAllStandardOutput();
+        return "its output:\n" + output.toStdString() + "\nits error:\n" + process.readAllStandardError().toStdString();
+    }
     bool says(const QByteArray& text) {
         return waitUntil([&] {
             output += process.readAllStandardOutput();
@@ -152,8 +157,7 @@ struct CopyOnBus {
     });
     if (!named || !program.isRunning()) return ::testing::AssertionFailure() << program.log().toStdString();
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    if (!answered.finished || answered.exitCode != 0)
-        return ::testing::AssertionFailure() << answered.error.toStdString() << program.log().toStdString();
+    if (!answered.finished || answered.exitCode != 0) return ::testing::AssertionFailure() << program.report(answered);
     return ::testing::AssertionSuccess();
 }
 
@@ -169,7 +173,7 @@ TEST(LaunchJourney, ACommandMadeWhileTheCopyStartsWaitsForItsId) {
     LockEvents opens(IN_OPEN);
     auto named = std::async(std::launch::async, [&] { return opens.waitFor(2) && lock.write(self()); });
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
-    ASSERT_TRUE(launch.end());
+    ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_TRUE(named.get());
     EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
     EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
@@ -185,11 +189,11 @@ TEST(LaunchJourney, ACommandReachesTheRunningCopyAfterItsLockFileWasDeleted) {
         ASSERT_TRUE(program.start()) << program.log().toStdString();
         // Its start done: it follows its lock file from its event loop.
         const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-        ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+        ASSERT_TRUE(answered.finished && answered.exitCode == 0) << program.report(answered);
         std::filesystem::remove(lockFile());
         const auto parked = program.run({QStringLiteral("park"), QStringLiteral("after"), QStringLiteral("deletion")});
-        ASSERT_TRUE(parked.finished);
-        EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
+        ASSERT_TRUE(parked.finished) << program.report(parked);
+        EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
         EXPECT_EQ(parked.output, "Parked for later.\n");
         std::string named;
         std::getline(std::ifstream(lockFile()), named);
@@ -207,7 +211,7 @@ TEST(LaunchJourney, ACommandReachesTheRunningCopyAfterItsLockFileWasDeleted) {
     HeldLock lock;
     auto locked = std::async(std::launch::async, [&] { return written.waitFor(1) && lock.takeWhenFree(self()); });
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("mum")});
-    ASSERT_TRUE(launch.end());
+    ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_TRUE(locked.get());
     EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
     EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
@@ -223,7 +227,7 @@ TEST(LaunchJourney, AParkMadeWhileTheRunningCopyIsStoppedReachesItOnceItGoesOn) 
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     // Its start done: it follows its lock file from its event loop.
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << program.report(answered);
     const auto copy = static_cast<pid_t>(program.pid());
     QStringList parked;
     for (int round = 1; round <= 3; ++round) {
@@ -237,7 +241,7 @@ TEST(LaunchJourney, AParkMadeWhileTheRunningCopyIsStoppedReachesItOnceItGoesOn) 
         const bool waiting = opens.waitFor(3);
         ::kill(copy, SIGCONT);
         ASSERT_TRUE(waiting);
-        ASSERT_TRUE(launch.end());
+        ASSERT_TRUE(launch.end()) << launch.said();
         EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
         EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
         parked << text;
@@ -270,7 +274,7 @@ TEST(LaunchJourney, AThoughtReachesACopyStoppedLongerThanTheLaunchWaitsForItsLoc
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("renew the passport")});
     const bool handed = monitor.sees("member=ParkThought");
     ::kill(copy, SIGCONT);
-    ASSERT_TRUE(launch.end());
+    ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_TRUE(handed);
     EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
     EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
@@ -305,7 +309,7 @@ TEST(LaunchJourney, ACommandMadeWhileTheCopyQuitsStartsTheNextCopy) {
         << store.error().toStdString();
     ASSERT_TRUE(launch.isRunning());
     ::kill(static_cast<pid_t>(launch.process.processId()), SIGINT);
-    ASSERT_TRUE(launch.end());
+    ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_EQ(launch.exitCode(), 0);
 }
 
@@ -324,13 +328,33 @@ TEST(LaunchJourney, AThoughtWhoseAnswerWasLostMayHaveBeenParked) {
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
     EXPECT_TRUE(monitor.sees("member=ParkThought"));
     ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
-    ASSERT_TRUE(launch.end());
+    ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_EQ(launch.exitCode(), 1);
     EXPECT_EQ(launch.process.readAllStandardOutput(), "");
     EXPECT_EQ(launch.process.readAllStandardError().toStdString(),
               "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was "
               "lost (Message recipient disconnected from message bus without replying). Look at your parked thoughts "
               "before parking it again.\n");
+}
+
+// The session bus stops answering (its daemon stopped, or swapped out on a loaded machine) while
+// a copy runs: a command ends within its launch's 20 seconds and says the thought was not parked,
+// rather than waiting on D-Bus's own 25 seconds at each step, the connection's greeting first.
+TEST(LaunchJourney, ACommandWhoseBusStopsAnsweringEndsWithinItsDeadline) {
+    CopyOnBus running;
+    HeldLock lock;
+    ASSERT_TRUE(lock.take(self()));
+    ASSERT_TRUE(running.takeName());
+    Program program(running.options());
+    ASSERT_EQ(::kill(running.bus.pid(), SIGSTOP), 0);
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
+    ::kill(running.bus.pid(), SIGCONT);
+    ASSERT_TRUE(parked.finished) << program.report(parked);
+    EXPECT_EQ(parked.exitCode, 1) << program.report(parked);
+    EXPECT_EQ(parked.output, "");
+    EXPECT_EQ(parked.error.toStdString(),
+              "quenlot: The thought was not parked: the session bus did not answer within 20 seconds\n");
+    EXPECT_EQ(running.copy.heard, QStringList());
 }
 
 // A first launch that cannot write its id in the lock file (a full disk; here, no file may grow)
@@ -346,14 +370,14 @@ TEST(LaunchJourney, ACopyThatCannotWriteItsIdEndsAndTheNextOneStarts) {
         none.rlim_cur = 0;
         ::setrlimit(RLIMIT_FSIZE, &none);
     });
-    ASSERT_TRUE(full.end());
+    ASSERT_TRUE(full.end()) << full.said();
     EXPECT_EQ(full.exitCode(), 1);
     EXPECT_EQ(full.process.readAllStandardError().toStdString(),
               "quenlot: cannot take the lock file " + lockFile().string() + ": File too large\n");
 
     ASSERT_TRUE(startOn(bus, program));
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("later")});
-    EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+    EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 

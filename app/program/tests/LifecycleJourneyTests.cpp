@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -135,7 +137,7 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
     ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
     // Fully up (its settings watches on GIO's connection made): it answers over that bus.
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << program.report(answered);
 
     const auto before = program.log().size();
     bus.daemon.kill();
@@ -147,18 +149,18 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
     // The lock keeps the rule where the bus no longer can; a command is said not to be done,
     // rather than blamed on a second copy.
     const auto second = program.run(QStringList());
-    ASSERT_TRUE(second.finished);
-    EXPECT_EQ(second.exitCode, 1);
+    ASSERT_TRUE(second.finished) << program.report(second);
+    EXPECT_EQ(second.exitCode, 1) << program.report(second);
     EXPECT_NE(second.error.indexOf("already running"), -1) << second.error.toStdString();
     const auto pid = QString::number(program.pid());
     const auto park = program.run({QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
-    ASSERT_TRUE(park.finished);
-    EXPECT_EQ(park.exitCode, 1);
+    ASSERT_TRUE(park.finished) << program.report(park);
+    EXPECT_EQ(park.exitCode, 1) << program.report(park);
     EXPECT_EQ(QString::fromUtf8(park.error), QStringLiteral("quenlot: The thought was not parked: the running Quenlot (process ") + pid +
                               QStringLiteral(") cannot be reached without the session bus\n"));
     const auto ask = program.run({QStringLiteral("where-was-i")});
-    ASSERT_TRUE(ask.finished);
-    EXPECT_EQ(ask.exitCode, 1);
+    ASSERT_TRUE(ask.finished) << program.report(ask);
+    EXPECT_EQ(ask.exitCode, 1) << program.report(ask);
     EXPECT_EQ(QString::fromUtf8(ask.error), QStringLiteral("quenlot: Nothing was done: the running Quenlot (process ") + pid +
                              QStringLiteral(") cannot be reached without the session bus\n"));
     EXPECT_TRUE(program.isRunning());
@@ -175,13 +177,13 @@ TEST(SessionBusJourney, ABusThatComesBackGetsTheProgramsNameAgain) {
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return returning.bus->ownerPid() == program.pid() || !program.isRunning(); }));
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << program.report(answered);
 
     ASSERT_TRUE(returning.comeBack(program));
     auto& bus = returning.bus;
     EXPECT_EQ(bus->ownerPid(), program.pid());
     const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-    EXPECT_TRUE(again.finished && again.exitCode == 0) << again.error.toStdString();
+    EXPECT_TRUE(again.finished && again.exitCode == 0) << program.report(again);
 
     // A screen saver that comes to the bus after the program looked for it there is heard from
     // its first word: the user is away while it runs.
@@ -239,8 +241,8 @@ TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
     ASSERT_FALSE(moved) << moved.message();
 
     const auto park = program.run({QStringLiteral("park"), QStringLiteral("t")});
-    ASSERT_TRUE(park.finished);
-    EXPECT_EQ(park.exitCode, 1);
+    ASSERT_TRUE(park.finished) << program.report(park);
+    EXPECT_EQ(park.exitCode, 1) << program.report(park);
     EXPECT_EQ(park.output, "");
     EXPECT_TRUE(park.error.startsWith("quenlot: Not sent: another program (process " +
                                       QByteArray::number(QCoreApplication::applicationPid()) + ") holds com.quenlot.app"))
@@ -275,8 +277,8 @@ TEST(SessionBusJourney, WithNoQuenlotRunningNothingIsSentToAnotherProgram) {
     const auto expectRefused = [&](const QStringList& arguments, const QString& error) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
         const auto run = program.run(arguments);
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_TRUE(run.finished) << program.report(run);
+        EXPECT_EQ(run.exitCode, 1) << program.report(run);
         EXPECT_EQ(run.output, "");
         EXPECT_EQ(run.error.toStdString(), error.toStdString());
     };
@@ -346,8 +348,8 @@ TEST(SessionBusJourney, TheBusLostAndBackFiveTimesLeavesTheProgramWholeEachTime)
         EXPECT_TRUE(returning.panelGetsTheItem(program, tray)) << program.log().toStdString();
 
         const auto parked = program.run({QStringLiteral("park"), QStringLiteral("after return %1").arg(round)});
-        ASSERT_TRUE(parked.finished);
-        EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
+        ASSERT_TRUE(parked.finished) << program.report(parked);
+        EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
         EXPECT_EQ(parked.output, "Parked for later.\n");
     }
     // The last return is lost too: the program carries on without the bus, as after the first.
@@ -368,7 +370,7 @@ TEST(SessionBusJourney, AProgramStartedWithoutABusOutlivesTheLossOfTheFirstOneTh
     ASSERT_TRUE(program.waitForLog("Bus de session revenu : nom et objets de Quenlot réinscrits"))
         << program.log().toStdString();
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("on the first bus")});
-    EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+    EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
 
     EXPECT_TRUE(returning.lose(program));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
@@ -381,7 +383,7 @@ TEST(SessionBusJourney, ACopyStartedByAnUpdateTakesOverWhenTheOldOneEnds) {
     ASSERT_TRUE(old.start()) << old.log().toStdString();
     // Its start done: it answers a command through its event loop.
     const auto answered = old.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << old.report(answered);
     QProcess fresh;
     auto environment = old.environment();
     environment.insert(QStringLiteral("QUENLOT_HANDOVER_FROM"), QString::number(old.pid()));
@@ -399,7 +401,7 @@ TEST(SessionBusJourney, ACopyStartedByAnUpdateTakesOverWhenTheOldOneEnds) {
     EXPECT_TRUE(owns && fresh.state() == QProcess::Running) << fresh.readAllStandardError().toStdString();
     // Up and answering (its signal handler in place) before it is asked to quit.
     const auto reached = old.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-    EXPECT_TRUE(reached.finished && reached.exitCode == 0) << reached.error.toStdString();
+    EXPECT_TRUE(reached.finished && reached.exitCode == 0) << old.report(reached);
     if (fresh.state() == QProcess::Running) {
         ::kill(static_cast<pid_t>(fresh.processId()), SIGINT);
         EXPECT_TRUE(waitUntil([&] { return fresh.state() == QProcess::NotRunning || fresh.waitForFinished(10); }));
@@ -418,7 +420,7 @@ TEST(ScreenSaverJourney, AScreenSaverKilledWhileItRunsEndsTheAbsence) {
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     // Its start done (it follows the saver from its first moments): it answers through its loop.
     const auto answered = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << answered.error.toStdString();
+    ASSERT_TRUE(answered.finished && answered.exitCode == 0) << program.report(answered);
     const auto before = program.log().size();
     ASSERT_TRUE(saver.send("screensaver 1"));
     EXPECT_TRUE(program.waitForLog("Inactivité : début", 20000, before)) << program.log().toStdString();
@@ -445,6 +447,71 @@ TEST(SleepJourney, TheProgramRunsItsDelaysAgainWhenTheMachineWakes) {
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
+// The terminal that started Quenlot closes (SIGHUP) while a card is open: the program ends as at
+// SIGTERM, in order, with status 0, its store checkpointed (no write-ahead file left behind) and
+// its lock let go, so that the next start runs at once.
+TEST(QuitJourney, AClosedTerminalEndsTheProgramAsSigtermDoes) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+        Program program;
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        const auto parked = program.run({QStringLiteral("park"), QStringLiteral("water the plants")});
+        ASSERT_EQ(parked.output.toStdString(), "Parked for later.\n") << program.report(parked);
+        const auto since = program.log().size();
+        const auto opened = program.run({QStringLiteral("park")});
+        ASSERT_TRUE(opened.finished && opened.exitCode == 0) << program.report(opened);
+        ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
+        // The thought is in the write-ahead file, not yet in the store's own.
+        const std::filesystem::path writeAhead = program.storeFile().string() + "-wal";
+        std::error_code error;
+        ASSERT_GT(std::filesystem::file_size(writeAhead, error), 0u) << error.message();
+
+        ::kill(static_cast<pid_t>(program.pid()), signal);
+        ASSERT_TRUE(waitUntil([&] { return !program.isRunning(); })) << program.log().toStdString();
+        EXPECT_TRUE(program.stop()) << "exit status " << program.exitCode() << ": " << program.log().toStdString();
+        EXPECT_FALSE(std::filesystem::exists(writeAhead) && std::filesystem::file_size(writeAhead, error) > 0)
+            << "the write-ahead file was left with " << std::filesystem::file_size(writeAhead, error) << " bytes";
+        StoreReader store(program.storeFile());
+        EXPECT_EQ(store.value(QStringLiteral("SELECT count(*) FROM ParkedThought")).toStdString(), "1")
+            << store.error().toStdString();
+
+        Program next;
+        EXPECT_TRUE(next.start()) << next.log().toStdString();
+        EXPECT_TRUE(next.stop()) << next.log().toStdString();
+    }
+}
+
+// A shell whose display is gone or was never there (a tmux session re-attached from another
+// login, ssh, a cron job) parks a thought all the same: the command reaches the running copy over
+// the session bus, and needs no display for that.
+TEST(CommandLineJourney, AThoughtIsParkedFromAShellWithoutTheDisplay) {
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const std::pair<const char*, std::optional<QString>> shells[] = {
+        {"no display", std::nullopt},
+        {"a display with no server", QStringLiteral(":987")},
+    };
+    for (const auto& [shell, display] : shells) {
+        SCOPED_TRACE(shell);
+        auto environment = program.environment();
+        if (display) environment.insert(QStringLiteral("DISPLAY"), *display);
+        else environment.remove(QStringLiteral("DISPLAY"));
+        const QString thought = QStringLiteral("call Anna from a shell with ") + QString::fromLatin1(shell);
+        const auto parked = program.run({QStringLiteral("park"), thought}, environment);
+        ASSERT_TRUE(parked.finished) << program.report(parked);
+        // A crash (Qt's abort, a core dump) reads as -1.
+        EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
+        EXPECT_EQ(parked.output.toStdString(), "Parked for later.\n") << program.report(parked);
+        EXPECT_EQ(parked.error.toStdString(), "") << program.report(parked);
+        StoreReader store(program.storeFile());
+        const auto stored =
+            store.value(QStringLiteral("SELECT count(*) FROM ParkedThought WHERE text = '%1'").arg(thought));
+        EXPECT_EQ(stored.toStdString(), "1") << store.error().toStdString();
+    }
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
 // "Where was I?" captures the workspace at once; quitting right after it (as a user quits from
 // the menu) ends that capture with the program, cleanly, with windows of several programs open.
 TEST(QuitJourney, QuittingRightAfterWhereWasIEndsCleanly) {
@@ -460,8 +527,8 @@ TEST(QuitJourney, QuittingRightAfterWhereWasIEndsCleanly) {
         Program program;
         ASSERT_TRUE(program.start()) << program.log().toStdString();
         const auto asked = program.run({QStringLiteral("where-was-i")});
-        ASSERT_TRUE(asked.finished);
-        EXPECT_EQ(asked.exitCode, 0) << asked.error.toStdString();
+        ASSERT_TRUE(asked.finished) << program.report(asked);
+        EXPECT_EQ(asked.exitCode, 0) << program.report(asked);
         EXPECT_TRUE(program.stop()) << program.log().toStdString();
     }
 }

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -361,16 +362,36 @@ TEST(ProgramDesktopTests, TheFocusFilterVerbSwitchesTheRunningCopysFilter) {
     EXPECT_TRUE(first.stop()) << first.log().toStdString();
 }
 
-TEST(ProgramDesktopTests, WithoutADisplayItSaysSoInOneLine) {
-    QProcess program;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(QUENLOT_PROGRAM), {});
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitCode(), 1);
-    const auto message = program.readAllStandardError();
-    EXPECT_EQ(message, "quenlot: no X display: DISPLAY is not set\n");
+// Starting Quenlot where its display cannot be opened (none set, or one with no server: a shell
+// left from an X server that has gone) ends with status 1 and one line that says why, the start a
+// command would make included; never Qt's abort and a core dump.
+TEST(ProgramDesktopTests, WhereTheDisplayCannotBeOpenedTheStartSaysWhyInOneLine) {
+    struct Case {
+        std::optional<QString> display;
+        QStringList arguments;
+        QByteArray said;
+    };
+    const QByteArray noServer = "quenlot: cannot open the X display :987: no X server answers there, or it turned this "
+                                "user away\n";
+    const Case cases[] = {
+        {std::nullopt, {}, "quenlot: no X display: DISPLAY is not set\n"},
+        {QStringLiteral(":987"), {}, noServer},
+        {QStringLiteral(":987"), {QStringLiteral("park"), QStringLiteral("call Anna")}, noServer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.value_or(QStringLiteral("unset")).toStdString() + " " +
+                     c.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        if (c.display) environment.insert(QStringLiteral("DISPLAY"), *c.display);
+        else environment.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QUENLOT_PROGRAM), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(), c.said.toStdString());
+    }
 }
 
 } // namespace

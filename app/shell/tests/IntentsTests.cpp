@@ -30,6 +30,8 @@
 #include <thread>
 #include <tuple>
 
+#include <signal.h>
+
 namespace quenlot {
 namespace {
 
@@ -476,7 +478,8 @@ TEST(CommandLineTests, ACommandForACopyThatHasEndedComesBackToTheLaunch) {
         // Without the name, the launch waits and looks again: the copy ends at its second look.
         // With the name held by another process, it looks once before refusing.
         const int looks = nameHeld ? 1 : 2;
-        const int status = forwardCommand(client, command, out, err, self + 1, 20000, [&] { return ++asked == looks; });
+        const int status = forwardCommand(client, command, out, err, self + 1, LaunchDeadline(std::chrono::seconds(20)),
+                                          [&] { return ++asked == looks; });
         EXPECT_EQ(status, runningCopyEnded);
         EXPECT_EQ(asked, looks);
         EXPECT_EQ(out.str() + err.str(), "");
@@ -532,6 +535,69 @@ TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
         EXPECT_EQ(out.str(), "");
         EXPECT_EQ(err.str(), said);
     }
+}
+
+// The launch's deadline holds whatever does not answer: a bus daemon stopped (or swapped out on a
+// loaded machine) before the command is sent, or a copy that takes the call and never answers.
+// Each call waits only for what is left of the deadline, not D-Bus's 25 seconds, and the launch
+// says why it gave up and whether the command may have been carried out.
+TEST(CommandLineTests, ALaunchEndsWithinItsDeadlineWhenNothingAnswers) {
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    // Hears the call, and never answers it.
+    struct SilentCopy final : QDBusVirtualObject {
+        QStringList heard;
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+            heard << message.member();
+            return true;
+        }
+    } copy;
+    auto connection = bus.connect();
+    ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
+    ASSERT_TRUE(claimServiceName(connection));
+    const auto self = QCoreApplication::applicationPid();
+    const std::string pid = std::to_string(self);
+    struct Case {
+        bool busStopped;
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Case cases[] = {
+        {false, {"park", "buy", "milk"},
+         "quenlot: The thought may have been parked: it was sent to the running Quenlot (process " + pid +
+             "), and no answer came within 2 seconds. Look at your parked thoughts before parking it again.\n"},
+        {false, {"stop-focus"},
+         "quenlot: The command may have been carried out: it was sent to the running Quenlot (process " + pid +
+             "), and no answer came within 2 seconds.\n"},
+        {true, {"park", "buy", "milk"},
+         "quenlot: The thought was not parked: the session bus did not answer within 2 seconds\n"},
+        {true, {"where-was-i"}, "quenlot: Nothing was done: the session bus did not answer within 2 seconds\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.busStopped ? ", the bus stopped" : ", the copy silent"));
+        if (c.busStopped) {
+            ASSERT_EQ(::kill(bus.pid(), SIGSTOP), 0);
+        }
+        std::ostringstream out, err;
+        std::atomic<int> status = -1;
+        const auto command = std::get<ShellCommand>(parseCommandLine(c.arguments));
+        std::thread launch([&] {
+            status = forwardCommand(client, command, out, err, self, LaunchDeadline(std::chrono::seconds(2)));
+        });
+        // Well short of D-Bus's own 25 seconds, with room for a loaded machine.
+        const bool ended = waitUntil([&] { return status != -1; }, 15000);
+        if (c.busStopped) ::kill(bus.pid(), SIGCONT);
+        launch.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(status.load(), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), c.said);
+    }
+    // The copy heard each command sent to it, and none while the bus stood still.
+    EXPECT_EQ(copy.heard.join(QLatin1Char(' ')).toStdString(), "ParkThought StopFocus");
+    connection.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints

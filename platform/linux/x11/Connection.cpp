@@ -137,6 +137,28 @@ xcb_connection_t* connectWithin(const std::string& display, int& screen) {
 
 } // namespace
 
+std::optional<std::string> displayFailure(const std::string& name) {
+    int screen = 0;
+    xcb_connection_t* c = connectWithin(name, screen);
+    if (!c) return "it did not answer within " + std::to_string(connectDeadline.count()) + " seconds";
+    const int error = xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    switch (error) {
+    case 0:
+        return std::nullopt;
+    case XCB_CONN_ERROR:
+        return std::string("no X server answers there, or it turned this user away");
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return std::string("this is not the name of a display");
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return std::string("its server has no such screen");
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return std::string("out of memory");
+    default:
+        return "its server closed the connection (xcb error " + std::to_string(error) + ")";
+    }
+}
+
 std::shared_ptr<Connection> openDisplay(Logger logger, const std::string& display) {
     return Connection::open(std::move(logger), display);
 }

@@ -129,8 +129,12 @@ bool Program::waitForLog(const QByteArray& text, int timeoutMs, qsizetype since)
 }
 
 CommandResult Program::run(const QStringList& arguments, int timeoutMs) {
+    return run(arguments, environment_, timeoutMs);
+}
+
+CommandResult Program::run(const QStringList& arguments, const QProcessEnvironment& environment, int timeoutMs) {
     QProcess command;
-    command.setProcessEnvironment(environment_);
+    command.setProcessEnvironment(environment);
     command.start(QStringLiteral(QUENLOT_PROGRAM), arguments);
     CommandResult result;
     // Keep the event loop turning: the running copy may answer this test's own bus calls.
@@ -143,6 +147,15 @@ CommandResult Program::run(const QStringList& arguments, int timeoutMs) {
     result.output = command.readAllStandardOutput();
     result.error = command.readAllStandardError();
     return result;
+}
+
+std::string Program::report(const CommandResult& command) {
+    std::string said = command.finished ? "the command ended with status " + std::to_string(command.exitCode)
+                                        : std::string("the command did not end in time, and was killed");
+    said += "\n--- its output:\n" + command.output.toStdString();
+    said += "\n--- its error:\n" + command.error.toStdString();
+    said += "\n--- the program's log:\n" + log().toStdString();
+    return said;
 }
 
 bool Program::stop(int timeoutMs) {

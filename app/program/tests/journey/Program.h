@@ -66,9 +66,13 @@ public:
     // Waits until its log holds `text` (from `since`, a size of `log()` taken earlier).
     bool waitForLog(const QByteArray& text, int timeoutMs = 20000, qsizetype since = 0);
 
-    // Runs `quenlot ARGS...` in the same environment, as a second launch: it hands its command to
-    // the running copy.
+    // Runs `quenlot ARGS...` in the same environment (or in `environment`, a shell's of its own),
+    // as a second launch: it hands its command to the running copy.
     CommandResult run(const QStringList& arguments, int timeoutMs = 30000);
+    CommandResult run(const QStringList& arguments, const QProcessEnvironment& environment, int timeoutMs = 30000);
+    // What a command and this program said, for a check on the command that failed: whether and
+    // how it ended, its output and error, and the program's log.
+    std::string report(const CommandResult& command);
 
     // Ctrl+C, then waits: true when it ended by itself with status 0.
     bool stop(int timeoutMs = 20000);

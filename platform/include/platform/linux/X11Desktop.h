@@ -24,6 +24,11 @@ class Connection;
 // display cannot be reached, logs one line and returns nothing: the services are then absent.
 std::shared_ptr<Connection> openDisplay(Logger logger, const std::string& display = {});
 
+// Why the display `name` cannot be opened, in a few words for the user; none when it opens. The
+// connection is let go at once. A display that has not answered within a few seconds cannot be
+// opened either: its attempt is left to end by itself.
+std::optional<std::string> displayFailure(const std::string& name);
+
 // Where a window's document comes from (accessibility, the title, recently used files), called
 // on the caller's worker thread with the window, its process and its title.
 using DocumentSource = std::function<std::optional<std::string>(WindowHandle window, std::int32_t pid,

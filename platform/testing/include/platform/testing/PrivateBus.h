@@ -67,6 +67,8 @@ public:
 
     // Empty if the daemon did not start.
     const QString& address() const { return address_; }
+    // The daemon's process, which a test may stop to see what waits on a bus that does not answer.
+    pid_t pid() const { return static_cast<pid_t>(daemon_.processId()); }
     // The daemon ends as a crashed bus does, its connections left to find out.
     void kill() {
         daemon_.kill();
