@@ -33,6 +33,15 @@ Duration ActivityTimeline::activeDuration(Date from, Date to) const {
     return std::max(0.0, (to - from) - idle);
 }
 
+Date ActivityTimeline::firstActive(Date from) const {
+    Date at = from;
+    for (const auto& period : closedIdle) {
+        if (period.start <= at && at < period.end) at = period.end;
+    }
+    if (idleSince && *idleSince <= at) return from;
+    return at;
+}
+
 Duration ActivityTimeline::seenDuration(Date from, Date to) const {
     if (!(to > from)) return 0;
     Duration unseenTime = 0;

@@ -66,15 +66,18 @@ void AppModel::followOpenVisit(bool force) {
 }
 
 void AppModel::writeOpenVisitLine(OpenVisit& visit, const ContextInfo& context, Duration active, bool force) {
-    JournalEntry line(JournalEntry::Kind::anchor, context, visit.partStart, active);
     if (!visit.entry) {
-        // A day the user did not come back to the visit in gets no line.
+        // A day the user did not come back to the visit in gets no line; one they did starts
+        // when they came back.
         if (!(active > 0)) return;
+        if (visit.partStart != visit.sessionStart) visit.partStart = engine_.timeline.firstActive(visit.partStart);
+        JournalEntry line(JournalEntry::Kind::anchor, context, visit.partStart, active);
         store_.insert(line);
         store_.save();
         visit.entry = std::move(line);
         return;
     }
+    JournalEntry line(JournalEntry::Kind::anchor, context, visit.partStart, active);
     line.id = visit.entry->id;
     line.stored = visit.entry->stored;
     if (line == *visit.entry) return;

@@ -24,6 +24,9 @@ struct ActivityTimeline {
     void idleEnded(Date at);
     // Active seconds in [from, to]; never negative.
     Duration activeDuration(Date from, Date to) const;
+    // The first instant from `from` on that no idle period holds; `from` itself when the user
+    // is idle from then on.
+    Date firstActive(Date from) const;
     // Wall seconds in [from, to] less the unseen spans; never negative.
     Duration seenDuration(Date from, Date to) const;
     // [from, to] passed unseen: it counts as away, as a closed idle period would. Inside an
