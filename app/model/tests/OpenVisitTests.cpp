@@ -76,6 +76,7 @@ TEST_F(OpenVisitTests, TheTaskLeftOpenOvernightIsTheRecapsLastLineCountedOnce) {
 
     // The session ends once the user is on another window: Friday keeps its 40 minutes, and
     // only the seconds of Saturday morning go to Saturday.
+    stay(20);
     onDocs();
     stay(30);
     ASSERT_EQ(model->engine().tracker.session->context.key, docs.key);
@@ -83,7 +84,33 @@ TEST_F(OpenVisitTests, TheTaskLeftOpenOvernightIsTheRecapsLastLineCountedOnce) {
     ASSERT_EQ(fridayVisits.size(), 1u);
     EXPECT_NEAR(fridayVisits[0].duration, 40 * 60 + 30, 3);
     EXPECT_EQ(fridayVisits[0].start, friday(21, 0));
-    EXPECT_LT(total(visitsOn(saturday(8, 0))), 10);
+    // Saturday's seconds start when the user came back, not at midnight.
+    const auto saturdayVisits = visitsOn(saturday(8, 0));
+    ASSERT_EQ(saturdayVisits.size(), 1u);
+    EXPECT_GE(saturdayVisits[0].start, saturday(8, 0));
+    EXPECT_NEAR(saturdayVisits[0].duration, 20, 3);
+}
+
+TEST_F(OpenVisitTests, AVisitAcrossMidnightCountsInEachDayItWasDoneAndGoesWhenItIsNoTask) {
+    launchAt(friday(23, 30));
+    onParser();
+    stay(60 * 60);
+    // The day's figures read on Saturday hold Saturday's half hour alone.
+    model->updateOpenVisit();
+    const auto saturdayVisits = visitsOn(saturday(0, 30));
+    ASSERT_EQ(saturdayVisits.size(), 1u);
+    EXPECT_EQ(saturdayVisits[0].start, saturday(0, 0));
+    EXPECT_NEAR(saturdayVisits[0].duration, 30 * 60, 2);
+    const auto fridayVisits = visitsOn(friday(23, 30));
+    ASSERT_EQ(fridayVisits.size(), 1u);
+    EXPECT_EQ(fridayVisits[0].start, friday(23, 30));
+    EXPECT_NEAR(fridayVisits[0].duration, 30 * 60, 1);
+
+    // Declared not a task: the day it is on loses its line, the day before keeps its own.
+    model->markNotATask(parser);
+    stay(2);
+    EXPECT_TRUE(visitsOn(saturday(0, 30)).empty());
+    EXPECT_EQ(visitsOn(friday(23, 30)), fridayVisits);
 }
 
 TEST_F(OpenVisitTests, WithTwoTasksTheRecapsTotalHoldsTheOpenOneOnce) {
@@ -116,9 +143,31 @@ TEST_F(OpenVisitTests, TheWeeksOnlyTaskStillOpenAtThreeOnFridayIsReviewed) {
     EXPECT_EQ(model->lastWeekShown(), friday(15, 0));
 }
 
+TEST_F(OpenVisitTests, AReturnAcrossAJumpOfTheClockCountsOnlyTheTimeSeenAway) {
+    launchAt(paris().date(2026, 3, 10, 10, 0));
+    onParser();
+    stay(5 * 60);
+    model->pin(parser, false);
+    model->monitor().events().send(testing::event(clock.now(), "firefox", "Firefox", "A video - YouTube", std::nullopt,
+                                                  "https://www.youtube.com/watch?v=abc", 4200));
+    scheduler.runUntilIdle();
+    stay(3 * 60);
+    ASSERT_EQ(journalRows("drift"), 1);
+    // Back on the task at once, before the next tick.
+    clock.setWallTime(clock.now() + 3 * 86400.0);
+    onParser();
+    ASSERT_EQ(journalRows("returned"), 1);
+    for (const auto& entry : store->journalEntries(Date::distantPast())) {
+        SCOPED_TRACE(entry.kindRaw);
+        EXPECT_GE(entry.duration, 0);
+        EXPECT_LE(entry.duration, 6 * 60);
+    }
+}
+
 struct UnseenClockCase {
     std::string name;
-    // What happens to the clocks ten minutes into the focus session.
+    // What happens to the clocks, `after` seconds into the focus session.
+    Duration after;
     std::function<void(platform::VirtualClock&)> clocks;
     // The focus session's stored time, and the task's over every day.
     Duration focusTime;
@@ -130,12 +179,15 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
     const std::vector<UnseenClockCase> cases{
         // The span away ends the focus session at the next tick, with the ten minutes worked;
         // the task keeps its fifteen minutes and the minute after the return.
-        {"wall clock three days ahead", [&](platform::VirtualClock& c) { c.setWallTime(c.now() + 3 * day); }, 600,
-         16 * 60},
-        {"process stopped three hours", [](platform::VirtualClock& c) { c.advance(3 * 3600); }, 600, 16 * 60},
+        {"wall clock three days ahead", 600, [&](platform::VirtualClock& c) { c.setWallTime(c.now() + 3 * day); },
+         600, 16 * 60},
+        {"process stopped three hours", 600, [](platform::VirtualClock& c) { c.advance(3 * 3600); }, 600, 16 * 60},
         // The session keeps its fifteen minutes left; nothing runs backwards or twice.
-        {"wall clock an hour back", [](platform::VirtualClock& c) { c.setWallTime(c.now() - 3600); }, 25 * 60,
-         31 * 60},
+        {"wall clock an hour back", 600, [](platform::VirtualClock& c) { c.setWallTime(c.now() - 3600); }, 25 * 60,
+         30 * 60},
+        // A tick 25 s late, too little to be away, ends the session past its end.
+        {"process stopped 25 s at the end", 25 * 60 - 10, [](platform::VirtualClock& c) { c.advance(25); }, 25 * 60,
+         (5 + 25) * 60 + 15 + 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,15 +199,13 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
         stay(5 * 60);
         model->startFocusSession(25);
         ASSERT_TRUE(model->focusSession().has_value());
-        stay(10 * 60);
+        stay(c.after);
         c.clocks(clock);
         scheduler.runUntilIdle();
         stay(60);
-        if (c.focusTime < 25 * 60) {
-            EXPECT_FALSE(model->focusSession().has_value());
-        } else {
-            stay(15 * 60);
-        }
+        if (c.focusTime < 25 * 60) EXPECT_FALSE(model->focusSession().has_value());
+        if (const auto& session = model->focusSession()) stay(session->end - clock.now() + 1);
+        ASSERT_FALSE(model->focusSession().has_value());
         onDocs();
         stay(30);
 
