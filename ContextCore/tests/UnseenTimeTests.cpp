@@ -21,6 +21,7 @@ TEST(UnseenTime, ALateLookOrClocksThatPartGiveTheSpanAwayAndASetBackClockItsStep
         {"the next second", 1, 1, std::nullopt},
         {"a tick a few seconds late", 8, 8, std::nullopt},
         {"a second and a half apart", 2.5, 1, std::nullopt},
+        {"the wall clock a second behind", 0, 1, std::nullopt},
         {"half a minute late", 30, 30, std::nullopt},
         {"stopped for three hours", 10800, 10800, Gap{0, DateInterval{last, last + 10800}}},
         {"wall clock three days ahead", 3 * 86400 + 1, 1, Gap{0, DateInterval{last, last + 3 * 86400 + 1}}},
