@@ -141,7 +141,7 @@ void AppModel::runFocusSessionSchedule(Date now) {
     // The journal line follows the session every 15 whole seconds.
     const auto elapsed = static_cast<std::int64_t>(now - focusSession_->start);
     if (elapsed % 15 == 0) {
-        focusSession_->entry.duration = engine_.timeline.activeDuration(focusSession_->start, std::min(now, focusSession_->end));
+        focusSession_->entry.duration = engine_.timeline.activeDuration(focusSession_->start, now);
         store_.update(focusSession_->entry);
         store_.save();
     }
