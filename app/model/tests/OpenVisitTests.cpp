@@ -191,8 +191,6 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        model.reset();
-        scheduler.runUntilIdle();
         store = std::make_unique<Store>(Store::Location::memory(), logger("Persistence"));
         launchAt(paris().date(2026, 3, 10, 10, 0));
         onParser();
@@ -224,6 +222,9 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
             EXPECT_GE(visits[i].duration, 0);
             if (i + 1 < visits.size()) EXPECT_LE(visits[i].end(), visits[i + 1].start + 1);
         }
+        // The cards' tasks still waiting end with the model.
+        model.reset();
+        stay(3600);
     }
 }
 
