@@ -38,7 +38,6 @@ Date ActivityTimeline::firstActive(Date from) const {
     for (const auto& period : closedIdle) {
         if (period.start <= at && at < period.end) at = period.end;
     }
-    if (idleSince && *idleSince <= at) return from;
     return at;
 }
 

@@ -105,5 +105,5 @@ TEST(ActivityTimeline, AShiftMovesEveryPeriodAndTheFirstActiveInstantSkipsIdlene
     EXPECT_EQ(t.firstActive(Date(0)), Date(0));
     EXPECT_EQ(t.firstActive(Date(60)), Date(250));    // through two periods in a row
     EXPECT_EQ(t.firstActive(Date(400)), Date(450));   // the unseen span
-    EXPECT_EQ(t.firstActive(Date(860)), Date(860));   // idle from then on
+    EXPECT_EQ(t.firstActive(Date(860)), Date(860));   // the open period is the caller's to read
 }

@@ -53,16 +53,20 @@ void AppModel::followOpenVisit(bool force) {
     // Up to the moment the user left: the trip away, else now (an idle stretch counts nothing).
     const auto leftAt = engine_.tracker.interruptedAt();
     const Date end = leftAt ? *leftAt : services_.clock.now();
-    const bool settled = leftAt || engine_.timeline.isIdle();
+    const auto& timeline = engine_.timeline;
+    const bool settled = leftAt || timeline.isIdle();
     for (Date nextDay = calendar_.addingDays(1, calendar_.startOfDay(visit.partStart)); nextDay <= end;
-         nextDay = calendar_.addingDays(1, nextDay)) {
+         nextDay = calendar_.addingDays(1, calendar_.startOfDay(visit.partStart))) {
         // Another day began during the visit: the day's line is final, the next day's starts.
-        writeOpenVisitLine(visit, session->context, engine_.timeline.activeDuration(visit.partStart, nextDay), true);
-        visit.partStart = nextDay;
+        writeOpenVisitLine(visit, session->context, timeline.activeDuration(visit.partStart, nextDay), true);
         visit.entry.reset();
+        // Days spent away hold nothing: straight on to the day the user is back, however far
+        // a clock jumped.
+        Date back = timeline.firstActive(nextDay);
+        if (timeline.idleSince && *timeline.idleSince <= back) back = end;
+        visit.partStart = std::max(nextDay, calendar_.startOfDay(std::min(back, end)));
     }
-    writeOpenVisitLine(visit, session->context, engine_.timeline.activeDuration(visit.partStart, end),
-                       force || settled);
+    writeOpenVisitLine(visit, session->context, timeline.activeDuration(visit.partStart, end), force || settled);
 }
 
 void AppModel::writeOpenVisitLine(OpenVisit& visit, const ContextInfo& context, Duration active, bool force) {

@@ -24,8 +24,8 @@ struct ActivityTimeline {
     void idleEnded(Date at);
     // Active seconds in [from, to]; never negative.
     Duration activeDuration(Date from, Date to) const;
-    // The first instant from `from` on that no idle period holds; `from` itself when the user
-    // is idle from then on.
+    // The first instant from `from` on that no closed idle period holds (the open one, when it
+    // began before, holds it too).
     Date firstActive(Date from) const;
     // Wall seconds in [from, to] less the unseen spans; never negative.
     Duration seenDuration(Date from, Date to) const;

@@ -201,7 +201,9 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
         c.clocks(clock);
         scheduler.runUntilIdle();
         stay(60);
-        if (c.focusTime < 25 * 60) EXPECT_FALSE(model->focusSession().has_value());
+        if (c.focusTime < 25 * 60) {
+            EXPECT_FALSE(model->focusSession().has_value());
+        }
         if (const auto& session = model->focusSession()) stay(session->end - clock.now() + 1);
         ASSERT_FALSE(model->focusSession().has_value());
         onDocs();
@@ -220,7 +222,9 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
         std::ranges::sort(visits, {}, &FocusVisit::start);
         for (std::size_t i = 0; i < visits.size(); ++i) {
             EXPECT_GE(visits[i].duration, 0);
-            if (i + 1 < visits.size()) EXPECT_LE(visits[i].end(), visits[i + 1].start + 1);
+            if (i + 1 < visits.size()) {
+                EXPECT_LE(visits[i].end(), visits[i + 1].start + 1);
+            }
         }
         // The cards' tasks still waiting end with the model.
         model.reset();
