@@ -91,7 +91,9 @@ void AppModel::applyReturnedToAnchor(const ContextInfo& context, Date leftAt, bo
         setDriftHint(std::nullopt);
         refreshCompactActivity();
     }
-    if (afterDrift) writeJournal(JournalEntry::Kind::returned, context, now, engine_.timeline.seenDuration(leftAt, now));
+    if (afterDrift) {
+        writeJournal(JournalEntry::Kind::returned, context, now, engine_.timeline.seenDuration(leftAt, now));
+    }
     // The user went back by themselves: their breadcrumb has nothing left to say.
     const auto& content = notch_->model().content();
     if (content) {
