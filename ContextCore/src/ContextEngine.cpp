@@ -217,6 +217,16 @@ void ContextEngine::idleBegan(Date since) { timeline.idleBegan(std::min(since, c
 
 void ContextEngine::idleEnded() { timeline.idleEnded(clock->now()); }
 
+void ContextEngine::timeUnseen(const UnseenTime::Gap& gap) {
+    if (gap.shift != 0) {
+        timeline.shift(gap.shift);
+        tracker.shift(gap.shift);
+        drift.shift(gap.shift);
+        resume.shift(gap.shift);
+    }
+    if (gap.away) timeline.unseen(gap.away->start, gap.away->end);
+}
+
 void ContextEngine::dismiss(const ContextKey& key) { drift.dismiss(key, clock->now(), thresholds, calendar); }
 
 void ContextEngine::setUnreturnedNotes(std::map<ContextKey, Date> notes) { resume.unreturnedNotes = std::move(notes); }

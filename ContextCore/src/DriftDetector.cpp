@@ -24,6 +24,13 @@ void DriftDetector::setAnchor(const ContextInfo& context) {
     resetDeparture();
 }
 
+void DriftDetector::shift(Duration by) {
+    if (anchorLeftAt) *anchorLeftAt += by;
+    if (segment) segment->since += by;
+    for (auto& [key, date] : lastReminder) date += by;
+    for (auto& [key, date] : snoozedUntil) date += by;
+}
+
 void DriftDetector::pin(const ContextInfo& context) {
     setAnchor(context);
     isPinned = true;

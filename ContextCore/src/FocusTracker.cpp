@@ -79,6 +79,14 @@ std::vector<FocusTracker::Transition> FocusTracker::tick(Date now, const Activit
     return transitions;
 }
 
+void FocusTracker::shift(Duration by) {
+    if (session) session->start += by;
+    if (interruption) {
+        interruption->leftAt += by;
+        interruption->candidateSince += by;
+    }
+}
+
 std::optional<Date> FocusTracker::interruptedAt() const {
     if (!interruption) return std::nullopt;
     return interruption->leftAt;

@@ -40,6 +40,11 @@ std::vector<ResumePolicy::Output> ResumePolicy::contextChanged(const std::option
     return outputs;
 }
 
+void ResumePolicy::shift(Duration by) {
+    if (pendingQuestion) pendingQuestion->leftAt += by;
+    for (auto& [key, date] : lastLeft) date += by;
+}
+
 std::vector<ResumePolicy::Output> ResumePolicy::tick(Date now, const ActivityTimeline& timeline,
                                                      const Thresholds& thresholds, bool paused) {
     if (!pendingQuestion) return {};

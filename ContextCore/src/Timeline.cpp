@@ -33,8 +33,41 @@ Duration ActivityTimeline::activeDuration(Date from, Date to) const {
     return std::max(0.0, (to - from) - idle);
 }
 
+Date ActivityTimeline::firstActive(Date from) const {
+    Date at = from;
+    for (const auto& period : closedIdle) {
+        if (period.start <= at && at < period.end) at = period.end;
+    }
+    return at;
+}
+
+Duration ActivityTimeline::seenDuration(Date from, Date to) const {
+    if (!(to > from)) return 0;
+    Duration unseenTime = 0;
+    for (const auto& period : unseenPeriods) unseenTime += overlap(period.start, period.end, from, to);
+    return std::max(0.0, (to - from) - unseenTime);
+}
+
+void ActivityTimeline::unseen(Date from, Date to) {
+    if (!(to > from)) return;
+    if (!unseenPeriods.empty()) from = std::max(from, unseenPeriods.back().end);
+    if (!(to > from)) return;
+    unseenPeriods.push_back({from, to});
+    // An open idle period already holds the span; closing it here would end the absence.
+    if (idleSince) return;
+    idleBegan(from);
+    idleEnded(to);
+}
+
+void ActivityTimeline::shift(Duration by) {
+    for (auto& period : closedIdle) period = {period.start + by, period.end + by};
+    for (auto& period : unseenPeriods) period = {period.start + by, period.end + by};
+    if (idleSince) *idleSince += by;
+}
+
 void ActivityTimeline::prune(Date cutoff) {
     std::erase_if(closedIdle, [cutoff](const DateInterval& period) { return period.end < cutoff; });
+    std::erase_if(unseenPeriods, [cutoff](const DateInterval& period) { return period.end < cutoff; });
 }
 
 } // namespace quenlot

@@ -306,3 +306,40 @@ TEST_F(EngineTest, IdleStartInTheFutureIsRecordedNowAndOldIdleIsPruned) {
 }
 
 } // namespace
+
+namespace {
+
+// A session of 300 s of work, then time the program did not see pass, 60 s more of work and a
+// trip away: the session's active time is the work alone.
+struct UnseenCase {
+    std::string name;
+    std::function<UnseenTime::Gap(Date)> gap;  // from now
+    Duration wallMove;
+};
+
+} // namespace
+
+TEST_F(EngineTest, TimeUnseenIsTimeAwayAndAClockSetBackLosesNoWork) {
+    const std::vector<UnseenCase> cases{
+        {"three days ahead", [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 3 * 86400.0}}; },
+         3 * 86400.0},
+        {"stopped three hours", [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 10800.0}}; }, 10800},
+        {"an hour back", [](Date) { return UnseenTime::Gap{-3600, std::nullopt}; }, -3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine = ContextEngine{clock, Thresholds::standard(), {}, Calendar("Europe/Paris", "fr_FR")};
+        engine.focusModeDeclares = true;
+        anchorOn(editor("main.cpp"));
+        run(120);
+        engine.timeUnseen(c.gap(clock->now()));
+        clock->advance(c.wallMove);
+        run(60);
+        // A trip away: no nudge for the time unseen, and the session ends with its work.
+        ingest(site("https://www.youtube.com/watch?v=3"));
+        const auto decisions = run(15);
+        ASSERT_THAT(names(decisions), ElementsAre("focusSessionEnded"));
+        EXPECT_DOUBLE_EQ(std::get<decision::FocusSessionEnded>(decisions[0]).activeDuration, 360);
+        EXPECT_LE(engine.tracker.session->start, clock->now());
+    }
+}

@@ -75,3 +75,35 @@ TEST(ActivityTimeline, PruneKeepsPeriodsEndingAtTheCut) {
     EXPECT_EQ(t.closedIdle.front().end, Date(40));
     EXPECT_TRUE(t.isIdle());
 }
+
+TEST(ActivityTimeline, TimeUnseenIsAwayForActiveTimeAndLeftOutOfSeenTime) {
+    auto t = withIdle({{100, 200}});
+    t.unseen(Date(300), Date(1000));
+    EXPECT_DOUBLE_EQ(t.activeDuration(Date(0), Date(1100)), 1100 - 100 - 700);
+    EXPECT_DOUBLE_EQ(t.seenDuration(Date(0), Date(1100)), 1100 - 700);  // idle time is seen time
+    EXPECT_DOUBLE_EQ(t.seenDuration(Date(500), Date(400)), 0);
+    // A span unseen while idle already: the idle period goes on.
+    t.idleBegan(Date(1200));
+    t.unseen(Date(1300), Date(5000));
+    EXPECT_TRUE(t.isIdle());
+    EXPECT_DOUBLE_EQ(t.activeDuration(Date(1100), Date(6000)), 100);
+    EXPECT_DOUBLE_EQ(t.seenDuration(Date(1100), Date(6000)), 4900 - 3700);
+    // Pruned with the idle periods.
+    t.prune(Date(1001));
+    ASSERT_EQ(t.unseenPeriods.size(), 1u);
+    EXPECT_EQ(t.unseenPeriods.front().start, Date(1300));
+}
+
+TEST(ActivityTimeline, AShiftMovesEveryPeriodAndTheFirstActiveInstantSkipsIdleness) {
+    auto t = withIdle({{100, 200}, {200, 300}});
+    t.unseen(Date(400), Date(500));
+    t.idleBegan(Date(900));
+    t.shift(-50);
+    EXPECT_EQ(t.closedIdle.front(), (DateInterval{Date(50), Date(150)}));
+    EXPECT_EQ(t.unseenPeriods.front(), (DateInterval{Date(350), Date(450)}));
+    EXPECT_EQ(t.idleSince, Date(850));
+    EXPECT_EQ(t.firstActive(Date(0)), Date(0));
+    EXPECT_EQ(t.firstActive(Date(60)), Date(250));    // through two periods in a row
+    EXPECT_EQ(t.firstActive(Date(400)), Date(450));   // the unseen span
+    EXPECT_EQ(t.firstActive(Date(860)), Date(860));   // the open period is the caller's to read
+}

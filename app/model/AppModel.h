@@ -225,6 +225,13 @@ public:
     // One tick's work, in order: settings, the engine's tick and its decisions, the relatedness
     // check, the schedules and the purge.
     void tick();
+    // Looks at the clocks before anything reads a duration: time that passed unseen since the
+    // last look (a suspend no signal told of, a stopped process, a clock stepped forward)
+    // counts as time away, and a clock set back moves the dates kept onto its new scale.
+    void noticeUnseenTime();
+    // The journal line of the visit in progress, brought up to date now (before the day's
+    // figures are read).
+    void updateOpenVisit() { followOpenVisit(true); }
 
     // ---- decisions -------------------------------------------------------------------------------
     // Applies the engine's decisions in order; never suspends.
@@ -513,6 +520,27 @@ private:
     void applyReturnedToAnchor(const ContextInfo& context, Date leftAt, bool afterDrift, Date now);
     void applyTakeSnapshot(const ContextInfo& context, Date leftAt);
     void writeJournal(JournalEntry::Kind kind, const ContextInfo& context, Date date, Duration duration);
+    // The journal keeps the focus-tracker session in progress once it counts as a task visit,
+    // so that the day's figures (the recap, the week review, the evening question, History)
+    // hold the visit the user is on, or left last, up to the moment they left. Each calendar
+    // day the visit runs into gets its own line, from that day's start; the session's end
+    // finishes the last line instead of adding one.
+    struct OpenVisit {
+        // Which tracker session it follows.
+        Date sessionStart;
+        ContextKey key;
+        // Where the current day's line starts.
+        Date partStart;
+        // The current day's line, once it has time.
+        std::optional<JournalEntry> entry;
+    };
+    // Seconds of growth a line waits for before it is written again while the user is on it.
+    static constexpr Duration openVisitWriteStep = 15;
+    void followOpenVisit(bool force);
+    void writeOpenVisitLine(OpenVisit& visit, const ContextInfo& context, Duration active, bool force);
+    void finishOpenVisit(const ContextInfo& context, Date start, Duration activeDuration);
+    // Moves the model's own dates kept from the clock by `by` (it was set back).
+    void shiftDates(Duration by);
     platform::Task<> presentCountedBreadcrumb(ContextInfo anchor, Date leftAt, Date shownAt);
     bool notchShowsNothingOrBreadcrumb() const;
 
@@ -556,6 +584,8 @@ private:
         double sinceMonotonic = 0;  // the wait is measured on the monotonic clock
     };
     std::optional<Watch> unknownSince_;
+    UnseenTime unseenTime_;
+    std::optional<OpenVisit> openVisit_;
     std::optional<platform::CancelSource> suggestionTask_;
     ContextEngine engine_;
     std::map<ContextKey, PendingSnapshot> pendingSnapshots_;

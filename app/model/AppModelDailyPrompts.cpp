@@ -87,7 +87,10 @@ void AppModel::checkEveningQuestion(Date now) {
     if (!foreground) return;
     // A day without any task gets no evening question.
     const auto today = calendar_.startOfDay(now);
-    if (!engine_.anchor() && store_.journalVisits(today, distantFuture, JournalEntry::Kind::anchor).empty()) return;
+    if (!engine_.anchor()) {
+        updateOpenVisit();
+        if (store_.journalVisits(today, distantFuture, JournalEntry::Kind::anchor).empty()) return;
+    }
 
     lastEveningAsk_ = now;
     services_.defaults.set(Keys::lastEveningAsk, now);

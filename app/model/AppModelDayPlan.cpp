@@ -100,6 +100,7 @@ void AppModel::showWeekReview(std::optional<Date> date) {
 
 platform::Task<> AppModel::buildWeekReview(Date now, bool userAsked, std::optional<Date> latchBefore) {
     const auto alive = alive_;
+    updateOpenVisit();
     // The week starts on the locale's first weekday.
     const Date start = calendar_.weekInterval(now).start;
     const auto taskVisits = store_.journalVisits(start, distantFuture, JournalEntry::Kind::anchor);

@@ -27,7 +27,7 @@ void AppModel::apply(const std::vector<EngineDecision>& decisions) {
                            applyReturnedToAnchor(d.anchor, d.leftAt, d.afterDrift, now);
                        },
                        [&](const decision::FocusSessionEnded& d) {
-                           writeJournal(JournalEntry::Kind::anchor, d.context, d.start, d.activeDuration);
+                           finishOpenVisit(d.context, d.start, d.activeDuration);
                        },
                        [&](const decision::TakeSnapshot& d) { applyTakeSnapshot(d.context, d.leftAt); },
                        [&](const decision::AskResumeNote& d) {
@@ -69,7 +69,7 @@ void AppModel::applyShowBreadcrumb(const ContextInfo& anchor, Date leftAt, Date 
     // The quiet hint gives way to the card.
     setDriftHint(std::nullopt);
     refreshCompactActivity();
-    writeJournal(JournalEntry::Kind::drift, anchor, now, now - leftAt);
+    writeJournal(JournalEntry::Kind::drift, anchor, now, engine_.timeline.seenDuration(leftAt, now));
     if (settings_->driftRemindersEnabled() && notchShowsNothingOrBreadcrumb()) {
         platform::detach(presentCountedBreadcrumb(anchor, leftAt, now));
     }
@@ -91,7 +91,9 @@ void AppModel::applyReturnedToAnchor(const ContextInfo& context, Date leftAt, bo
         setDriftHint(std::nullopt);
         refreshCompactActivity();
     }
-    if (afterDrift) writeJournal(JournalEntry::Kind::returned, context, now, now - leftAt);
+    if (afterDrift) {
+        writeJournal(JournalEntry::Kind::returned, context, now, engine_.timeline.seenDuration(leftAt, now));
+    }
     // The user went back by themselves: their breadcrumb has nothing left to say.
     const auto& content = notch_->model().content();
     if (content) {

@@ -10,6 +10,7 @@ namespace quenlot {
 
 void AppModel::stopFocusSession() {
     if (!focusSession_) return;
+    noticeUnseenTime();
     // Gone before anything else happens, so a second call in the same second does nothing.
     const FocusSessionState session = *focusSession_;
     setFocusSession(std::nullopt);
@@ -17,7 +18,8 @@ void AppModel::stopFocusSession() {
     refreshCompactActivity();
 
     const Date now = services_.clock.now();
-    const Duration active = engine_.timeline.activeDuration(session.start, now);
+    // Never longer than planned: a tick that comes late ends it past its end.
+    const Duration active = engine_.timeline.activeDuration(session.start, std::min(now, session.end));
     // A pin the user made is the user's; only the session's own goes, silently.
     if (pinnedByFocus_) unpin(false);
 

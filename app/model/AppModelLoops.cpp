@@ -20,6 +20,7 @@ platform::Task<> AppModel::runEventLoop() {
         auto next = events.next();
         auto event = co_await next;
         if (!*alive || !event) co_return;
+        noticeUnseenTime();
         record(*event);
         const ContextInfo context(*event);
         auto lookup = projectOf(context);
@@ -37,6 +38,7 @@ platform::Task<> AppModel::runIdleLoop() {
         auto next = changes.next();
         auto change = co_await next;
         if (!*alive || !change) co_return;
+        noticeUnseenTime();
         refreshCalendar();
         if (const auto* began = change->asBegan()) {
             // A start reported in the future is taken as now.
@@ -69,8 +71,11 @@ void AppModel::scheduleTick() {
 }
 
 void AppModel::tick() {
+    noticeUnseenTime();
     refreshCalendar();
     syncSettings();
+    // Before the engine's tick, which may end the session where the user left it.
+    followOpenVisit(false);
     apply(engine_.tick());
     judgeRelatedness();
     runSchedulers();

@@ -39,6 +39,8 @@ QString AppModel::plainRecapText(const std::vector<DaySummary::TaskTime>& topTas
 }
 
 void AppModel::showMorningRecap(Date now) {
+    // The visit the day stopped on is the day's last line.
+    updateOpenVisit();
     const auto day = store_.lastJournalDay(calendar_.startOfDay(now), calendar_);
     if (!day) return;
     const auto visits = store_.journalVisits(day->start, day->end, JournalEntry::Kind::anchor);

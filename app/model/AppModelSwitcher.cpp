@@ -73,6 +73,8 @@ platform::Task<> AppModel::learnRoots(std::vector<ContextInfo> contexts) {
 Duration AppModel::liveFocusTime(const ContextKey& key, Date date) const {
     const auto& session = engine_.tracker.session;
     if (!session || session->context.key != key) return 0;
+    // The visit's own line holds its time once it counts as a task.
+    if (openVisit_ && openVisit_->sessionStart == session->start) return 0;
     return engine_.timeline.activeDuration(session->start, date);
 }
 
@@ -103,6 +105,7 @@ void AppModel::showTaskSwitcher(const NotchScreen& screen) {
     }
     if (!settings_->switcherOnHover()) return;
 
+    updateOpenVisit();
     const auto visits = store_.journalVisits(now - switcherHistory, distantFuture, JournalEntry::Kind::anchor);
 
     const bool pinned = engine_.isPinned();

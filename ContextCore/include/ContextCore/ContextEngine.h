@@ -12,6 +12,7 @@
 #include "ContextCore/Relation.h"
 #include "ContextCore/ResumePolicy.h"
 #include "ContextCore/Thresholds.h"
+#include "ContextCore/UnseenTime.h"
 #include "ContextCore/WorkingSet.h"
 
 #include <map>
@@ -84,6 +85,9 @@ struct ContextEngine {
 
     void idleBegan(Date since);
     void idleEnded();
+    // Time passed that the program did not see: a clock set back moves every date kept onto
+    // its new scale, and the span away counts as an idle period for every duration.
+    void timeUnseen(const UnseenTime::Gap& gap);
     void dismiss(const ContextKey& key);
     void setUnreturnedNotes(std::map<ContextKey, Date> notes);
 

@@ -88,6 +88,8 @@ struct DriftDetector {
     void dismiss(const ContextKey& key, Date now, const Thresholds& thresholds, const Calendar& calendar);
     // `base` doubled for each of today's dismissals of `key`, at most three times.
     Duration effectiveDelay(const ContextKey& key, Date now, Duration base, const Calendar& calendar) const;
+    // Moves the dates kept by `by` (the wall clock was set back); today's dismissals stay today's.
+    void shift(Duration by);
 
     friend bool operator==(const DriftDetector&, const DriftDetector&) = default;
 

@@ -74,6 +74,8 @@ struct FocusTracker {
     std::vector<Transition> tick(Date now, const ActivityTimeline& timeline, const Thresholds& thresholds);
     // When the open trip away began; none while on the session.
     std::optional<Date> interruptedAt() const;
+    // Moves the dates kept by `by` (the wall clock was set back).
+    void shift(Duration by);
 
     friend bool operator==(const FocusTracker&, const FocusTracker&) = default;
 };

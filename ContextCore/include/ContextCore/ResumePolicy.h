@@ -65,6 +65,9 @@ struct ResumePolicy {
                                        const Thresholds& thresholds);
     // Empty, or one AskNote when the pending question is due and the system is not paused.
     std::vector<Output> tick(Date now, const ActivityTimeline& timeline, const Thresholds& thresholds, bool paused);
+    // Moves the dates read from the clock by `by` (it was set back); the notes' dates are the
+    // store's.
+    void shift(Duration by);
 
     friend bool operator==(const ResumePolicy&, const ResumePolicy&) = default;
 };

@@ -44,7 +44,8 @@ TEST(GoingBackJourneyTests, ClickingAnEarlierTaskInTheSwitcherBringsItsWindowBac
     // The user works in the report until the program takes it as the task.
     ASSERT_TRUE(program.waitForLog(R"("decision":"anchorChanged")", 60000)) << program.log().toStdString();
 
-    // Then moves to another window; leaving the report writes its visit to the journal.
+    // Then moves to another window; the report's visit is in the journal, and stays there when
+    // its session ends.
     TestWindow photos(desktop, QStringLiteral("holiday-photos"));
     ASSERT_TRUE(photos.isShown());
     ASSERT_TRUE(photos.maximize());
@@ -93,6 +94,32 @@ TEST(GoingBackJourneyTests, ClickingAnEarlierTaskInTheSwitcherBringsItsWindowBac
     EXPECT_TRUE(waitUntil([&] { return desktop.activeWindow() == report.id(); })) << program.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(report.id(), photos.id()); })) << program.log().toStdString();
     EXPECT_TRUE(program.waitForLog("(fenêtre remontée : true)", 20000, since)) << program.log().toStdString();
+}
+
+TEST(GoingBackJourneyTests, TheTaskTheUserIsOnIsInTheJournalBeforeTheyLeaveIt) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    TestWindow report(desktop, QStringLiteral("quarterly-report"));
+    ASSERT_TRUE(report.isShown());
+    ASSERT_TRUE(report.activate());
+    Program program(quickTasksAndOnlyTheSwitcher());
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    const auto reportInfo = desktop.window(report.id());
+    ASSERT_TRUE(reportInfo);
+    ASSERT_TRUE(program.waitForLog(R"("decision":"anchorChanged")", 60000)) << program.log().toStdString();
+
+    // Still in the report: History's day already holds its time, and the time grows.
+    StoreReader store(program.storeFile());
+    const QString seconds =
+        QStringLiteral("SELECT max(duration) FROM JournalEntry WHERE kindRaw = 'anchor' AND windowTitle = '%1'")
+            .arg(reportInfo->title);
+    double first = 0;
+    ASSERT_TRUE(waitUntil([&] { return (first = store.value(seconds).toDouble()) > 0; }, 60000))
+        << store.error().toStdString() << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return store.value(seconds).toDouble() >= first + 15; }, 60000))
+        << store.error().toStdString() << program.log().toStdString();
+    EXPECT_EQ(desktop.activeWindow(), report.id());
+    EXPECT_EQ(store.value(QStringLiteral("SELECT count(*) FROM JournalEntry WHERE kindRaw = 'anchor'")).toInt(), 1);
 }
 
 } // namespace
