@@ -488,21 +488,22 @@ TEST(CommandLineTests, ACommandForACopyThatHasEndedComesBackToTheLaunch) {
     other.unregisterObject(QString::fromLatin1(intents::intentsPath));
 }
 
+// A running copy that hears a call and never answers it.
+struct SilentCopy final : QDBusVirtualObject {
+    QStringList heard;
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        heard << message.member();
+        return true;
+    }
+};
+
 // The running copy takes the command and ends (killed) before it answers: the launch cannot say
 // it was not done. A thought may have been parked, so parking it again is the user's choice.
 TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
     platform::testing::PrivateBus bus;
     auto client = bus.connect();
     ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
-    // Hears the call, and never answers it.
-    struct SilentCopy final : QDBusVirtualObject {
-        QStringList heard;
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-            heard << message.member();
-            return true;
-        }
-    };
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"park", "buy", "milk"},
          "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was lost "
@@ -545,15 +546,7 @@ TEST(CommandLineTests, ALaunchEndsWithinItsDeadlineWhenNothingAnswers) {
     platform::testing::PrivateBus bus;
     auto client = bus.connect();
     ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
-    // Hears the call, and never answers it.
-    struct SilentCopy final : QDBusVirtualObject {
-        QStringList heard;
-        QString introspect(const QString&) const override { return {}; }
-        bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-            heard << message.member();
-            return true;
-        }
-    } copy;
+    SilentCopy copy;
     auto connection = bus.connect();
     ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
     ASSERT_TRUE(claimServiceName(connection));
