@@ -106,7 +106,8 @@ bool AppModel::eraseAllData() {
     setDayPicks(std::nullopt);
     setReminderStats(ReminderStats{});
 
-    services_.loggers.persistence.notice(LogText::allDataErased);
+    // Said only of an erase that was whole: the store has said why one was not.
+    if (erased) services_.loggers.persistence.notice(LogText::allDataErased);
     return erased;
 }
 

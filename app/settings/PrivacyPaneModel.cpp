@@ -61,8 +61,28 @@ void PrivacyPaneModel::cancelErase() { setConfirming(false); }
 void PrivacyPaneModel::confirmErase() {
     const bool erased = services_.eraseAllData && services_.eraseAllData();
     setConfirming(false);
-    setEraseError(erased ? QString()
-                         : tr("Some data couldn’t be erased. Quit Quenlot and try again, or remove its data folder."));
+    if (erased) {
+        setEraseError({});
+        return;
+    }
+    // The store's own cause, as the storage line tells it: the folder is blamed only when it is
+    // the folder, and a lock is waited out rather than quit.
+    const auto cause = services_.store ? services_.store->eraseProblem() : StoreProblem::cannotWrite;
+    const auto because = QCoreApplication::translate("Intents", problemText(cause));
+    switch (cause) {
+    case StoreProblem::locked:
+        setEraseError(tr("Some data couldn’t be erased. %1 Try again once it has finished.").arg(because));
+        break;
+    case StoreProblem::damaged:
+    case StoreProblem::newerVersion:
+    case StoreProblem::pathTooLong:
+        setEraseError(tr("Some data couldn’t be erased. %1").arg(because));
+        break;
+    case StoreProblem::none:
+    case StoreProblem::cannotWrite:
+        setEraseError(tr("Some data couldn’t be erased. Quit Quenlot and try again, or remove its data folder."));
+        break;
+    }
 }
 
 void PrivacyPaneModel::setConfirming(bool value) {

@@ -125,6 +125,11 @@ inline constexpr std::string_view keptAtExit =
     "Fermeture : %ld modification(s) gardée(s) pour le prochain démarrage : %s";
 inline constexpr std::string_view keptWritten =
     "Démarrage : %ld modification(s) gardée(s) à la fermeture écrite(s)";
+// Persistence, error: at start, a file of kept changes that cannot be used (its name, and why),
+// set aside under the second name so that the next quit can keep its own; or left where it is,
+// when it could not be moved (and why not).
+inline constexpr std::string_view keptSetAside = "Démarrage : %{public}s mis de côté sous %{public}s : %s";
+inline constexpr std::string_view keptNotSetAside = "Démarrage : %{public}s inutilisable et impossible à mettre de côté : %s";
 inline constexpr std::string_view storeRecreated = "Dossier de données supprimé : store recréé avec son contenu";
 // Persistence, default: the number of records kept in memory and moved into the store file when
 // it could be opened after all.

@@ -98,8 +98,41 @@ PendingChanges::Outcome PendingChanges::defer(Change change, Status& status, con
     return Outcome::deferred;
 }
 
+std::size_t PendingChanges::replay(std::vector<Change> changes) {
+    const auto before = changes_.size();
+    if (ensureTransaction().ok()) {
+        for (auto& change : changes) {
+            if (lost_) {
+                // The transaction was dropped under a change: the rest waits with what was kept.
+                changes_.push_back(std::move(change));
+                continue;
+            }
+            if (auto status = run_(change.sql, change.values); !status.ok()) {
+                if (!connection_.inTransaction()) {
+                    lost_ = true;
+                    changes_.push_back(std::move(change));
+                } else {
+                    logger_.error(LogText::saveFailed, status.message);
+                }
+                continue;
+            }
+            if (change.makesDay != 0) madeDays_.insert(change.makesDay);
+            changes_.push_back(std::move(change));
+        }
+    } else {
+        // No transaction: nothing asks for the lock again until the next commit.
+        for (auto& change : changes) {
+            if (change.makesDay != 0) madeDays_.insert(change.makesDay);
+            changes_.push_back(std::move(change));
+        }
+        if (!changes_.empty()) lost_ = true;
+    }
+    return changes_.size() - before;
+}
+
 Status PendingChanges::commit() {
     committed_ = 0;
+    committedKept_ = 0;
     if (lost_) {
         if (auto status = restore(); !status.ok()) return status;
     }
@@ -107,6 +140,7 @@ Status PendingChanges::commit() {
     auto status = connection_.execute("COMMIT");
     if (status.ok()) {
         committed_ = changes_.size();
+        committedKept_ = static_cast<std::size_t>(std::ranges::count_if(changes_, &Change::kept));
         changes_.clear();
     } else if (!connection_.inTransaction()) {
         lost_ = true;

@@ -40,6 +40,8 @@ public:
         std::vector<sqlite::Value> values;
         // The activity day whose table (its index, its sequence) this change makes; 0 for none.
         activity_days::Day makesDay = 0;
+        // Kept by an earlier session that could not write it, and run again at this one's start.
+        bool kept = false;
     };
 
     // How a change went: refused (the reason is in the status), run inside the open
@@ -67,6 +69,11 @@ public:
     Outcome apply(Change change, sqlite::Status& status, bool onFile, const NextId& nextId = {},
                   std::int64_t* insertedId = nullptr);
 
+    // Runs changes kept by an earlier session, in order, as apply() runs each, but takes the write
+    // lock once for all of them: when it cannot be had, they all wait at once for the next commit.
+    // A change refused on its own is logged and left out. How many are kept to be written.
+    std::size_t replay(std::vector<Change> changes);
+
     // Commits the open transaction, first running again what a dropped one lost. The kept
     // changes go once it succeeds; when SQLite drops the transaction they run again at once,
     // so that queries go on seeing them.
@@ -75,6 +82,8 @@ public:
     void dropped();
 
     const std::vector<Change>& changes() const { return changes_; }
+    // How many changes kept by an earlier session the last commit that succeeded wrote.
+    std::size_t committedKept() const { return committedKept_; }
     bool empty() const { return changes_.empty(); }
     // Some kept changes are not in the database now.
     bool lost() const { return lost_; }
@@ -83,6 +92,7 @@ public:
     // Whether the day's table is held by the connection, as far as is known, or its making kept.
     bool dayMade(activity_days::Day day) const { return madeDays_.contains(day); }
     void markDayMade(activity_days::Day day) { madeDays_.insert(day); }
+    const std::set<activity_days::Day>& madeDays() const { return madeDays_; }
     void forgetDay(activity_days::Day day) { madeDays_.erase(day); }
     // Another connection: only the days whose making is kept are known.
     void forgetDays();
@@ -117,8 +127,9 @@ private:
     std::vector<Change> changes_;
     bool lost_ = false;
     std::set<activity_days::Day> madeDays_;
-    // How many changes the last commit that succeeded wrote.
+    // How many changes the last commit that succeeded wrote, and how many of them were kept.
     std::size_t committed_ = 0;
+    std::size_t committedKept_ = 0;
 
     bool failing_ = false;
     // The last failure was another program's lock.

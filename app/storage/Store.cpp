@@ -1,6 +1,7 @@
 #include "storage/Store.h"
 
 #include "storage/ActivityDays.h"
+#include "storage/KeptChanges.h"
 #include "storage/PendingChanges.h"
 #include "storage/Schema.h"
 #include "storage/Sqlite.h"
@@ -52,11 +53,28 @@ constexpr std::string_view fallbackBundleIdentifier = "com.quenlot.app";
 #define QUENLOT_THOUGHT_COLUMNS "id, uuid, \"text\", createdAt, taskTitle, bundleID, doneAt"
 #define QUENLOT_PROJECT_COLUMNS "id, \"key\", name, snapshotData, updatedAt"
 
-// One table: its name and its columns, id first, in the order of its records' values(). An
-// update names, from this list, only the columns it writes.
+// What a value bound to a statement the store makes may be: a row's id; an insert's id (none
+// lets SQLite choose); a date or a duration; a text the desktop gave (a title, an address, a
+// name); a text the user wrote (a note, a thought); a workspace snapshot. Each optional one
+// may also be NULL.
+enum class Param : std::uint8_t {
+    id,
+    newId,
+    number,
+    optionalNumber,
+    text,
+    optionalText,
+    userText,
+    optionalUserText,
+    snapshot
+};
+
+// One table: its name and its columns, id first, in the order of its records' values(), with
+// what each column's value may be. An update names, from this list, only the columns it writes.
 struct Table {
     std::string_view name;
     std::span<const std::string_view> columns;
+    std::span<const Param> params;
     std::string_view insert;
     std::string_view remove;
     std::string_view exists;
@@ -74,33 +92,47 @@ struct Table {
 constexpr std::array<std::string_view, 14> resumeColumns{
     "id",     "contextKey", "bundleID", "appName",      "title",        "windowTitle", "documentURL",
     "tabURL", "note",       "createdAt", "leftAt",      "restitutedAt", "snapshotData", "kindRaw"};
+constexpr std::array<Param, 14> resumeParams{
+    Param::id,           Param::text,         Param::text,         Param::text,   Param::text,
+    Param::optionalText, Param::optionalText, Param::optionalText, Param::optionalUserText,
+    Param::number,       Param::number,       Param::optionalNumber, Param::snapshot, Param::optionalText};
 constexpr Table resumeTable{
-    "ResumeRecord", resumeColumns,
+    "ResumeRecord", resumeColumns, resumeParams,
     "INSERT INTO ResumeRecord (" QUENLOT_RESUME_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
     "?13, ?14)",
     QUENLOT_TABLE_STATEMENTS("ResumeRecord")};
 
 constexpr std::array<std::string_view, 7> activityColumns{"id",          "\"timestamp\"", "bundleID", "appName",
                                                           "windowTitle", "documentURL",   "tabURL"};
+constexpr std::array<Param, 7> activityParams{Param::id,           Param::number,       Param::text,
+                                              Param::text,         Param::optionalText, Param::optionalText,
+                                              Param::optionalText};
 
 constexpr std::array<std::string_view, 10> journalColumns{"id",       "\"date\"", "kindRaw",     "title",
                                                           "appName",  "bundleID", "duration",    "windowTitle",
                                                           "documentURL", "tabURL"};
+constexpr std::array<Param, 10> journalParams{Param::id,   Param::number, Param::text,         Param::text,
+                                               Param::text, Param::text,   Param::number,       Param::optionalText,
+                                               Param::optionalText, Param::optionalText};
 constexpr Table journalTable{
-    "JournalEntry", journalColumns,
+    "JournalEntry", journalColumns, journalParams,
     "INSERT INTO JournalEntry (" QUENLOT_JOURNAL_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
     QUENLOT_TABLE_STATEMENTS("JournalEntry")};
 
 constexpr std::array<std::string_view, 7> thoughtColumns{"id",        "uuid",     "\"text\"", "createdAt",
                                                          "taskTitle", "bundleID", "doneAt"};
+constexpr std::array<Param, 7> thoughtParams{Param::id,     Param::text,         Param::userText,
+                                              Param::number, Param::optionalText, Param::optionalText,
+                                              Param::optionalNumber};
 constexpr Table thoughtTable{
-    "ParkedThought", thoughtColumns,
+    "ParkedThought", thoughtColumns, thoughtParams,
     "INSERT INTO ParkedThought (" QUENLOT_THOUGHT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
     QUENLOT_TABLE_STATEMENTS("ParkedThought")};
 
 constexpr std::array<std::string_view, 5> projectColumns{"id", "\"key\"", "name", "snapshotData", "updatedAt"};
+constexpr std::array<Param, 5> projectParams{Param::id, Param::text, Param::text, Param::snapshot, Param::number};
 constexpr Table projectTable{
-    "ProjectState", projectColumns,
+    "ProjectState", projectColumns, projectParams,
     "INSERT INTO ProjectState (" QUENLOT_PROJECT_COLUMNS ") VALUES (?1, ?2, ?3, ?4, ?5)",
     QUENLOT_TABLE_STATEMENTS("ProjectState")};
 
@@ -186,8 +218,10 @@ constexpr RowId memoryIdBase = RowId{1} << 52;
 constexpr double firstRetry = 5;
 constexpr double lastRetry = 300;
 
-// Why an erase did not reach the file, which the store could not open.
-constexpr std::string_view storeOutOfReach = "fichier du store hors d'atteinte, effacé dès qu'il s'ouvrira";
+// Why an erase did not reach the file, which the store could not open (and why it could not).
+std::string storeOutOfReach(const std::string& why) {
+    return "fichier du store hors d'atteinte (" + why + "), effacé dès qu'il s'ouvrira";
+}
 
 // The erase order is the schema order of the record types; activity is erased by its own days.
 constexpr std::array<std::string_view, 4> deleteEverything{"DELETE FROM ResumeRecord", "DELETE FROM JournalEntry",
@@ -225,7 +259,7 @@ struct ActivityTable {
                      " (id INTEGER PRIMARY KEY AUTOINCREMENT, \"timestamp\" REAL NOT NULL, bundleID TEXT NOT NULL, "
                      "appName TEXT NOT NULL, windowTitle TEXT, documentURL TEXT, tabURL TEXT)",
                  "CREATE INDEX IF NOT EXISTS " + name + "ByTime ON " + name + " (\"timestamp\")"},
-          table{name, activityColumns, insert, remove, exists, lastId, day} {}
+          table{name, activityColumns, activityParams, insert, remove, exists, lastId, day} {}
     ActivityTable(const ActivityTable&) = delete;
     ActivityTable& operator=(const ActivityTable&) = delete;
 
@@ -539,35 +573,49 @@ sqlite::Connection openMemoryStore(Status& status) {
 }
 
 // ---- what quitting could not write --------------------------------------------------------
-// Pending changes the store file could not take when the program quit (another program held
-// its lock) wait beside it in a small database of their own, and run at the next start. The
-// file is ours, but may be anything by then: only statements the store itself makes are run.
+// Pending changes the store file could not take when the program quit wait beside it (see
+// KeptChanges.h). The file is ours, but may be anything by the next start: only statements the
+// store itself makes run from it, with values of the types and lengths the store writes.
 
-std::filesystem::path keptPath(const std::filesystem::path& file) { return file.string() + "-pending"; }
-
-// An update the store makes of `table`: some of its columns after the id, in order, numbered
-// from 2, the id as 1.
-bool isOwnUpdate(std::string_view sql, std::string_view table, std::span<const std::string_view> columns) {
-    const std::string head = "UPDATE " + std::string(table) + " SET ";
-    if (!sql.starts_with(head)) return false;
+// The parameters of an update the store makes of `table`: some of its columns after the id, in
+// order, numbered from 2, the id as 1. None when `sql` is no such update.
+std::optional<std::vector<Param>> ownUpdate(std::string_view sql, const Table& table) {
+    const std::string head = "UPDATE " + std::string(table.name) + " SET ";
+    if (!sql.starts_with(head)) return std::nullopt;
     sql.remove_prefix(head.size());
-    int next = 2;
-    for (std::size_t i = 1; i < columns.size(); ++i) {
-        const std::string set = (next == 2 ? "" : ", ") + std::string(columns[i]) + " = ?" + std::to_string(next);
+    std::vector<Param> params{Param::id};
+    for (std::size_t i = 1; i < table.columns.size(); ++i) {
+        const auto next = params.size() + 1;
+        const std::string set =
+            (next == 2 ? "" : ", ") + std::string(table.columns[i]) + " = ?" + std::to_string(next);
         if (!sql.starts_with(set)) continue;
         sql.remove_prefix(set.size());
-        ++next;
+        params.push_back(table.params[i]);
     }
-    return next > 2 && sql == " WHERE id = ?1";
+    if (params.size() < 2 || sql != " WHERE id = ?1") return std::nullopt;
+    return params;
 }
 
-// Whether `sql` is a change the store makes.
-bool madeByStore(std::string_view sql) {
+// An insert's parameters: the table's columns, the id one SQLite may choose.
+std::vector<Param> insertParams(const Table& table) {
+    std::vector<Param> params(table.params.begin(), table.params.end());
+    params.front() = Param::newId;
+    return params;
+}
+
+// What the values bound to `sql` may be, when it is a statement the store makes.
+std::optional<std::vector<Param>> ownParameters(std::string_view sql) {
     for (const Table* table : tables) {
-        if (sql == table->insert || sql == table->remove || isOwnUpdate(sql, table->name, table->columns)) return true;
+        if (sql == table->insert) return insertParams(*table);
+        if (sql == table->remove) return std::vector{Param::id};
+        if (auto update = ownUpdate(sql, *table)) return update;
     }
-    if (sql == upsertProject || sql == restitute || sql == setThoughtDoneAt || sql == seedSequence) return true;
-    if (std::ranges::find(deleteEverything, sql) != deleteEverything.end()) return true;
+    if (sql == upsertProject) return insertParams(projectTable);
+    if (sql == restitute) return std::vector{Param::text, Param::number};
+    if (sql == setThoughtDoneAt) return std::vector{Param::id, Param::optionalNumber};
+    // Its values are judged with the day it makes.
+    if (sql == seedSequence) return std::vector{Param::text, Param::id};
+    if (std::ranges::find(deleteEverything, sql) != deleteEverything.end()) return std::vector<Param>{};
     // An activity table's: the one its name gives.
     std::optional<Day> day;
     if (const auto at = sql.find("ActivityDay"); at != std::string_view::npos) {
@@ -577,13 +625,58 @@ bool madeByStore(std::string_view sql) {
     } else if (sql.find(activity_days::legacyTable) != std::string_view::npos) {
         day = 0;
     }
-    if (!day) return false;
+    if (!day) return std::nullopt;
     const ActivityTable activity(*day);
-    for (const std::string* own : {&activity.insert, &activity.remove, &activity.purgeBefore, &activity.purgeThrough,
-                                   &activity.erase, &activity.create[0], &activity.create[1]}) {
-        if (sql == *own) return true;
+    if (sql == activity.insert) return insertParams(activity.table);
+    if (sql == activity.remove) return std::vector{Param::id};
+    if (sql == activity.purgeBefore || sql == activity.purgeThrough) return std::vector{Param::number};
+    if (sql == activity.erase || sql == activity.create[0] || sql == activity.create[1]) return std::vector<Param>{};
+    return ownUpdate(sql, activity.table);
+}
+
+// Why `value` cannot be bound as a `param`; none when it can.
+std::optional<std::string> valueProblem(Param param, const Value& value) {
+    const bool null = std::holds_alternative<std::monostate>(value);
+    const auto* integer = std::get_if<std::int64_t>(&value);
+    const auto* text = std::get_if<std::string>(&value);
+    const auto textWithin = [&](std::size_t bytes) -> std::optional<std::string> {
+        if (text == nullptr) return "is no text";
+        if (text->size() > bytes) return "is longer than " + std::to_string(bytes) + " bytes";
+        return std::nullopt;
+    };
+    switch (param) {
+    case Param::newId:
+        if (null) return std::nullopt;
+        [[fallthrough]];
+    case Param::id:
+        if (integer == nullptr || *integer <= 0) return "is no row's id";
+        return std::nullopt;
+    case Param::optionalNumber:
+        if (null) return std::nullopt;
+        [[fallthrough]];
+    case Param::number:
+        if (integer == nullptr && !std::holds_alternative<double>(value)) return "is no number";
+        return std::nullopt;
+    case Param::optionalText:
+        if (null) return std::nullopt;
+        [[fallthrough]];
+    case Param::text:
+        return textWithin(kept::sensedTextBytes);
+    case Param::optionalUserText:
+        if (null) return std::nullopt;
+        [[fallthrough]];
+    case Param::userText:
+        return textWithin(kept::userTextBytes);
+    case Param::snapshot:
+        if (const auto* blob = std::get_if<Blob>(&value)) {
+            if (blob->bytes.size() > kept::snapshotBytes) {
+                return "is longer than " + std::to_string(kept::snapshotBytes) + " bytes";
+            }
+            return std::nullopt;
+        }
+        return "is no snapshot";
     }
-    return isOwnUpdate(sql, activity.name, activity.table.columns);
+    return "is of no known kind";
 }
 
 // Whether `sql` is one of the steps that make the day's table.
@@ -591,73 +684,6 @@ bool makesDay(std::string_view sql, Day day) {
     if (day < activity_days::firstDay || day > activity_days::lastDay) return false;
     const ActivityTable activity(day);
     return sql == seedSequence || sql == activity.create[0] || sql == activity.create[1];
-}
-
-// Writes `changes` into the file at `path`, in place of what it held.
-Status keepChanges(const std::filesystem::path& path, const std::vector<PendingChanges::Change>& changes) {
-    createPrivateFile(path);
-    Status status;
-    auto file = sqlite::Connection::openFile(path.string(), status);
-    if (!status.ok()) return status;
-    if (file.isReadOnly()) return Status{SQLITE_READONLY, sqlite3_errstr(SQLITE_READONLY)};
-    sqlite::Transaction transaction(file, status, true);
-    if (!status.ok()) return status;
-    // The values' column has no type, so that each keeps the storage class it was bound with.
-    status = file.execute(
-        "DROP TABLE IF EXISTS Change; DROP TABLE IF EXISTS ChangeValue; "
-        "CREATE TABLE Change (id INTEGER PRIMARY KEY, makesDay INTEGER NOT NULL, sql TEXT NOT NULL); "
-        "CREATE TABLE ChangeValue (change INTEGER NOT NULL, position INTEGER NOT NULL, value, "
-        "PRIMARY KEY (change, position)); PRAGMA user_version = " +
-        std::to_string(schema::currentVersion()));
-    for (std::size_t i = 0; i < changes.size() && status.ok(); ++i) {
-        const auto id = static_cast<std::int64_t>(i + 1);
-        const std::array<Value, 3> change{id, std::int64_t{changes[i].makesDay}, changes[i].sql};
-        status = file.run("INSERT INTO Change (id, makesDay, sql) VALUES (?1, ?2, ?3)", change);
-        for (std::size_t j = 0; j < changes[i].values.size() && status.ok(); ++j) {
-            const std::array<Value, 3> value{id, static_cast<std::int64_t>(j), changes[i].values[j]};
-            status = file.run("INSERT INTO ChangeValue (change, position, value) VALUES (?1, ?2, ?3)", value);
-        }
-    }
-    if (!status.ok()) return status;
-    return transaction.commit();
-}
-
-// The changes kept in the file at `path`, in their order: the store's own statements only, and
-// only from a file kept by a build of this schema.
-Status keptChanges(const std::filesystem::path& path, std::vector<PendingChanges::Change>& changes) {
-    Status status;
-    auto file = sqlite::Connection::openFile(path.string(), status);
-    if (!status.ok()) return status;
-    if (schema::version(file) != schema::currentVersion()) {
-        return Status{SQLITE_CANTOPEN, "changes kept by a build of schema version " +
-                                           std::to_string(schema::version(file).value_or(-1))};
-    }
-    Statement rows = file.prepare(
-        "SELECT c.id, c.makesDay, c.sql, v.position, v.value FROM Change c LEFT JOIN ChangeValue v ON v.change = c.id "
-        "ORDER BY c.id, v.position",
-        status);
-    if (!status.ok()) return status;
-    std::optional<std::int64_t> current;
-    Statement::Step step = Statement::Step::row;
-    while ((step = rows.step()) == Statement::Step::row) {
-        if (rows.integer(0) != current) {
-            current = rows.integer(0);
-            auto sql = rows.text(2);
-            const Day day = rows.integer(1);
-            if (!madeByStore(sql)) return Status{SQLITE_MISMATCH, "a kept change is none of the store's"};
-            // Only the making of a day's table makes it.
-            if (day != 0 && !makesDay(sql, day)) return Status{SQLITE_MISMATCH, "a kept change makes no such day"};
-            changes.push_back(PendingChanges::Change{std::move(sql), {}, day});
-        }
-        if (rows.isNull(3)) continue;  // a change without values
-        auto& values = changes.back().values;
-        if (rows.integer(3) != static_cast<std::int64_t>(values.size())) {
-            return Status{SQLITE_MISMATCH, "a kept change lacks a value"};
-        }
-        values.push_back(rows.value(4));
-    }
-    if (step == Statement::Step::error) return rows.lastError();
-    return status;
 }
 
 // Runs `body`, or gives `fallback` when anything in it throws: the store never fails outward.
@@ -669,6 +695,36 @@ T guarded(T fallback, F&& body) {
         return fallback;
     }
 }
+
+} // namespace
+
+std::optional<std::string> kept::storeChangeProblem(const Change& change) {
+    return guarded(std::optional<std::string>("a kept change could not be judged"),
+                   [&]() -> std::optional<std::string> {
+                       const auto params = ownParameters(change.sql);
+                       if (!params) return "a kept change is none of the store's";
+                       // Only the making of a day's table makes it, and its sequence starts where
+                       // the day's ids begin in a file.
+                       const Day day = change.makesDay;
+                       if (day != 0 && !makesDay(change.sql, day)) return "a kept change makes no such day";
+                       if (change.sql == seedSequence &&
+                           (day == 0 || change.values.size() != 2 ||
+                            change.values[0] != Value(activity_days::tableName(day)) ||
+                            change.values[1] != Value(activity_days::sequenceStart(day, 0)))) {
+                           return "a kept change makes no such day";
+                       }
+                       if (change.values.size() < params->size()) return "a kept change lacks a value";
+                       if (change.values.size() > params->size()) return "a kept change has values of none of its own";
+                       for (std::size_t i = 0; i < params->size(); ++i) {
+                           if (auto problem = valueProblem((*params)[i], change.values[i])) {
+                               return "a kept change's value " + *problem;
+                           }
+                       }
+                       return std::nullopt;
+                   });
+}
+
+namespace {
 
 } // namespace
 
@@ -767,9 +823,16 @@ struct Store::Impl {
     bool eraseFileWhenOpen = false;
     // The statements of each activity table met so far, by day (0: the legacy table).
     std::map<Day, ActivityTable> activityTables;
-    // How many changes kept at the last quit wait among the pending ones; their file goes once
-    // they are written.
-    long keptWaiting = 0;
+    // The changes an earlier quit kept beside the file wait among the pending ones: the file goes
+    // once they are written.
+    bool keptPending = false;
+    // Changes an earlier quit kept, read at start while the file was out of reach: they run into
+    // the file before anything else once it opens, or are kept again at quitting.
+    std::vector<Change> keptEarlier;
+    // Why the file did not open at the last try, as SQLite said it.
+    std::string openFailure;
+    // Why the last erase could not be done whole; none when it was.
+    StoreProblem eraseProblem = StoreProblem::none;
 
     explicit Impl(platform::Logger logger) : logger(std::move(logger)) {}
 
@@ -780,23 +843,17 @@ struct Store::Impl {
             tryFileIfChanged();
         } catch (const std::exception&) {
         }
-        // Changes a failed save left pending get one more try; what still cannot be written
-        // waits beside the file for the next start, or is said in the log rather than rolled
-        // back in silence.
-        if (pending.failing() && !pending.empty()) {
-            try {
-                const auto count = static_cast<long>(pending.changes().size());
-                if (auto status = commit(); !status.ok()) {
-                    const auto kept = keep();
-                    if (kept.ok()) {
-                        logger.notice(LogText::keptAtExit, count, status.message);
-                    } else {
-                        logger.error(LogText::unsavedAtExit, count, status.message + " ; " + kept.message);
-                    }
-                }
-            } catch (const std::exception&) {
-                // Nothing more can be done while quitting.
+        // What cannot be written now waits beside the file for the next start, or is said in the
+        // log rather than rolled back in silence: the changes a failed save left pending (after
+        // one more try), or everything kept in memory while the file was out of reach.
+        try {
+            if (waitsForFile()) {
+                keepMemory();
+            } else if (pending.failing() && !pending.empty()) {
+                if (auto status = commit(); !status.ok()) keepAtExit(pending.changes(), status.message);
             }
+        } catch (const std::exception&) {
+            // Nothing more can be done while quitting.
         }
         // Statements first, so that closing finds none left; unsaved changes are rolled back.
         statements.clear();
@@ -805,55 +862,86 @@ struct Store::Impl {
 
     bool failing() const { return fellBack || pending.failing(); }
 
-    // Every pending change into the file beside the store's, for the next start.
-    Status keep() {
-        if (inMemory || path.empty()) return Status{SQLITE_CANTOPEN, "no store file"};
-        const auto file = keptPath(path);
-        struct stat info {};
-        // Changes kept by an earlier quit that this session could not run are not replaced.
-        if (keptWaiting == 0 && ::lstat(file.c_str(), &info) == 0) {
-            return Status{SQLITE_CANTOPEN, file.filename().string() + " holds changes of an earlier session"};
-        }
-        return keepChanges(file, pending.changes());
-    }
-
-    // Changes kept by an earlier quit that could not be run (those that could are pending, and
-    // erased with the rest) go with everything else.
-    Status eraseKept() {
-        if (inMemory || path.empty() || keptWaiting > 0) return Status::success();
-        const auto file = keptPath(path);
-        for (const char* suffix : {"", "-journal"}) {
-            if (::unlink((file.string() + suffix).c_str()) != 0 && errno != ENOENT) {
-                return Status{SQLITE_IOERR, file.filename().string() + suffix + " : " +
-                                                std::generic_category().message(errno)};
-            }
-        }
-        return Status::success();
-    }
-
-    // What the last quit could not write runs again as pending changes, and is written with them.
-    // A kept file that cannot be read is left where it is, as the log says.
-    void replayKept() {
-        const auto file = keptPath(path);
-        struct stat info {};
-        if (::lstat(file.c_str(), &info) != 0) return;
-        std::vector<Change> changes;
-        auto status = S_ISREG(info.st_mode) ? keptChanges(file, changes) : Status{SQLITE_CANTOPEN, "not a file"};
-        if (!status.ok()) {
-            logger.error(LogText::saveFailed, file.filename().string() + " : " + status.message);
+    // `changes` into the file beside the store's, in place of what it held, for the next start;
+    // `reason` says why they could not be written now.
+    void keepAtExit(std::span<const Change> changes, const std::string& reason) {
+        if (changes.empty()) return;
+        const auto count = static_cast<long>(changes.size());
+        if (path.empty()) {
+            logger.error(LogText::unsavedAtExit, count, reason);
             return;
         }
-        for (auto& change : changes) {
-            const Day day = change.makesDay;
-            if (apply(std::move(change), status) == Outcome::refused) {
-                logger.error(LogText::saveFailed, status.message);
-            } else if (day != 0) {
-                pending.markDayMade(day);
-            }
+        const auto written = kept::write(path, changes, kept::storeChangeProblem);
+        if (!written.status.ok()) {
+            logger.error(LogText::unsavedAtExit, count, reason + " ; " + written.status.message);
+            return;
         }
-        keptWaiting = static_cast<long>(changes.size());
+        if (written.kept > 0) logger.notice(LogText::keptAtExit, static_cast<long>(written.kept), reason);
+        if (written.kept < changes.size()) {
+            logger.error(LogText::unsavedAtExit, count - static_cast<long>(written.kept), reason + " ; " + written.leftOut);
+        }
+    }
+
+    // The session ran in memory, the file out of reach: its rows wait beside the file, after what
+    // an earlier quit kept there, as inserts under the file's next ids. A file of a later version
+    // is not this program's to add to.
+    void keepMemory() {
+        commit();
+        std::vector<Change> changes = std::exchange(keptEarlier, {});
+        const auto earlier = changes.size();
+        const auto status = memoryRowChanges([&](Change change, std::string_view, RowId) {
+            changes.push_back(std::move(change));
+            return Status::success();
+        });
+        if (!status.ok()) logger.error(LogText::saveFailed, status.message);
+        if (openProblem == StoreProblem::newerVersion) {
+            if (changes.size() > earlier) {
+                logger.error(LogText::unsavedAtExit, static_cast<long>(changes.size() - earlier), openFailure);
+            }
+            return;
+        }
+        if (changes.size() > earlier) keepAtExit(changes, openFailure);
+    }
+
+    // What an earlier quit kept beside the file: run again as pending changes and written with
+    // them, or, while the file is out of reach, held to run once it opens. A file that cannot be
+    // used is set aside, so that it blocks nothing a later quit keeps; one of a later version is
+    // left as it is.
+    void takeKept() {
+        kept::removeUnfinishedWrite(path);
+        auto found = kept::read(path, kept::storeChangeProblem);
+        const auto name = kept::changesPath(path).filename().string();
+        switch (found.outcome) {
+        case kept::Read::Outcome::absent:
+            return;
+        case kept::Read::Outcome::refused:
+            if (const auto moved = kept::setAside(path); !moved.ok()) {
+                logger.error(LogText::keptNotSetAside, name.c_str(), found.reason + " ; " + moved.message);
+            } else {
+                logger.error(LogText::keptSetAside, name.c_str(),
+                             kept::setAsidePath(path).filename().string().c_str(), found.reason);
+            }
+            return;
+        case kept::Read::Outcome::read:
+            break;
+        }
+        if (inMemory) {
+            keptEarlier = std::move(found.changes);
+            return;
+        }
+        pending.replay(std::move(found.changes));
+        keptPending = true;
+        changedSinceNotice = true;
         // Nothing of it is in the store yet: it goes at once, or with the next save.
         commit();
+    }
+
+    // Every file an earlier quit kept beside the store's goes with everything else.
+    Status eraseKept() {
+        keptEarlier.clear();
+        keptPending = false;
+        if (path.empty()) return Status::success();
+        return kept::removeAll(path);
     }
 
     // What the store knows of the open connection: its prepared statements, its tables.
@@ -964,11 +1052,13 @@ struct Store::Impl {
         auto file = openStoreFile(path, status);
         if (!status.ok()) {
             openProblem = problemOf(status);
+            openFailure = status.message;
             return;
         }
         std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>> moved;
         long count = 0;
-        if (status = moveRowsInto(file, moved, count); !status.ok()) {
+        long keptCount = 0;
+        if (status = moveRowsInto(file, moved, count, keptCount); !status.ok()) {
             logger.error(LogText::saveFailed, status.message);
             return;
         }
@@ -980,6 +1070,13 @@ struct Store::Impl {
         rememberIdentity();
         retryTimer.cancel();
         logger.notice(LogText::storeReopened, count);
+        if (!keptEarlier.empty()) {
+            keptEarlier.clear();
+            if (const auto removed = kept::removeChanges(path); !removed.ok()) {
+                logger.error(LogText::saveFailed, removed.message);
+            }
+            if (keptCount > 0) logger.notice(LogText::keptWritten, keptCount);
+        }
         changedSinceNotice = true;
         if (std::exchange(eraseFileWhenOpen, false)) {
             if (status = scrub(); !status.ok()) logger.error(LogText::eraseFailed, status.message);
@@ -994,9 +1091,11 @@ struct Store::Impl {
 
     // Every row of the memory store into `file`, in one transaction, each under the file's next
     // id (a project under its key: the one saved here replaces the file's; a sample in its day's
-    // table). Rows the file already holds are kept, unless everything was erased meanwhile.
+    // table). Rows the file already holds are kept, unless everything was erased meanwhile. What
+    // an earlier quit kept goes first: its inserts name ids of the file's, which the moved rows
+    // must not take. `kept` counts the kept changes written.
     Status moveRowsInto(sqlite::Connection& file, std::unordered_map<std::string_view, std::unordered_map<RowId, RowId>>& moved,
-                        long& count) {
+                        long& count, long& kept) {
         Status status;
         sqlite::Transaction transaction(file, status, true);
         if (!status.ok()) return status;
@@ -1010,67 +1109,94 @@ struct Store::Impl {
                 if (status = file.execute(sql); !status.ok()) return status;
             }
         }
-        // Inserts a row into the file, giving its new id.
-        const auto inserter = [&file](Statement& insert) {
-            return [&file, &insert](const std::vector<Value>& row, RowId& id) {
-                if (auto bound = insert.bindAll(row); !bound.ok()) return bound;
-                if (insert.step() != Statement::Step::done) return insert.lastError();
-                insert.reset();
-                id = file.lastInsertRowId();
-                return Status::success();
-            };
-        };
-        for (const Table* table : tables) {
-            Statement insert = file.prepare(table == &projectTable ? upsertProject : table->insert, status);
-            if (!status.ok()) return status;
-            if (table != &projectTable) {
-                status = copyRows(*table, moved[table->name], count, inserter(insert));
-            } else {
-                Statement findProject = file.prepare(selectProjectId, status);
-                if (!status.ok()) return status;
-                status = copyRows(*table, moved[table->name], count, [&](const std::vector<Value>& row, RowId& id) {
-                    if (auto inserted = inserter(insert)(row, id); !inserted.ok()) return inserted;
-                    if (auto bound = findProject.bind(1, row[1]); !bound.ok()) return bound;
-                    if (findProject.step() != Statement::Step::row) return findProject.lastError();
-                    id = findProject.integer(0);
-                    findProject.reset();
-                    return Status::success();
-                });
+        std::unordered_map<std::string, Statement, TextHash, std::equal_to<>> prepared;
+        const auto run = [&](const Change& change) {
+            auto found = prepared.find(change.sql);
+            if (found == prepared.end()) {
+                Status made;
+                Statement statement = file.prepare(change.sql, made);
+                if (!made.ok()) return made;
+                found = prepared.emplace(change.sql, std::move(statement)).first;
             }
-            if (!status.ok()) return status;
+            auto& statement = found->second;
+            auto ran = statement.bindAll(change.values);
+            if (ran.ok() && statement.step() != Statement::Step::done) ran = statement.lastError();
+            statement.reset();
+            return ran;
+        };
+        for (const auto& change : keptEarlier) {
+            if (auto ran = run(change); !ran.ok()) {
+                if (!file.inTransaction()) return ran;
+                // Refused on its own, as a pending change would be.
+                logger.error(LogText::saveFailed, ran.message);
+                continue;
+            }
+            ++kept;
         }
-        std::vector<Day> days;
-        if (status = activityDays(connection, days); !status.ok()) return status;
-        std::map<Day, Statement> inserts;
-        auto& activityIds = moved[activityMoves];
-        for (const Day day : days) {
-            status = copyRows(activity(day).table, activityIds, count, [&](const std::vector<Value>& row, RowId& id) {
-                const auto* timestamp = std::get_if<double>(&row[1]);
-                const Day target = activity_days::dayOf(Date(timestamp != nullptr ? *timestamp : 0));
-                auto found = inserts.find(target);
-                if (found == inserts.end()) {
-                    const auto& into = activity(target);
-                    for (const auto& sql : into.create) {
-                        if (auto made = file.execute(sql); !made.ok()) return made;
-                    }
-                    const std::array<Value, 2> seed{into.name, activity_days::sequenceStart(target, 0)};
-                    if (auto seeded = file.run(seedSequence, seed); !seeded.ok()) return seeded;
-                    Status prepared;
-                    Statement insert = file.prepare(into.insert, prepared);
-                    if (!prepared.ok()) return prepared;
-                    found = inserts.emplace(target, std::move(insert)).first;
-                }
-                return inserter(found->second)(row, id);
-            });
-            if (!status.ok()) return status;
-        }
+        Statement findProject = file.prepare(selectProjectId, status);
+        if (!status.ok()) return status;
+        status = memoryRowChanges([&](const Change& change, std::string_view type, RowId old) {
+            if (auto ran = run(change); !ran.ok()) return ran;
+            if (type.empty()) return Status::success();
+            RowId id = file.lastInsertRowId();
+            if (type == projectTable.name) {
+                if (auto bound = findProject.bind(1, change.values[1]); !bound.ok()) return bound;
+                if (findProject.step() != Statement::Step::row) return findProject.lastError();
+                id = findProject.integer(0);
+                findProject.reset();
+            }
+            moved[type].emplace(old, id);
+            ++count;
+            return Status::success();
+        });
+        if (!status.ok()) return status;
+        // Statements before the commit, which they would otherwise hold open.
+        prepared.clear();
+        findProject = Statement();
         return transaction.commit();
     }
 
-    // Every row of a table of the memory store, oldest first, through `insert`, which writes it
-    // without its id and gives the id it took; `ids` maps the old ids to the new.
-    template <class Insert>
-    Status copyRows(const Table& table, std::unordered_map<RowId, RowId>& ids, long& count, Insert&& insert) {
+    // Every row of the memory store as the change that puts it into a file under the file's next
+    // id: a project under its key, a sample in its day's table, made first. `onChange(change,
+    // type, old)` sees each in turn, with the row's type and its id in memory; the steps that
+    // make a day's table have no type.
+    template <class OnChange>
+    Status memoryRowChanges(OnChange&& onChange) {
+        for (const Table* table : tables) {
+            const std::string_view insert = table == &projectTable ? upsertProject : table->insert;
+            auto status = memoryRows(*table, [&](std::vector<Value> row, RowId old) {
+                return onChange(Change{std::string(insert), std::move(row)}, table->name, old);
+            });
+            if (!status.ok()) return status;
+        }
+        std::vector<Day> days;
+        if (auto status = activityDays(connection, days); !status.ok()) return status;
+        std::set<Day> made;
+        for (const Day day : days) {
+            auto status = memoryRows(activity(day).table, [&](std::vector<Value> row, RowId old) {
+                const auto* timestamp = std::get_if<double>(&row[1]);
+                const Day target = activity_days::dayOf(Date(timestamp != nullptr ? *timestamp : 0));
+                const auto& into = activity(target);
+                if (made.insert(target).second) {
+                    std::vector<Change> steps;
+                    for (const auto& sql : into.create) steps.push_back(Change{sql, {}, target});
+                    steps.push_back(Change{std::string(seedSequence),
+                                           {into.name, activity_days::sequenceStart(target, 0)}, target});
+                    for (const auto& step : steps) {
+                        if (auto ran = onChange(step, std::string_view(), 0); !ran.ok()) return ran;
+                    }
+                }
+                return onChange(Change{into.insert, std::move(row)}, activityMoves, old);
+            });
+            if (!status.ok()) return status;
+        }
+        return Status::success();
+    }
+
+    // Every row of a table of the memory store, oldest first, without its id: `onRow(row, old)`,
+    // with the id it had.
+    template <class OnRow>
+    Status memoryRows(const Table& table, OnRow&& onRow) {
         std::string select = "SELECT ";
         for (std::size_t i = 0; i < table.columns.size(); ++i) {
             if (i > 0) select += ", ";
@@ -1087,10 +1213,7 @@ struct Store::Impl {
             for (std::size_t i = 0; i < table.columns.size(); ++i) row.push_back(rows.value(static_cast<int>(i)));
             const RowId old = rows.integer(0);
             row.front() = std::monostate{};
-            RowId id = 0;
-            if (status = insert(row, id); !status.ok()) return status;
-            ids.emplace(old, id);
-            ++count;
+            if (status = onRow(std::move(row), old); !status.ok()) return status;
         }
         if (step == Statement::Step::error) return rows.lastError();
         return status;
@@ -1390,10 +1513,13 @@ struct Store::Impl {
     }
 
     // Every day's table dropped and the legacy table emptied; the first refusal, if any, after
-    // trying them all.
+    // trying them all. A day whose making waits for the write lock is dropped after it.
     Status eraseActivity() {
         std::vector<Day> days;
         if (auto status = activityDays(connection, days); !status.ok()) return status;
+        for (const Day day : pending.madeDays()) {
+            if (std::ranges::find(days, day) == days.end()) days.push_back(day);
+        }
         Status refusal;
         for (const Day day : days) {
             Status status;
@@ -1414,10 +1540,14 @@ struct Store::Impl {
         if (!status.ok() && refusedAsReadOnly(status) && reopen()) status = pending.commit();
         if (pending.tried(status)) changedSinceNotice = true;
         saveProblem = problemOf(status);
-        if (status.ok() && keptWaiting > 0 && !inMemory) {
-            const auto file = keptPath(path);
-            for (const char* suffix : {"", "-journal"}) ::unlink((file.string() + suffix).c_str());
-            logger.notice(LogText::keptWritten, std::exchange(keptWaiting, 0));
+        if (status.ok() && keptPending && !inMemory) {
+            keptPending = false;
+            if (const auto removed = kept::removeChanges(path); !removed.ok()) {
+                logger.error(LogText::saveFailed, removed.message);
+            }
+            if (const auto written = pending.committedKept(); written > 0) {
+                logger.notice(LogText::keptWritten, static_cast<long>(written));
+            }
             changedSinceNotice = true;
         }
         return status;
@@ -1492,7 +1622,7 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
                 impl_->path = location.path();
                 impl_->rememberIdentity();
                 guarded(false, [&] {
-                    impl_->replayKept();
+                    impl_->takeKept();
                     return true;
                 });
                 return;
@@ -1501,6 +1631,7 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
         impl_->logger.fault(LogText::storeOpenFailed, status.message);
         impl_->fellBack = true;
         impl_->openProblem = problemOf(status);
+        impl_->openFailure = status.message;
         // Kept, to be tried again.
         impl_->path = location.path();
         if (!impl_->path.empty()) impl_->triedSignature = pathSignature(impl_->path);
@@ -1519,6 +1650,14 @@ Store::Store(Location location, platform::Logger logger) : impl_(std::make_uniqu
         // Without even a memory store the application cannot run at all.
         std::fprintf(stderr, "Impossible de créer le conteneur de modèles en mémoire : %s\n", status.message.c_str());
         std::abort();
+    }
+    // What an earlier quit kept is held until the file opens, unless the file is a later
+    // version's, whose files beside it are not this program's.
+    if (impl_->waitsForFile() && impl_->openProblem != StoreProblem::newerVersion) {
+        guarded(false, [&] {
+            impl_->takeKept();
+            return true;
+        });
     }
 }
 
@@ -1798,38 +1937,47 @@ bool Store::purgeActivity(Date cutoff) {
 
 bool Store::eraseAll() {
     return guarded(false, [&] {
-        bool succeeded = true;
-        if (impl_->waitsForFile()) impl_->eraseFileWhenOpen = true;
-        const auto report = [&](const Status& status) {
-            if (status.ok()) return;
-            impl_->logger.error(LogText::eraseFailed, status.message);
-            succeeded = false;
+        auto& impl = *impl_;
+        // The first thing that kept the erase from being whole, said once.
+        Status failure;
+        const auto note = [&](const Status& status) {
+            if (!status.ok() && failure.ok()) failure = status;
         };
+        if (impl.waitsForFile()) impl.eraseFileWhenOpen = true;
         // Deleted content is overwritten with zeros rather than left in free pages, whatever
         // the library's default. The types go in schema order, activity second.
-        impl_->withSecureDelete("ON", [&] {
+        impl.withSecureDelete("ON", [&] {
             for (std::size_t i = 0; i < deleteEverything.size(); ++i) {
-                if (i == 1) report(impl_->eraseActivity());
+                if (i == 1) note(impl.eraseActivity());
                 Status status;
-                impl_->apply(Impl::Change{std::string(deleteEverything[i]), {}}, status);
-                report(status);
+                impl.apply(Impl::Change{std::string(deleteEverything[i]), {}}, status);
+                note(status);
             }
-            if (!impl_->save()) {
-                succeeded = false;
-            } else {
-                report(impl_->scrub());
-                report(impl_->eraseKept());
-            }
-            return succeeded;
+            // What the user asked for is tried at once, even while saves fail.
+            const auto saved = impl.commit();
+            impl.notifyIfChanged();
+            note(saved);
+            if (saved.ok()) note(impl.scrub());
+            return true;
         });
+        // What quitting kept holds what the user wrote: it goes in every state, memory included.
+        note(impl.eraseKept());
         // What the file out of reach holds is not erased yet: it will be when the file opens.
-        if (impl_->waitsForFile() && impl_->fileMayHoldRows()) {
-            impl_->logger.error(LogText::eraseFailed, std::string(storeOutOfReach));
-            succeeded = false;
+        if (impl.waitsForFile() && impl.fileMayHoldRows()) {
+            note(Status{SQLITE_CANTOPEN, storeOutOfReach(impl.openFailure)});
+            if (impl.eraseProblem = impl.openProblem; impl.eraseProblem == StoreProblem::none) {
+                impl.eraseProblem = StoreProblem::cannotWrite;
+            }
+        } else {
+            impl.eraseProblem = problemOf(failure);
         }
-        return succeeded;
+        if (failure.ok()) return true;
+        impl.logger.error(LogText::eraseFailed, failure.message);
+        return false;
     });
 }
+
+StoreProblem Store::eraseProblem() const { return impl_->eraseProblem; }
 
 Store::ObserverId Store::addChangeObserver(std::function<void()> observer) {
     const ObserverId id = impl_->nextObserver++;

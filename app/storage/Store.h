@@ -209,8 +209,12 @@ public:
     // Deletes every row of every type, then saves; the erased content is overwritten in the
     // file and the write-ahead log is emptied. True when all of it succeeded. While the store
     // runs in memory for a file it could not open, that file's rows are erased once it opens,
-    // and until then this reports false unless there is no file.
+    // and until then this reports false unless there is no file. What quitting kept beside the
+    // file goes too, whatever state the store is in. A failure is logged once, with its cause.
     bool eraseAll();
+    // Why the last erase was not whole (the file out of reach, another program's lock...); none
+    // when it was.
+    StoreProblem eraseProblem() const;
 
     // ---- change notification -------------------------------------------------------------
     // Called after a save that follows changes, so that views can query again. Observers

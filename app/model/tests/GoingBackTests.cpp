@@ -167,6 +167,25 @@ TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataAndTheWorkingSetButNotReminder
     EXPECT_EQ(journalRows("focus"), 0);
 }
 
+// An erase the store could not do whole is said once, with its cause, and never told as done.
+TEST_F(GoingBackTests, AnEraseThatFailsIsNotLoggedAsDone) {
+    ParkedThought thought("call back", clock.now(), std::nullopt);
+    ASSERT_TRUE(store->insert(thought) && store->save());
+    sqlite3_set_authorizer(
+        StoreTestAccess::handle(*store),
+        [](void*, int action, const char* table, const char*, const char*, const char*) {
+            return action == SQLITE_DELETE && table && std::string_view(table) == "ParkedThought" ? SQLITE_DENY
+                                                                                                 : SQLITE_OK;
+        },
+        nullptr);
+    EXPECT_FALSE(m().eraseAllData());
+    EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 0u);
+    EXPECT_EQ(countLogged("Persistence", "Effacement impossible : "), 1u);
+    sqlite3_set_authorizer(StoreTestAccess::handle(*store), nullptr, nullptr);
+    EXPECT_TRUE(m().eraseAllData());
+    EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 1u);
+}
+
 TEST_F(GoingBackTests, GoingBackRaisesTheAnchorsWindowAndNothingWithoutAnAnchor) {
     const auto raises = [&] {
         const auto log = desktop.windows.log();

@@ -349,6 +349,33 @@ TEST_F(PaneModels, ErasingReportsAStoreThatFails) {
     EXPECT_EQ(count("ParkedThought"), 0);
 }
 
+// Another program holding the store's lock is told as such: no folder is blamed, and no quit is
+// asked for, since the lock is the other program's.
+TEST_F(PaneModels, AnEraseUnderAnotherProgramsLockSaysSo) {
+    auto& model = make();
+    QTemporaryDir temp;
+    const std::filesystem::path path = temp.filePath("Quenlot.store").toStdString();
+    Store fileStore(Store::Location::file(path));
+    ParkedThought thought("call back", clock.now(), std::nullopt);
+    ASSERT_TRUE(fileStore.insert(thought) && fileStore.save());
+    sqlite3* browser = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &browser), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(browser, "BEGIN EXCLUSIVE; UPDATE ParkedThought SET \"text\" = \"text\"", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    PrivacyPaneModel pane({model.permissions(), desktop.trust, desktop.workspace, std::nullopt,
+                           [&] { return fileStore.eraseAll(); }, &fileStore});
+    pane.askToErase();
+    pane.confirmErase();
+    EXPECT_EQ(pane.eraseError(), "Some data couldn’t be erased. Another program is writing to Quenlot’s store. "
+                                 "Try again once it has finished.");
+    sqlite3_exec(browser, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(browser);
+    pane.askToErase();
+    pane.confirmErase();
+    EXPECT_TRUE(pane.eraseError().isEmpty());
+}
+
 TEST_F(PaneModels, TheAccessibilityRowFollowsTheWatcher) {
     desktop.trust.setTrusted(false);
     auto& model = launch();

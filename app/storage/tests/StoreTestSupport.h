@@ -11,11 +11,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -130,6 +133,60 @@ inline std::string allActivity(const Store& store) {
     }
     return "(" + rows + ")";
 }
+
+// ---- records and what the store holds ------------------------------------------------------
+
+inline const ContextKey keyA = context("com.example.editor", "Editor", "Alpha").key;
+inline const ContextKey keyB = context("com.example.editor", "Editor", "Beta").key;
+
+inline ResumeRecord resume(const std::string& title, Date createdAt, std::optional<std::string> note,
+                    std::optional<std::string> kindRaw = std::string("leaving"), std::optional<Date> leftAt = {}) {
+    ResumeRecord r(context("com.example.editor", "Editor", title), std::move(note), createdAt, leftAt.value_or(createdAt),
+                   WorkspaceSnapshot::empty(), ResumeRecord::Kind::leaving);
+    r.kindRaw = std::move(kindRaw);
+    return r;
+}
+
+inline JournalEntry journal(std::string_view kindRaw, Date date, Duration duration = 60, const std::string& title = "Alpha") {
+    JournalEntry e(JournalEntry::Kind::anchor, context("com.example.editor", "Editor", title), date, duration);
+    e.kindRaw = std::string(kindRaw);
+    return e;
+}
+
+inline ActivityRecord activity(Date timestamp, const std::string& title = "Alpha") {
+    ActivityEvent event;
+    event.timestamp = timestamp;
+    event.bundleID = "com.example.editor";
+    event.appName = "Editor";
+    event.windowTitle = title;
+    return ActivityRecord(event);
+}
+
+inline int count(const Store& store, const std::string& table) {
+    return std::stoi(scalar(store, "SELECT count(*) FROM " + (table == "ActivityRecord" ? allActivity(store) : table)));
+}
+
+// The samples' times, oldest first.
+inline std::string activityTimes(const Store& store) {
+    return scalar(store, "SELECT coalesce(group_concat(\"timestamp\", ','), '') FROM (SELECT \"timestamp\" FROM " +
+                             allActivity(store) + " ORDER BY \"timestamp\")");
+}
+
+// How long the longest of the calls it times took: each call into the store, not the test's
+// own waits.
+struct CallTimer {
+    std::chrono::steady_clock::duration longest{};
+    template <class Call>
+    auto operator()(Call&& call) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = call();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        return result;
+    }
+    long milliseconds() const {
+        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
+    }
+};
 
 } // namespace testing_support
 

@@ -27,42 +27,6 @@ using namespace quenlot::testing_support;
 
 namespace {
 
-const ContextKey keyA = context("com.example.editor", "Editor", "Alpha").key;
-const ContextKey keyB = context("com.example.editor", "Editor", "Beta").key;
-
-ResumeRecord resume(const std::string& title, Date createdAt, std::optional<std::string> note,
-                    std::optional<std::string> kindRaw = std::string("leaving"), std::optional<Date> leftAt = {}) {
-    ResumeRecord r(context("com.example.editor", "Editor", title), std::move(note), createdAt, leftAt.value_or(createdAt),
-                   WorkspaceSnapshot::empty(), ResumeRecord::Kind::leaving);
-    r.kindRaw = std::move(kindRaw);
-    return r;
-}
-
-JournalEntry journal(std::string_view kindRaw, Date date, Duration duration = 60, const std::string& title = "Alpha") {
-    JournalEntry e(JournalEntry::Kind::anchor, context("com.example.editor", "Editor", title), date, duration);
-    e.kindRaw = std::string(kindRaw);
-    return e;
-}
-
-ActivityRecord activity(Date timestamp, const std::string& title = "Alpha") {
-    ActivityEvent event;
-    event.timestamp = timestamp;
-    event.bundleID = "com.example.editor";
-    event.appName = "Editor";
-    event.windowTitle = title;
-    return ActivityRecord(event);
-}
-
-int count(const Store& store, const std::string& table) {
-    return std::stoi(scalar(store, "SELECT count(*) FROM " + (table == "ActivityRecord" ? allActivity(store) : table)));
-}
-
-// The samples' times, oldest first.
-std::string activityTimes(const Store& store) {
-    return scalar(store, "SELECT coalesce(group_concat(\"timestamp\", ','), '') FROM (SELECT \"timestamp\" FROM " +
-                             allActivity(store) + " ORDER BY \"timestamp\")");
-}
-
 // Makes the store's deletes from one table, and dropping it, fail as a refused statement would.
 void denyDeletesFrom(const Store& store, const std::string& table) {
     static std::string denied;
@@ -1005,22 +969,6 @@ TEST(StoreFaults, TheFirstSampleOfADayWaitingForTheWriteLockKeepsItsDaysIds) {
 
 // ---- another program's lock ----------------------------------------------------------------
 
-// How long the longest of the calls it times took: each call into the store, not the test's
-// own waits.
-struct CallTimer {
-    std::chrono::steady_clock::duration longest{};
-    template <class Call>
-    auto operator()(Call&& call) {
-        const auto start = std::chrono::steady_clock::now();
-        auto result = call();
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
-        return result;
-    }
-    long milliseconds() const {
-        return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
-    }
-};
-
 // Another program holds the store's write lock, as a database browser does while an edit is not
 // yet written: samples, a park and a note keep coming. No call waits on the lock; the park is
 // refused at once with its true cause and is never written after; the log says once that saving
@@ -1185,15 +1133,19 @@ TEST(StoreLock, QuittingDuringTheLockKeepsWhatIsPendingForTheNextStart) {
             Store next(Store::Location::file(path), log.logger);
             next.retryWith(scheduler);
             if (c.tampering != nullptr) {
-                // Nothing of it runs, and it is left where it is.
-                EXPECT_TRUE(std::filesystem::exists(kept));
+                // Nothing of it runs, and it is set aside, out of the next quit's way.
+                const std::filesystem::path aside = path.string() + "-pending.refused";
+                EXPECT_FALSE(std::filesystem::exists(kept));
+                EXPECT_TRUE(std::filesystem::exists(aside));
                 EXPECT_EQ(next.latestResume(keyA)->note, "saved");
                 EXPECT_EQ(count(next, "ParkedThought"), 0);
-                const std::string refusal = std::string("Sauvegarde impossible : Quenlot.store-pending : ") + c.refusal;
+                const std::string refusal =
+                    std::string("Démarrage : Quenlot.store-pending mis de côté sous Quenlot.store-pending.refused : ") +
+                    c.refusal;
                 EXPECT_TRUE(std::ranges::any_of(log.entries(), [&](const auto& e) { return e.message == refusal; }));
                 // It holds what the user wrote: erasing everything takes it too.
                 EXPECT_TRUE(next.eraseAll());
-                EXPECT_FALSE(std::filesystem::exists(kept));
+                EXPECT_FALSE(std::filesystem::exists(aside));
                 continue;
             }
             if (c.lockedAtNextStart) {
@@ -1573,7 +1525,10 @@ TEST(StoreOpening, ADamagedFileGivesAMemoryStoreAndIsLeftUntouched) {
             EXPECT_EQ(store.problem(), c.problem) << c.name;
         }
         EXPECT_EQ(fileBytes(path), bytes) << c.name;
-        EXPECT_EQ(folderListing(dir.path()), listing) << c.name;
+        // What the user wrote meanwhile waits beside it, unless the file is a later version's.
+        auto expected = listing;
+        if (c.problem != StoreProblem::newerVersion) expected.insert("Quenlot.store-pending");
+        EXPECT_EQ(folderListing(dir.path()), expected) << c.name;
     }
 }
 
@@ -1688,7 +1643,10 @@ TEST(StoreOpening, AnUnwritableFileOrFolderGivesAMemoryStoreAndIsLeftUntouched) 
         });
         EXPECT_EQ(result, 0) << c.name;
         EXPECT_EQ(fileBytes(path), bytes) << c.name;
-        EXPECT_EQ(folderListing(folder), listing) << c.name;
+        // What the user wrote meanwhile waits beside the file where the folder takes it.
+        auto expected = listing;
+        if (c.folderMode == 0777) expected.insert("Quenlot.store-pending");
+        EXPECT_EQ(folderListing(folder), expected) << c.name;
         ::chmod(folder.c_str(), 0700);
     }
 }
@@ -1779,7 +1737,8 @@ TEST(StoreRecovery, FailingSavesAreToldToObserversAndRetriedAtQuit) {
                          Case{"the disk never comes back", false, true}, Case{"nor can the changes wait", false}}) {
         TempDir dir;
         const auto path = dir / "Quenlot.store";
-        if (!c.diskComesBack && !c.keptBeside) std::filesystem::create_directory(path.string() + "-pending");
+        // A folder where the kept file is written before it takes its name.
+        if (!c.diskComesBack && !c.keptBeside) std::filesystem::create_directory(path.string() + "-pending.new");
         RecordingLogger log;
         {
             Store store(Store::Location::file(path), log.logger);
@@ -1975,7 +1934,8 @@ TEST(StoreRecovery, AnEraseWhileTheFileIsOutOfReachErasesItOnceItOpens) {
     EXPECT_EQ(texts, (std::vector<std::string>{"once it opened", "written after"}));
     const auto entries = log.entries();
     EXPECT_TRUE(std::ranges::any_of(entries, [](const auto& e) {
-        return e.message == "Effacement impossible : fichier du store hors d'atteinte, effacé dès qu'il s'ouvrira";
+        return e.message == "Effacement impossible : fichier du store hors d'atteinte (unable to open database file), "
+                            "effacé dès qu'il s'ouvrira";
     }));
 
     // With no file at all, there was nothing on disk to erase.
