@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -43,7 +44,38 @@ QStringList parkedTexts(const std::filesystem::path& file) {
     return texts;
 }
 
-// sqlite3 holds the write lock from BEGIN EXCLUSIVE until it is told to let go. Windows take
+// sqlite3 holding the store's write lock from BEGIN EXCLUSIVE until it is told to let go.
+class Sqlite3Lock {
+public:
+    explicit Sqlite3Lock(const std::filesystem::path& file) {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("sqlite3"), {QString::fromStdString(file.string())});
+    }
+    // Whether it holds the lock: it says so once it does.
+    bool take() {
+        if (!process_.waitForStarted(20000)) {
+            said_ = process_.errorString().toUtf8();
+            return false;
+        }
+        process_.write("BEGIN EXCLUSIVE;\nSELECT 'lock' || 'ed';\n");
+        return waitUntil([&] {
+            said_ += process_.readAll();
+            return said_.contains("locked");
+        });
+    }
+    bool letGo() {
+        process_.write("ROLLBACK;\n.quit\n");
+        process_.closeWriteChannel();
+        return waitUntil([&] { return process_.state() == QProcess::NotRunning; });
+    }
+    std::string said() const { return said_.toStdString(); }
+
+private:
+    QProcess process_;
+    QByteArray said_;
+};
+
+// Windows take
 // turns in front and a thought is parked meanwhile: the park is refused at once with the true
 // cause, Quenlot quits at once, and what it recorded during the lock is in the store after the
 // next start, without the refused thought.
@@ -63,16 +95,8 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     ASSERT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "before the lock"); }, 60000))
         << program.log().toStdString();
 
-    QProcess browser;
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(QStringLiteral("sqlite3"), {QString::fromStdString(program.storeFile().string())});
-    ASSERT_TRUE(browser.waitForStarted(20000)) << browser.errorString().toStdString();
-    browser.write("BEGIN EXCLUSIVE;\nSELECT 'lock' || 'ed';\n");
-    QByteArray said;
-    ASSERT_TRUE(waitUntil([&] {
-        said += browser.readAll();
-        return said.contains("locked");
-    })) << said.toStdString();
+    Sqlite3Lock browser(program.storeFile());
+    ASSERT_TRUE(browser.take()) << browser.said();
 
     const auto since = program.log().size();
     ASSERT_TRUE(during.activate());
@@ -99,9 +123,7 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     // The window in front at the next start is the one before: a sample of the other can only
     // be one kept from the lock.
     ASSERT_TRUE(before.activate());
-    browser.write("ROLLBACK;\n.quit\n");
-    browser.closeWriteChannel();
-    ASSERT_TRUE(waitUntil([&] { return browser.state() == QProcess::NotRunning; })) << said.toStdString();
+    ASSERT_TRUE(browser.letGo()) << browser.said();
 
     // The next start writes what waited.
     const auto restarted = program.log().size();
@@ -113,6 +135,53 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     EXPECT_FALSE(std::filesystem::exists(program.storeFile().string() + "-pending"));
     ASSERT_EQ(park("after").output, "Parked for later.\n") << program.log().toStdString();
     EXPECT_EQ(parkedTexts(program.storeFile()), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+}
+
+// A kill while quitting once left an empty file of kept changes beside the store. The next start
+// sets it aside and says why; the session runs under another program's lock, windows take turns
+// in front, and its quit keeps what it recorded beside the store, which the start after writes.
+TEST(StoreLockJourney, AnUnusableKeptFileIsSetAsideAndBlocksNothing) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    TestWindow first(desktop, QStringLiteral("first window"));
+    TestWindow second(desktop, QStringLiteral("second window"));
+    ASSERT_TRUE(first.activate());
+    ProgramOptions options;
+    options.environment[QStringLiteral("QUENLOT_LOG_PRIVATE")] = QStringLiteral("1");
+    Program program(options);
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "first window"); }, 60000))
+        << program.log().toStdString();
+    ASSERT_TRUE(program.stop()) << program.log().toStdString();
+    const std::filesystem::path kept = program.storeFile().string() + "-pending";
+    const std::filesystem::path aside = program.storeFile().string() + "-pending.refused";
+    { std::ofstream empty(kept); }
+
+    Sqlite3Lock browser(program.storeFile());
+    ASSERT_TRUE(browser.take()) << browser.said();
+    auto since = program.log().size();
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog(
+        "Démarrage : Quenlot.store-pending mis de côté sous Quenlot.store-pending.refused : empty", 20000, since))
+        << program.log().toStdString();
+    ASSERT_TRUE(second.activate());
+    ASSERT_TRUE(program.waitForLog(": second window", 20000, since)) << program.log().toStdString();
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
+    EXPECT_TRUE(program.log().mid(since).contains(" gardée(s) pour le prochain démarrage : database is locked"))
+        << program.log().toStdString();
+    std::error_code error;
+    EXPECT_GT(std::filesystem::file_size(kept, error), 0u) << error.message();
+
+    ASSERT_TRUE(first.activate());
+    ASSERT_TRUE(browser.letGo()) << browser.said();
+    since = program.log().size();
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog(" gardée(s) à la fermeture écrite(s)", 20000, since)) << program.log().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "second window"); }))
+        << sampledTitles(program.storeFile()).join(QLatin1Char('|')).toStdString() << program.log().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(aside));
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
