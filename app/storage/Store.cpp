@@ -686,6 +686,27 @@ bool makesDay(std::string_view sql, Day day) {
     return sql == seedSequence || sql == activity.create[0] || sql == activity.create[1];
 }
 
+// Why `change` is none the store makes, or one of its values is not what its column takes.
+std::optional<std::string> changeProblem(const PendingChanges::Change& change) {
+    const auto params = ownParameters(change.sql);
+    if (!params) return "a kept change is none of the store's";
+    // Only the making of a day's table makes it, and its sequence starts where the day's ids begin
+    // in a file.
+    const Day day = change.makesDay;
+    if (day != 0 && !makesDay(change.sql, day)) return "a kept change makes no such day";
+    if (change.sql == seedSequence &&
+        (day == 0 || change.values.size() != 2 || change.values[0] != Value(activity_days::tableName(day)) ||
+         change.values[1] != Value(activity_days::sequenceStart(day, 0)))) {
+        return "a kept change makes no such day";
+    }
+    if (change.values.size() < params->size()) return "a kept change lacks a value";
+    if (change.values.size() > params->size()) return "a kept change has values of none of its own";
+    for (std::size_t i = 0; i < params->size(); ++i) {
+        if (auto problem = valueProblem((*params)[i], change.values[i])) return "a kept change's value " + *problem;
+    }
+    return std::nullopt;
+}
+
 // Runs `body`, or gives `fallback` when anything in it throws: the store never fails outward.
 template <class T, class F>
 T guarded(T fallback, F&& body) {
@@ -700,33 +721,8 @@ T guarded(T fallback, F&& body) {
 
 std::optional<std::string> kept::storeChangeProblem(const Change& change) {
     return guarded(std::optional<std::string>("a kept change could not be judged"),
-                   [&]() -> std::optional<std::string> {
-                       const auto params = ownParameters(change.sql);
-                       if (!params) return "a kept change is none of the store's";
-                       // Only the making of a day's table makes it, and its sequence starts where
-                       // the day's ids begin in a file.
-                       const Day day = change.makesDay;
-                       if (day != 0 && !makesDay(change.sql, day)) return "a kept change makes no such day";
-                       if (change.sql == seedSequence &&
-                           (day == 0 || change.values.size() != 2 ||
-                            change.values[0] != Value(activity_days::tableName(day)) ||
-                            change.values[1] != Value(activity_days::sequenceStart(day, 0)))) {
-                           return "a kept change makes no such day";
-                       }
-                       if (change.values.size() < params->size()) return "a kept change lacks a value";
-                       if (change.values.size() > params->size()) return "a kept change has values of none of its own";
-                       for (std::size_t i = 0; i < params->size(); ++i) {
-                           if (auto problem = valueProblem((*params)[i], change.values[i])) {
-                               return "a kept change's value " + *problem;
-                           }
-                       }
-                       return std::nullopt;
-                   });
+                   [&] { return changeProblem(change); });
 }
-
-namespace {
-
-} // namespace
 
 // ---- Location ------------------------------------------------------------------------------
 

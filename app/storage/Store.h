@@ -11,8 +11,9 @@
 // Nothing here throws or fails outward: queries give an empty result on failure, and failed
 // saves, purges and erases are logged. Use it from one thread (the GUI thread): a statement waits
 // for a lock another program holds on the file a few milliseconds at most, and what it cannot
-// write then stays pending. What is still pending when the store goes waits beside the file
-// ("Quenlot.store-pending") and is written when the store opens it next.
+// write then stays pending. What is still pending when the store goes, or was kept in memory while
+// the file was out of reach, waits beside the file ("Quenlot.store-pending", see KeptChanges.h)
+// and is written when the store opens it next.
 #include "storage/Log.h"
 #include "storage/Records.h"
 

@@ -171,17 +171,11 @@ TEST_F(GoingBackTests, EraseAllForgetsTheUsersDataAndTheWorkingSetButNotReminder
 TEST_F(GoingBackTests, AnEraseThatFailsIsNotLoggedAsDone) {
     ParkedThought thought("call back", clock.now(), std::nullopt);
     ASSERT_TRUE(store->insert(thought) && store->save());
-    sqlite3_set_authorizer(
-        StoreTestAccess::handle(*store),
-        [](void*, int action, const char* table, const char*, const char*, const char*) {
-            return action == SQLITE_DELETE && table && std::string_view(table) == "ParkedThought" ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-        },
-        nullptr);
+    refuseThoughtDeletes(true);
     EXPECT_FALSE(m().eraseAllData());
     EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 0u);
     EXPECT_EQ(countLogged("Persistence", "Effacement impossible : "), 1u);
-    sqlite3_set_authorizer(StoreTestAccess::handle(*store), nullptr, nullptr);
+    refuseThoughtDeletes(false);
     EXPECT_TRUE(m().eraseAllData());
     EXPECT_EQ(countLogged("Persistence", "Toutes les données ont été effacées"), 1u);
 }

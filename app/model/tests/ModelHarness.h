@@ -223,6 +223,22 @@ struct ModelHarness : ::testing::Test {
     // Moves time on by whole seconds, as the user stays put.
     void stay(Duration seconds) { scheduler.advance(seconds); }
 
+    // Makes the store refuse to delete parked thoughts, as an erase meets a store that fails; the
+    // store deletes them again once `refused` is false.
+    void refuseThoughtDeletes(bool refused) {
+        if (!refused) {
+            sqlite3_set_authorizer(StoreTestAccess::handle(*store), nullptr, nullptr);
+            return;
+        }
+        sqlite3_set_authorizer(
+            StoreTestAccess::handle(*store),
+            [](void*, int action, const char* table, const char*, const char*, const char*) {
+                const bool thoughts = table != nullptr && std::string_view(table) == "ParkedThought";
+                return action == SQLITE_DELETE && thoughts ? SQLITE_DENY : SQLITE_OK;
+            },
+            nullptr);
+    }
+
     // Samples are kept in a table per day, and in the one table of stores from before.
     int activityRows() const {
         std::vector<std::string> tables;

@@ -328,20 +328,14 @@ TEST_F(PaneModels, ErasingReportsAStoreThatFails) {
     EXPECT_EQ(count("ParkedThought"), 1);
 
     // The store refuses to delete thoughts: the user is told.
-    sqlite3_set_authorizer(
-        StoreTestAccess::handle(*store),
-        [](void*, int action, const char* table, const char*, const char*, const char*) {
-            return action == SQLITE_DELETE && table && std::string_view(table) == "ParkedThought" ? SQLITE_DENY
-                                                                                                 : SQLITE_OK;
-        },
-        nullptr);
+    refuseThoughtDeletes(true);
     pane.askToErase();
     pane.confirmErase();
     EXPECT_EQ(erases, 1);
     EXPECT_FALSE(pane.isConfirmingErase());
     EXPECT_FALSE(pane.eraseError().isEmpty());
 
-    sqlite3_set_authorizer(StoreTestAccess::handle(*store), nullptr, nullptr);
+    refuseThoughtDeletes(false);
     pane.askToErase();
     EXPECT_TRUE(pane.eraseError().isEmpty());
     pane.confirmErase();
