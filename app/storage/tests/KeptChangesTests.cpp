@@ -36,7 +36,9 @@ sqlite::Connection holdLock(const std::filesystem::path& path, bool exclusively 
     sqlite::Status status;
     auto browser = sqlite::Connection::openFile(path.string(), status);
     EXPECT_TRUE(status.ok()) << status.message;
-    if (exclusively) EXPECT_TRUE(browser.execute("PRAGMA locking_mode = EXCLUSIVE").ok());
+    if (exclusively) {
+        EXPECT_TRUE(browser.execute("PRAGMA locking_mode = EXCLUSIVE").ok());
+    }
     EXPECT_TRUE(browser.execute("BEGIN EXCLUSIVE").ok());
     EXPECT_TRUE(browser.execute("UPDATE ResumeRecord SET title = title").ok());
     return browser;
@@ -144,7 +146,9 @@ TEST(KeptChanges, AWriteKilledAfterAnyStepLeavesTheEarlierFileOrTheWholeNewOne) 
         ASSERT_EQ(found.outcome, kept::Read::Outcome::read) << found.reason;
         EXPECT_TRUE(found.changes.size() == earlier.changes.size() || found.changes.size() == changes.size())
             << found.changes.size() << " changes";
-        if (finished) EXPECT_EQ(found.changes.size(), changes.size());
+        if (finished) {
+            EXPECT_EQ(found.changes.size(), changes.size());
+        }
         steps = killedAfter;
     }
     EXPECT_GT(steps, 8) << "the write took fewer steps than its file has chunks";
