@@ -535,8 +535,11 @@ private:
         // Which tracker session it follows.
         Date sessionStart;
         ContextKey key;
-        // Where the current day's line starts.
+        // Where the current day's active time is counted from.
         Date partStart;
+        // The start of the day the current line is on. A clock set back moves partStart before
+        // it, never the line.
+        Date day;
         // The current day's line, once it has time.
         std::optional<JournalEntry> entry;
     };
