@@ -16,6 +16,7 @@ std::optional<UnseenTime::Gap> UnseenTime::look(Date wallNow, double monotonicNo
     const Duration step = (wallNow - *last) - elapsed;
     Gap gap;
     if (step < -stepTolerance) gap.shift = step;
+    if (step > stepTolerance) gap.ahead = step;
     const Date lastOnNewScale = *last + gap.shift;
     if ((elapsed > stallLimit || step > stepTolerance) && wallNow > lastOnNewScale) {
         gap.away = DateInterval{lastOnNewScale, wallNow};

@@ -321,10 +321,11 @@ struct UnseenCase {
 
 TEST_F(EngineTest, TimeUnseenIsTimeAwayAndAClockSetBackLosesNoWork) {
     const std::vector<UnseenCase> cases{
-        {"three days ahead", [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 3 * 86400.0}}; },
-         3 * 86400.0},
-        {"stopped three hours", [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 10800.0}}; }, 10800},
-        {"an hour back", [](Date) { return UnseenTime::Gap{-3600, std::nullopt}; }, -3600},
+        {"three days ahead",
+         [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 3 * 86400.0}, 3 * 86400.0}; }, 3 * 86400.0},
+        {"stopped three hours", [](Date now) { return UnseenTime::Gap{0, DateInterval{now, now + 10800.0}, 0}; },
+         10800},
+        {"an hour back", [](Date) { return UnseenTime::Gap{-3600, std::nullopt, 0}; }, -3600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

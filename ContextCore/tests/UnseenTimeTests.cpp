@@ -8,7 +8,7 @@
 
 using namespace quenlot;
 
-TEST(UnseenTime, ALateLookOrClocksThatPartGiveTheSpanAwayAndASetBackClockItsStep) {
+TEST(UnseenTime, ALateLookOrClocksThatPartGiveTheSpanAwayAndTheClocksStep) {
     using Gap = UnseenTime::Gap;
     struct Case {
         std::string name;
@@ -23,11 +23,12 @@ TEST(UnseenTime, ALateLookOrClocksThatPartGiveTheSpanAwayAndASetBackClockItsStep
         {"a second and a half apart", 2.5, 1, std::nullopt},
         {"the wall clock a second behind", 0, 1, std::nullopt},
         {"half a minute late", 30, 30, std::nullopt},
-        {"stopped for three hours", 10800, 10800, Gap{0, DateInterval{last, last + 10800}}},
-        {"wall clock three days ahead", 3 * 86400 + 1, 1, Gap{0, DateInterval{last, last + 3 * 86400 + 1}}},
-        {"wall clock an hour back", -3599, 1, Gap{-3600, std::nullopt}},
+        {"stopped for three hours", 10800, 10800, Gap{0, DateInterval{last, last + 10800}, 0}},
+        {"wall clock three days ahead", 3 * 86400 + 1, 1, Gap{0, DateInterval{last, last + 3 * 86400 + 1}, 3 * 86400}},
+        {"wall clock an hour back", -3599, 1, Gap{-3600, std::nullopt, 0}},
         {"an hour back while stopped an hour", 0, 3600,
-         Gap{-3600, DateInterval{last - 3600, last}}},
+         Gap{-3600, DateInterval{last - 3600, last}, 0}},
+        {"an hour ahead while stopped an hour", 7200, 3600, Gap{0, DateInterval{last, last + 7200}, 3600}},
         {"monotonic reading back", 1, -5, std::nullopt},
     };
     for (const auto& c : cases) {

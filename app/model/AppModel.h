@@ -128,6 +128,9 @@ public:
     // Creates every service and the engine and restores the model's state; nothing runs until
     // start(). `store` must outlive the model.
     AppModel(Store& store, AppServices services, QObject* parent = nullptr);
+    // The model goes when the program quits (SIGTERM, SIGHUP, "Quit", the session's end): the
+    // journal then holds the time up to the quit, the running focus session's line ending as a
+    // stop would end it.
     ~AppModel() override;
     AppModel(const AppModel&) = delete;
     AppModel& operator=(const AppModel&) = delete;
@@ -520,6 +523,9 @@ private:
     void applyReturnedToAnchor(const ContextInfo& context, Date leftAt, bool afterDrift, Date now);
     void applyTakeSnapshot(const ContextInfo& context, Date leftAt);
     void writeJournal(JournalEntry::Kind kind, const ContextInfo& context, Date date, Duration duration);
+    // The ended focus session's line gets its active time up to `now`, or goes under a minute;
+    // returns that time.
+    Duration finishFocusLine(const FocusSessionState& session, Date now);
     // The journal keeps the focus-tracker session in progress once it counts as a task visit,
     // so that the day's figures (the recap, the week review, the evening question, History)
     // hold the visit the user is on, or left last, up to the moment they left. Each calendar
@@ -529,8 +535,11 @@ private:
         // Which tracker session it follows.
         Date sessionStart;
         ContextKey key;
-        // Where the current day's line starts.
+        // Where the current day's active time is counted from.
         Date partStart;
+        // The start of the day the current line is on. A clock set back moves partStart before
+        // it, never the line.
+        Date day;
         // The current day's line, once it has time.
         std::optional<JournalEntry> entry;
     };

@@ -78,6 +78,12 @@ AppModel::AppModel(Store& store, AppServices services, QObject* parent)
 }
 
 AppModel::~AppModel() {
+    // The time since the last write of each line counts, whatever the moment of the quit: not
+    // the session's last 15 s mark, nor a row for a session of seconds. Time the process stood
+    // still before the quit (stopped, then ended) is away, as at any look.
+    noticeUnseenTime();
+    if (focusSession_) finishFocusLine(*focusSession_, services_.clock.now());
+    if (openVisit_) followOpenVisit(true);
     // Loops and tasks that resume while the members go away must not touch them.
     *alive_ = false;
     tickTimer_.cancel();

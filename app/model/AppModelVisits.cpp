@@ -1,27 +1,57 @@
 // Time as the user lived it: the visit in progress kept in the journal, day by day, so that
 // the day's figures hold the task the user is on or stopped on; and time the program did not
 // see pass (a suspend no signal told of, a stopped process, a clock stepped forward or back)
-// taken as time away for every duration, the way an idle period is.
+// taken as time away for every duration, the way an idle period is, and said once in the log.
 #include "model/AppModel.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quenlot {
+
+namespace {
+
+// Engine, default (kept without asking, so that a day's figures can be explained later), once
+// for each time the clocks show time unseen, in whole seconds: a stall alone (the process stood
+// still, or the machine slept with no signal), with the seconds counted as away; a wall clock
+// stepped (clockAhead or clockBack), by how much, with the seconds counted as away (a stall's
+// during the step, or none).
+constexpr std::string_view timeStalled =
+    "Temps non vu : programme arrêté ou veille sans signal, %ld s comptée(s) comme absence";
+constexpr std::string_view clockStepped = "Temps non vu : horloge %s de %ld s, %ld s comptée(s) comme absence";
+constexpr platform::StaticText clockAhead{"avancée"};
+constexpr platform::StaticText clockBack{"reculée"};
+
+long wholeSeconds(Duration seconds) { return std::lround(seconds); }
+
+} // namespace
 
 void AppModel::noticeUnseenTime() {
     const auto gap = unseenTime_.look(services_.clock.now(), services_.clock.monotonic());
     if (!gap) return;
+    const long away = gap->away ? wholeSeconds(gap->away->duration()) : 0;
+    const auto& logger = services_.loggers.engine;
+    if (gap->shift != 0) {
+        logger.notice(clockStepped, clockBack, wholeSeconds(-gap->shift), away);
+    } else if (gap->ahead > 0) {
+        logger.notice(clockStepped, clockAhead, wholeSeconds(gap->ahead), away);
+    } else {
+        logger.notice(timeStalled, away);
+    }
     if (gap->shift != 0) shiftDates(gap->shift);
     engine_.timeUnseen(*gap);
 }
 
 void AppModel::shiftDates(Duration by) {
+    // A line moves onto the clock's new scale with the dates it is counted from, but never onto
+    // the day before its own: a clock set back across midnight leaves the day's line on its day.
+    const auto sameDay = [this, by](Date date) { return std::max(date + by, calendar_.startOfDay(date)); };
     if (focusSession_) {
         // The session keeps the minutes it had left; its line moves with it.
         auto session = *focusSession_;
         session.start += by;
         session.end += by;
-        session.entry.date += by;
+        session.entry.date = sameDay(session.entry.date);
         setFocusSession(std::move(session));
     }
     if (openVisit_) {
@@ -47,7 +77,10 @@ void AppModel::followOpenVisit(bool force) {
         openVisit_.reset();
     }
     if (!counts) return;
-    if (!openVisit_) openVisit_ = OpenVisit{session->start, session->context.key, session->start, std::nullopt};
+    if (!openVisit_) {
+        const Date start = session->start;
+        openVisit_ = OpenVisit{start, session->context.key, start, calendar_.startOfDay(start), std::nullopt};
+    }
 
     auto& visit = *openVisit_;
     // Up to the moment the user left: the trip away, else now (an idle stretch counts nothing).
@@ -55,8 +88,8 @@ void AppModel::followOpenVisit(bool force) {
     const Date end = leftAt ? *leftAt : services_.clock.now();
     const auto& timeline = engine_.timeline;
     const bool settled = leftAt || timeline.isIdle();
-    for (Date nextDay = calendar_.addingDays(1, calendar_.startOfDay(visit.partStart)); nextDay <= end;
-         nextDay = calendar_.addingDays(1, calendar_.startOfDay(visit.partStart))) {
+    for (Date nextDay = calendar_.addingDays(1, visit.day); nextDay <= end;
+         nextDay = calendar_.addingDays(1, visit.day)) {
         // Another day began during the visit: the day's line is final, the next day's starts.
         writeOpenVisitLine(visit, session->context, timeline.activeDuration(visit.partStart, nextDay), true);
         visit.entry.reset();
@@ -65,23 +98,27 @@ void AppModel::followOpenVisit(bool force) {
         Date back = timeline.firstActive(nextDay);
         if (timeline.idleSince && *timeline.idleSince <= back) back = end;
         visit.partStart = std::max(nextDay, calendar_.startOfDay(std::min(back, end)));
+        visit.day = calendar_.startOfDay(visit.partStart);
     }
     writeOpenVisitLine(visit, session->context, timeline.activeDuration(visit.partStart, end), force || settled);
 }
 
 void AppModel::writeOpenVisitLine(OpenVisit& visit, const ContextInfo& context, Duration active, bool force) {
+    // After a clock set back the part is counted from before its day began: its line stays on
+    // its day.
+    const auto lineDate = [&visit] { return std::max(visit.partStart, visit.day); };
     if (!visit.entry) {
         // A day the user did not come back to the visit in gets no line; one they did starts
-        // when they came back.
+        // when they came back, as does a visit whose window changed while they were away.
         if (!(active > 0)) return;
-        if (visit.partStart != visit.sessionStart) visit.partStart = engine_.timeline.firstActive(visit.partStart);
-        JournalEntry line(JournalEntry::Kind::anchor, context, visit.partStart, active);
+        visit.partStart = engine_.timeline.firstActive(visit.partStart);
+        JournalEntry line(JournalEntry::Kind::anchor, context, lineDate(), active);
         store_.insert(line);
         store_.save();
         visit.entry = std::move(line);
         return;
     }
-    JournalEntry line(JournalEntry::Kind::anchor, context, visit.partStart, active);
+    JournalEntry line(JournalEntry::Kind::anchor, context, lineDate(), active);
     line.id = visit.entry->id;
     line.stored = visit.entry->stored;
     if (line == *visit.entry) return;
@@ -93,7 +130,7 @@ void AppModel::writeOpenVisitLine(OpenVisit& visit, const ContextInfo& context, 
 
 void AppModel::finishOpenVisit(const ContextInfo& context, Date start, Duration activeDuration) {
     if (!openVisit_ || openVisit_->sessionStart != start || openVisit_->key != context.key) {
-        writeJournal(JournalEntry::Kind::anchor, context, start, activeDuration);
+        writeJournal(JournalEntry::Kind::anchor, context, engine_.timeline.firstActive(start), activeDuration);
         return;
     }
     auto visit = std::move(*openVisit_);

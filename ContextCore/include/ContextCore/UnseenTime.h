@@ -25,6 +25,9 @@ struct UnseenTime {
         // The span, on the clock's new scale, to count as time away; none after a step back
         // with no stall.
         std::optional<DateInterval> away;
+        // How far the wall clock was stepped forward; zero otherwise. With neither step, the
+        // span away is a stall.
+        Duration ahead = 0;
         friend bool operator==(const Gap&, const Gap&) = default;
     };
 

@@ -1,6 +1,7 @@
 // The day as the user lived it: the task they are on, or stopped on, counts in the day's
 // figures (the morning recap, the week review) once, and time the program did not see pass
-// (a clock that jumps, a process stopped for hours, a clock set back) is never counted as work.
+// (a clock that jumps, a process stopped for hours, a clock set back) is never counted as work;
+// the log says when that happened and why.
 #include "SeededJournal.h"
 
 #include <gmock/gmock.h>
@@ -53,6 +54,16 @@ struct OpenVisitTests : testing::SeededJournal {
     std::vector<FocusVisit> visitsOn(Date day, JournalEntry::Kind kind = JournalEntry::Kind::anchor) const {
         const Date start = paris().startOfDay(day);
         return store->journalVisits(start, paris().addingDays(1, start), kind);
+    }
+    // The lines, for a check that fails: each title, its start in seconds from Friday's midnight,
+    // and its seconds.
+    static std::string describe(const std::vector<FocusVisit>& visits) {
+        std::string text;
+        for (const auto& v : visits) {
+            text += v.context.title + " at " + std::to_string(v.start - friday(0, 0)) + " for " +
+                    std::to_string(v.duration) + "; ";
+        }
+        return text;
     }
     static Duration total(const std::vector<FocusVisit>& visits) {
         return std::accumulate(visits.begin(), visits.end(), 0.0,
@@ -164,6 +175,53 @@ TEST_F(OpenVisitTests, AReturnAcrossAJumpOfTheClockCountsOnlyTheTimeSeenAway) {
     }
 }
 
+// A window whose title changes by itself while the user is away (a terminal's clock, a mail
+// tab) is the window they find when they come back: its line starts then, not in the night.
+TEST_F(OpenVisitTests, ATasksLineStartsWhenTheUserWasFirstActiveInIt) {
+    launchAt(friday(22, 0));
+    onParser();
+    stay(20 * 60);
+    leave();
+    scheduler.advance(saturday(1, 0) - clock.now());
+    work("code", "Code", "report.md — quenlot");
+    comeBackAt(saturday(8, 0));
+    stay(28 * 60);
+    model->updateOpenVisit();
+
+    const auto saturdayVisits = visitsOn(saturday(8, 0));
+    ASSERT_EQ(saturdayVisits.size(), 1u) << describe(saturdayVisits);
+    EXPECT_EQ(saturdayVisits[0].context.title, "report.md — quenlot");
+    // From the poll that found the user back.
+    const Duration late = saturdayVisits[0].start - saturday(8, 0);
+    EXPECT_GE(late, 0) << describe(saturdayVisits);
+    EXPECT_LE(late, 3) << describe(saturdayVisits);
+    EXPECT_NEAR(saturdayVisits[0].duration, 28 * 60, 3);
+}
+
+// A time sync at 00:03 sets the clock to 23:03 the day before, and a later one sets it right:
+// the minutes worked meanwhile belong to the day that had begun, and the day before keeps what
+// it had.
+TEST_F(OpenVisitTests, AClockSetBackAcrossMidnightLeavesEachDaysPartOnItsDay) {
+    const Date thursday = paris().date(2026, 3, 12, 23, 50, 20);
+    launchAt(thursday);
+    onParser();
+    scheduler.advance(friday(0, 3) - clock.now());
+    clock.setWallTime(clock.now() - 3600);
+    stay(2 * 60);
+    clock.setWallTime(clock.now() + 3600);
+    stay(60);
+    model->updateOpenVisit();
+
+    const auto thursdayVisits = visitsOn(thursday);
+    ASSERT_EQ(thursdayVisits.size(), 1u) << describe(thursdayVisits);
+    EXPECT_EQ(thursdayVisits[0].start, thursday) << describe(thursdayVisits);
+    EXPECT_NEAR(thursdayVisits[0].duration, 9 * 60 + 40, 2);
+    const auto fridayVisits = visitsOn(friday(12, 0));
+    ASSERT_EQ(fridayVisits.size(), 1u) << describe(fridayVisits);
+    EXPECT_EQ(fridayVisits[0].start, friday(0, 0)) << describe(fridayVisits);
+    EXPECT_NEAR(fridayVisits[0].duration, 6 * 60, 3);
+}
+
 struct UnseenClockCase {
     std::string name;
     // What happens to the clocks, `after` seconds into the focus session.
@@ -172,22 +230,25 @@ struct UnseenClockCase {
     // The focus session's stored time, and the task's over every day.
     Duration focusTime;
     Duration taskTime;
+    // The one line in the log that explains the time away; none when there was none.
+    std::optional<std::string> logged;
 };
 
-TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
+TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWorkAndTheLogSaysWhy) {
     const Duration day = 86400;
     const std::vector<UnseenClockCase> cases{
         // The span away ends the focus session at the next tick, with the ten minutes worked;
         // the task keeps its fifteen minutes and the minute after the return.
         {"wall clock three days ahead", 600, [&](platform::VirtualClock& c) { c.setWallTime(c.now() + 3 * day); },
-         600, 16 * 60},
-        {"process stopped three hours", 600, [](platform::VirtualClock& c) { c.advance(3 * 3600); }, 600, 16 * 60},
+         600, 16 * 60, "Temps non vu : horloge avancée de 259200 s, 259201 s comptée(s) comme absence"},
+        {"process stopped three hours", 600, [](platform::VirtualClock& c) { c.advance(3 * 3600); }, 600, 16 * 60,
+         "Temps non vu : programme arrêté ou veille sans signal, 10800 s comptée(s) comme absence"},
         // The session keeps its fifteen minutes left; nothing runs backwards or twice.
         {"wall clock an hour back", 600, [](platform::VirtualClock& c) { c.setWallTime(c.now() - 3600); }, 25 * 60,
-         30 * 60},
+         30 * 60, "Temps non vu : horloge reculée de 3600 s, 0 s comptée(s) comme absence"},
         // A tick 25 s late, too little to be away, ends the session past its end.
         {"process stopped 25 s at the end", 25 * 60 - 10, [](platform::VirtualClock& c) { c.advance(25); }, 25 * 60,
-         (5 + 25) * 60 + 15 + 60},
+         (5 + 25) * 60 + 15 + 60, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +259,7 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
         model->startFocusSession(25);
         ASSERT_TRUE(model->focusSession().has_value());
         stay(c.after);
+        const auto logSize = sink->entries().size();
         c.clocks(clock);
         scheduler.runUntilIdle();
         stay(60);
@@ -226,6 +288,15 @@ TEST_F(OpenVisitTests, TimeTheProgramDidNotSeePassIsNeverStoredAsWork) {
                 EXPECT_LE(visits[i].end(), visits[i + 1].start + 1);
             }
         }
+        // Said once, however many looks came after, at the level the log keeps without asking.
+        const auto entries = sink->entries();
+        std::vector<std::string> lines;
+        for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(logSize); entry != entries.end(); ++entry) {
+            if (entry->category != "Engine" || !entry->message.starts_with("Temps non vu")) continue;
+            lines.push_back(entry->message);
+            EXPECT_EQ(entry->level, platform::LogLevel::notice);
+        }
+        EXPECT_EQ(lines, c.logged ? std::vector{*c.logged} : std::vector<std::string>{});
         // The cards' tasks still waiting end with the model.
         model.reset();
         stay(3600);

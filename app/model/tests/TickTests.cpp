@@ -119,6 +119,47 @@ TEST_F(TickTests, MinutesLeftRoundUpAndTheJournalFollowsTheSessionEveryFifteenSe
     EXPECT_EQ(m().focusMinutesLeft(), std::nullopt);
 }
 
+// A quit (SIGTERM, SIGHUP, "Quit", the session's end) takes the model down: the focus session
+// running then ends as stopping it would, with its time up to the quit between two of its 15 s
+// marks, or no line under a minute.
+TEST_F(TickTests, AQuitEndsTheFocusSessionAsStoppingItDoes) {
+    struct Case {
+        std::string name;
+        Duration worked;
+        // The process stopped that long before the quit ended it.
+        Duration stopped;
+        std::optional<Duration> stored;
+    };
+    const std::vector<Case> cases{
+        {"80 s, five after a mark", 80, 0, 80},
+        {"20 s", 20, 0, std::nullopt},
+        {"59.5 s", 59.5, 0, std::nullopt},
+        // Away from the last look, at the tick 0.2 s before the stop.
+        {"80 s, then stopped an hour", 80, 3600, 79.8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_unique<Store>(Store::Location::memory(), logger("Persistence"));
+        launchLongAfterFirstUse();
+        work(4000, "code", "engine.cpp");
+        stay(0.2);
+        const Date start = clock.now();
+        m().startFocusSession(25);
+        stay(c.worked);
+        clock.advance(c.stopped);
+        model.reset();
+        scheduler.runUntilIdle();
+
+        const auto visits = store->journalVisits(start, start + 1, JournalEntry::Kind::focus);
+        if (!c.stored) {
+            EXPECT_TRUE(visits.empty()) << visits.front().duration;
+            continue;
+        }
+        ASSERT_EQ(visits.size(), 1u);
+        EXPECT_NEAR(visits.front().duration, *c.stored, 1e-6);
+    }
+}
+
 TEST_F(TickTests, AWindowKeptBesideTheTaskIsAskedAboutOnceAfterFifteenSeconds) {
     languageModel.setAvailability(platform::LanguageModelAvailability::available);
     languageModel.answer(true, 0.5);

@@ -1,15 +1,19 @@
-// The program's life at its edges: quitting while a capture runs, the session bus going away
-// under it, and a copy started by an update taking over from the one it replaces. The real
-// program, watched from outside.
+// The program's life at its edges: quitting while a capture runs or a focus session goes on, the
+// session bus going away under it, and a copy started by an update taking over from the one it
+// replaces. The real program, watched from outside.
 #include "journey/Journey.h"
+
+#include "ContextCore/Date.h"
 
 #include "platform/testing/FakeSessionServices.h"
 #include "platform/testing/PrivateBus.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -478,6 +482,78 @@ TEST(QuitJourney, AClosedTerminalEndsTheProgramAsSigtermDoes) {
         Program next;
         EXPECT_TRUE(next.start()) << next.log().toStdString();
         EXPECT_TRUE(next.stop()) << next.log().toStdString();
+    }
+}
+
+// A focus session started from the command line is cut by a quit (SIGTERM, SIGHUP): it ends as
+// stopping it does, with its time up to the quit rather than its last 15 s mark, and with no
+// line when it lasted under a minute.
+TEST(QuitJourney, AFocusSessionCutByAQuitKeepsItsTimeUpToTheQuit) {
+    struct Case {
+        const char* name;
+        int signal;
+        double seconds;
+        bool kept;
+    };
+    // The store's dates: seconds since 2001-01-01 UTC.
+    const auto now = [] {
+        return quenlot::Date::fromUnix(double(QDateTime::currentMSecsSinceEpoch()) / 1000).seconds;
+    };
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    TestWindow window(desktop, QStringLiteral("focus-report"));
+    ASSERT_TRUE(window.isShown());
+    ASSERT_TRUE(window.activate());
+    const Case cases[] = {{"SIGTERM after 80 s", SIGTERM, 80, true}, {"SIGHUP after 20 s", SIGHUP, 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program;
+        ASSERT_TRUE(userIsPresent(program));
+        ASSERT_TRUE(program.start()) << program.log().toStdString();
+        const QString started = QStringLiteral("SELECT \"date\" FROM JournalEntry WHERE kindRaw = 'focus'");
+        double start = 0;
+        {
+            StoreReader store(program.storeFile());
+            // Until the program has taken the window in front: the session's line is in the journal then.
+            ASSERT_TRUE(waitUntil([&] {
+                if (program.run({QStringLiteral("start-focus"), QStringLiteral("10")}).exitCode != 0) return false;
+                return waitUntil([&] { return !store.value(started).isNull(); }, 1000);
+            }, 60000)) << store.error().toStdString() << program.log().toStdString();
+            start = store.value(started).toDouble();
+        }
+        // The user stays at the computer (two minutes without input would be an absence) until
+        // the session has run its seconds.
+        QElapsedTimer sinceInput;
+        sinceInput.start();
+        const QPoint rest = restingPlace(desktop);
+        bool aside = false;
+        ASSERT_TRUE(waitUntil([&] {
+            if (sinceInput.hasExpired(10000)) {
+                aside = !aside;
+                desktop.movePointer(rest + QPoint(aside ? 4 : 0, 0));
+                sinceInput.restart();
+            }
+            return now() >= start + c.seconds || !program.isRunning();
+        }, int(c.seconds + 60) * 1000));
+        ASSERT_TRUE(program.isRunning()) << program.log().toStdString();
+
+        const double signalled = now();
+        ::kill(static_cast<pid_t>(program.pid()), c.signal);
+        ASSERT_TRUE(waitUntil([&] { return !program.isRunning(); })) << program.log().toStdString();
+        const double ended = now();
+        EXPECT_TRUE(program.stop()) << "exit status " << program.exitCode() << ": " << program.log().toStdString();
+
+        StoreReader store(program.storeFile());
+        const auto rows = store.rows(QStringLiteral("SELECT duration FROM JournalEntry WHERE kindRaw = 'focus'"));
+        if (!c.kept) {
+            EXPECT_TRUE(rows.empty()) << "a row of " << rows.front().value(0).toStdString() << " s: "
+                                      << store.error().toStdString() << program.log().toStdString();
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1u) << store.error().toStdString() << program.log().toStdString();
+        const double duration = rows.front().value(0).toDouble();
+        EXPECT_GE(duration, signalled - start - 1) << program.log().toStdString();
+        EXPECT_LE(duration, ended - start + 1) << program.log().toStdString();
     }
 }
 
