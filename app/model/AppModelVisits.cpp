@@ -11,17 +11,6 @@ namespace quenlot {
 
 namespace {
 
-// Engine, default (kept without asking, so that a day's figures can be explained later), once
-// for each time the clocks show time unseen, in whole seconds: a stall alone (the process stood
-// still, or the machine slept with no signal), with the seconds counted as away; a wall clock
-// stepped (clockAhead or clockBack), by how much, with the seconds counted as away (a stall's
-// during the step, or none).
-constexpr std::string_view timeStalled =
-    "Temps non vu : programme arrêté ou veille sans signal, %ld s comptée(s) comme absence";
-constexpr std::string_view clockStepped = "Temps non vu : horloge %s de %ld s, %ld s comptée(s) comme absence";
-constexpr platform::StaticText clockAhead{"avancée"};
-constexpr platform::StaticText clockBack{"reculée"};
-
 long wholeSeconds(Duration seconds) { return std::lround(seconds); }
 
 } // namespace
@@ -32,11 +21,11 @@ void AppModel::noticeUnseenTime() {
     const long away = gap->away ? wholeSeconds(gap->away->duration()) : 0;
     const auto& logger = services_.loggers.engine;
     if (gap->shift != 0) {
-        logger.notice(clockStepped, clockBack, wholeSeconds(-gap->shift), away);
+        logger.notice(LogText::clockStepped, LogText::clockBack, wholeSeconds(-gap->shift), away);
     } else if (gap->ahead > 0) {
-        logger.notice(clockStepped, clockAhead, wholeSeconds(gap->ahead), away);
+        logger.notice(LogText::clockStepped, LogText::clockAhead, wholeSeconds(gap->ahead), away);
     } else {
-        logger.notice(timeStalled, away);
+        logger.notice(LogText::timeStalled, away);
     }
     if (gap->shift != 0) shiftDates(gap->shift);
     engine_.timeUnseen(*gap);

@@ -95,6 +95,16 @@ inline constexpr std::string_view tourGestureDone = "Visite guidée : geste fait
 inline constexpr platform::StaticText tourHovered{"survol"};
 inline constexpr platform::StaticText tourPinned{"épingle"};
 inline constexpr platform::StaticText tourParked{"pensée garée"};
+// Engine, default (kept without asking, so that a day's figures can be explained later), once
+// for each time the clocks show time unseen, in whole seconds: a stall alone (the process stood
+// still, or the machine slept with no signal), with the seconds counted as away; a wall clock
+// stepped (clockAhead or clockBack), by how much, with the seconds counted as away (a stall's
+// during the step, or none).
+inline constexpr std::string_view timeStalled =
+    "Temps non vu : programme arrêté ou veille sans signal, %ld s comptée(s) comme absence";
+inline constexpr std::string_view clockStepped = "Temps non vu : horloge %s de %ld s, %ld s comptée(s) comme absence";
+inline constexpr platform::StaticText clockAhead{"avancée"};
+inline constexpr platform::StaticText clockBack{"reculée"};
 
 // Notch, info: none; the notch style's name.
 inline constexpr std::string_view fullScreenQuiet = "Plein écran : notch non affiché";
