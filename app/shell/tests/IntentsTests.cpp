@@ -547,6 +547,39 @@ TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
     }
 }
 
+// A running copy that refuses the call (another version, which takes other arguments): the launch
+// says what was not done and the copy's reason, rather than that the copy did not answer.
+TEST(CommandLineTests, ACommandTheRunningCopyRefusesWasNotCarriedOut) {
+    struct RefusingCopy final : QDBusVirtualObject {
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                                     QStringLiteral("StopFocus takes (s), not ()")));
+            return true;
+        }
+    };
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    auto connection = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    RefusingCopy copy;
+    ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
+    ASSERT_TRUE(claimServiceName(connection));
+    std::ostringstream out, err;
+    std::atomic<int> status = -1;
+    std::thread launch([&] {
+        status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"stop-focus"})), out, err,
+                                QCoreApplication::applicationPid());
+    });
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    launch.join();
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "quenlot: No focus session was stopped: the running Quenlot refused it: StopFocus takes (s), not ()\n");
+    connection.unregisterObject(QString::fromLatin1(intents::intentsPath));
+}
+
 // The launch's deadline holds whatever does not answer: a bus daemon stopped (or swapped out on a
 // loaded machine) before the command is sent, or a copy that takes the call and never answers.
 // Each call waits only for what is left of the deadline, not D-Bus's 25 seconds, and the launch
