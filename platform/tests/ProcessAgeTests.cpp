@@ -31,10 +31,10 @@ TEST(ProcessAgeTests, TheStartIsReadFromTheStatLineWhateverTheNameHolds) {
 }
 
 TEST(ProcessAgeTests, ThisProcessIsOlderThanItsMain) {
+    const auto sinceLoaded = std::chrono::steady_clock::now() - loaded;
     const auto age = platform::processAge();
     ASSERT_TRUE(age.has_value());
-    const auto sinceLoaded = std::chrono::steady_clock::now() - loaded;
-    // Its start is read in whole clock ticks: a hundredth of a second, rounded down.
+    // Its start is read in whole clock ticks (a hundredth of a second), rounded down.
     EXPECT_GE(*age, sinceLoaded);
     EXPECT_LT(*age, sinceLoaded + std::chrono::minutes(1));
 }
