@@ -35,6 +35,7 @@
 #include "platform/Bundle.h"
 #include "platform/Haptics.h"
 #include "platform/InstanceLock.h"
+#include "platform/ProcessAge.h"
 #include "platform/QuitSignals.h"
 #include "platform/UserFolders.h"
 #include "platform/linux/IcsCalendarStore.h"
@@ -130,9 +131,12 @@ bool claimServiceNameSoon(const QDBusConnection& bus, bool handedOver) {
 // line's launch runs without one. Its deadline goes with it.
 constexpr const char* launchDeadlineVariable = "QUENLOT_LAUNCH_DEADLINE";
 
+// The launch's deadline counts from the process's start (which a start again keeps), its loading
+// included; where that start cannot be read, from now.
 quenlot::LaunchDeadline launchDeadline() {
+    const auto age = platform::processAge();
+    auto deadline = age ? quenlot::LaunchDeadline::since(*age) : quenlot::LaunchDeadline();
     const char* carried = std::getenv(launchDeadlineVariable);
-    quenlot::LaunchDeadline deadline;
     if (carried == nullptr) return deadline;
     char* end = nullptr;
     const long long at = std::strtoll(carried, &end, 10);
@@ -214,7 +218,7 @@ int handToRunningCopy(int argc, char** argv, const quenlot::ShellCommand& comman
             continue;
         }
         if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+            std::cerr << quenlot::notDoneText(command, "cannot take the lock file " + failed->reason);
             return 1;
         }
         // The copy ended and this launch holds the lock: this process starts Quenlot, which
@@ -254,7 +258,8 @@ int main(int argc, char** argv) {
     // the lock alone keeps the rule.
     const auto file = lockFile();
     if (!file) {
-        std::cerr << "quenlot: no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set\n";
+        std::cerr << quenlot::notDoneText(
+            command, "no folder for the lock file: neither XDG_RUNTIME_DIR nor a home folder is set");
         return 1;
     }
     const bool handedOver = std::getenv(quenlot::update::handoverVariable) != nullptr;
@@ -268,18 +273,20 @@ int main(int argc, char** argv) {
     if (std::holds_alternative<platform::InstanceLock::Held>(attempt))
         return handToRunningCopy(argc, argv, command, *file, std::move(attempt), deadline);
     if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-        std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+        std::cerr << quenlot::notDoneText(command, "cannot take the lock file " + failed->reason);
         return 1;
     }
 
-    // This launch starts Quenlot: it needs the display, which Qt would end the process over.
+    // This launch starts Quenlot: it needs the display, which Qt would end the process over. A
+    // command then says that no Quenlot runs to carry it out, and why none can start.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::cerr << "quenlot: no X display: DISPLAY is not set\n";
+        std::cerr << quenlot::notRunningText(command, "no X display: DISPLAY is not set");
         return 1;
     }
     if (const auto failure = platform::x11::displayFailure(display)) {
-        std::cerr << "quenlot: cannot open the X display " << display << ": " << *failure << '\n';
+        std::cerr << quenlot::notRunningText(command,
+                                             "cannot open the X display " + std::string(display) + ": " + *failure);
         return 1;
     }
 
@@ -301,7 +308,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (const auto* failed = std::get_if<platform::InstanceLock::Failed>(&attempt)) {
-            std::cerr << "quenlot: cannot take the lock file " << failed->reason << '\n';
+            std::cerr << quenlot::notDoneText(command, "cannot take the lock file " + failed->reason);
             return 1;
         }
         lock.emplace(std::move(std::get<platform::InstanceLock>(attempt)));
@@ -310,7 +317,7 @@ int main(int argc, char** argv) {
         // ends within startGrace.)
         if (!signalsTaken) {
             if (!quitOnSignals()) {
-                std::cerr << "quenlot: cannot listen for signals\n";
+                std::cerr << quenlot::notRunningText(command, "cannot listen for signals");
                 return 1;
             }
             signalsTaken = true;
@@ -366,7 +373,7 @@ int main(int argc, char** argv) {
     platform::QtScheduler scheduler(clock);
     auto desktop = quenlot::openLinuxDesktop(bundleIdentifier, clock, scheduler);
     if (!desktop) {
-        std::cerr << "quenlot: no X display: " << display << " does not answer\n";
+        std::cerr << quenlot::notRunningText(command, "no X display: " + std::string(display) + " does not answer");
         return 1;
     }
     // Delays count the time asleep: what fell due during a suspend runs as soon as the machine wakes.

@@ -17,6 +17,7 @@
 // moc cannot parse the C++20 concepts these headers reach; it needs only the names.
 #ifndef Q_MOC_RUN
 #include "model/AppServices.h"
+#include "model/FocusStart.h"
 #include "model/ModelTypes.h"
 
 #include "intelligence/DaySummarizer.h"
@@ -329,12 +330,13 @@ public:
 
     // ---- operations the loops, the decision applier and the tick call ----------------------------
     void handle(const NotchAction& action);
-    void askResumeNoteNow();
+    // False when nothing was asked: no task is in front.
+    bool askResumeNoteNow();
     void openParkPrompt();
     void toggleFocusSession();
     void showTaskSwitcher(const NotchScreen& screen);
     void unpin(bool notify);
-    void startFocusSession(std::optional<int> minutes);
+    FocusStart startFocusSession(std::optional<int> minutes);
     void handleCall(const CallDetector::Output& call);
     void handleMeetings(Date now);
     void checkScreenChange(Date now);

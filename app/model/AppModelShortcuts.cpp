@@ -17,17 +17,18 @@ bool notchShows(AbstractNotchController& notch) {
 
 } // namespace
 
-void AppModel::askResumeNoteNow() {
+bool AppModel::askResumeNoteNow() {
     if (notchShows<ResumeQuestion>(*notch_)) {
         notch_->activateInput();
-        return;
+        return true;
     }
     const auto front = engine_.foreground();
-    if (!front) return;
+    if (!front) return false;
     // The note's workspace is dated by the key press, not by the end of the capture.
     const Date leftAt = services_.clock.now();
     askWhereWereYou(*front, engine_.currentTitles(), true, questionReason::Leaving{});
     platform::detach(capturePendingSnapshot(front->key, leftAt));
+    return true;
 }
 
 void AppModel::openParkPrompt() {

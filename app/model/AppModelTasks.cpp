@@ -119,14 +119,14 @@ void AppModel::markNotATask(const ContextInfo& context) {
                   notATaskToast);
 }
 
-void AppModel::startFocusSession(std::optional<int> minutes) {
-    if (focusSession_) return;
+FocusStart AppModel::startFocusSession(std::optional<int> minutes) {
+    if (focusSession_) return FocusStart::alreadyRunning;
     const Date now = services_.clock.now();
     const auto found = engine_.foreground() ? engine_.foreground() : engine_.anchor();
     if (!found) {
         showTaskToast(*this, NotchToast{"scope", actions::localized("Open what you want to work on first"), std::nullopt},
                       noFocusContextToast);
-        return;
+        return FocusStart::noTask;
     }
     const ContextInfo context = *found;
     const int length = minutes.value_or(settings_->focusMinutes());
@@ -141,7 +141,7 @@ void AppModel::startFocusSession(std::optional<int> minutes) {
         }
         showTaskToast(*this, NotchToast{"calendar", actions::localized("Too close to your next meeting"), detail},
                       meetingTooCloseToast);
-        return;
+        return FocusStart::meetingTooClose;
     }
 
     JournalEntry entry(JournalEntry::Kind::focus, context, now, 0);
@@ -159,6 +159,7 @@ void AppModel::startFocusSession(std::optional<int> minutes) {
             : actions::localized("%1 min on %2", std::to_string(length), context.title);
     showTaskToast(*this, NotchToast{"scope", actions::localized("Focus session started"), detail}, focusStartedToast);
     refreshCompactActivity();
+    return FocusStart::started;
 }
 
 void AppModel::submitPark(const std::string& text, const std::optional<ContextInfo>& context) {

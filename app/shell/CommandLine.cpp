@@ -5,6 +5,7 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "model/FocusStart.h"
 #include "storage/AppSettings.h"
 
 #include "ContextCore/Url.h"
@@ -143,6 +144,7 @@ std::variant<ShellCommand, std::string> parseCommandLine(const std::vector<std::
     }
     if (isApplicationURL(verb)) {
         if (rest != 0) return std::string("an address takes no further arguments");
+        if (!windowOfURL(verb)) return "no window is named by " + verb;
         command.kind = ShellCommand::Kind::openURL;
         command.url = verb;
         return command;
@@ -161,6 +163,22 @@ bool isApplicationURL(std::string_view text) {
     const auto url = Url::parse(text);
     if (!url || !url->components().scheme) return false;
     return QString::fromStdString(*url->components().scheme).compare(QLatin1String("quenlot"), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<std::string> windowOfURL(std::string_view text) {
+    if (!isApplicationURL(text)) return std::nullopt;
+    const auto url = Url::parse(text);
+    // "quenlot://history" names its window as the host; "quenlot:history" as the path.
+    auto name = url->host().value_or(url->path());
+    if (!ShellWindows::title(name)) return std::nullopt;
+    return name;
+}
+
+LaunchDeadline LaunchDeadline::since(std::chrono::nanoseconds age, std::chrono::milliseconds length) {
+    if (age < std::chrono::nanoseconds::zero() || age >= length) return LaunchDeadline(length);
+    QDeadlineTimer timer;
+    timer.setPreciseRemainingTime(0, std::max<std::chrono::nanoseconds>(length - age, shortestTry).count());
+    return LaunchDeadline(length, timer);
 }
 
 int LaunchDeadline::remainingMs() const {
@@ -203,8 +221,9 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             // has given it up as it quits.
             if (hasEnded && hasEnded()) return runningCopyEnded;
             if (deadline.timer.hasExpired()) {
-                err << "quenlot: the running copy did not answer: nothing holds " << intents::serviceName
-                    << " on the session bus\n";
+                err << notDoneText(command, "the running Quenlot (process " + std::to_string(runningCopy) +
+                                                ") did not answer: nothing holds " + intents::serviceName +
+                                                " on the session bus");
                 return 1;
             }
             QThread::msleep(50);
@@ -222,8 +241,9 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             // The copy read from the lock has ended, and a new one may hold both lock and name.
             if (hasEnded && hasEnded()) return runningCopyEnded;
             const std::string process = pidKnown ? " (process " + std::to_string(pid) + ")" : "";
-            err << "quenlot: Not sent: another program" << process << " holds " << intents::serviceName
-                << " on the session bus, not the running Quenlot (process " << runningCopy << ")\n";
+            err << notDoneText(command, "another program" + process + " holds " + intents::serviceName +
+                                            " on the session bus, not the running Quenlot (process " +
+                                            std::to_string(runningCopy) + ")");
             return 1;
         }
         const int wait = deadline.remainingMs();
@@ -237,8 +257,8 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
             return 0;
         }
         const QString name = reply.errorName();
-        // The running copy answered, and its answer is a failure the user must see.
-        if (name == QLatin1String(intents::notSavedError)) {
+        // The running copy answered that it did not carry the command out, and why.
+        if (name == QLatin1String(intents::notSavedError) || name == QLatin1String(intents::notDoneError)) {
             err << "quenlot: " << reply.errorMessage().toStdString() << '\n';
             return 1;
         }
@@ -259,8 +279,13 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
                               name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
                               name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown");
         if (starting && hasEnded && hasEnded()) return runningCopyEnded;
-        if (!starting || deadline.timer.hasExpired()) {
-            err << "quenlot: the running copy did not answer: " << reply.errorMessage().toStdString() << '\n';
+        if (!starting) {
+            err << notDoneText(command, "the running Quenlot refused it: " + reply.errorMessage().toStdString());
+            return 1;
+        }
+        if (deadline.timer.hasExpired()) {
+            err << notDoneText(command, "the running Quenlot (process " + std::to_string(runningCopy) +
+                                            ") did not answer: " + reply.errorMessage().toStdString());
             return 1;
         }
         QThread::msleep(50);
@@ -297,61 +322,110 @@ std::string seconds(std::chrono::milliseconds length) {
 
 } // namespace
 
-std::string silentBusText(const ShellCommand& command, std::chrono::milliseconds waited) {
-    const std::string why = ": the session bus did not answer within " + seconds(waited) + "\n";
-    if (command.kind == ShellCommand::Kind::park && command.text) return "quenlot: The thought was not parked" + why;
-    return "quenlot: Nothing was done" + why;
+CommandEffect commandEffect(const ShellCommand& command) {
+    using Kind = ShellCommand::Kind;
+    switch (command.kind) {
+    case Kind::startFocus:
+        return {"No focus session was started", "A focus session may have been started"};
+    case Kind::stopFocus:
+        return {"No focus session was stopped", "The focus session may have been stopped"};
+    case Kind::park:
+        if (command.text) return {"The thought was not parked", "The thought may have been parked"};
+        return {"The park card was not opened", "The park card may have been opened"};
+    case Kind::whereWasI:
+        return {"No note was asked for", "A note may have been asked for"};
+    case Kind::planMyDay:
+        return {"The day plan was not shown", "The day plan may have been shown"};
+    case Kind::openWindow:
+    case Kind::openURL: {
+        const auto id = command.kind == Kind::openWindow ? command.window : windowOfURL(command.url).value_or("");
+        const auto title = ShellWindows::title(id);
+        const std::string window = title ? "The " + title->toStdString() + " window" : std::string("The window");
+        return {window + " was not opened", window + " may have been opened"};
+    }
+    case Kind::focusFilter: {
+        const std::string to = command.filterSwitch.value_or(false) ? "on" : "off";
+        return {"\u201cRemind me when I drift\u201d was not switched " + to,
+                "\u201cRemind me when I drift\u201d may have been switched " + to};
+    }
+    case Kind::launch:
+    case Kind::help:
+    case Kind::version:
+        break;
+    }
+    return {"Nothing was done", "The command may have been carried out"};
 }
 
+namespace {
+
+bool isPlainLaunch(const ShellCommand& command) {
+    using Kind = ShellCommand::Kind;
+    return command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version;
+}
+
+} // namespace
+
+std::string notDoneText(const ShellCommand& command, const std::string& reason) {
+    if (isPlainLaunch(command)) return "quenlot: " + reason + "\n";
+    return "quenlot: " + commandEffect(command).notDone + ": " + reason + "\n";
+}
+
+std::string notRunningText(const ShellCommand& command, const std::string& why) {
+    if (isPlainLaunch(command)) return "quenlot: " + why + "\n";
+    return "quenlot: " + commandEffect(command).notDone + ": Quenlot is not running, and this shell cannot start it\n" +
+           "quenlot: " + why + "\n";
+}
+
+std::string silentBusText(const ShellCommand& command, std::chrono::milliseconds waited) {
+    return "quenlot: " + commandEffect(command).notDone + ": the session bus did not answer within " + seconds(waited) +
+           "\n";
+}
+
+namespace {
+
+// A thought may be parked twice: the user is told to look first.
+std::string lookFirst(const ShellCommand& command) {
+    return command.kind == ShellCommand::Kind::park && command.text
+               ? ". Look at your parked thoughts before parking it again.\n"
+               : ".\n";
+}
+
+} // namespace
+
 std::string unansweredText(const ShellCommand& command, std::int64_t pid, std::chrono::milliseconds waited) {
-    const std::string why = "it was sent to the running Quenlot (process " + std::to_string(pid) +
-                            "), and no answer came within " + seconds(waited);
-    if (command.kind == ShellCommand::Kind::park && command.text) {
-        return "quenlot: The thought may have been parked: " + why +
-               ". Look at your parked thoughts before parking it again.\n";
-    }
-    return "quenlot: The command may have been carried out: " + why + ".\n";
+    const bool thought = command.kind == ShellCommand::Kind::park && command.text;
+    return "quenlot: " + commandEffect(command).maybeDone + ": " + (thought ? "it" : "the command") +
+           " was sent to the running Quenlot (process " + std::to_string(pid) + "), and no answer came within " +
+           seconds(waited) + lookFirst(command);
 }
 
 std::string lostAnswerText(const ShellCommand& command, const std::string& reason) {
-    const std::string lost = "the running Quenlot took the command but its answer was lost (" + reason + ")";
-    if (command.kind == ShellCommand::Kind::park && command.text) {
-        return "quenlot: The thought may have been parked: " + lost +
-               ". Look at your parked thoughts before parking it again.\n";
-    }
-    return "quenlot: The command may have been carried out: " + lost + ".\n";
+    return "quenlot: " + commandEffect(command).maybeDone +
+           ": the running Quenlot took the command but its answer was lost (" + reason + ")" + lookFirst(command);
 }
 
 std::string unreachableCopyText(const ShellCommand& command, std::optional<std::int64_t> pid) {
-    using Kind = ShellCommand::Kind;
     const std::string process = pid ? " (process " + std::to_string(*pid) + ")" : std::string();
-    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
+    if (isPlainLaunch(command)) {
         return "quenlot: Quenlot is already running for this user" + process + "; quit it before starting another\n";
     }
-    if (command.kind == Kind::park && command.text) {
-        return "quenlot: The thought was not parked: the running Quenlot" + process +
-               " cannot be reached without the session bus\n";
-    }
-    return "quenlot: Nothing was done: the running Quenlot" + process + " cannot be reached without the session bus\n";
+    return notDoneText(command, "the running Quenlot" + process + " cannot be reached without the session bus");
 }
 
 std::string unknownHolderText(const ShellCommand& command, const std::string& lockFile) {
-    using Kind = ShellCommand::Kind;
-    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
+    if (isPlainLaunch(command)) {
         return "quenlot: Quenlot cannot start: its lock file " + lockFile + " is held by a process it does not name\n";
     }
-    return "quenlot: Not sent: the lock file " + lockFile +
-           " is held by a process it does not name, so no running Quenlot is known to take the command\n";
+    return notDoneText(command, "the lock file " + lockFile +
+                                    " is held by a process it does not name, so no running Quenlot is known to take "
+                                    "the command");
 }
 
 std::string nameTakenText(const ShellCommand& command, std::optional<std::int64_t> owner) {
-    using Kind = ShellCommand::Kind;
     const std::string program = "another program" + (owner ? " (process " + std::to_string(*owner) + ")" : std::string()) +
                                 " holds " + std::string(intents::serviceName) + " on the session bus";
-    if (command.kind == Kind::launch || command.kind == Kind::help || command.kind == Kind::version) {
-        return "quenlot: Quenlot cannot start: " + program + "\n";
-    }
-    return "quenlot: Not sent: " + program + ", and no Quenlot runs to take the command\n";
+    if (isPlainLaunch(command)) return "quenlot: Quenlot cannot start: " + program + "\n";
+    return notDoneText(command, program + ", and no Quenlot runs to take the command");
 }
 
 std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus, int timeoutMs) {
@@ -365,10 +439,13 @@ std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCo
                                             DriftFocusFilter* filter) {
     switch (command.kind) {
     case ShellCommand::Kind::startFocus:
-        actions.startFocusSession(intents::focusMinutes(command.minutes));
+        if (const auto outcome = actions.startFocusSession(intents::focusMinutes(command.minutes));
+            outcome != FocusStart::started) {
+            return CommandAnswer{focusNotStartedText(outcome).toStdString(), true};
+        }
         break;
     case ShellCommand::Kind::stopFocus:
-        actions.stopFocusSession();
+        if (!actions.stopFocusSession()) return CommandAnswer{focusNotStoppedText().toStdString(), true};
         break;
     case ShellCommand::Kind::park:
         if (!command.text) {
@@ -382,7 +459,7 @@ std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCo
             return CommandAnswer{intents::parkedText(outcome).toStdString()};
         }
     case ShellCommand::Kind::whereWasI:
-        actions.askResumeNoteNow();
+        if (!actions.askResumeNoteNow()) return CommandAnswer{noteNotAskedText().toStdString(), true};
         break;
     case ShellCommand::Kind::planMyDay:
         actions.showDayPlan();

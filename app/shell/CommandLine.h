@@ -62,6 +62,13 @@ struct LaunchDeadline {
     LaunchDeadline() : LaunchDeadline(launchWait) {}
     explicit LaunchDeadline(std::chrono::milliseconds length) : length(length), timer(length.count()) {}
     LaunchDeadline(std::chrono::milliseconds length, QDeadlineTimer timer) : length(length), timer(timer) {}
+    // The deadline of a launch whose process was made `age` ago: the user waits from the
+    // command's start, its loading included (seconds on a loaded machine), not from main(); what
+    // is left is at least `shortestTry`, for one look at the bus. A process older than the whole
+    // length was made by a program that ran first and then became this one (a script's `exec`),
+    // or loaded for longer than the user was to wait: its length counts from now.
+    static LaunchDeadline since(std::chrono::nanoseconds age, std::chrono::milliseconds length = launchWait);
+    static constexpr std::chrono::milliseconds shortestTry{500};
     std::chrono::milliseconds length;
     QDeadlineTimer timer;
     // What is left of it, at least a millisecond: each call the launch makes waits no longer.
@@ -86,6 +93,23 @@ int forwardCommand(QDBusConnection bus, const ShellCommand& command, std::ostrea
 // 25 seconds). The attempt then goes on on a thread of its own: the process is to end without
 // waiting for it. A connection that failed is returned unconnected.
 std::optional<QDBusConnection> connectSessionBus(const LaunchDeadline& deadline);
+
+// What a command does, told when it was not carried out ("The thought was not parked") and when
+// it may have been ("The thought may have been parked"); a plain launch "Nothing was done".
+struct CommandEffect {
+    std::string notDone;
+    std::string maybeDone;
+};
+CommandEffect commandEffect(const ShellCommand& command);
+
+// What a launch says when its command was not carried out for `reason`: the effect it did not
+// have and why; a plain launch says the reason alone. Ends with a line break.
+std::string notDoneText(const ShellCommand& command, const std::string& reason);
+
+// What a launch says where no Quenlot runs and it cannot start one (`why`: the line a plain
+// launch ends with there, without "quenlot: "): a command says it was not carried out, because
+// Quenlot is not running, and then why. Ends with a line break.
+std::string notRunningText(const ShellCommand& command, const std::string& why);
 
 // What a launch says when the session bus did not answer within its deadline (`waited`) before
 // the command was sent: nothing was done. Ends with a line break.
@@ -122,6 +146,9 @@ std::optional<std::int64_t> serviceNameOwner(QDBusConnection bus, int timeoutMs)
 // Whether `text` is an address of this application's own scheme ("quenlot:"), the only
 // kind the desktop hands to it.
 bool isApplicationURL(std::string_view text);
+// The window such an address names ("quenlot://history" or "quenlot:history"); none for another
+// address or one that names no window.
+std::optional<std::string> windowOfURL(std::string_view text);
 
 // What a command run in this process answers, as the running copy answers a second launch:
 // a text for the terminal, which tells of a failure or not.
@@ -133,7 +160,8 @@ struct CommandAnswer {
 
 // Runs the command in this process; a plain launch does nothing more. The focus filter's switch
 // needs the filter; without one that command does nothing. A park answers what it came to; a
-// switch answers only when it could not be saved.
+// switch answers only when it could not be saved; a focus session that did not start or stop,
+// or a note not asked for, answers why.
 std::optional<CommandAnswer> performCommand(ShellActions& actions, const ShellCommand& command,
                                             DriftFocusFilter* filter = nullptr);
 

@@ -8,6 +8,7 @@
 #include "shell/ShellActions.h"
 #include "shell/ShellWindows.h"
 
+#include "model/FocusStart.h"
 #include "storage/AppSettings.h"
 
 #include "ContextCore/Text.h"
@@ -111,13 +112,20 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
             return call.reply();
         });
     };
+    const auto notDone = [&](const QString& text) {
+        return call.refuse(QString::fromLatin1(intents::notDoneError), text);
+    };
     if (member == QLatin1String("StartFocus")) {
         return call.expect(QLatin1StringView("i"), [&] {
-            actions_.startFocusSession(intents::focusMinutes(call.arguments()[0].toInt()));
-            return call.reply();
+            const auto outcome = actions_.startFocusSession(intents::focusMinutes(call.arguments()[0].toInt()));
+            return outcome == FocusStart::started ? call.reply() : notDone(focusNotStartedText(outcome));
         });
     }
-    if (member == QLatin1String("StopFocus")) return run([&] { actions_.stopFocusSession(); });
+    if (member == QLatin1String("StopFocus")) {
+        return call.expect(none, [&] {
+            return actions_.stopFocusSession() ? call.reply() : notDone(focusNotStoppedText());
+        });
+    }
     if (member == QLatin1String("ParkThought")) {
         return call.expect(QLatin1StringView("s"), [&] {
             const auto outcome = intents::park(actions_, call.arguments()[0].toString());
@@ -127,7 +135,11 @@ bool IntentsBus::handleMessage(const QDBusMessage& message, const QDBusConnectio
             return call.reply({intents::parkedText(outcome)});
         }, DBusCall::Texts::cutByTheMethod);
     }
-    if (member == QLatin1String("WhereWasI")) return run([&] { actions_.askResumeNoteNow(); });
+    if (member == QLatin1String("WhereWasI")) {
+        return call.expect(none, [&] {
+            return actions_.askResumeNoteNow() ? call.reply() : notDone(noteNotAskedText());
+        });
+    }
     if (member == QLatin1String("PlanMyDay")) return run([&] { actions_.showDayPlan(); });
     if (member == QLatin1String("OpenParkPrompt")) return run([&] { actions_.openParkPrompt(); });
     return call.refuse(DBusCall::unknownMethod, member);
@@ -139,6 +151,39 @@ QString notSavedText(StoreProblem problem) {
 }
 
 QString notSavedText(const ShellActions& actions) { return notSavedText(actions.storeProblem()); }
+
+namespace {
+
+// What a command of `kind` did not do, and why: said as the command line says it of the commands
+// it could not hand over.
+QString answerNotDone(ShellCommand::Kind kind, const char* why) {
+    ShellCommand command;
+    command.kind = kind;
+    return QString::fromStdString(commandEffect(command).notDone) + QStringLiteral(": ") + QString::fromUtf8(why);
+}
+
+} // namespace
+
+QString focusNotStartedText(FocusStart outcome) {
+    switch (outcome) {
+    case FocusStart::alreadyRunning:
+        return answerNotDone(ShellCommand::Kind::startFocus, "one is running already");
+    case FocusStart::noTask:
+        // As the island says it.
+        return answerNotDone(ShellCommand::Kind::startFocus, "open what you want to work on first");
+    case FocusStart::meetingTooClose:
+        return answerNotDone(ShellCommand::Kind::startFocus, "your next meeting is too close");
+    case FocusStart::started:
+        break;
+    }
+    return {};
+}
+
+QString focusNotStoppedText() { return answerNotDone(ShellCommand::Kind::stopFocus, "none is running"); }
+
+QString noteNotAskedText() {
+    return answerNotDone(ShellCommand::Kind::whereWasI, "no window Quenlot follows is in front");
+}
 
 ApplicationBus::ApplicationBus(ShellActions& actions, QObject* parent) : QDBusVirtualObject(parent), actions_(actions) {}
 
@@ -178,6 +223,10 @@ bool ApplicationBus::handleMessage(const QDBusMessage& message, const QDBusConne
         return call.expect(QLatin1StringView("s"), [&] {
             const auto text = call.arguments()[0].toString().toStdString();
             if (!isApplicationURL(text)) return call.refuseArguments(QStringLiteral("Not a quenlot: address"));
+            if (!windowOfURL(text)) {
+                return call.refuseArguments(
+                    QStringLiteral("No window is named by %1").arg(DBusCall::quoted(call.arguments()[0].toString())));
+            }
             actions_.openURL(text);
             return call.reply();
         });

@@ -4,6 +4,7 @@
 // thought, "Where was I?" and planning the day, offered on the session bus (and through it to
 // the command line and the desktop entry's actions), with the application's own requests
 // (opening a window) and the focus filter's switch beside them.
+#include "model/FocusStart.h"
 #include "storage/Store.h"
 
 #include <QDBusConnection>
@@ -31,6 +32,9 @@ inline constexpr const char* focusFilterPath = "/com/quenlot/app/FocusFilter";
 inline constexpr const char* focusFilterInterface = "com.quenlot.app.FocusFilter";
 // The error a park answers with when the thought did not reach the store's file.
 inline constexpr const char* notSavedError = "com.quenlot.app.Error.NotSaved";
+// The error a command answers with when it was not carried out (a focus session not started,
+// none to stop, no note asked for), with what was not done and why.
+inline constexpr const char* notDoneError = "com.quenlot.app.Error.NotDone";
 
 inline constexpr int minFocusMinutes = 10;
 inline constexpr int maxFocusMinutes = 240;
@@ -61,6 +65,11 @@ QString parkedText(ParkOutcome outcome);
 QString notSavedText(StoreProblem problem);
 // The same for the store the actions' model keeps its rows in.
 QString notSavedText(const ShellActions& actions);
+// The answers to a command that was not carried out: a focus session that did not start
+// (`outcome`, other than started), no session to stop, no note asked for with no task in front.
+QString focusNotStartedText(FocusStart outcome);
+QString focusNotStoppedText();
+QString noteNotAskedText();
 
 // The three objects below are served by hand, as the tray's are: any process may call them, so
 // each method names the types it takes, a call of other types is refused with InvalidArgs, and
@@ -70,7 +79,8 @@ QString notSavedText(const ShellActions& actions);
 // PlanMyDay(), OpenParkPrompt(); each runs one operation and returns at once. ParkThought
 // answers "Parked for later.", or "Nothing to park." for a blank text; a thought that did not
 // reach the store's file is answered with the error notSavedError and notSavedText(actions).
-// OpenParkPrompt opens the park card, where the user types the thought.
+// StartFocus, StopFocus and WhereWasI that do nothing are answered with the error notDoneError
+// and why. OpenParkPrompt opens the park card, where the user types the thought.
 class IntentsBus final : public QDBusVirtualObject {
 public:
     explicit IntentsBus(ShellActions& actions, QObject* parent = nullptr);
@@ -85,7 +95,8 @@ private:
 // "com.quenlot.app.Application": what a second launch hands to the running one. Activate() (a
 // plain second launch: the settings window comes forward); OpenWindow(s) of "settings",
 // "history", "onboarding", "whatsNew", "update"; OpenURL(s) of the application's own scheme
-// ("quenlot://history"). Another window name or address is refused with InvalidArgs.
+// ("quenlot://history"). Another window name or address, or one that names no window, is
+// refused with InvalidArgs.
 class ApplicationBus final : public QDBusVirtualObject {
 public:
     explicit ApplicationBus(ShellActions& actions, QObject* parent = nullptr);

@@ -4,8 +4,6 @@
 #include "model/AppModel.h"
 #include "storage/Log.h"
 
-#include "ContextCore/Url.h"
-
 #include <utility>
 
 namespace quenlot {
@@ -79,14 +77,12 @@ std::optional<CommandAnswer> Shell::start(AppModel& model, const ShellCommand& c
 }
 
 void Shell::openURL(const std::string& url) {
-    const auto parsed = Url::parse(url);
-    // "quenlot://history" names its window as the host; "quenlot:history" as the path.
-    const auto name = parsed ? parsed->host().value_or(parsed->path()) : std::string();
-    if (!isApplicationURL(url) || !ShellWindows::title(name) || !actions_) {
+    const auto name = windowOfURL(url);
+    if (!name || !actions_) {
         Log::make("Shell").notice("Adresse ignorée : %{private}s", url);
         return;
     }
-    actions_->openWindow(name);
+    actions_->openWindow(*name);
 }
 
 void Shell::stop() {

@@ -59,15 +59,19 @@ void ShellActions::openWindow(std::string_view id, std::optional<HistorySection>
 
 void ShellActions::openURL(const std::string& url) { hooks_.openURL(url); }
 
-void ShellActions::startFocusSession(std::optional<int> minutes) { model_.startFocusSession(minutes); }
+FocusStart ShellActions::startFocusSession(std::optional<int> minutes) { return model_.startFocusSession(minutes); }
 
-void ShellActions::stopFocusSession() { model_.stopFocusSession(); }
+bool ShellActions::stopFocusSession() {
+    if (!model_.focusSession()) return false;
+    model_.stopFocusSession();
+    return true;
+}
 
 bool ShellActions::parkThought(const std::string& text) { return model_.parkThought(text); }
 
 StoreProblem ShellActions::storeProblem() const { return model_.store().problem(); }
 
-void ShellActions::askResumeNoteNow() { model_.askResumeNoteNow(); }
+bool ShellActions::askResumeNoteNow() { return model_.askResumeNoteNow(); }
 
 void ShellActions::openParkPrompt() { model_.openParkPrompt(); }
 

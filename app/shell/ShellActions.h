@@ -2,6 +2,7 @@
 
 // What the menu, the intents and the command line ask of the application: model operations
 // and windows, in one place, so that each caller only says which.
+#include "model/FocusStart.h"
 #include "shell/MenuModel.h"
 #include "storage/Store.h"
 
@@ -36,14 +37,16 @@ public:
     // An address the desktop asked the application to open ("quenlot://history").
     void openURL(const std::string& url);
 
-    void startFocusSession(std::optional<int> minutes);
-    void stopFocusSession();
+    FocusStart startFocusSession(std::optional<int> minutes);
+    // False when no focus session runs.
+    bool stopFocusSession();
     // Parks a thought without a card; the model trims it and ignores a blank one. False when
     // nothing was parked or the thought did not reach the store's file.
     bool parkThought(const std::string& text);
     // Why what is saved may not reach the store's file (none when it does).
     StoreProblem storeProblem() const;
-    void askResumeNoteNow();
+    // False when nothing was asked: no task is in front.
+    bool askResumeNoteNow();
     void openParkPrompt();
     void showDayPlan();
     void showWeekReview();

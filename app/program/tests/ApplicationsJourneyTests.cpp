@@ -69,9 +69,9 @@ TEST(ApplicationsJourney, APipeAndASparseGigabyteAmongTheEntriesHoldNothing) {
     QElapsedTimer answered;
     answered.start();
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("hello")}, 15000);
-    ASSERT_TRUE(parked.finished) << "the program does not answer\n" << program.log().toStdString();
-    EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
-    EXPECT_EQ(parked.output, "Parked for later.\n");
+    ASSERT_TRUE(parked.finished) << "the program does not answer\n" << program.report(parked);
+    EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
+    EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     std::cout << "park answered in " << answered.elapsed() << " ms\n";
     EXPECT_EQ(store.value(QStringLiteral("SELECT text || '|' || bundleID FROM ParkedThought")),
               QStringLiteral("hello|debian-xterm"))

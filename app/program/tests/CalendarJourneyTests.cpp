@@ -372,8 +372,8 @@ TEST(CalendarJourney, AHostileCalendarLeavesTheMeetingOfAnotherOnTheIsland) {
     EXPECT_TRUE(meeting) << "no meeting beside the island\n" << program.log().toStdString();
 
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("hello")});
-    EXPECT_TRUE(parked.finished && parked.exitCode == 0) << parked.error.toStdString();
-    EXPECT_EQ(parked.output, "Parked for later.\n");
+    EXPECT_TRUE(parked.finished && parked.exitCode == 0) << program.report(parked);
+    EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     StoreReader store(program.storeFile());
     EXPECT_TRUE(waitUntil([&] { return store.value(QStringLiteral("SELECT text FROM ParkedThought")) == "hello"; }));
     EXPECT_EQ(program.log().count(refused), 1) << program.log().toStdString();

@@ -10,13 +10,17 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +46,9 @@ std::filesystem::path lockFile() {
 // `quenlot ARGUMENTS...` started and left to run, as a launch from a desktop action.
 struct Launch {
     QProcess process;
+    // What it wrote so far, as far as read().
     QByteArray output;
+    QByteArray error;
     // `prepare` runs in the child before the program starts.
     Launch(const QProcessEnvironment& environment, const QStringList& arguments, std::function<void()> prepare = {}) {
         process.setProcessEnvironment(environment);
@@ -50,16 +56,27 @@ struct Launch {
         process.start(QStringLiteral(QUENLOT_PROGRAM), arguments);
     }
     bool isRunning() { return process.state() != QProcess::NotRunning && !process.waitForFinished(10); }
-    bool end() { return waitUntil([&] { return !isRunning(); }, 40000); }
-    int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
-    // What it said, for a check that failed: it reads what is left of its output and error.
-    std::string said() {
-        output += process.readAllStandardOutput();
-        return "its output:\n" + output.toStdString() + "\nits error:\n" + process.readAllStandardError().toStdString();
+    // Waits for its end, and reads what it said.
+    bool end() {
+        const bool ended = waitUntil([&] { return !isRunning(); }, 40000);
+        read();
+        return ended;
     }
+    int exitCode() const { return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1; }
+    void read() {
+        output += process.readAllStandardOutput();
+        error += process.readAllStandardError();
+    }
+    // What it said, for a check: its output and error, read to their end.
+    std::string said() {
+        read();
+        return "its output:\n" + output.toStdString() + "\nits error:\n" + error.toStdString();
+    }
+    // The same, and the log of the running copy it was for.
+    std::string said(Program& copy) { return said() + "\nthe running copy's log:\n" + copy.log().toStdString(); }
     bool says(const QByteArray& text) {
         return waitUntil([&] {
-            output += process.readAllStandardOutput();
+            read();
             return output.contains(text) || process.state() == QProcess::NotRunning;
         }) && output.contains(text);
     }
@@ -175,8 +192,8 @@ TEST(LaunchJourney, ACommandMadeWhileTheCopyStartsWaitsForItsId) {
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
     ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_TRUE(named.get());
-    EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
-    EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+    EXPECT_EQ(launch.exitCode(), 0) << launch.said();
+    EXPECT_EQ(launch.output, "Parked for later.\n") << launch.said();
     EXPECT_EQ(running.copy.heard, QStringList{QStringLiteral("ParkThought buy milk")});
 }
 
@@ -213,8 +230,8 @@ TEST(LaunchJourney, ACommandReachesTheRunningCopyAfterItsLockFileWasDeleted) {
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("mum")});
     ASSERT_TRUE(launch.end()) << launch.said();
     EXPECT_TRUE(locked.get());
-    EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
-    EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+    EXPECT_EQ(launch.exitCode(), 0) << launch.said();
+    EXPECT_EQ(launch.output, "Parked for later.\n") << launch.said();
     EXPECT_EQ(running.copy.heard, QStringList{QStringLiteral("ParkThought call mum")});
 }
 
@@ -241,9 +258,9 @@ TEST(LaunchJourney, AParkMadeWhileTheRunningCopyIsStoppedReachesItOnceItGoesOn) 
         const bool waiting = opens.waitFor(3);
         ::kill(copy, SIGCONT);
         ASSERT_TRUE(waiting);
-        ASSERT_TRUE(launch.end()) << launch.said();
-        EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
-        EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+        ASSERT_TRUE(launch.end()) << launch.said(program);
+        EXPECT_EQ(launch.exitCode(), 0) << launch.said(program);
+        EXPECT_EQ(launch.output, "Parked for later.\n") << launch.said(program);
         parked << text;
         std::string named;
         std::getline(std::ifstream(lockFile()), named);
@@ -274,10 +291,10 @@ TEST(LaunchJourney, AThoughtReachesACopyStoppedLongerThanTheLaunchWaitsForItsLoc
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("renew the passport")});
     const bool handed = monitor.sees("member=ParkThought");
     ::kill(copy, SIGCONT);
-    ASSERT_TRUE(launch.end()) << launch.said();
-    EXPECT_TRUE(handed);
-    EXPECT_EQ(launch.exitCode(), 0) << launch.process.readAllStandardError().toStdString();
-    EXPECT_EQ(launch.process.readAllStandardOutput(), "Parked for later.\n");
+    ASSERT_TRUE(launch.end()) << launch.said(program);
+    EXPECT_TRUE(handed) << launch.said(program);
+    EXPECT_EQ(launch.exitCode(), 0) << launch.said(program);
+    EXPECT_EQ(launch.output, "Parked for later.\n") << launch.said(program);
     StoreReader store(program.storeFile());
     EXPECT_EQ(store.value(QStringLiteral("SELECT text FROM ParkedThought")), QStringLiteral("renew the passport"))
         << store.error().toStdString();
@@ -303,14 +320,14 @@ TEST(LaunchJourney, ACommandMadeWhileTheCopyQuitsStartsTheNextCopy) {
     ASSERT_TRUE(opens.waitFor(2));
 
     quitting.release();
-    EXPECT_TRUE(launch.says("Parked for later.\n")) << launch.process.readAllStandardError().toStdString();
+    EXPECT_TRUE(launch.says("Parked for later.\n")) << launch.said();
     StoreReader store(program.storeFile());
     EXPECT_EQ(store.value(QStringLiteral("SELECT text FROM ParkedThought")), QStringLiteral("pay rent"))
         << store.error().toStdString();
-    ASSERT_TRUE(launch.isRunning());
+    ASSERT_TRUE(launch.isRunning()) << launch.said();
     ::kill(static_cast<pid_t>(launch.process.processId()), SIGINT);
     ASSERT_TRUE(launch.end()) << launch.said();
-    EXPECT_EQ(launch.exitCode(), 0);
+    EXPECT_EQ(launch.exitCode(), 0) << launch.said();
 }
 
 // The running copy takes the thought and is killed before it answers: the launch cannot say it
@@ -328,32 +345,59 @@ TEST(LaunchJourney, AThoughtWhoseAnswerWasLostMayHaveBeenParked) {
     Launch launch(program.environment(), {QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
     EXPECT_TRUE(monitor.sees("member=ParkThought"));
     ::kill(static_cast<pid_t>(program.pid()), SIGKILL);
-    ASSERT_TRUE(launch.end()) << launch.said();
-    EXPECT_EQ(launch.exitCode(), 1);
-    EXPECT_EQ(launch.process.readAllStandardOutput(), "");
-    EXPECT_EQ(launch.process.readAllStandardError().toStdString(),
+    ASSERT_TRUE(launch.end()) << launch.said(program);
+    EXPECT_EQ(launch.exitCode(), 1) << launch.said(program);
+    EXPECT_EQ(launch.output, "") << launch.said(program);
+    EXPECT_EQ(launch.error.toStdString(),
               "quenlot: The thought may have been parked: the running Quenlot took the command but its answer was "
               "lost (Message recipient disconnected from message bus without replying). Look at your parked thoughts "
-              "before parking it again.\n");
+              "before parking it again.\n")
+        << launch.said(program);
 }
 
 // The session bus stops answering (its daemon stopped, or swapped out on a loaded machine) while
-// a copy runs: a command ends within its launch's 20 seconds and says the thought was not parked,
-// rather than waiting on D-Bus's own 25 seconds at each step, the connection's greeting first.
-TEST(LaunchJourney, ACommandWhoseBusStopsAnsweringEndsWithinItsDeadline) {
+// a copy runs: each command ends within its launch's 20 seconds, counted from its start (fifty
+// copies of the program loading at once take seconds of them), and says the thought was not
+// parked, rather than waiting on D-Bus's own 25 seconds at each step, the connection's greeting
+// first.
+TEST(LaunchJourney, CommandsWhoseBusStopsAnsweringEndWithinTheirDeadline) {
     CopyOnBus running;
     HeldLock lock;
     ASSERT_TRUE(lock.take(self()));
     ASSERT_TRUE(running.takeName());
     Program program(running.options());
     ASSERT_EQ(::kill(running.bus.pid(), SIGSTOP), 0);
-    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
+    struct Timed {
+        QElapsedTimer since;
+        std::unique_ptr<Launch> launch;
+        qint64 endedAfter = -1;
+    };
+    std::vector<Timed> launches(50);
+    for (auto& timed : launches) {
+        timed.since.start();
+        timed.launch = std::make_unique<Launch>(
+            program.environment(), QStringList{QStringLiteral("park"), QStringLiteral("buy"), QStringLiteral("milk")});
+        QObject::connect(&timed.launch->process, &QProcess::finished,
+                         [&timed] { timed.endedAfter = timed.since.elapsed(); });
+    }
+    const bool ended = waitUntil(
+        [&] { return std::all_of(launches.begin(), launches.end(), [](const Timed& t) { return t.endedAfter >= 0; }); },
+        60000);
     ::kill(running.bus.pid(), SIGCONT);
-    ASSERT_TRUE(parked.finished) << program.report(parked);
-    EXPECT_EQ(parked.exitCode, 1) << program.report(parked);
-    EXPECT_EQ(parked.output, "");
-    EXPECT_EQ(parked.error.toStdString(),
-              "quenlot: The thought was not parked: the session bus did not answer within 20 seconds\n");
+    EXPECT_TRUE(ended);
+    for (std::size_t i = 0; i < launches.size(); ++i) {
+        auto& [since, launch, endedAfter] = launches[i];
+        const auto output = launch->process.readAllStandardOutput().toStdString();
+        const auto error = launch->process.readAllStandardError().toStdString();
+        SCOPED_TRACE("launch " + std::to_string(i) + "; its output:\n" + output + "\nits error:\n" + error);
+        ASSERT_GE(endedAfter, 0) << "still running after " << since.elapsed() << " ms";
+        EXPECT_LE(endedAfter, 21000);
+        // The whole deadline was given, counted from its start.
+        EXPECT_GE(endedAfter, 19900);
+        EXPECT_EQ(launch->exitCode(), 1);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(error, "quenlot: The thought was not parked: the session bus did not answer within 20 seconds\n");
+    }
     EXPECT_EQ(running.copy.heard, QStringList());
 }
 
@@ -371,9 +415,10 @@ TEST(LaunchJourney, ACopyThatCannotWriteItsIdEndsAndTheNextOneStarts) {
         ::setrlimit(RLIMIT_FSIZE, &none);
     });
     ASSERT_TRUE(full.end()) << full.said();
-    EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_EQ(full.process.readAllStandardError().toStdString(),
-              "quenlot: cannot take the lock file " + lockFile().string() + ": File too large\n");
+    EXPECT_EQ(full.exitCode(), 1) << full.said();
+    EXPECT_EQ(full.error.toStdString(),
+              "quenlot: cannot take the lock file " + lockFile().string() + ": File too large\n")
+        << full.said();
 
     ASSERT_TRUE(startOn(bus, program));
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("later")});

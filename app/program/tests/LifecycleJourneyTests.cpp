@@ -155,18 +155,21 @@ TEST(SessionBusJourney, TheProgramOutlivesItsBusAndASecondCopyThenStartsNothing)
     const auto second = program.run(QStringList());
     ASSERT_TRUE(second.finished) << program.report(second);
     EXPECT_EQ(second.exitCode, 1) << program.report(second);
-    EXPECT_NE(second.error.indexOf("already running"), -1) << second.error.toStdString();
+    EXPECT_NE(second.error.indexOf("already running"), -1) << program.report(second);
     const auto pid = QString::number(program.pid());
     const auto park = program.run({QStringLiteral("park"), QStringLiteral("call"), QStringLiteral("the bank")});
     ASSERT_TRUE(park.finished) << program.report(park);
     EXPECT_EQ(park.exitCode, 1) << program.report(park);
     EXPECT_EQ(QString::fromUtf8(park.error), QStringLiteral("quenlot: The thought was not parked: the running Quenlot (process ") + pid +
-                              QStringLiteral(") cannot be reached without the session bus\n"));
+                              QStringLiteral(") cannot be reached without the session bus\n"))
+        << program.report(park);
     const auto ask = program.run({QStringLiteral("where-was-i")});
     ASSERT_TRUE(ask.finished) << program.report(ask);
     EXPECT_EQ(ask.exitCode, 1) << program.report(ask);
-    EXPECT_EQ(QString::fromUtf8(ask.error), QStringLiteral("quenlot: Nothing was done: the running Quenlot (process ") + pid +
-                             QStringLiteral(") cannot be reached without the session bus\n"));
+    EXPECT_EQ(QString::fromUtf8(ask.error),
+              QStringLiteral("quenlot: No note was asked for: the running Quenlot (process ") + pid +
+                  QStringLiteral(") cannot be reached without the session bus\n"))
+        << program.report(ask);
     EXPECT_TRUE(program.isRunning());
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
@@ -247,10 +250,10 @@ TEST(SessionBusJourney, AThoughtIsNotSentToAnotherProgramThatTookTheName) {
     const auto park = program.run({QStringLiteral("park"), QStringLiteral("t")});
     ASSERT_TRUE(park.finished) << program.report(park);
     EXPECT_EQ(park.exitCode, 1) << program.report(park);
-    EXPECT_EQ(park.output, "");
-    EXPECT_TRUE(park.error.startsWith("quenlot: Not sent: another program (process " +
+    EXPECT_EQ(park.output, "") << program.report(park);
+    EXPECT_TRUE(park.error.startsWith("quenlot: The thought was not parked: another program (process " +
                                       QByteArray::number(QCoreApplication::applicationPid()) + ") holds com.quenlot.app"))
-        << park.error.toStdString();
+        << program.report(park);
     EXPECT_EQ(standIn.heard, QStringList());
     StoreReader store(program.storeFile());
     EXPECT_EQ(store.value(QStringLiteral("SELECT count(*) FROM ParkedThought")), QStringLiteral("0"))
@@ -283,12 +286,13 @@ TEST(SessionBusJourney, WithNoQuenlotRunningNothingIsSentToAnotherProgram) {
         const auto run = program.run(arguments);
         ASSERT_TRUE(run.finished) << program.report(run);
         EXPECT_EQ(run.exitCode, 1) << program.report(run);
-        EXPECT_EQ(run.output, "");
-        EXPECT_EQ(run.error.toStdString(), error.toStdString());
+        EXPECT_EQ(run.output, "") << program.report(run);
+        EXPECT_EQ(run.error.toStdString(), error.toStdString()) << program.report(run);
     };
     const QString taken = QStringLiteral("another program (process ") + self + QStringLiteral(") holds com.quenlot.app on the session bus");
     expectRefused({QStringLiteral("park"), QStringLiteral("secret")},
-                  QStringLiteral("quenlot: Not sent: ") + taken + QStringLiteral(", and no Quenlot runs to take the command\n"));
+                  QStringLiteral("quenlot: The thought was not parked: ") + taken +
+                      QStringLiteral(", and no Quenlot runs to take the command\n"));
     expectRefused({}, QStringLiteral("quenlot: Quenlot cannot start: ") + taken + QStringLiteral("\n"));
 
     {
@@ -300,7 +304,7 @@ TEST(SessionBusJourney, WithNoQuenlotRunningNothingIsSentToAnotherProgram) {
         const QString held = QStringLiteral("lock file ") + QString::fromStdString(lockFile.string()) +
                              QStringLiteral(" is held by a process it does not name");
         expectRefused({QStringLiteral("park"), QStringLiteral("secret")},
-                      QStringLiteral("quenlot: Not sent: the ") + held +
+                      QStringLiteral("quenlot: The thought was not parked: the ") + held +
                           QStringLiteral(", so no running Quenlot is known to take the command\n"));
         expectRefused({}, QStringLiteral("quenlot: Quenlot cannot start: its ") + held + QStringLiteral("\n"));
         ::close(fd);
@@ -354,7 +358,7 @@ TEST(SessionBusJourney, TheBusLostAndBackFiveTimesLeavesTheProgramWholeEachTime)
         const auto parked = program.run({QStringLiteral("park"), QStringLiteral("after return %1").arg(round)});
         ASSERT_TRUE(parked.finished) << program.report(parked);
         EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
-        EXPECT_EQ(parked.output, "Parked for later.\n");
+        EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     }
     // The last return is lost too: the program carries on without the bus, as after the first.
     tray.reset();
@@ -602,9 +606,13 @@ TEST(QuitJourney, QuittingRightAfterWhereWasIEndsCleanly) {
     for (int round = 0; round < 3; ++round) {
         Program program;
         ASSERT_TRUE(program.start()) << program.log().toStdString();
-        const auto asked = program.run({QStringLiteral("where-was-i")});
-        ASSERT_TRUE(asked.finished) << program.report(asked);
-        EXPECT_EQ(asked.exitCode, 0) << program.report(asked);
+        // Asked again until the program has taken the window in front: only then is there
+        // something to capture.
+        CommandResult asked;
+        ASSERT_TRUE(waitUntil([&] {
+            asked = program.run({QStringLiteral("where-was-i")});
+            return asked.exitCode == 0;
+        })) << program.report(asked);
         EXPECT_TRUE(program.stop()) << program.log().toStdString();
     }
 }

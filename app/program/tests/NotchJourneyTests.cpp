@@ -399,12 +399,13 @@ void endAFocusSession(Program& program) {
     const auto sessions = [&] {
         return store.value(QStringLiteral("SELECT count(*) FROM JournalEntry WHERE kindRaw = 'focus'")).toInt();
     };
+    CommandResult started;
     ASSERT_TRUE(waitUntil([&] {
-        if (program.run({QStringLiteral("start-focus"), QStringLiteral("10")}).exitCode != 0) return false;
-        return waitUntil([&] { return sessions() > 0; }, 1000);
-    })) << program.log().toStdString();
+        started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
+        return started.exitCode == 0 && waitUntil([&] { return sessions() > 0; }, 1000);
+    })) << program.report(started);
     const auto stopped = program.run({QStringLiteral("stop-focus")});
-    ASSERT_EQ(stopped.exitCode, 0) << stopped.error.toStdString();
+    ASSERT_EQ(stopped.exitCode, 0) << program.report(stopped);
 }
 
 enum class WindowSize { maximized, fullScreen };
@@ -453,7 +454,7 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     // focus session (it leaves the keyboard where it is)...
     since = program.log().size();
     const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
-    ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
+    ASSERT_EQ(started.exitCode, 0) << program.report(started);
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
     const auto panel = waitForPanel(desktop, program);
     ASSERT_TRUE(panel) << program.log().toStdString();
@@ -479,7 +480,7 @@ TEST(NotchJourneyTests, AFullScreenWindowWithholdsCardsButNotTheOnesTheUserAsksF
     // The question the user asks for takes the keyboard and shows on top as well.
     since = program.log().size();
     const auto asked = program.run({QStringLiteral("where-was-i")});
-    ASSERT_EQ(asked.exitCode, 0) << asked.error.toStdString();
+    ASSERT_EQ(asked.exitCode, 0) << program.report(asked);
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return desktop.isAbove(panel->id, window.id()); }));
     const QRect card = waitForDarkShape(desktop, QRect(panel->frame.x(), 0, panel->frame.width(), 300), {300, 80});

@@ -29,12 +29,12 @@ TEST(ProgramDesktopTests, ASecondLaunchHandsItsCommandToTheFirstAndCtrlCEndsTheF
 
     // The second copy parks through the first, prints its answer and ends.
     const auto parked = first.run({QStringLiteral("park"), QStringLiteral("call the bank")});
-    ASSERT_TRUE(parked.finished);
-    EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
-    EXPECT_EQ(parked.output, "Parked for later.\n");
+    ASSERT_TRUE(parked.finished) << first.report(parked);
+    EXPECT_EQ(parked.exitCode, 0) << first.report(parked);
+    EXPECT_EQ(parked.output, "Parked for later.\n") << first.report(parked);
     const auto plain = first.run({});
-    ASSERT_TRUE(plain.finished);
-    EXPECT_EQ(plain.exitCode, 0) << plain.error.toStdString();
+    ASSERT_TRUE(plain.finished) << first.report(plain);
+    EXPECT_EQ(plain.exitCode, 0) << first.report(plain);
     EXPECT_TRUE(first.isRunning());
 
     EXPECT_TRUE(first.stop()) << first.log().toStdString();
@@ -76,7 +76,8 @@ TEST(ProgramDesktopTests, InAWaylandSessionTheLogSaysOnlyXWaylandWindowsAreSeen)
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     EXPECT_TRUE(program.waitForLog("Session Wayland")) << program.log().toStdString();
     // A second launch is answered once the first runs its event loop, with Ctrl+C taken.
-    EXPECT_TRUE(program.run({}).finished);
+    const auto plain = program.run({});
+    EXPECT_TRUE(plain.finished) << program.report(plain);
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_EQ(program.log().count("Session Wayland : seules les fenêtres XWayland sont suivies"), 1)
         << program.log().toStdString();
@@ -96,21 +97,24 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
             texts << row.value(0);
         return texts;
     };
-    ASSERT_EQ(park("first").output, "Parked for later.\n");
+    const auto first = park("first");
+    ASSERT_EQ(first.output, "Parked for later.\n") << program.report(first);
 
     // The data folder removed while it runs is made again, with what was saved before.
     std::filesystem::remove_all(program.dataFolder());
-    ASSERT_EQ(park("second").output, "Parked for later.\n");
+    const auto second = park("second");
+    ASSERT_EQ(second.output, "Parked for later.\n") << program.report(second);
     EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
 
     // A file where the folder should be: nothing can be written, and the user is told.
     std::filesystem::remove_all(program.dataFolder());
     { std::ofstream(program.dataFolder()) << "in the way"; }
     const auto notSaved = park("third");
-    ASSERT_TRUE(notSaved.finished);
-    EXPECT_EQ(notSaved.exitCode, 1);
-    EXPECT_EQ(notSaved.output, "");
-    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    ASSERT_TRUE(notSaved.finished) << program.report(notSaved);
+    EXPECT_EQ(notSaved.exitCode, 1) << program.report(notSaved);
+    EXPECT_EQ(notSaved.output, "") << program.report(notSaved);
+    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n")
+        << program.report(notSaved);
     EXPECT_TRUE(program.waitForLog("Sauvegarde impossible")) << program.log().toStdString();
     const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
     EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
@@ -118,7 +122,8 @@ TEST(ProgramDesktopTests, AThoughtParkedWhileTheDataFolderCannotBeWrittenIsToldA
     // Once the folder can be made again, the next thought is saved; the one the user was told
     // was not saved stays out, so parking it again does not make two.
     std::filesystem::remove(program.dataFolder());
-    ASSERT_EQ(park("fourth").output, "Parked for later.\n");
+    const auto fourth = park("fourth");
+    ASSERT_EQ(fourth.output, "Parked for later.\n") << program.report(fourth);
     EXPECT_EQ(thoughts(), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("fourth")}));
     EXPECT_TRUE(waitUntil([&] { return !tray.menu().contains(failing); })) << program.log().toStdString();
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
@@ -139,14 +144,16 @@ TEST(ProgramDesktopTests, AStoreThatStartedInMemoryMovesIntoItsFileOnceTheFolder
     const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
 
     const auto notSaved = park("while it could not");
-    ASSERT_TRUE(notSaved.finished);
-    EXPECT_EQ(notSaved.exitCode, 1);
-    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n");
+    ASSERT_TRUE(notSaved.finished) << program.report(notSaved);
+    EXPECT_EQ(notSaved.exitCode, 1) << program.report(notSaved);
+    EXPECT_EQ(notSaved.error, "quenlot: Not saved: Quenlot can\u2019t write to its data folder.\n")
+        << program.report(notSaved);
     const QString failing = QStringLiteral("Notes and Thoughts Aren\u2019t Being Saved");
     EXPECT_TRUE(waitUntil([&] { return tray.menu().contains(failing); })) << program.log().toStdString();
 
     std::filesystem::remove(program.dataFolder());
-    ASSERT_EQ(park("once it could").output, "Parked for later.\n") << program.log().toStdString();
+    const auto parked = park("once it could");
+    ASSERT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     StoreReader store(program.storeFile());
     QStringList texts;
     for (const auto& row : store.rows(QStringLiteral("SELECT text FROM ParkedThought ORDER BY createdAt")))
@@ -211,14 +218,14 @@ TEST(ProgramDesktopTests, AQuenlotAddressOpensTheWindowItNames) {
     Program first;
     ASSERT_TRUE(first.start()) << first.log().toStdString();
     const auto opened = first.run({QStringLiteral("quenlot://history")});
-    ASSERT_TRUE(opened.finished);
-    EXPECT_EQ(opened.exitCode, 0) << opened.error.toStdString();
+    ASSERT_TRUE(opened.finished) << first.report(opened);
+    EXPECT_EQ(opened.exitCode, 0) << first.report(opened);
     const auto history = desktop.waitForWindow(
         [&](const WindowInfo& info) { return info.pid == first.pid() && info.title == QStringLiteral("History"); });
     EXPECT_TRUE(history.has_value()) << first.log().toStdString();
     const auto refused = first.run({QStringLiteral("https://example.org")});
-    ASSERT_TRUE(refused.finished);
-    EXPECT_EQ(refused.exitCode, 2);
+    ASSERT_TRUE(refused.finished) << first.report(refused);
+    EXPECT_EQ(refused.exitCode, 2) << first.report(refused);
     EXPECT_TRUE(first.stop()) << first.log().toStdString();
 }
 
@@ -330,8 +337,8 @@ TEST(ProgramDesktopTests, TheFocusMinutesShowBesideTheTrayIconWhileASessionRuns)
     }));
 
     const auto stopped = program.run({QStringLiteral("stop-focus")});
-    ASSERT_TRUE(stopped.finished);
-    EXPECT_EQ(stopped.exitCode, 0) << stopped.error.toStdString();
+    ASSERT_TRUE(stopped.finished) << program.report(stopped);
+    EXPECT_EQ(stopped.exitCode, 0) << program.report(stopped);
     EXPECT_TRUE(waitUntil([&] { return tray.label().isEmpty(); })) << program.log().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !tray.announcedLabels().isEmpty() && tray.announcedLabels().last().isEmpty(); }))
         << tray.announcedLabels().join(QLatin1Char('|')).toStdString();
@@ -348,36 +355,44 @@ TEST(ProgramDesktopTests, TheFocusFilterVerbSwitchesTheRunningCopysFilter) {
         return value && value->boolean() ? std::optional<bool>(*value->boolean()) : std::nullopt;
     };
     const auto on = first.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-    ASSERT_TRUE(on.finished);
-    EXPECT_EQ(on.exitCode, 0) << on.error.toStdString();
+    ASSERT_TRUE(on.finished) << first.report(on);
+    EXPECT_EQ(on.exitCode, 0) << first.report(on);
     EXPECT_TRUE(waitUntil([&] { return switchValue() == true; })) << first.log().toStdString();
     const auto off = first.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(off.finished);
-    EXPECT_EQ(off.exitCode, 0) << off.error.toStdString();
+    ASSERT_TRUE(off.finished) << first.report(off);
+    EXPECT_EQ(off.exitCode, 0) << first.report(off);
     EXPECT_TRUE(waitUntil([&] { return switchValue() == false; }));
     const auto wrong = first.run({QStringLiteral("focus-filter"), QStringLiteral("maybe")});
-    ASSERT_TRUE(wrong.finished);
-    EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_TRUE(wrong.error.contains("focus-filter takes on or off")) << wrong.error.toStdString();
+    ASSERT_TRUE(wrong.finished) << first.report(wrong);
+    EXPECT_EQ(wrong.exitCode, 2) << first.report(wrong);
+    EXPECT_TRUE(wrong.error.contains("focus-filter takes on or off")) << first.report(wrong);
     EXPECT_TRUE(first.stop()) << first.log().toStdString();
 }
 
 // Starting Quenlot where its display cannot be opened (none set, or one with no server: a shell
-// left from an X server that has gone) ends with status 1 and one line that says why, the start a
-// command would make included; never Qt's abort and a core dump.
-TEST(ProgramDesktopTests, WhereTheDisplayCannotBeOpenedTheStartSaysWhyInOneLine) {
+// left from an X server that has gone) ends with status 1 and says why; never Qt's abort and a
+// core dump. A command made there with no Quenlot running says first that it was not carried
+// out, since Quenlot is not running and this shell cannot start it.
+TEST(ProgramDesktopTests, WhereTheDisplayCannotBeOpenedTheStartSaysWhy) {
     struct Case {
         std::optional<QString> display;
         QStringList arguments;
-        QByteArray said;
+        std::string said;
     };
-    const QByteArray noServer = "quenlot: cannot open the X display :987: no X server answers there, or it turned this "
-                                "user away\n";
+    const std::string unset = "quenlot: no X display: DISPLAY is not set\n";
+    const std::string noServer =
+        "quenlot: cannot open the X display :987: no X server answers there, or it turned this user away\n";
+    const std::string notRunning = ": Quenlot is not running, and this shell cannot start it\n";
+    const QStringList park{QStringLiteral("park"), QStringLiteral("call Anna")};
+    const QStringList focus{QStringLiteral("start-focus"), QStringLiteral("25")};
     const Case cases[] = {
-        {std::nullopt, {}, "quenlot: no X display: DISPLAY is not set\n"},
+        {std::nullopt, {}, unset},
         {QStringLiteral(":987"), {}, noServer},
-        {QStringLiteral(":987"), {QStringLiteral("park"), QStringLiteral("call Anna")}, noServer},
+        {std::nullopt, park, "quenlot: The thought was not parked" + notRunning + unset},
+        {QStringLiteral(":987"), park, "quenlot: The thought was not parked" + notRunning + noServer},
+        {QStringLiteral(":987"), focus, "quenlot: No focus session was started" + notRunning + noServer},
     };
+    ASSERT_TRUE(waitUntil([] { return !busNameOwnerPid().has_value(); })) << "a copy of an earlier test still runs";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display.value_or(QStringLiteral("unset")).toStdString() + " " +
                      c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -388,10 +403,75 @@ TEST(ProgramDesktopTests, WhereTheDisplayCannotBeOpenedTheStartSaysWhyInOneLine)
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(QUENLOT_PROGRAM), c.arguments);
         ASSERT_TRUE(program.waitForFinished(20000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(program.readAllStandardError().toStdString(), c.said.toStdString());
+        const auto output = program.readAllStandardOutput().toStdString();
+        const auto error = program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << error;
+        EXPECT_EQ(program.exitCode(), 1) << error;
+        EXPECT_EQ(error, c.said);
+        EXPECT_EQ(output, "");
     }
+}
+
+// A command the running copy does not carry out ends with status 1 and says why, from a shell
+// without the display (DISPLAY unset, or naming no server) as from any: a focus session with
+// nothing in front to work on or with one running already, none to stop, no note with nothing in
+// front. With a window in front they are carried out.
+TEST(ProgramDesktopTests, ACommandTheRunningCopyDoesNotCarryOutSaysWhy) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.isConnected());
+    Program program;
+    ASSERT_TRUE(program.start()) << program.log().toStdString();
+    auto unset = program.environment();
+    unset.remove(QStringLiteral("DISPLAY"));
+    auto noServer = program.environment();
+    noServer.insert(QStringLiteral("DISPLAY"), QStringLiteral(":987"));
+    StoreReader store(program.storeFile());
+    const auto sessions = [&] {
+        return store.value(QStringLiteral("SELECT count(*) FROM JournalEntry WHERE kindRaw = 'focus'")).toInt();
+    };
+    struct Case {
+        QStringList arguments;
+        const QProcessEnvironment* environment;
+        std::string said;
+    };
+    const std::string noTask = "quenlot: No focus session was started: open what you want to work on first\n";
+    const Case nothingInFront[] = {
+        {{QStringLiteral("start-focus"), QStringLiteral("25")}, &unset, noTask},
+        {{QStringLiteral("start-focus")}, &noServer, noTask},
+        {{QStringLiteral("stop-focus")}, &unset, "quenlot: No focus session was stopped: none is running\n"},
+        {{QStringLiteral("where-was-i")}, &noServer,
+         "quenlot: No note was asked for: no window Quenlot follows is in front\n"},
+    };
+    for (const auto& c : nothingInFront) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const auto ran = program.run(c.arguments, *c.environment);
+        ASSERT_TRUE(ran.finished) << program.report(ran);
+        EXPECT_EQ(ran.exitCode, 1) << program.report(ran);
+        EXPECT_EQ(ran.error.toStdString(), c.said) << program.report(ran);
+        EXPECT_EQ(ran.output, "") << program.report(ran);
+    }
+    EXPECT_EQ(sessions(), 0) << store.error().toStdString();
+
+    // A window in front: started once the program has taken it as the task, and not twice.
+    TestWindow window(desktop);
+    ASSERT_TRUE(window.activate());
+    CommandResult started;
+    ASSERT_TRUE(waitUntil([&] {
+        started = program.run({QStringLiteral("start-focus"), QStringLiteral("25")}, unset);
+        return started.exitCode != 1 || started.error != noTask.c_str();
+    })) << program.report(started);
+    EXPECT_EQ(started.exitCode, 0) << program.report(started);
+    EXPECT_EQ(started.output + started.error, "") << program.report(started);
+    EXPECT_EQ(sessions(), 1) << store.error().toStdString();
+    const auto again = program.run({QStringLiteral("start-focus"), QStringLiteral("50")}, noServer);
+    EXPECT_EQ(again.exitCode, 1) << program.report(again);
+    EXPECT_EQ(again.error.toStdString(), "quenlot: No focus session was started: one is running already\n")
+        << program.report(again);
+    EXPECT_EQ(sessions(), 1) << store.error().toStdString();
+    const auto stopped = program.run({QStringLiteral("stop-focus")}, unset);
+    EXPECT_EQ(stopped.exitCode, 0) << program.report(stopped);
+    EXPECT_EQ(stopped.output + stopped.error, "") << program.report(stopped);
+    EXPECT_TRUE(program.stop()) << program.log().toStdString();
 }
 
 } // namespace

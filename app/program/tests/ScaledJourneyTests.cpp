@@ -107,7 +107,7 @@ TEST(ScaledJourneyTests, AtTwiceTheDensityTheIslandItsCardsAndTheWindowsShowWhol
     // A card asked for shows whole and takes the keyboard; Escape gives it back.
     since = program.log().size();
     const auto park = program.run({QStringLiteral("park")});
-    ASSERT_EQ(park.exitCode, 0) << park.error.toStdString();
+    ASSERT_EQ(park.exitCode, 0) << program.report(park);
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
     const QRect card = waitForDarkShape(desktop, column, {800, 200});
     ASSERT_FALSE(card.isEmpty()) << "no card drawn";

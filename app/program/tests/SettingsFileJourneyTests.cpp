@@ -64,9 +64,9 @@ TEST(SettingsFileJourney, ALinkToANamedPipeHoldsNeitherTheStartNorTheEnd) {
 
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
-    ASSERT_TRUE(parked.finished) << "the program does not answer: " << program.log().toStdString();
-    EXPECT_EQ(parked.exitCode, 0) << parked.error.toStdString();
-    EXPECT_EQ(parked.output, "Parked for later.\n");
+    ASSERT_TRUE(parked.finished) << "the program does not answer: " << program.report(parked);
+    EXPECT_EQ(parked.exitCode, 0) << program.report(parked);
+    EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
     EXPECT_TRUE(program.log().contains("Préférences illisibles, mises de côté sous defaults.json.corrupt-"))
         << program.log().toStdString();
     // The link itself was set aside; the pipe it named is left alone.
@@ -100,13 +100,14 @@ TEST(SettingsFileJourney, ASettingSwitchedAmongManyEntriesIsThereAtTheNextStart)
 
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")}, 60000);
-    ASSERT_TRUE(switched.finished) << "the program does not answer";
-    ASSERT_EQ(switched.exitCode, 0) << switched.error.toStdString();
+    ASSERT_TRUE(switched.finished) << "the program does not answer: " << program.report(switched);
+    ASSERT_EQ(switched.exitCode, 0) << program.report(switched);
     ASSERT_TRUE(program.stop()) << program.log().toStdString();
 
     const auto before = program.log().size();
     ASSERT_TRUE(program.start()) << program.log().toStdString();
-    ASSERT_TRUE(program.run({QStringLiteral("park"), QStringLiteral("call the bank")}).finished);
+    const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
+    ASSERT_TRUE(parked.finished) << program.report(parked);
     ASSERT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_FALSE(program.log().mid(before).contains("Préférences illisibles")) << program.log().toStdString();
     EXPECT_TRUE(asideFiles(program.configFolder()).empty());
@@ -129,8 +130,8 @@ TEST(SettingsFileJourney, ASettingsFolderLinkedToAFolderNotYetMadeIsSavedThere) 
 
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-    ASSERT_TRUE(switched.finished) << "the program does not answer";
-    EXPECT_EQ(switched.exitCode, 0) << switched.error.toStdString();
+    ASSERT_TRUE(switched.finished) << "the program does not answer: " << program.report(switched);
+    EXPECT_EQ(switched.exitCode, 0) << program.report(switched);
     ASSERT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_FALSE(program.log().contains("Écriture des préférences impossible")) << program.log().toStdString();
     EXPECT_TRUE(fs::is_symlink(program.configFolder()));
@@ -189,17 +190,18 @@ TEST(SettingsFileJourney, SettingsThatCannotBeReadAreLeftAsTheyWere) {
 
         ASSERT_TRUE(program.start()) << program.log().toStdString();
         const auto switched = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-        ASSERT_TRUE(switched.finished) << "the program does not answer";
-        EXPECT_EQ(switched.exitCode, 1);
+        ASSERT_TRUE(switched.finished) << "the program does not answer: " << program.report(switched);
+        EXPECT_EQ(switched.exitCode, 1) << program.report(switched);
         EXPECT_EQ(switched.error.toStdString(), "quenlot: Not saved: Quenlot can\u2019t write its settings file (the settings " +
-                                                    c.what + " could not be read at start: " + reason + ").\n");
+                                                    c.what + " could not be read at start: " + reason + ").\n")
+            << program.report(switched);
         const auto parked = program.run({QStringLiteral("park"), QStringLiteral("call the bank")});
-        EXPECT_EQ(parked.output, "Parked for later.\n") << parked.error.toStdString();
+        EXPECT_EQ(parked.output, "Parked for later.\n") << program.report(parked);
 
         // The user mends the link: the session's settings still go nowhere.
         c.mend(folder, kept);
         const auto again = program.run({QStringLiteral("focus-filter"), QStringLiteral("on")});
-        EXPECT_EQ(again.exitCode, 1) << again.error.toStdString();
+        EXPECT_EQ(again.exitCode, 1) << program.report(again);
         ASSERT_TRUE(program.stop()) << program.log().toStdString();
         const auto told = "quenlot: cannot read the settings " + c.what + " " + unreadable.string() + " (" + reason +
                           "): this session runs on the default settings and writes nothing there\n";
@@ -228,10 +230,10 @@ TEST(SettingsFileJourney, ASwitchThatCannotBeSavedSaysSo) {
     EXPECT_TRUE(program.waitForLog(notSaved)) << program.log().toStdString();
     EXPECT_EQ(program.output(), "");
     const auto second = program.run({QStringLiteral("focus-filter"), QStringLiteral("off")});
-    ASSERT_TRUE(second.finished) << "the program does not answer";
-    EXPECT_EQ(second.exitCode, 1);
-    EXPECT_TRUE(second.error.startsWith(notSaved) && second.error.endsWith(").\n")) << second.error.toStdString();
-    EXPECT_EQ(second.output, "");
+    ASSERT_TRUE(second.finished) << "the program does not answer: " << program.report(second);
+    EXPECT_EQ(second.exitCode, 1) << program.report(second);
+    EXPECT_TRUE(second.error.startsWith(notSaved) && second.error.endsWith(").\n")) << program.report(second);
+    EXPECT_EQ(second.output, "") << program.report(second);
     EXPECT_EQ(readFile(program.configFolder()), "in the way");
     EXPECT_TRUE(program.isRunning());
     // The first launch's own command was not saved: its status, given at its end, says so.
@@ -315,8 +317,8 @@ TEST(SettingsFileJourney, ASettingLinkedIntoAReadOnlyFolderSurvivesARestart) {
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     for (const auto* value : {"on", "off", "on"}) {
         const auto switched = program.run({QStringLiteral("focus-filter"), QString::fromLatin1(value)});
-        ASSERT_TRUE(switched.finished) << "the program does not answer";
-        EXPECT_EQ(switched.exitCode, 0) << switched.error.toStdString();
+        ASSERT_TRUE(switched.finished) << "the program does not answer: " << program.report(switched);
+        EXPECT_EQ(switched.exitCode, 0) << program.report(switched);
     }
     ASSERT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_EQ(program.log().count(replaced), 1) << program.log().toStdString();

@@ -91,7 +91,8 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     Program program(options);
     ASSERT_TRUE(program.start()) << program.log().toStdString();
     const auto park = [&](const char* text) { return program.run({QStringLiteral("park"), QString::fromUtf8(text)}); };
-    ASSERT_EQ(park("before").output, "Parked for later.\n") << program.log().toStdString();
+    const auto first = park("before");
+    ASSERT_EQ(first.output, "Parked for later.\n") << program.report(first);
     ASSERT_TRUE(waitUntil([&] { return sampled(program.storeFile(), "before the lock"); }, 60000))
         << program.log().toStdString();
 
@@ -102,15 +103,16 @@ TEST(StoreLockJourney, AnotherProgramHoldingTheStoresLockHoldsNothingAndLosesNot
     ASSERT_TRUE(during.activate());
     ASSERT_TRUE(program.waitForLog(": during the lock", 20000, since)) << program.log().toStdString();
     const auto refused = park("while locked");
-    ASSERT_TRUE(refused.finished) << program.log().toStdString();
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.output, "");
+    ASSERT_TRUE(refused.finished) << program.report(refused);
+    EXPECT_EQ(refused.exitCode, 1) << program.report(refused);
+    EXPECT_EQ(refused.output, "") << program.report(refused);
     EXPECT_EQ(refused.error, "quenlot: Not saved: Another program is writing to Quenlot\u2019s store.\n")
-        << program.log().toStdString();
+        << program.report(refused);
     EXPECT_TRUE(program.waitForLog("Sauvegarde impossible : database is locked", 20000, since))
         << program.log().toStdString();
     // The program still answers at once: the commands before and after the refusal went through.
-    EXPECT_EQ(program.run({}).exitCode, 0) << program.log().toStdString();
+    const auto plain = program.run({});
+    EXPECT_EQ(plain.exitCode, 0) << program.report(plain);
 
     QElapsedTimer quitting;
     quitting.start();

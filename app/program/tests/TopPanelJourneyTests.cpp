@@ -327,10 +327,17 @@ TEST_P(TopPanelJourney, TheIslandStaysAboveThePanelAndOpensFromTheTopEdge) {
     expectIslandOverThePanel(desktop, program, xfce, QStringLiteral("after the panel restarted"));
     if (HasFatalFailure()) return;
 
+    // A session needs a task: a window in front, taken by the program as its task before the
+    // command is carried out. It stays clear of the notch's panel, whose dark shapes are measured.
+    TestWindow task(desktop, QStringLiteral("journey-task"), QStringLiteral("30x8+0+320"));
+    ASSERT_TRUE(task.activate());
     xfce.note(QStringLiteral("quenlot start-focus 10"));
     const auto since = program.log().size();
-    const auto started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
-    ASSERT_EQ(started.exitCode, 0) << started.error.toStdString();
+    CommandResult started;
+    ASSERT_TRUE(waitUntil([&] {
+        started = program.run({QStringLiteral("start-focus"), QStringLiteral("10")});
+        return started.exitCode == 0;
+    })) << program.report(started);
     ASSERT_TRUE(program.waitForLog("[Notch] info: Notch déplié", 20000, since)) << program.log().toStdString();
     // The card that says so shows, and closes by itself; the session's time stays beside the island.
     EXPECT_TRUE(waitUntil([&] { return darkShape(desktop, panel->frame).height() >= 40; }));

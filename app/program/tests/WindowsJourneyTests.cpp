@@ -812,15 +812,17 @@ TEST(WindowsJourneyTests, WindowsOpenedByAddressAndClosedRoundAfterRoundLeaveACl
             const auto opened = program.run(round % 2 == 0 ? QStringList{QStringLiteral("quenlot://") + id}
                                                            : QStringList{QStringLiteral("open"), id},
                                             60000);
-            ASSERT_TRUE(opened.finished) << opened.error.toStdString() << where();
-            ASSERT_EQ(opened.exitCode, 0) << opened.error.toStdString() << where();
+            const std::string command = "round " + std::to_string(round) + ", " + id.toStdString() + "\n";
+            ASSERT_TRUE(opened.finished) << command << program.report(opened);
+            ASSERT_EQ(opened.exitCode, 0) << command << program.report(opened);
             const auto shown = windowOf(desktop, program, title, 60000);
             ASSERT_TRUE(shown.has_value()) << where();
             ASSERT_TRUE(desktop.close(shown->id)) << where();
         }
     }
     // One left open, as the quit that crashed had it.
-    ASSERT_TRUE(program.run({QStringLiteral("quenlot://history")}).finished);
+    const auto opened = program.run({QStringLiteral("quenlot://history")});
+    ASSERT_TRUE(opened.finished) << program.report(opened);
     EXPECT_TRUE(program.stop()) << program.log().toStdString();
     EXPECT_FALSE(program.log().contains("Sanitizer")) << program.log().toStdString();
 }

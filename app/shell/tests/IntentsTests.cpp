@@ -55,15 +55,20 @@ struct IntentsTests : testing::ModelHarness {
         shell.reset();
     }
 
-    // The model launched with the shell's focus filter and window opener, then the shell started.
-    std::optional<CommandAnswer> launchWithShell(Shell::Options options = {}, const ShellCommand& command = {}) {
+    // The model launched with the shell's focus filter and window opener, then the shell started,
+    // with nothing in front yet.
+    std::optional<CommandAnswer> startShell(Shell::Options options = {}, const ShellCommand& command = {}) {
         shell = std::make_unique<Shell>(server, defaults, scheduler, std::move(options));
         onboard();
         launch([this](AppServices& s) {
             s.focusFilter = shell->takeFocusFilter();
             s.windowOpener = shell->takeWindowOpener();
         });
-        auto answer = shell->start(*model, command);
+        return shell->start(*model, command);
+    }
+    // The same, and then a window in front to work on.
+    std::optional<CommandAnswer> launchWithShell(Shell::Options options = {}, const ShellCommand& command = {}) {
+        auto answer = startShell(std::move(options), command);
         front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
         return answer;
     }
@@ -174,6 +179,7 @@ TEST_F(IntentsTests, ACommandOfTheWrongShapeIsRefusedAndRunsNothing) {
         {intents::applicationPath, intents::applicationInterface, "OpenWindow", {1}},
         {intents::applicationPath, intents::applicationInterface, "OpenWindow", {QVariant::fromValue(QDBusVariant(QStringLiteral("history")))}},
         {intents::applicationPath, intents::applicationInterface, "OpenURL", {}},
+        {intents::applicationPath, intents::applicationInterface, "OpenURL", {QStringLiteral("quenlot://nowhere")}},
         {intents::focusFilterPath, properties, "Set", {filter, remind, QVariant::fromValue(QDBusVariant(QStringLiteral("yes")))}},
         {intents::focusFilterPath, properties, "Set", {filter, remind, true}},
         {intents::focusFilterPath, properties, "Set",
@@ -393,7 +399,10 @@ TEST_F(IntentsTests, CommandsFromASecondLaunchReachTheRunningCopy) {
     forward(self + 1);
     EXPECT_EQ(status.load(), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str().rfind("quenlot: Not sent: another program (process " + std::to_string(self) + ") holds", 0), 0u)
+    EXPECT_EQ(err.str().rfind("quenlot: The thought was not parked: another program (process " + std::to_string(self) +
+                                  ") holds",
+                              0),
+              0u)
         << err.str();
     EXPECT_TRUE(parked().empty());
     forward(self);
@@ -510,7 +519,7 @@ TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
          "(Message recipient disconnected from message bus without replying). Look at your parked thoughts before "
          "parking it again.\n"},
         {{"where-was-i"},
-         "quenlot: The command may have been carried out: the running Quenlot took the command but its answer was lost "
+         "quenlot: A note may have been asked for: the running Quenlot took the command but its answer was lost "
          "(Message recipient disconnected from message bus without replying).\n"},
     };
     for (const auto& [arguments, said] : cases) {
@@ -538,6 +547,39 @@ TEST(CommandLineTests, ACommandWhoseAnswerWasLostMayHaveBeenCarriedOut) {
     }
 }
 
+// A running copy that refuses the call (another version, which takes other arguments): the launch
+// says what was not done and the copy's reason, rather than that the copy did not answer.
+TEST(CommandLineTests, ACommandTheRunningCopyRefusesWasNotCarriedOut) {
+    struct RefusingCopy final : QDBusVirtualObject {
+        QString introspect(const QString&) const override { return {}; }
+        bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+            connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                                     QStringLiteral("StopFocus takes (s), not ()")));
+            return true;
+        }
+    };
+    platform::testing::PrivateBus bus;
+    auto client = bus.connect();
+    auto connection = bus.connect();
+    ASSERT_TRUE(client.isConnected()) << "dbus-daemon did not start";
+    RefusingCopy copy;
+    ASSERT_TRUE(connection.registerVirtualObject(QString::fromLatin1(intents::intentsPath), &copy));
+    ASSERT_TRUE(claimServiceName(connection));
+    std::ostringstream out, err;
+    std::atomic<int> status = -1;
+    std::thread launch([&] {
+        status = forwardCommand(client, std::get<ShellCommand>(parseCommandLine({"stop-focus"})), out, err,
+                                QCoreApplication::applicationPid());
+    });
+    EXPECT_TRUE(waitUntil([&] { return status != -1; }));
+    launch.join();
+    EXPECT_EQ(status.load(), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "quenlot: No focus session was stopped: the running Quenlot refused it: StopFocus takes (s), not ()\n");
+    connection.unregisterObject(QString::fromLatin1(intents::intentsPath));
+}
+
 // The launch's deadline holds whatever does not answer: a bus daemon stopped (or swapped out on a
 // loaded machine) before the command is sent, or a copy that takes the call and never answers.
 // Each call waits only for what is left of the deadline, not D-Bus's 25 seconds, and the launch
@@ -562,11 +604,11 @@ TEST(CommandLineTests, ALaunchEndsWithinItsDeadlineWhenNothingAnswers) {
          "quenlot: The thought may have been parked: it was sent to the running Quenlot (process " + pid +
              "), and no answer came within 2 seconds. Look at your parked thoughts before parking it again.\n"},
         {false, {"stop-focus"},
-         "quenlot: The command may have been carried out: it was sent to the running Quenlot (process " + pid +
-             "), and no answer came within 2 seconds.\n"},
+         "quenlot: The focus session may have been stopped: the command was sent to the running Quenlot (process " +
+             pid + "), and no answer came within 2 seconds.\n"},
         {true, {"park", "buy", "milk"},
          "quenlot: The thought was not parked: the session bus did not answer within 2 seconds\n"},
-        {true, {"where-was-i"}, "quenlot: Nothing was done: the session bus did not answer within 2 seconds\n"},
+        {true, {"where-was-i"}, "quenlot: No note was asked for: the session bus did not answer within 2 seconds\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front() + (c.busStopped ? ", the bus stopped" : ", the copy silent"));
@@ -591,6 +633,68 @@ TEST(CommandLineTests, ALaunchEndsWithinItsDeadlineWhenNothingAnswers) {
     // The copy heard each command sent to it, and none while the bus stood still.
     EXPECT_EQ(copy.heard.join(QLatin1Char(' ')).toStdString(), "ParkThought StopFocus");
     connection.unregisterObject(QString::fromLatin1(intents::intentsPath));
+}
+
+// A command the running copy does not carry out is answered with what was not done and why, to a
+// second launch as to the first (whose command runs as it starts, before anything is in front),
+// and the launch ends with status 1: a focus session with nothing in front, with one running
+// already or with a meeting too close, none to stop, no note asked for with nothing in front.
+TEST_F(IntentsTests, ACommandNotCarriedOutSaysWhy) {
+    const auto notDone = [](const std::string& said) {
+        return std::tuple(1, std::string(), "quenlot: " + said + "\n");
+    };
+    const auto done = std::tuple(0, std::string(), std::string());
+    const std::string noNote = "No note was asked for: no window Quenlot follows is in front";
+    std::ostringstream out, err;
+    const auto asked = std::get<ShellCommand>(parseCommandLine({"where-was-i"}));
+    const int first = printCommandAnswer(startShell({}, asked), out, err);
+    EXPECT_EQ(std::tuple(first, out.str(), err.str()), notDone(noNote));
+
+    EXPECT_EQ(secondLaunch({"start-focus", "25"}),
+              notDone("No focus session was started: open what you want to work on first"));
+    EXPECT_EQ(secondLaunch({"stop-focus"}), notDone("No focus session was stopped: none is running"));
+    EXPECT_EQ(secondLaunch({"where-was-i"}), notDone(noNote));
+    EXPECT_FALSE(model->focusSession().has_value());
+
+    front(100, "org.gnome.TextEditor", "Text Editor", "notes.txt");
+    EXPECT_EQ(secondLaunch({"start-focus", "25"}), done);
+    ASSERT_TRUE(model->focusSession().has_value());
+    const auto session = model->focusSession()->start;
+    EXPECT_EQ(secondLaunch({"start-focus"}), notDone("No focus session was started: one is running already"));
+    EXPECT_EQ(model->focusSession()->start, session);
+    EXPECT_EQ(secondLaunch({"where-was-i"}), done);
+    EXPECT_EQ(secondLaunch({"stop-focus"}), done);
+    EXPECT_FALSE(model->focusSession().has_value());
+
+    platform::CalendarEvent meeting;
+    meeting.identifier = "standup";
+    meeting.title = "Standup";
+    meeting.start = clock.now() + 11 * 60;
+    meeting.end = meeting.start + 900;
+    meeting.attendees = {platform::CalendarAttendee{}};
+    desktop.calendar.allEvents.push_back(meeting);
+    EXPECT_EQ(secondLaunch({"start-focus", "50"}),
+              notDone("No focus session was started: your next meeting is too close"));
+    EXPECT_FALSE(model->focusSession().has_value());
+}
+
+// A launch's deadline counts from its process's start: the program's loading, seconds on a loaded
+// machine, is part of the user's wait, and one look at the bus is left at the end of it. A process
+// older than the whole wait (a script that became the launch with `exec`) waits from now.
+TEST(CommandLineTests, ALaunchsDeadlineCountsFromItsProcesssStart) {
+    using namespace std::chrono_literals;
+    const std::pair<std::chrono::nanoseconds, std::chrono::milliseconds> cases[] = {
+        {0ns, 20s}, {4500ms, 15500ms}, {14s, 6s}, {19800ms, 500ms}, {20s, 20s}, {300s, 20s}, {-3s, 20s},
+    };
+    for (const auto& [age, left] : cases) {
+        SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(age).count());
+        const auto deadline = LaunchDeadline::since(age);
+        EXPECT_EQ(deadline.length, launchWait);
+        const auto remaining = deadline.timer.remainingTimeAsDuration();
+        EXPECT_LE(remaining, left);
+        // Room for a loaded machine between the two lines.
+        EXPECT_GT(remaining, left - 2s);
+    }
 }
 
 // "quenlot park TEXT" with no copy running: the copy it starts parks the thought and prints
@@ -775,6 +879,8 @@ TEST(CommandLineTests, ArgumentsBecomeCommandsOrAReason) {
         {{"quenlot://history"}, ShellCommand{K::openURL, std::nullopt, std::nullopt, "", std::nullopt, "quenlot://history"}},
         {{"QUENLOT:settings"}, ShellCommand{K::openURL, std::nullopt, std::nullopt, "", std::nullopt, "QUENLOT:settings"}},
         {{"quenlot://history", "now"}, std::nullopt},
+        {{"quenlot://nowhere"}, std::nullopt},
+        {{"quenlot:"}, std::nullopt},
         {{"https://example.org"}, std::nullopt},
         {{"frobnicate"}, std::nullopt},
     };

@@ -149,13 +149,25 @@ CommandResult Program::run(const QStringList& arguments, const QProcessEnvironme
     return result;
 }
 
-std::string Program::report(const CommandResult& command) {
+namespace {
+
+std::string said(const CommandResult& command) {
     std::string said = command.finished ? "the command ended with status " + std::to_string(command.exitCode)
                                         : std::string("the command did not end in time, and was killed");
     said += "\n--- its output:\n" + command.output.toStdString();
     said += "\n--- its error:\n" + command.error.toStdString();
-    said += "\n--- the program's log:\n" + log().toStdString();
     return said;
+}
+
+} // namespace
+
+std::string Program::report(const CommandResult& command) {
+    return said(command) + "\n--- the program's log:\n" + log().toStdString();
+}
+
+void Program::note(const CommandResult& command) {
+    log();
+    log_ += QByteArray::fromStdString("journey: " + said(command) + "\n--- the program's log goes on:\n");
 }
 
 bool Program::stop(int timeoutMs) {
@@ -171,7 +183,10 @@ bool Program::stop(int timeoutMs) {
 std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
                                        const QString& title, int timeoutMs) {
     const auto opened = program.run({QStringLiteral("open"), id}, timeoutMs);
-    if (!opened.finished || opened.exitCode != 0) return std::nullopt;
+    if (!opened.finished || opened.exitCode != 0) {
+        program.note(opened);
+        return std::nullopt;
+    }
     return desktop.waitForWindow(
         [&](const WindowInfo& info) { return info.pid == program.pid() && info.title == title; }, timeoutMs);
 }

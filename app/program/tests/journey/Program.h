@@ -73,6 +73,9 @@ public:
     // What a command and this program said, for a check on the command that failed: whether and
     // how it ended, its output and error, and the program's log.
     std::string report(const CommandResult& command);
+    // Adds what a command said to the log as log() returns it, for the checks that print the log
+    // alone (a helper's command that failed).
+    void note(const CommandResult& command);
 
     // Ctrl+C, then waits: true when it ended by itself with status 0.
     bool stop(int timeoutMs = 20000);
@@ -96,7 +99,8 @@ private:
 };
 
 // The window `id` of `program` opened from the command line ("quenlot open ID"), as it shows
-// with that title; none when the command failed or the window did not show in time.
+// with that title; none when the command failed (what it said is then in the program's log())
+// or the window did not show in time.
 std::optional<WindowInfo> openedWindow(const Desktop& desktop, Program& program, const QString& id,
                                        const QString& title, int timeoutMs = 60000);
 
